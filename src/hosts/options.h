@@ -1,0 +1,28 @@
+#pragma once
+// The one table of host flags, for both programs.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wexa {
+
+struct HostOptions {
+  bool stdio = false;         // wexa-headless: JSON lines on stdin/stdout
+  bool serve = false;         // wexa-headless: the UI and the commands over loopback HTTP
+  bool new_window = false;    // a second window started by open_new_instance
+  bool harness = false;       // serve the test harness pages too (test builds only)
+  std::optional<std::filesystem::path> config_dir;
+  std::vector<std::string> picks;  // headless folder-dialog answers, used in order
+  std::vector<std::string> args;   // everything after the program name, untouched
+  std::string error;               // set when the command line cannot be used
+};
+
+/// Reads the flags of the table. `--vault` is passed through untouched in `args`, for the
+/// start-up folder resolver.
+HostOptions parse_host_options(int argc, char** argv);
+
+/// One line per flag, for --help.
+std::string host_usage(const char* program);
+
+}  // namespace wexa

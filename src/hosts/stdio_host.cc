@@ -1,0 +1,62 @@
+#include "hosts/stdio_host.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "hosts/headless_plugins.h"
+#include "shell/wire.h"
+
+namespace wexa {
+namespace {
+
+std::mutex out_mutex;
+
+void write_line(const std::string& line) {
+  std::lock_guard lock(out_mutex);
+  std::string buf = line + "\n";
+  const char* p = buf.data();
+  std::size_t left = buf.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+int run_stdio_host(Dispatcher& dispatcher, HeadlessPlugins& plugins, App& app) {
+  app.emit = [](std::string_view event, const json& payload) { write_line(event_line(event, payload)); };
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    json msg = json::parse(line, nullptr, false);
+    if (msg.is_discarded() || !msg.is_object()) {
+      write_line(answer_line(nullptr, fail("a request line must be one JSON object")));
+      continue;
+    }
+    json id = msg.value("id", json());
+    if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
+      write_line(answer_line(id, fail("a request needs a \"cmd\" string")));
+      continue;
+    }
+    std::string cmd = msg["cmd"];
+    json args = msg.value("args", json::object());
+    if (cmd.starts_with("plugin:")) {
+      auto answer = plugins.call(cmd, args, app);
+      write_line(answer_line(id, answer ? *answer : fail(command_not_found(cmd))));
+      continue;
+    }
+    bool handled = dispatcher.dispatch(cmd, std::move(args),
+                                       [id](Result r) { write_line(answer_line(id, r)); });
+    if (!handled) write_line(answer_line(id, fail(command_not_found(cmd))));
+  }
+  dispatcher.drain();
+  return 0;
+}
+
+}  // namespace wexa

@@ -1,0 +1,36 @@
+#include "platform/app_folders.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace wexa {
+namespace {
+
+std::optional<std::filesystem::path> env_dir(const char* name) {
+  const char* v = std::getenv(name);
+  // Relative values are ignored, as the XDG rules say.
+  if (v == nullptr || *v != '/') return std::nullopt;
+  return std::filesystem::path(v);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> app_data_dir(const std::optional<std::filesystem::path>& override_dir) {
+  std::optional<std::filesystem::path> dir;
+  if (override_dir && !override_dir->empty()) dir = std::filesystem::absolute(*override_dir);
+  else if (auto xdg = env_dir("XDG_CONFIG_HOME")) dir = *xdg / "wexa";
+  else if (auto home = env_dir("HOME")) dir = *home / ".config" / "wexa";
+  if (!dir) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(*dir, ec)) {
+    std::filesystem::create_directories(dir->parent_path(), ec);
+    ::mkdir(dir->c_str(), 0700);
+  }
+  // Grants, preferences and API keys live here: nobody else may read them.
+  ::chmod(dir->c_str(), 0700);
+  return dir;
+}
+
+}  // namespace wexa

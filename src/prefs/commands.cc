@@ -1,0 +1,9 @@
+#include "shell/command_table.h"
+
+namespace wexa {
+
+std::vector<Command> prefs_commands() {
+  return {};
+}
+
+}  // namespace wexa

@@ -1,0 +1,187 @@
+// The only way the UI reaches the core. It finds the host it runs in (the desktop window's
+// message bridge, or the headless host's loopback HTTP) and nothing else in the UI knows which.
+
+export type EventHandler = (payload: unknown) => void;
+
+/// How calls and events travel; tests install a fake with `setTransport`.
+export interface Transport {
+  call(cmd: string, args: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: EventHandler): () => void;
+}
+
+class Listeners {
+  #byEvent = new Map<string, Set<EventHandler>>();
+  add(event: string, handler: EventHandler): () => void {
+    let set = this.#byEvent.get(event);
+    if (!set) this.#byEvent.set(event, (set = new Set()));
+    set.add(handler);
+    return () => set!.delete(handler);
+  }
+  emit(event: string, payload: unknown) {
+    for (const h of [...(this.#byEvent.get(event) ?? [])]) {
+      try {
+        h(payload);
+      } catch (e) {
+        console.error(`listener of ${event} failed`, e);
+      }
+    }
+  }
+}
+
+/// The headless host: POST <base>ipc, events as server-sent events from <base>events.
+/// The page lives under /t/<token>/, so relative URLs carry the token.
+class HttpTransport implements Transport {
+  #listeners = new Listeners();
+  #source: EventSource | null = null;
+  #base = new URL('.', location.href).href;
+
+  async call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+    const res = await fetch(this.#base + 'ipc', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ cmd, args }),
+    });
+    if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))
+      return new Uint8Array(await res.arrayBuffer());
+    const answer = (await res.json()) as { ok?: unknown; err?: string };
+    if ('err' in answer) throw new Error(answer.err);
+    return answer.ok ?? null;
+  }
+
+  listen(event: string, handler: EventHandler): () => void {
+    if (!this.#source) {
+      this.#source = new EventSource(this.#base + 'events');
+      this.#source.onmessage = (e) => {
+        const msg = JSON.parse(e.data) as { event: string; payload: unknown };
+        this.#listeners.emit(msg.event, msg.payload);
+      };
+    }
+    return this.#listeners.add(event, handler);
+  }
+}
+
+type Pending = { resolve: (v: unknown) => void; reject: (e: Error) => void };
+
+/// The desktop host: calls go by window.postMessage to a bridge script that the host injects in
+/// an isolated world of the top frame only; answers and events come back the same way.
+class WebKitTransport implements Transport {
+  #listeners = new Listeners();
+  #pending = new Map<number, Pending>();
+  #next = 1;
+
+  constructor() {
+    window.addEventListener('message', (e) => {
+      if (e.source !== window || e.origin !== location.origin) return;
+      const data = e.data as { wexaReply?: WebKitReply; wexaEvent?: { event: string; payload: unknown } };
+      if (data?.wexaReply) void this.#settle(data.wexaReply);
+      else if (data?.wexaEvent) this.#listeners.emit(data.wexaEvent.event, data.wexaEvent.payload);
+    });
+  }
+
+  async #settle(reply: WebKitReply) {
+    const p = this.#pending.get(reply.id);
+    if (!p) return;
+    this.#pending.delete(reply.id);
+    if (reply.err !== undefined) return p.reject(new Error(reply.err));
+    if (reply.blob) {
+      // Large byte answers travel as a one-shot URL on our own scheme.
+      try {
+        const res = await fetch(reply.blob);
+        p.resolve(new Uint8Array(await res.arrayBuffer()));
+      } catch (e) {
+        p.reject(e instanceof Error ? e : new Error(String(e)));
+      }
+      return;
+    }
+    p.resolve(reply.ok ?? null);
+  }
+
+  call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+    const id = this.#next++;
+    return new Promise((resolve, reject) => {
+      this.#pending.set(id, { resolve, reject });
+      window.postMessage({ wexaCall: { id, cmd, args } }, location.origin);
+    });
+  }
+
+  listen(event: string, handler: EventHandler): () => void {
+    return this.#listeners.add(event, handler);
+  }
+}
+
+type WebKitReply = { id: number; ok?: unknown; err?: string; blob?: string };
+
+function detectTransport(): Transport | null {
+  if (typeof location === 'undefined') return null;
+  if (location.protocol === 'wexa:') return new WebKitTransport();
+  if (location.protocol === 'http:') return new HttpTransport();
+  return null;
+}
+
+let transport: Transport | null = null;
+
+/// Replaces the transport (unit tests install a fake bridge).
+export function setTransport(t: Transport | null) {
+  transport = t;
+}
+
+function current(): Transport {
+  transport ??= detectTransport();
+  if (!transport) throw new Error('Wexa is not running inside one of its hosts.');
+  return transport;
+}
+
+/// Calls a core command; rejects with Error(sentence) when the command fails.
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return current().call(cmd, args) as Promise<T>;
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+/// Listens to an event of the core ("vault-changed") or the shell; answers the unlisten function.
+export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {
+  return current().listen(event, handler as EventHandler);
+}
+
+export type DialogOptions = {
+  directory?: boolean;
+  multiple?: boolean;
+  title?: string;
+  defaultPath?: string;
+  filters?: { name: string; extensions: string[] }[];
+};
+
+const windowOp = <T = null>(op: string, args: Record<string, unknown> = {}) =>
+  invoke<T>(`plugin:window|${op}`, args);
+
+/// The shell's own operations: dialogs, the window, zoom, version, restart and updates.
+export const shell = {
+  /// The native file or folder picker; a picked folder is also granted. Null when cancelled.
+  openDialog: (options: DialogOptions) => invoke<string | string[] | null>('plugin:dialog|open', { options }),
+  window: {
+    show: () => windowOp('show'),
+    setFocus: () => windowOp('set_focus'),
+    minimize: () => windowOp('minimize'),
+    toggleMaximize: () => windowOp('toggle_maximize'),
+    isMaximized: () => windowOp<boolean>('is_maximized'),
+    setFullscreen: (fullscreen: boolean) => windowOp('set_fullscreen', { value: fullscreen }),
+    isFullscreen: () => windowOp<boolean>('is_fullscreen'),
+    startDragging: () => windowOp('start_dragging'),
+    /// Asks to close; the page's close-request handler decides (see onCloseRequested).
+    close: () => windowOp('close'),
+    /// Closes at once, without asking the page again.
+    destroy: () => windowOp('destroy'),
+  },
+  /// The user asked to close the window; the host waits for destroy().
+  onCloseRequested: (handler: () => void) => listen('close-requested', () => handler()),
+  /// Files dropped on the window, as paths.
+  onFileDrop: (handler: (drop: { paths: string[]; x: number; y: number }) => void) =>
+    listen('file-drop', handler as EventHandler),
+  setZoom: (factor: number) => invoke<null>('plugin:webview|set_zoom', { value: factor }),
+  appVersion: () => invoke<string>('plugin:app|version'),
+  restart: () => invoke<null>('plugin:process|restart'),
+  /// Linux builds cannot replace themselves: this answers null (no update) there.
+  checkUpdate: () => invoke<unknown>('plugin:updater|check'),
+};

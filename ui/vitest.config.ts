@@ -1,0 +1,15 @@
+import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { resolve } from 'node:path';
+
+export default defineConfig({
+  root: resolve(__dirname),
+  plugins: [svelte()],
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
+  test: {
+    include: ['**/*.test.ts'],
+    environment: 'jsdom',
+    // Not a host origin: unit tests install a fake bridge instead.
+    environmentOptions: { jsdom: { url: 'https://unit.test/' } },
+  },
+});
