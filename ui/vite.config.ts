@@ -6,7 +6,7 @@ import { readdirSync, existsSync } from 'node:fs';
 // Test builds (WEXA_HARNESS=1) add the pages of ui/harness/ on the same origin; release builds
 // never contain them.
 const harness = process.env.WEXA_HARNESS === '1';
-const root = resolve(__dirname);
+const root = resolve(import.meta.dirname);
 const input: Record<string, string> = { index: resolve(root, 'index.html') };
 if (harness && existsSync(resolve(root, 'harness'))) {
   for (const f of readdirSync(resolve(root, 'harness')))
