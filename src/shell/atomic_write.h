@@ -1,0 +1,63 @@
+#pragma once
+// The one way the core writes files: whole or not at all, keeping the file's mode and owner,
+// and noted in the own-write table so the watcher does not echo it back as an outside change.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "shell/io_error.h"
+
+namespace wexa {
+
+struct WriteOptions {
+  /// False: nothing enters the own-write table, so the watcher reports the write like another
+  /// program's save (bulk rewrites use this so clean tabs reload).
+  bool record = true;
+  /// Mode of a file that does not exist yet, before the umask; per-user secrets pass 0600.
+  mode_t new_file_mode = 0666;
+};
+
+/// Writes `bytes` to `path` through a temp file beside it (fsync, rename, fsync of the folder).
+/// Answers false when the file already held exactly these bytes (nothing written or recorded).
+/// Refuses a read-only target (no write bit, or access(W_OK) refused) before making anything.
+/// A symlink at `path` is replaced by a regular file, never written through.
+std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                               const WriteOptions& options = {});
+
+/// Makes a new file holding `bytes`; never replaces anything. EEXIST (code 17) comes back when
+/// the name is taken, for the caller to try its next name. No partial file is ever visible.
+std::expected<void, IoError> create_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                                const WriteOptions& options = {});
+
+/// Renames `from` to `to`, replacing an existing `to`, and notes both paths as own writes.
+std::expected<void, IoError> rename_noted(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// What the own-write table expects a path to hold.
+struct FileState {
+  enum class Kind { Any, Missing, Folder, File } kind = Kind::Missing;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> mtime_ns;
+  bool operator==(const FileState&) const = default;
+};
+
+/// The path's state now, without following a link at its end. Never fails.
+FileState file_state(const std::filesystem::path& path);
+
+void note_own_write(const std::filesystem::path& path, FileState state);
+
+/// True while an entry under 5 s old vouches for what the path holds now.
+bool is_own_write(const std::filesystem::path& path);
+
+/// The next value of the process-wide temp-name counter (also used by case-only renames).
+std::uint64_t next_temp_counter();
+
+/// Tests replace the table's clock; pass nullptr to restore the steady clock.
+void set_own_write_clock(std::function<std::chrono::steady_clock::time_point()> clock);
+
+}  // namespace wexa

@@ -1,0 +1,20 @@
+#pragma once
+// An I/O failure as the core carries it, and the system text that commands answer.
+#include <string>
+
+namespace wexa {
+
+struct IoError {
+  /// errno of the failed step; 0 for a refusal of our own (the read-only check).
+  int code = 0;
+  /// strerror(code) + " (os error <code>)", or our own text for a refusal ("permission denied").
+  std::string text;
+};
+
+/// "No such file or directory (os error 2)": strerror(e) followed by the code.
+std::string system_error_text(int e);
+
+/// The IoError of errno value `e`.
+IoError io_error_from(int e);
+
+}  // namespace wexa
