@@ -1,0 +1,45 @@
+import { splitNoteFrontmatter } from './frontmatter-split';
+
+// Markup that carries no words, removed in this order; each match leaves a space (or "] " for a
+// link address, "[" for an image opener) so the words on both sides stay apart.
+const importExportLines = /^(?:import|export)\b.*$/gm;
+// An unclosed fence hides the rest of the note, as the site's renderer treats it as code.
+const fences = /(```|~~~)[\s\S]*?(?:\1|$)/g;
+const linkDestinations = /\]\(\S*?(?:\s+"[^"]*")?\)/g;
+const htmlTags = /<[^>\n]*>/g;
+const markChars = /[#>*`[\]()|=~]/g;
+const dashRuns = /[-_]+/g;
+const wordChar = /[\p{L}\p{N}]/u;
+const cjk = /[\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/g;
+
+function stripMarkup(text: string): string {
+  return text
+    .replace(importExportLines, ' ')
+    .replace(fences, ' ')
+    .replace(linkDestinations, '] ')
+    .replaceAll('![', '[')
+    .replace(htmlTags, ' ')
+    .replace(markChars, ' ')
+    .replace(dashRuns, (run, at: number, s: string) =>
+      // "well-known" and snake_case stay one word; a lone "-" list mark or "---" rule goes.
+      wordChar.test(s.charAt(at - 1)) && wordChar.test(s.charAt(at + run.length)) ? run : ' ',
+    );
+}
+
+/// The number of words of a Markdown text; each CJK character counts as one word.
+export function countWords(markdown: string): number {
+  const stripped = stripMarkup(markdown);
+  const cjkCount = stripped.match(cjk)?.length ?? 0;
+  const runs = stripped.replace(cjk, ' ').match(/\S+/g)?.length ?? 0;
+  return cjkCount + runs;
+}
+
+/// Words of a note's body (front matter excluded).
+export function noteWordCount(text: string): number {
+  return countWords(splitNoteFrontmatter(text).body);
+}
+
+/// Characters (UTF-16 code units) of a note's body (front matter excluded).
+export function noteCharCount(text: string): number {
+  return splitNoteFrontmatter(text).body.length;
+}

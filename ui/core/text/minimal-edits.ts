@@ -1,0 +1,72 @@
+import { diffArrays } from 'diff';
+
+/// One replacement in the old text: positions in UTF-16 code units, `from` ≤ `to`.
+export type TextChange = { from: number; to: number; insert: string };
+
+/// The most line insertions and deletions the line matching searches for; beyond that the
+/// whole text becomes one trimmed change.
+export const MAX_DIFF_STEPS = 4000;
+
+/// Cuts a text after every line feed, each line keeping its ending ("\r\n" stays whole); a last
+/// piece without a line feed is a line when it is not empty.
+export function splitLinesKeepEnds(text: string): string[] {
+  const lines: string[] = [];
+  let start = 0;
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', start)) {
+    lines.push(text.slice(start, i + 1));
+    start = i + 1;
+  }
+  if (start < text.length) lines.push(text.slice(start));
+  return lines;
+}
+
+/// The change turning `oldText` into `newText`, trimmed to the code units that differ, placed at
+/// `offset`; null when the texts are equal.
+export function trimmedChange(oldText: string, newText: string, offset: number): TextChange | null {
+  if (oldText === newText) return null;
+  const shorter = Math.min(oldText.length, newText.length);
+  let p = 0;
+  while (p < shorter && oldText.charCodeAt(p) === newText.charCodeAt(p)) p++;
+  let q = 0;
+  while (
+    q < shorter - p &&
+    oldText.charCodeAt(oldText.length - 1 - q) === newText.charCodeAt(newText.length - 1 - q)
+  )
+    q++;
+  return { from: offset + p, to: offset + oldText.length - q, insert: newText.slice(p, newText.length - q) };
+}
+
+/// The changes, in ascending order and all in old-text positions, that turn `oldText` into
+/// `newText` while leaving every matched line untouched. Empty when the texts are equal.
+export function minimalEdits(oldText: string, newText: string): TextChange[] {
+  if (oldText === newText) return [];
+  const oldLines = splitLinesKeepEnds(oldText);
+  const newLines = splitLinesKeepEnds(newText);
+  // jsdiff keeps one path per diagonal instead of a copy of every round's diagonal array, so a
+  // long search over two unrelated big texts stays small in memory.
+  const parts = diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
+  if (!parts) {
+    const whole = trimmedChange(oldText, newText, 0);
+    return whole ? [whole] : [];
+  }
+  const changes: TextChange[] = [];
+  let offset = 0; // start of the current old line
+  let removed = '';
+  let added = '';
+  const closeBlock = () => {
+    const change = trimmedChange(removed, added, offset);
+    if (change) changes.push(change);
+    offset += removed.length;
+    removed = added = '';
+  };
+  for (const part of parts) {
+    if (part.removed) removed += part.value.join('');
+    else if (part.added) added += part.value.join('');
+    else {
+      closeBlock();
+      for (const line of part.value) offset += line.length;
+    }
+  }
+  closeBlock();
+  return changes;
+}
