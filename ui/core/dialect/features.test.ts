@@ -1,4 +1,5 @@
 import { expect, it } from 'vitest';
+import { app } from '../state.svelte';
 import { applyFeatureOverrides, dialectFeatures, isFeatureOn, type FeatureSupport, type SiteDialect } from './features';
 
 function dialect(over: Partial<Record<(typeof dialectFeatures)[number], FeatureSupport>> = {}): SiteDialect {
@@ -13,6 +14,14 @@ it('counts a feature off only when renders is exactly false', () => {
   expect(isFeatureOn('math', dialect({ math: { renders: null, via: [] } }))).toBe(true);
   expect(isFeatureOn('math', dialect({ math: { renders: false, via: [] } }))).toBe(false);
   expect(isFeatureOn('callouts', dialect({ math: { renders: false, via: [] } }))).toBe(true);
+});
+
+it("reads the app's dialect by default", () => {
+  app.siteDialect = null;
+  expect(isFeatureOn('math')).toBe(true);
+  app.siteDialect = dialect({ math: { renders: false, via: [] } });
+  expect(isFeatureOn('math')).toBe(false);
+  app.siteDialect = null;
 });
 
 it('overrides replace renders and keep what detection said', () => {

@@ -1,4 +1,5 @@
 import type { ImageGridRules } from './image-grid-rules';
+import { app } from '../state.svelte';
 
 /// The Markdown extensions the editor knows, in their fixed order.
 export const dialectFeatures = [
@@ -59,8 +60,11 @@ export function applyFeatureOverrides(dialect: SiteDialect, overrides: Record<st
   return { ...dialect, features };
 }
 
-/// False only when the site's dialect says the feature is exactly not rendered; with no
-/// dialect, or an unknown answer, the editor shows the feature.
-export function isFeatureOn(feature: DialectFeature, dialect: SiteDialect | null | undefined): boolean {
+/// False only when the site's dialect (by default the app's) says the feature is exactly not
+/// rendered; with no dialect, or an unknown answer, the editor shows the feature.
+export function isFeatureOn(
+  feature: DialectFeature,
+  dialect: SiteDialect | null | undefined = app.siteDialect as SiteDialect | null,
+): boolean {
   return dialect?.features[feature]?.renders !== false;
 }

@@ -1,0 +1,607 @@
+// The one editor view of the window and what makes it serve every open text file: a state per
+// file (document, selection, undo history, configuration), the text last saved for each, the
+// dirty test, autosave, the editor mode, scroll memory and line endings. Switching files swaps
+// states in the one view instead of building views.
+
+import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect } from '@codemirror/state';
+import { EditorView, type ViewUpdate } from '@codemirror/view';
+import { app, findTab, type EditorMode } from '../state.svelte';
+import type { SiteDialect } from '../dialect/features';
+import { minimalEdits } from '../text/minimal-edits';
+import { countWords, noteCharCount, noteWordCount } from '../text/counts';
+import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
+import {
+  brokenLinksCompartment,
+  brokenLinksConfig,
+  commentsCompartment,
+  commentsConfig,
+  indentCompartment,
+  indentConfig,
+  lineClassesCompartment,
+  lineClassesConfig,
+  modeCompartment,
+  modeConfig,
+  spellAttribute,
+  spellAttributeCompartment,
+  unrenderedCompartment,
+  unrenderedConfig,
+} from '../../editor/compartments';
+import { EditorFiles } from './files';
+import { Autosave } from './autosave';
+import { settings } from '../../prefs/settings.svelte';
+import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
+
+export type EditorKind = 'markdown' | 'text';
+type PathHandler = (path: string) => void;
+type DiscardHandler = (path: string, text: string) => void;
+
+let view: EditorView | null = null;
+/// The last text file shown; survives while a media tab is active.
+let currentPath: string | null = null;
+/// The file whose state is in the view; differs from `currentPath` only before the first mount
+/// or after a close.
+let viewPath: string | null = null;
+const files = new EditorFiles();
+let autosaveHandler: PathHandler | null = null;
+let cleanHandler: PathHandler | null = null;
+let discardHandler: DiscardHandler | null = null;
+const autosave = new Autosave(
+  () => view?.composing ?? false,
+  (path) => call(autosaveHandler, path),
+);
+let scrollFrame = 0;
+
+// A failing handler must not leave the host half-updated.
+function call<A extends unknown[]>(handler: ((...args: A) => void) | null, ...args: A) {
+  if (!handler) return;
+  try {
+    handler(...args);
+  } catch (e) {
+    console.error('editor handler failed', e);
+  }
+}
+
+/// The delay from the last change to the save; 0 or missing means 900 ms.
+function autosaveDelay(): number {
+  const ms = settings.autosaveMs;
+  return typeof ms === 'number' && ms > 0 ? ms : 900;
+}
+
+const dialect = () => (app.siteDialect ?? null) as SiteDialect | null;
+const toLf = (text: string) => text.replace(/\r\n?/g, '\n');
+
+const editorUpdateListener = EditorView.updateListener.of(onUpdate);
+
+function onUpdate(update: ViewUpdate) {
+  if (update.view !== view || viewPath === null) return;
+  const path = viewPath;
+  if (update.selectionSet || update.docChanged) selectionCounts(update.state);
+  if (!update.docChanged) return;
+  const text = update.state.doc.toString();
+  const dirty = text !== files.saved.get(path);
+  setTabDirty(path, dirty);
+  if (!dirty) call(cleanHandler, path);
+  app.words = noteWordCount(text);
+  app.chars = noteCharCount(text);
+  autosave.cancel();
+  if (dirty) autosave.arm(path, autosaveDelay());
+}
+
+function selectionCounts(state: EditorState) {
+  const text = state.selection.ranges
+    .filter((r) => !r.empty)
+    .map((r) => state.sliceDoc(r.from, r.to))
+    .join('\n');
+  app.selectedChars = text.length;
+  app.selectedWords = text === '' ? 0 : countWords(text);
+}
+
+function allCounts(state: EditorState) {
+  const text = state.doc.toString();
+  app.words = noteWordCount(text);
+  app.chars = noteCharCount(text);
+  selectionCounts(state);
+}
+
+function setTabDirty(path: string, dirty: boolean) {
+  const tab = findTab(path);
+  if (tab && tab.dirty !== dirty) tab.dirty = dirty;
+}
+
+function fileLessState(): EditorState {
+  return EditorState.create({
+    doc: '',
+    extensions: markdownStack({
+      file: null,
+      livePreview: null,
+      mode: app.editorMode,
+      dialect: dialect(),
+      indentWithTabs: settings.indentWithTabs,
+      updateListener: editorUpdateListener,
+    }),
+  });
+}
+
+// A front-matter block at the very start: the cursor goes just after it.
+const leadingFrontmatter = /^---\r?\n[\s\S]*?\r?\n(?:---|\.\.\.)(?:\r?\n|$)/;
+
+function initialCursor(kind: EditorKind, text: string): number {
+  if (kind !== 'markdown') return 0;
+  const m = leadingFrontmatter.exec(text);
+  return m ? Math.min(m[0].length, text.length) : 0;
+}
+
+function buildState(path: string, text: string, kind: EditorKind): EditorState {
+  const selection = EditorSelection.cursor(initialCursor(kind, text));
+  if (kind === 'text')
+    return EditorState.create({ doc: text, selection, extensions: textFileStack(path, editorUpdateListener) });
+  const livePreview = new Compartment();
+  files.livePreview.set(path, livePreview);
+  return EditorState.create({
+    doc: text,
+    selection,
+    extensions: markdownStack({
+      file: files.context(path),
+      livePreview,
+      mode: files.sourceMode.has(path) ? 'source' : app.editorMode,
+      dialect: dialect(),
+      indentWithTabs: settings.indentWithTabs,
+      updateListener: editorUpdateListener,
+    }),
+  });
+}
+
+function onScroll() {
+  if (scrollFrame) return;
+  scrollFrame = requestAnimationFrame(() => {
+    scrollFrame = 0;
+    if (view && viewPath !== null && view.dom.isConnected) files.scroll.set(viewPath, view.scrollSnapshot());
+  });
+}
+
+/// Stores the view's file as parked (saving it first when it is dirty); with `keepScroll`, also
+/// its scroll position.
+function parkViewFile(keepScroll: boolean) {
+  if (!view || viewPath === null) return;
+  flushAutosave();
+  files.states.set(viewPath, view.state);
+  if (keepScroll && view.dom.isConnected) files.scroll.set(viewPath, view.scrollSnapshot());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mounting, opening and showing
+
+/// Puts the editor into its host element: created on the first call, moved on later ones.
+export function mountEditor(host: HTMLElement) {
+  const existed = view !== null;
+  if (view) {
+    host.appendChild(view.dom);
+    view.requestMeasure();
+  } else {
+    view = new EditorView({ parent: host, state: fileLessState() });
+    view.scrollDOM.addEventListener('scroll', onScroll, { passive: true });
+  }
+  const target = currentPath ?? (app.active !== null ? files.resolve(app.active) : null);
+  if (target !== null && files.states.has(target)) showInEditor(target);
+  if (existed && viewPath !== null) {
+    const snap = files.scroll.get(viewPath);
+    if (snap) view.dispatch({ effects: snap });
+  }
+}
+
+/// Opens a file: its state is built once (later opens show the kept state), its saved text
+/// recorded unless one exists; then it is shown.
+export function openInEditor(path: string, text: string, kind: EditorKind = 'markdown') {
+  const key = files.resolve(path) ?? path;
+  if (!files.states.has(key)) {
+    noteLineEndings(key, text);
+    files.states.set(key, buildState(key, toLf(text), kind));
+  }
+  if (!files.saved.has(key)) files.saved.set(key, files.states.get(key)!.doc.toString());
+  showInEditor(key);
+}
+
+/// Shows an open file in the view, parking (and saving) the file it held.
+export function showInEditor(path: string) {
+  const key = files.resolve(path);
+  if (key === null) return;
+  keepFocus(view, false);
+  const inView = view !== null && viewPath === key;
+  let state: EditorState;
+  if (inView) state = view!.state;
+  else {
+    const parked = files.states.get(key);
+    if (!parked) return;
+    state = parked;
+    parkViewFile(true);
+  }
+  currentPath = key;
+  if (!view) {
+    allCounts(state);
+    return;
+  }
+  if (app.editorMode === 'reading') files.sourceMode.delete(key);
+  else if (files.sourceMode.has(key)) app.editorMode = 'source';
+  else if (app.editorMode === 'source') app.editorMode = 'live';
+  if (!inView) {
+    view.setState(state);
+    viewPath = key;
+  }
+  reconfigureForShow(key);
+  view.focus();
+  if (!inView) {
+    const snap = files.scroll.get(key);
+    if (snap) view.dispatch({ effects: snap });
+    else {
+      view.scrollDOM.scrollTop = 0;
+      view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'nearest' }) });
+    }
+  }
+  allCounts(view.state);
+}
+
+// A parked state keeps the configuration it had when it was parked; bring it up to date.
+function reconfigureForShow(path: string) {
+  const livePreview = files.livePreview.get(path);
+  if (!view || !livePreview) return; // text files have none of the compartments
+  const mode = app.editorMode;
+  const d = dialect();
+  view.dispatch({
+    effects: [
+      modeCompartment.reconfigure(modeConfig(mode)),
+      commentsCompartment.reconfigure(commentsConfig(mode, d)),
+      unrenderedCompartment.reconfigure(unrenderedConfig(d)),
+      brokenLinksCompartment.reconfigure(brokenLinksConfig()),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+      // The indent setting may have changed while this file was parked.
+      indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)),
+      livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(path), d)),
+    ],
+  });
+}
+
+/// A media tab became active: the view's file is saved if dirty and parked, but stays in the view.
+export function parkEditor() {
+  keepFocus(view, false);
+  parkViewFile(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Autosave and the handlers
+
+/// Saves the view's file at once when it is dirty; cancels any pending save.
+export function flushAutosave() {
+  autosave.cancel();
+  if (view && viewPath !== null && isDirty(viewPath)) call(autosaveHandler, viewPath);
+}
+
+/// Cancels the pending save when it is for this path.
+export function cancelAutosave(path: string) {
+  autosave.cancelFor(path);
+}
+
+/// The path of the pending autosave, or null.
+export function pendingAutosave(): string | null {
+  return autosave.pending;
+}
+
+/// The app's save of a path, called after the autosave delay and on every switch away.
+export function setAutosaveHandler(handler: PathHandler | null) {
+  autosaveHandler = handler;
+}
+
+/// Called when a file's text is back to its saved text.
+export function setCleanHandler(handler: PathHandler | null) {
+  cleanHandler = handler;
+}
+
+/// Called by `resetEditor` for every file whose edits are still unsaved, before they are dropped.
+export function setDiscardHandler(handler: DiscardHandler | null) {
+  discardHandler = handler;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+/// The file's current text: the view's when it is in the view, else its parked state's.
+export function currentText(path: string): string | null {
+  const key = files.resolve(path);
+  if (key === null) return null;
+  if (view && viewPath === key) return view.state.doc.toString();
+  return files.states.get(key)?.doc.toString() ?? null;
+}
+
+export function activeText(): string | null {
+  return currentPath === null ? null : currentText(currentPath);
+}
+
+export function savedText(path: string): string | null {
+  const key = files.resolve(path);
+  return key === null ? null : (files.saved.get(key) ?? null);
+}
+
+/// Records the LF text a save wrote.
+export function markSaved(path: string, text: string) {
+  const key = files.resolve(path);
+  if (key !== null) files.saved.set(key, text);
+}
+
+export function isDirty(path: string): boolean {
+  const key = files.resolve(path);
+  if (key === null) return false;
+  const text = currentText(key);
+  return text !== null && text !== files.saved.get(key);
+}
+
+/// Every open file with unsaved edits, in the order they were opened.
+export function dirtyEditorPaths(): string[] {
+  return [...files.states.keys()].filter(isDirty);
+}
+
+/// Remembers the file's line-ending style from its first line break; a text without one
+/// changes nothing.
+export function noteLineEndings(path: string, text: string) {
+  const key = files.resolve(path) ?? path;
+  const lf = text.indexOf('\n');
+  if (lf < 0) return;
+  if (lf > 0 && text[lf - 1] === '\r') files.crlf.add(key);
+  else files.crlf.delete(key);
+}
+
+/// The text to write: CR LF on every line for a CR LF file, else unchanged.
+export function restoreLineEndings(path: string, text: string): string {
+  const key = files.resolve(path) ?? path;
+  return files.crlf.has(key) ? text.replace(/\r?\n/g, '\r\n') : text;
+}
+
+// Puts a new text into the view as the line diff against its text, carrying the scroll
+// position through the same changes so the viewport stays put.
+function applyMinimalEdit(text: string, spec: { addToHistory?: boolean; userEvent?: string }): boolean {
+  const v = view!;
+  const old = v.state.doc.toString();
+  const edits = minimalEdits(old, text);
+  if (edits.length === 0) return false;
+  const changes = ChangeSet.of(edits, old.length);
+  const snap = v.scrollSnapshot().map(changes) as StateEffect<unknown> | undefined;
+  v.dispatch({
+    changes,
+    effects: snap ? [snap] : [],
+    annotations: spec.addToHistory === false ? [Transaction.addToHistory.of(false)] : [],
+    userEvent: spec.userEvent,
+  });
+  return true;
+}
+
+/// Puts the disk's text into a clean file (or one whose disk version the user kept): only the
+/// changed lines are touched, the change is not undoable, and the file becomes clean.
+export function replaceFromDisk(path: string, text: string): boolean {
+  const key = files.resolve(path);
+  if (key === null) return false;
+  noteLineEndings(key, text);
+  const lf = toLf(text);
+  if (view && viewPath === key) {
+    if (!applyMinimalEdit(lf, { addToHistory: false })) return false;
+    files.saved.set(key, view.state.doc.toString());
+    cancelAutosave(key);
+    setTabDirty(key, false);
+    call(cleanHandler, key);
+    allCounts(view.state);
+    return true;
+  }
+  const parked = files.states.get(key);
+  if (!parked) return false;
+  const edits = minimalEdits(parked.doc.toString(), lf);
+  if (edits.length === 0) return false;
+  files.states.set(key, parked.update({ changes: edits, annotations: Transaction.addToHistory.of(false) }).state);
+  files.saved.set(key, lf);
+  setTabDirty(key, false);
+  call(cleanHandler, key);
+  return true;
+}
+
+/// Reloads the shown file from disk as an undoable edit; the file becomes clean.
+export function reloadInEditor(path: string, text: string): boolean {
+  const key = files.resolve(path);
+  if (key === null || !view || viewPath !== key) return false;
+  noteLineEndings(key, text);
+  applyMinimalEdit(toLf(text), { userEvent: 'input.reload' });
+  files.saved.set(key, view.state.doc.toString());
+  cancelAutosave(key);
+  setTabDirty(key, false);
+  call(cleanHandler, key);
+  allCounts(view.state);
+  return true;
+}
+
+/// Rewrites the shown file's whole text as one undoable edit of the changed lines.
+export function replaceActiveText(path: string, text: string): boolean {
+  const key = files.resolve(path);
+  if (key === null || !view || viewPath !== key) return false;
+  return applyMinimalEdit(toLf(text), {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename, close, reset
+
+/// Moves every record of a file to its new path; undo, scroll, mode and a pending save follow.
+export function renameInEditor(oldPath: string, newPath: string) {
+  const key = files.resolve(oldPath) ?? oldPath;
+  if (key === newPath) return;
+  files.rename(key, newPath);
+  if (currentPath === key) currentPath = newPath;
+  if (viewPath === key) viewPath = newPath;
+  autosave.rename(key, newPath);
+}
+
+/// Forgets a closed tab's file. The view keeps showing its document until another file is
+/// shown; the pane hides it.
+export function closeInEditor(path: string) {
+  const key = files.resolve(path);
+  if (key === null) return;
+  cancelAutosave(key);
+  files.forget(key);
+  if (currentPath === key) currentPath = null;
+  if (viewPath === key) viewPath = null;
+}
+
+/// Empties the editor for another vault. Nothing typed is dropped silently: the view's file is
+/// saved if dirty, and every file still unsaved goes to the discard handler first.
+export function resetEditor() {
+  flushAutosave();
+  for (const path of dirtyEditorPaths()) call(discardHandler, path, currentText(path) ?? '');
+  autosave.cancel();
+  files.clear();
+  currentPath = null;
+  viewPath = null;
+  if (view) view.setState(fileLessState());
+  app.words = 0;
+  app.chars = 0;
+  app.selectedWords = 0;
+  app.selectedChars = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modes and refreshes
+
+/// Sets the editor mode; the view follows when it shows the path (by default the current one)
+/// and the path is a Markdown file. Source mode is remembered per file.
+export function applyEditorMode(mode: EditorMode, path: string | null = currentPath) {
+  app.editorMode = mode;
+  if (!view || path === null) return;
+  const key = files.resolve(path);
+  if (key === null || key !== currentPath || key !== viewPath) return;
+  const livePreview = files.livePreview.get(key);
+  if (!livePreview) return;
+  keepFocus(view, false);
+  if (mode === 'source') files.sourceMode.add(key);
+  else files.sourceMode.delete(key);
+  view.dispatch({
+    effects: [
+      livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(key), dialect())),
+      modeCompartment.reconfigure(modeConfig(mode)),
+      commentsCompartment.reconfigure(commentsConfig(mode, dialect())),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+    ],
+  });
+}
+
+/// Source mode on, or back to live (from reading it goes to source).
+export function toggleSourceInEditor(path: string | null = currentPath) {
+  applyEditorMode(app.editorMode === 'source' ? 'live' : 'source', path);
+}
+
+function viewShowsCurrent(): boolean {
+  return view !== null && currentPath !== null && viewPath === currentPath;
+}
+
+/// Rebuilds what depends on the site's dialect (after detection or project learning).
+export function refreshSiteFeatures() {
+  if (!viewShowsCurrent()) return;
+  const key = currentPath!;
+  const livePreview = files.livePreview.get(key);
+  if (!livePreview) return;
+  const d = dialect();
+  const effects = [
+    commentsCompartment.reconfigure(commentsConfig(app.editorMode, d)),
+    unrenderedCompartment.reconfigure(unrenderedConfig(d)),
+  ];
+  if (app.editorMode !== 'source') effects.push(livePreview.reconfigure(livePreviewStack(files.context(key), d)));
+  view!.dispatch({ effects });
+}
+
+/// New broken-link marks (after the notes index was reloaded).
+export function refreshBrokenLinks() {
+  if (!viewShowsCurrent() || !files.livePreview.has(currentPath!)) return;
+  view!.dispatch({ effects: brokenLinksCompartment.reconfigure(brokenLinksConfig()) });
+}
+
+export function refreshSpellAttribute() {
+  if (!view || viewPath === null || !files.livePreview.has(viewPath)) return;
+  view.dispatch({ effects: spellAttributeCompartment.reconfigure(spellAttribute) });
+}
+
+/// Applies the `indentWithTabs` setting to the shown note (parked notes take it when shown).
+export function refreshIndentUnit() {
+  if (!view || viewPath === null || !files.livePreview.has(viewPath)) return;
+  view.dispatch({ effects: indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)) });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view and the cursor
+
+export function editorView(): EditorView | null {
+  return view;
+}
+
+export function editorPath(): string | null {
+  return currentPath;
+}
+
+export function focusEditor() {
+  view?.focus();
+}
+
+export function goToPosition(pos: number) {
+  if (!view) return;
+  const at = Math.max(0, Math.min(Number.isFinite(pos) ? Math.floor(pos) : 0, view.state.doc.length));
+  view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'start', yMargin: 48 }) });
+  view.focus();
+}
+
+/// Goes to a 1-based line, clamped to the document.
+export function goToLine(line: number) {
+  if (!view) return;
+  const doc = view.state.doc;
+  const n = Math.max(1, Math.min(Number.isFinite(line) ? Math.floor(line) : 1, doc.lines));
+  goToPosition(doc.line(n).from);
+}
+
+export function selectedText(): string {
+  if (!view) return '';
+  const { from, to } = view.state.selection.main;
+  return view.state.sliceDoc(from, to);
+}
+
+export function insertAtSelection(text: string) {
+  if (!view) return;
+  view.dispatch(view.state.replaceSelection(text));
+  view.focus();
+}
+
+/// "[selection]()" with the cursor between the parentheses, or "[]()" with it between the brackets.
+export function insertLinkMarkup() {
+  if (!view) return;
+  const { from, to } = view.state.selection.main;
+  const sel = view.state.sliceDoc(from, to);
+  const insert = `[${sel}]()`;
+  const cursor = sel === '' ? from + 1 : from + insert.length - 1;
+  view.dispatch({ changes: { from, to, insert }, selection: { anchor: cursor } });
+  view.focus();
+}
+
+export function activeIsMarkdown(): boolean {
+  if (currentPath === null) return false;
+  const tab = findTab(currentPath);
+  return !tab || tab.kind === 'markdown';
+}
+
+export function activeIsMdx(): boolean {
+  return currentPath !== null && /\.mdx$/i.test(currentPath);
+}
+
+/// Commits a focused front-matter input (and, with `refocus`, puts the caret back on it).
+export function keepFrontmatterFocus(refocus = false) {
+  keepFocus(view, refocus);
+}
+
+/// Sets one front-matter field of an open file. Answers false until front-matter patching lands.
+export function setFrontmatterField(_path: string, _key: string, _value: unknown): boolean {
+  return false;
+}
+
+/// Rewrites a parked file's front matter from the properties block. Answers null until
+/// front-matter patching lands.
+export function writeParkedFrontmatter(_path: string, _fields: unknown): string | null {
+  return null;
+}
+

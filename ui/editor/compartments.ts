@@ -1,0 +1,55 @@
+import { Compartment, EditorState, type Extension } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { indentUnit } from '@codemirror/language';
+import type { EditorMode } from '../core/state.svelte';
+import type { SiteDialect } from '../core/dialect/features';
+
+// Shared by every Markdown note's state. A parked state keeps the configuration it had when it
+// was parked, so the host reconfigures these on every switch.
+export const modeCompartment = new Compartment();
+export const commentsCompartment = new Compartment();
+export const unrenderedCompartment = new Compartment();
+export const brokenLinksCompartment = new Compartment();
+export const lineClassesCompartment = new Compartment();
+export const spellAttributeCompartment = new Compartment();
+export const indentCompartment = new Compartment();
+
+const reading: Extension = [
+  EditorState.readOnly.of(true),
+  EditorView.editable.of(false),
+  EditorView.editorAttributes.of({ class: 'cm-reading' }),
+];
+
+/// Reading mode is read-only and not editable; live and source edit freely.
+export function modeConfig(mode: EditorMode): Extension {
+  return mode === 'reading' ? reading : [];
+}
+
+/// `%%` comment marks, hidden in reading mode when the site strips comments. Empty until the
+/// comments feature lands.
+export function commentsConfig(_mode: EditorMode, _dialect: SiteDialect | null): Extension {
+  return [];
+}
+
+/// Block line classes (full set, or the source-mode variant). Empty until callouts land.
+export function lineClassesConfig(_mode: EditorMode): Extension {
+  return [];
+}
+
+/// Marks on syntax the site does not render. Empty until that feature lands.
+export function unrenderedConfig(_dialect: SiteDialect | null): Extension {
+  return [];
+}
+
+/// Marks on links to missing pages. Empty until the link index lands in the editor.
+export function brokenLinksConfig(): Extension {
+  return [];
+}
+
+/// The web view's own spell checker stays off: the app checks spelling itself.
+export const spellAttribute: Extension = EditorView.contentAttributes.of({ spellcheck: 'false' });
+
+/// A tab with tab size 4, or two spaces.
+export function indentConfig(withTabs: boolean): Extension {
+  return withTabs ? [indentUnit.of('\t'), EditorState.tabSize.of(4)] : indentUnit.of('  ');
+}

@@ -1,0 +1,150 @@
+// The extension stacks of the editor, as ordered slot tables. The order is the order of
+// installation, which decides keymaps and event handlers (earlier wins at equal precedence).
+// A slot whose feature has not landed yet builds nothing.
+
+import type { Compartment, Extension } from '@codemirror/state';
+import { EditorView, drawSelection, dropCursor, placeholder } from '@codemirror/view';
+import { history } from '@codemirror/commands';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { languages } from '@codemirror/language-data';
+import type { EditorMode } from '../core/state.svelte';
+import { isFeatureOn, type DialectFeature, type SiteDialect } from '../core/dialect/features';
+import {
+  brokenLinksCompartment,
+  brokenLinksConfig,
+  commentsCompartment,
+  commentsConfig,
+  indentCompartment,
+  indentConfig,
+  lineClassesCompartment,
+  lineClassesConfig,
+  modeCompartment,
+  modeConfig,
+  spellAttribute,
+  spellAttributeCompartment,
+  unrenderedCompartment,
+  unrenderedConfig,
+} from './compartments';
+import { markdownKeys, textFileKeys } from './keymap';
+import { textFileLanguage } from './languages';
+
+/// What the live-preview features of one file read; `path` follows renames in place, so a file
+/// needs no rebuild after one.
+export type FileContext = { path: string };
+
+/// What the host hands the stacks when it builds a file's state.
+export type StackContext = {
+  /// Null for the file-less state the view starts with.
+  file: FileContext | null;
+  /// The file's own compartment for its live-preview stack (Markdown files only).
+  livePreview: Compartment | null;
+  mode: EditorMode;
+  dialect: SiteDialect | null;
+  indentWithTabs: boolean;
+  updateListener: Extension;
+};
+
+type Slot = { name: string; build: (ctx: StackContext) => Extension };
+type PreviewSlot = {
+  name: string;
+  feature?: DialectFeature;
+  mdxOnly?: boolean;
+  build: (file: FileContext, dialect: SiteDialect | null) => Extension;
+};
+
+const notYet = (): Extension => [];
+
+const isMdx = (path: string) => /\.mdx$/i.test(path);
+
+export const markdownSlots: readonly Slot[] = [
+  {
+    name: 'live preview',
+    build: (c) =>
+      c.livePreview && c.file ? c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect)) : [],
+  },
+  { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode)) },
+  { name: 'editor mode', build: (c) => modeCompartment.of(modeConfig(c.mode)) },
+  { name: 'comments', build: (c) => commentsCompartment.of(commentsConfig(c.mode, c.dialect)) },
+  { name: 'unrendered-syntax marks', build: (c) => unrenderedCompartment.of(unrenderedConfig(c.dialect)) },
+  { name: 'broken-link marks', build: () => brokenLinksCompartment.of(brokenLinksConfig()) },
+  { name: 'undo history', build: () => history() },
+  { name: 'selection drawing and drop cursor', build: () => [drawSelection(), dropCursor()] },
+  { name: 'multiple selections', build: notYet },
+  { name: 'heading and list folding', build: notYet },
+  { name: 'line wrapping', build: () => EditorView.lineWrapping },
+  {
+    name: 'markdown language',
+    // The fenced-code languages load on demand, as same-origin chunks.
+    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false }),
+  },
+  { name: 'highlight style and base theme', build: notYet },
+  { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
+  { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },
+  { name: 'spell checker', build: notYet },
+  { name: 'typewriter and focus modes', build: notYet },
+  { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
+  { name: 'context menu', build: notYet },
+  { name: 'link autocomplete', build: notYet },
+  { name: 'link following', build: notYet },
+  { name: 'typing aids', build: notYet },
+  { name: 'plain-paste recorder', build: notYet },
+  // URL over a selection, then image paste, then HTML paste; until they land, the default paste.
+  { name: 'paste handler', build: notYet },
+  { name: 'placeholder', build: () => placeholder('Start writing…') },
+  { name: 'keymap', build: () => markdownKeys() },
+  { name: 'find bar', build: notYet },
+  { name: 'update listener', build: (c) => c.updateListener },
+];
+
+export const livePreviewSlots: readonly PreviewSlot[] = [
+  { name: 'arrows across block widgets', build: notYet },
+  { name: 'MDX support', mdxOnly: true, build: notYet },
+  { name: 'mark hiding', build: notYet },
+  { name: 'list bullets', build: notYet },
+  { name: 'rules, footnotes and link directives', build: notYet },
+  { name: 'wiki links', feature: 'wikilinks', build: notYet },
+  { name: 'external-link icons', build: notYet },
+  { name: 'callouts', feature: 'callouts', build: notYet },
+  { name: 'directives', feature: 'directives', build: notYet },
+  { name: 'highlights, task boxes and tables', build: notYet },
+  { name: 'diagrams', feature: 'mermaid', build: notYet },
+  { name: 'code-block frames', build: notYet },
+  { name: 'math', feature: 'math', build: notYet },
+  { name: 'properties block', build: notYet },
+  { name: 'inline images', build: notYet },
+  { name: 'banner image', build: notYet },
+  { name: 'embeds', build: notYet },
+  { name: 'inline HTML', build: notYet },
+];
+
+/// The extensions of a Markdown note's state.
+export function markdownStack(ctx: StackContext): Extension[] {
+  return markdownSlots.map((s) => s.build(ctx));
+}
+
+/// The live-preview features of one Markdown note, built each time it enters live or reading
+/// mode; a feature the site does not render is left out.
+export function livePreviewStack(file: FileContext, dialect: SiteDialect | null): Extension[] {
+  return livePreviewSlots
+    .filter((s) => (!s.mdxOnly || isMdx(file.path)) && (!s.feature || isFeatureOn(s.feature, dialect)))
+    .map((s) => s.build(file, dialect));
+}
+
+/// The extensions of a text file (code, data): no live preview, modes, spell checker, paste
+/// handler or placeholder.
+export function textFileStack(path: string, updateListener: Extension): Extension[] {
+  return [
+    history(),
+    drawSelection(),
+    dropCursor(),
+    notYet(), // multiple selections
+    notYet(), // folding
+    EditorView.lineWrapping,
+    textFileLanguage(path),
+    notYet(), // highlight style and base theme
+    spellAttribute,
+    textFileKeys(),
+    notYet(), // find bar
+    updateListener,
+  ];
+}
