@@ -1,0 +1,170 @@
+// Everything the UI does from its script loading to the booted screen, and the close request.
+
+import { tick } from 'svelte';
+import { invoke, shell } from './bridge';
+import { saveRecoveryData, startupVault } from './client';
+import { appHooks, type DirtyBuffer } from './hooks';
+import { isLinux } from './messages/platform';
+import { baseName } from './paths';
+import { rootState } from './root-state.svelte';
+import { app } from './state.svelte';
+import { applyZoom } from './zoom';
+import { prefsGetValue } from '../prefs/prefs';
+import { settings, settingsApplyLocal, settingsLoadAndApply } from '../prefs/settings.svelte';
+
+export const REVEAL_FALLBACK_MS = 4000;
+export const CLOSE_WAIT_MS = 5000;
+
+let revealed = false;
+
+/// Shows the hidden main window, once per page. When the core cannot, the shell shows and
+/// focuses it instead.
+export function revealWindow() {
+  if (revealed) return;
+  revealed = true;
+  invoke('reveal_window').catch(() =>
+    shell.window
+      .show()
+      .then(() => shell.window.setFocus())
+      .catch(() => {}),
+  );
+}
+
+// An Enter that commits an input-method composition belongs to the input method, not to the
+// dialogs and lists listening for Enter. The editor handles composition itself.
+function imeEnterGuard(e: KeyboardEvent) {
+  if (e.key !== 'Enter' || !(e.isComposing || e.keyCode === 229)) return;
+  if (e.target instanceof Element && e.target.closest('.cm-content')) return;
+  e.stopImmediatePropagation();
+}
+
+/// What runs when the script loads, before the app root mounts.
+export function beforeMount() {
+  if (isLinux) {
+    document.documentElement.classList.add('wx-linux');
+    window.addEventListener('keydown', imeEnterGuard, true);
+  }
+  settingsApplyLocal();
+  // A slow core must not keep the window hidden: it shows with the splash at the latest now.
+  setTimeout(revealWindow, REVEAL_FALLBACK_MS);
+}
+
+function guarded(name: string, run: (() => unknown) | undefined): Promise<void> {
+  if (!run) return Promise.resolve();
+  try {
+    return Promise.resolve(run()).then(
+      () => {},
+      (e) => console.error(`${name} failed`, e),
+    );
+  } catch (e) {
+    console.error(`${name} failed`, e);
+    return Promise.resolve();
+  }
+}
+
+function storedVault(): string | null {
+  try {
+    return localStorage.getItem('wexa.vault') || null;
+  } catch {
+    return null;
+  }
+}
+
+function forgetStoredVault() {
+  try {
+    localStorage.removeItem('wexa.vault');
+  } catch {
+    // Nothing to forget then.
+  }
+}
+
+/// The boot sequence, run once the app root has mounted.
+export async function boot() {
+  await settingsLoadAndApply();
+  if (settings.zoomLevel !== 0) await applyZoom(settings.zoomLevel);
+  await tick();
+  revealWindow();
+
+  app.rightTab = settings.rightTab;
+  app.rightOpen = settings.rightOpen;
+  rootState.rightSync = true;
+
+  await guarded('loading project settings', appHooks.loadProjectSettings);
+  await guarded('loading word goals', appHooks.loadWordGoals);
+  void guarded('merging recent vaults', appHooks.mergeRecentVaults);
+  await guarded('installing crash handlers', appHooks.installCrashHandlers);
+  await guarded('starting the recovery timer', appHooks.startRecoveryTimer);
+  await guarded('subscribing to drops', appHooks.subscribeDrops);
+
+  try {
+    shell.onCloseRequested(() => void onCloseRequested());
+  } catch (e) {
+    console.error('cannot hear close requests', e);
+  }
+
+  let start: string | null = null;
+  try {
+    const answer = await startupVault();
+    if (typeof answer === 'string' && answer !== '') start = answer;
+  } catch {
+    // No start-up folder then.
+  }
+  const last = prefsGetValue('lastVault');
+  const folder = start ?? (typeof last === 'string' && last !== '' ? last : null) ?? storedVault();
+  if (folder !== null && appHooks.openVault) {
+    rootState.opening = true;
+    try {
+      await appHooks.openVault(folder);
+    } catch {
+      // A remembered vault that cannot open is forgotten; a folder named at start-up is not.
+      if (start === null) forgetStoredVault();
+    } finally {
+      rootState.opening = false;
+    }
+  }
+  rootState.booted = true;
+  void guarded('the update check', appHooks.startUpdateCheck);
+}
+
+let closing = false;
+
+function backupEntry(b: DirtyBuffer) {
+  return {
+    timestamp: new Date().toISOString(),
+    originalPath: b.path,
+    vault: b.vault,
+    content: b.content,
+    fileName: baseName(b.path),
+    reason: 'backup',
+  };
+}
+
+/// The user asked to close the window: every unsaved buffer first gets a recovery entry, then
+/// the open notes are saved, for at most 5 s, and the window goes. A save cut off by the limit
+/// still has its text kept.
+export async function onCloseRequested() {
+  if (closing) return;
+  closing = true;
+  let dirty: DirtyBuffer[] = [];
+  try {
+    dirty = appHooks.dirtyBuffers?.() ?? [];
+  } catch (e) {
+    console.error('listing unsaved buffers failed', e);
+  }
+  if (dirty.length > 0) {
+    let limit: ReturnType<typeof setTimeout> | undefined;
+    const deadline = new Promise<void>((resolve) => (limit = setTimeout(resolve, CLOSE_WAIT_MS)));
+    const work = (async () => {
+      await Promise.allSettled(dirty.map((b) => saveRecoveryData(backupEntry(b))));
+      await appHooks.saveAllDirty?.();
+    })().catch((e) => console.error('saving before close failed', e));
+    await Promise.race([work, deadline]);
+    clearTimeout(limit);
+  }
+  try {
+    await shell.window.destroy();
+  } catch {
+    // Still open: a later close request tries again.
+    closing = false;
+  }
+}
