@@ -97,15 +97,14 @@ const PUNCTUATION: Record<string, string> = {
 
 /// The hotkey text of a key press ("Ctrl+Shift+P", "Super+P", "F11"), or null for a modifier alone.
 export function hotkeyForEvent(e: KeyPress): string | null {
-  if (MODIFIER_KEYS.has(e.key)) return null;
+  // Autofill and some input methods send key-downs without a key.
+  if (!e.key || MODIFIER_KEYS.has(e.key)) return null;
   const parts: string[] = [];
   if (e.ctrlKey) parts.push('Ctrl');
   if (e.metaKey) parts.push('Super');
   if (e.altKey) parts.push('Alt');
   if (e.shiftKey) parts.push('Shift');
-  const key = PUNCTUATION[e.code] ?? (e.key === ' ' ? 'Space' : [...e.key].length === 1 ? e.key.toUpperCase() : e.key);
-  if (!key) return null;
-  parts.push(key);
+  parts.push(PUNCTUATION[e.code] ?? (e.key === ' ' ? 'Space' : [...e.key].length === 1 ? e.key.toUpperCase() : e.key));
   return parts.join('+');
 }
 
