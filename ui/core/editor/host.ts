@@ -6,6 +6,7 @@
 import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { app, findTab, type EditorMode } from '../state.svelte';
+import { appHooks } from '../hooks';
 import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
@@ -605,3 +606,10 @@ export function writeParkedFrontmatter(_path: string, _fields: unknown): string 
   return null;
 }
 
+// The window's close request backs up unsaved buffers before it saves them; the host holds the
+// only copy of their text.
+appHooks.dirtyBuffers = () => {
+  const vault = app.contentRoot;
+  if (vault === null) return [];
+  return dirtyEditorPaths().map((path) => ({ path, vault, content: currentText(path) ?? '' }));
+};
