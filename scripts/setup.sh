@@ -40,3 +40,6 @@ if [ -f package-lock.json ]; then
     echo "$want" > "$stamp"
   fi
 fi
+
+# Third-party Astro sources the tests read, cached outside the repo (offline once cached).
+bash scripts/fetch-fixtures.sh
