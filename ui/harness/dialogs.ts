@@ -13,3 +13,4 @@ declare global {
 
 window.wexaHarness = { prompt, confirm, pickFolder };
 mount(DialogsHarness, { target: document.getElementById('app')! });
+document.documentElement.dataset.harness = 'ready';

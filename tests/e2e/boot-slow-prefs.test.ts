@@ -1,0 +1,31 @@
+// A core slow to answer the preferences: the window shows over the splash at 4,000 ms, once,
+// and the boot still completes.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+import { appPage, bootToHome, callsOf, pageNow, routeCommands, sleep, splashText } from './app-page';
+
+let browser: Browser;
+let host: Host;
+beforeAll(async () => void (browser = await launchBrowser()));
+afterAll(() => browser?.close());
+afterEach(() => host?.stop());
+
+describe('boot with slow preferences', () => {
+  it('reveals over the splash at the fallback, once, and boots when the answer comes', async () => {
+    host = await startHost({ vault: false });
+    const app = await appPage(browser);
+    const reveals: { at: number; splash: string | null }[] = [];
+    await routeCommands(app.page, async (cmd) => {
+      if (cmd === 'prefs_get') await sleep(5000);
+      if (cmd === 'reveal_window') reveals.push({ at: await pageNow(app.page), splash: await splashText(app.page) });
+    });
+    await bootToHome(app, host);
+    expect(reveals).toHaveLength(1);
+    expect(reveals[0].at).toBeGreaterThanOrEqual(4000);
+    expect(reveals[0].splash).toBe('Starting…');
+    expect(callsOf(app.calls, 'reveal_window')).toHaveLength(1);
+    expect(app.calls.map((c) => c.cmd)).toContain('startup_vault');
+    expect(app.errors).toEqual([]);
+  });
+});
