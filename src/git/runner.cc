@@ -1,0 +1,87 @@
+#include "git/runner.h"
+
+#include <cerrno>
+
+#include "platform/process.h"
+#include "project/source/unicode_chars.h"
+#include "shell/text_helpers.h"
+
+namespace wexa {
+namespace {
+
+// Every runner's child sees the same environment: no prompt can wait for an answer, and
+// git speaks English, because callers read its messages. LANGUAGE would override LC_ALL.
+ProcessSpec git_spec(const std::filesystem::path& program, const std::filesystem::path& root,
+                     const GitArgs& args) {
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.cwd = root;
+  spec.set_env = {{"GIT_TERMINAL_PROMPT", "0"},
+                  {"COREPACK_ENABLE_DOWNLOAD_PROMPT", "0"},
+                  {"LC_ALL", "C.UTF-8"}};
+  spec.unset_env = {"LANGUAGE"};
+  return spec;
+}
+
+std::expected<GitRun, std::string> run(const std::filesystem::path& root, const GitArgs& args,
+                                       std::optional<std::string_view> input) {
+  auto program = find_program("git");
+  if (!program) return std::unexpected("failed to run git: " + system_error_text(ENOENT));
+  auto spec = git_spec(*program, root, args);
+  if (input) spec.stdin_text = std::string(*input);
+  auto done = run_process(spec);
+  if (!done) return std::unexpected("failed to run git: " + done.error().text);
+  return GitRun{done->exit_code, std::move(done->out), std::move(done->err)};
+}
+
+}  // namespace
+
+std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args) {
+  return run(root, args, std::nullopt);
+}
+
+std::expected<GitRun, std::string> run_git_with_input(const std::filesystem::path& root,
+                                                      const GitArgs& args, std::string_view input) {
+  return run(root, args, input);
+}
+
+std::string git_output_text(const GitRun& run) {
+  const auto out_text = utf8_lossy(run.out);
+  const auto err_text = utf8_lossy(run.err);
+  const std::string out(trim_white_space_end(out_text));
+  const std::string err(trim_white_space_end(err_text));
+  if (err.empty()) return out;
+  if (out.empty()) return err;
+  return out + "\n" + err;
+}
+
+std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args) {
+  auto done = run_git(root, args);
+  if (!done || done->code != 0) return std::nullopt;
+  auto text = utf8_lossy(done->out);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::optional<std::string> show_prefix(const std::filesystem::path& folder) {
+  return git_stdout_if_ok(folder, {"rev-parse", "--show-prefix"});
+}
+
+std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitArgs& args) {
+  auto done = run_git(log.root, args);
+  if (!done) return done;
+  log.text += "$ git";
+  for (const auto& a : args) log.text += " " + a;
+  log.text += "\n";
+  auto text = git_output_text(*done);
+  if (!text.empty()) log.text += text + "\n";
+  return done;
+}
+
+std::mutex& git_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace wexa

@@ -1,0 +1,56 @@
+#pragma once
+// The one road to the user's own `git`: by argv through the process helper, never prompting,
+// with English output (the callers read git's messages), and the lock that serialises every
+// command that changes a repository.
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wexa {
+
+/// A finished git run. A non-zero code is not a failure here: each caller decides what it means.
+struct GitRun {
+  int code = -1;  // -1 when git was ended by a signal
+  std::string out;
+  std::string err;
+};
+
+using GitArgs = std::vector<std::string>;
+
+/// Runs git in `root` (the canonical folder) with stdin on /dev/null and both outputs captured.
+/// Fails only with "failed to run git: <system text>" when git cannot be found or started.
+std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args);
+
+/// Like run_git, with `input` written to git's stdin (then closed) while both outputs are read,
+/// so a long input meeting a long answer cannot stall.
+std::expected<GitRun, std::string> run_git_with_input(const std::filesystem::path& root,
+                                                      const GitArgs& args, std::string_view input);
+
+/// The one text shown and logged for a run: the trimmed output, then the trimmed error text,
+/// joined by one line feed when both have something.
+std::string git_output_text(const GitRun& run);
+
+/// Stdout (decoded, trailing CR/LF removed) when git ran and exited 0; nothing otherwise.
+std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args);
+
+/// `git rev-parse --show-prefix` in `folder`: its place under the work tree's top, with a
+/// trailing "/" ("" at the top); nothing outside a work tree.
+std::optional<std::string> show_prefix(const std::filesystem::path& folder);
+
+/// The text log of a multi-step operation: "$ git <args>" lines, each followed by git's text.
+struct OperationLog {
+  std::filesystem::path root;
+  std::string text;
+};
+
+/// run_git in the log's root, recorded in the log. A run that could not start logs nothing.
+std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitArgs& args);
+
+/// Held for the whole body of every repository-changing command; never taken twice.
+std::mutex& git_lock();
+
+}  // namespace wexa

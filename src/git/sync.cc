@@ -1,0 +1,120 @@
+#include "git/sync.h"
+
+#include <ctime>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "git/repo_state.h"
+#include "project/source/unicode_chars.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+std::expected<void, std::string> finish_step(std::string& log, std::string_view step,
+                                             const std::expected<GitRun, std::string>& run) {
+  if (!run) return std::unexpected(run.error());
+  auto text = git_output_text(*run);
+  if (!text.empty()) log += fmt::format("[{}] {}\n", step, text);
+  if (run->code != 0) return std::unexpected(fmt::format("{} failed:\n{}", step, text));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_sync_step(std::string& log, const std::filesystem::path& root,
+                                               std::string_view step, const GitArgs& args) {
+  return finish_step(log, step, run_git(root, args));
+}
+
+std::expected<void, std::string> run_git_step(GitStepContext& context, std::string_view step, const GitArgs& args) {
+  return finish_step(context.log, step, run_git_with_input(context.root, args, context.input));
+}
+
+std::expected<void, std::string> commit_paths(std::string& log, const std::filesystem::path& root,
+                                              const std::string& message, const std::vector<std::string>& paths) {
+  std::string input;
+  for (const auto& p : paths) {
+    // A NUL would split one chosen path into two pathspecs.
+    if (p.find('\0') != std::string::npos)
+      return std::unexpected(std::string("A path to publish holds a NUL character. Nothing changed."));
+    input += p;
+    input += '\0';
+  }
+  // The paths are relative to the top of the work tree, while --pathspec-from-file reads them
+  // relative to git's working folder: a site in a subfolder would match nothing.
+  std::filesystem::path top = root;
+  if (auto shown = git_stdout_if_ok(root, {"rev-parse", "--show-toplevel"}); shown && !shown->empty())
+    top = *shown;
+  GitStepContext context{top, std::move(input), log};
+  if (auto added = run_git_step(context, "add",
+                                {"--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"});
+      !added)
+    return added;
+  return run_git_step(context, "commit",
+                      {"--literal-pathspecs", "commit", "-m", message, "--only", "--pathspec-from-file=-",
+                       "--pathspec-file-nul"});
+}
+
+std::string default_commit_message(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  ::gmtime_r(&t, &utc);
+  return fmt::format("Content update {:04}-{:02}-{:02} {:02}:{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
+                     utc.tm_mday, utc.tm_hour, utc.tm_min);
+}
+
+std::expected<std::string, std::string> git_sync(std::string_view root_text, const std::string& message,
+                                                 const std::optional<std::vector<std::string>>& only) {
+  auto resolved = resolve_project_path(root_text);
+  if (!resolved) return std::unexpected(resolved.error());
+  const auto& root = *resolved;
+  std::lock_guard held(git_lock());
+
+  if (pull_waiting(root))
+    return std::unexpected(std::string(
+        "A pull is waiting for you to choose between versions. Finish or cancel it in Pull first, then publish."));
+  const auto chosen = trim_white_space(message).empty()
+                          ? default_commit_message(std::chrono::system_clock::now())
+                          : message;
+  std::string log;
+
+  if (!only) {
+    if (auto r = run_sync_step(log, root, "add", {"add", "-A"}); !r) return std::unexpected(r.error());
+    auto staged = run_git(root, {"diff", "--cached", "--quiet"});
+    if (!staged) return std::unexpected(staged.error());
+    if (staged->code == 0) {
+      log += "[commit] skipped (nothing staged)\n";
+    } else if (auto r = run_sync_step(log, root, "commit", {"commit", "-m", chosen}); !r) {
+      return std::unexpected(r.error());
+    }
+  } else if (only->empty()) {
+    log += "[commit] skipped (nothing selected)\n";
+  } else if (auto r = commit_paths(log, root, chosen, *only); !r) {
+    return std::unexpected(r.error());
+  }
+
+  auto pulled = has_unpushed_merges(root, "@{u}")
+                    ? run_sync_step(log, root, "pull", {"pull", "--no-rebase", "--no-edit", "--autostash"})
+                    : run_sync_step(log, root, "pull", {"pull", "--rebase", "--autostash"});
+  if (!pulled) {
+    const auto& p = pulled.error();
+    auto operation = detect_git_operation(root);
+    if (operation != "a merge" && operation != "a rebase") return std::unexpected(p);
+    // Read the conflicted files before the abort clears them.
+    auto files = unmerged_paths(root);
+    auto aborted = run_git(root, {*operation == "a merge" ? "merge" : "rebase", "--abort"});
+    if (!aborted || aborted->code != 0) return std::unexpected(p);
+    return std::unexpected(describe_files(files) +
+                           " changed both on this computer and on the remote, so Wexa stopped the pull and put "
+                           "everything back. Nothing was published, and anything just committed stays committed "
+                           "on this computer. Pull, then Choose versions, to settle it.\n\n" +
+                           p);
+  }
+
+  if (auto r = run_sync_step(log, root, "push", {"push"}); !r) return std::unexpected(r.error());
+  return log;
+}
+
+}  // namespace wexa

@@ -1,0 +1,163 @@
+#include "git/sync.h"
+
+#include <sys/stat.h>
+
+#include <future>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "git/repo_state.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
+#include "tests/support/git_repos.h"
+
+namespace wexa {
+namespace {
+
+using testing::GitRepos;
+
+Result dispatch(std::string_view name, json body) {
+  App app;
+  Dispatcher dispatcher(git_commands(), app);
+  std::promise<Result> answer;
+  auto got = answer.get_future();
+  EXPECT_TRUE(dispatcher.dispatch(name, std::move(body), [&](Result r) { answer.set_value(std::move(r)); }));
+  return got.get();
+}
+
+TEST(DefaultCommitMessage, UsesZeroPaddedUtc) {
+  // 2025-03-03 09:05:59 UTC
+  auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1740992759));
+  EXPECT_EQ(default_commit_message(at), "Content update 2025-03-03 09:05");
+}
+
+TEST(GitSync, BlankMessageCommitsWithTheDefaultAndPushes) {
+  GitRepos repos;
+  repos.sh(repos.a(), "printf 'two\\n' >> a.md");
+  const auto before = default_commit_message(std::chrono::system_clock::now());
+  auto log = git_sync(repos.a().string(), " \t", std::nullopt);
+  const auto after = default_commit_message(std::chrono::system_clock::now());
+  ASSERT_TRUE(log) << log.error();
+  auto subject = repos.sh(repos.remote(), "git log -1 --format=%s main");
+  EXPECT_TRUE(subject == before + "\n" || subject == after + "\n") << subject;
+  EXPECT_TRUE(std::regex_search(*log, std::regex(R"(^\[commit\] \[main [0-9a-f]+\] Content update)"))) << *log;
+  EXPECT_NE(log->find("\n[pull] "), std::string::npos) << *log;
+  EXPECT_NE(log->find("\n[push] "), std::string::npos) << *log;
+  EXPECT_EQ(log->find("[add]"), std::string::npos) << *log;
+  // A message with text keeps its blanks.
+  repos.sh(repos.a(), "printf 'three\\n' >> a.md");
+  ASSERT_TRUE(git_sync(repos.a().string(), " spaced ", std::nullopt));
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%B main"), " spaced\n\n");
+}
+
+TEST(GitSync, SkipsTheCommitWhenNothingIsChosenOrStaged) {
+  GitRepos repos;
+  repos.sh(repos.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  auto nothing = git_sync(repos.a().string(), "m", std::nullopt);
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_TRUE(nothing->starts_with("[commit] skipped (nothing staged)\n[pull] ")) << *nothing;
+  EXPECT_TRUE(std::filesystem::exists(repos.a() / "b.md"));
+
+  repos.sh(repos.b(), "printf 'c\\n' > c.md && git add c.md && git commit -qm c && git push -q 2>/dev/null");
+  repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
+  auto selected = git_sync(repos.a().string(), "m", std::vector<std::string>{});
+  ASSERT_TRUE(selected) << selected.error();
+  EXPECT_TRUE(selected->starts_with("[commit] skipped (nothing selected)\n[pull] ")) << *selected;
+  EXPECT_TRUE(std::filesystem::exists(repos.a() / "c.md"));
+  EXPECT_EQ(repos.sh(repos.a(), "git diff --name-only"), "a.md\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git diff --cached --name-only"), "");
+}
+
+TEST(GitSync, CommitsExactlyTheChosenPaths) {
+  GitRepos repos;
+  repos.sh(repos.a(), "printf 'x\\n' > 'a*.md' && printf 'x\\n' > ab.md && printf 'edit\\n' >> a.md");
+  auto log = git_sync(repos.a().string(), "chosen", std::vector<std::string>{"a*.md"});
+  ASSERT_TRUE(log) << log.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git show --name-only --format= main"), "a*.md\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), " M a.md\n?? ab.md\n");
+
+  // A site in a subfolder still names repository-relative paths.
+  repos.sh(repos.a(), "mkdir -p site/src/content && printf 'x\\n' > site/src/content/a.md && "
+                      "printf 'y\\n' > site/other.md");
+  auto sub = git_sync((repos.a() / "site").string(), "site", std::vector<std::string>{"site/src/content/a.md"});
+  ASSERT_TRUE(sub) << sub.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git show --name-only --format= main"), "site/src/content/a.md\n");
+
+  // Nothing left to commit among the chosen paths is the commit step's failure.
+  auto again = git_sync(repos.a().string(), "again", std::vector<std::string>{"site/src/content/a.md"});
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().starts_with("commit failed:\n")) << again.error();
+}
+
+TEST(GitSync, ConflictingPullPutsEverythingBackAndKeepsTheCommit) {
+  GitRepos repos;
+  repos.sh(repos.b(), "printf 'from b\\n' > a.md && git commit -qam b && git push -q 2>/dev/null");
+  repos.sh(repos.a(), "printf 'from a\\n' > a.md");
+  auto result = git_sync(repos.a().string(), "mine", std::nullopt);
+  ASSERT_FALSE(result);
+  const std::string lead =
+      "a.md changed both on this computer and on the remote, so Wexa stopped the pull and put everything back. "
+      "Nothing was published, and anything just committed stays committed on this computer. Pull, then Choose "
+      "versions, to settle it.\n\npull failed:\n";
+  EXPECT_TRUE(result.error().starts_with(lead)) << result.error();
+  EXPECT_EQ(detect_git_operation(repos.a()), std::nullopt);
+  EXPECT_EQ(repos.sh(repos.a(), "git log -1 --format=%s"), "mine\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), "");
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s main"), "b\n");
+}
+
+TEST(GitSync, RefusesWhileAPullWaits) {
+  GitRepos repos;
+  repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
+  const auto head = repos.sh(repos.a(), "git rev-parse HEAD");
+  ASSERT_TRUE(write_pull_marker(repos.a(), Marker{head.substr(0, 40), std::nullopt, "origin/main"}));
+  EXPECT_EQ(git_sync(repos.a().string(), "m", std::nullopt).error(),
+            "A pull is waiting for you to choose between versions. Finish or cancel it in Pull first, then publish.");
+  EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), " M a.md\n");
+}
+
+TEST(GitSync, StepFailuresCarryGitsText) {
+  GitRepos repos;
+  repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
+  repos.install_shim("push");
+  auto result = git_sync(repos.a().string(), "kept", std::nullopt);
+  EXPECT_EQ(result.error(), "push failed:\nshim: refused");
+  EXPECT_EQ(repos.sh(repos.a(), "git log -1 --format=%s"), "kept\n");
+}
+
+TEST(GitSync, ParallelCallsRunOneAfterAnother) {
+  GitRepos repos;
+  auto hook = repos.tmp().write("A/.git/hooks/pre-push",
+                                "#!/bin/sh\necho start >> .git/hook.log\nsleep 0.3\necho end >> .git/hook.log\n");
+  ::chmod(hook.c_str(), 0755);
+  repos.sh(repos.a(), "printf 'x\\n' > x.md && printf 'y\\n' > y.md");
+  auto first = std::async(std::launch::async, [&] {
+    return git_sync(repos.a().string(), "x", std::vector<std::string>{"x.md"});
+  });
+  auto second = std::async(std::launch::async, [&] {
+    return git_sync(repos.a().string(), "y", std::vector<std::string>{"y.md"});
+  });
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(testing::read_file(repos.a() / ".git" / "hook.log"), "start\nend\nstart\nend\n");
+  EXPECT_EQ(repos.sh(repos.remote(), "git log --format=%s main | sort"), "first\nx\ny\n");
+}
+
+TEST(GitSync, ArgumentAndGateErrorsComeBeforeAnyGitRun) {
+  GitRepos repos;
+  repos.hide_git();
+  EXPECT_EQ(dispatch("git_sync", {{"root", repos.a().string()}, {"message", ""}, {"only", 5}}).error(),
+            "invalid args `only` for command `git_sync`: invalid type: integer `5`, expected a sequence");
+  EXPECT_EQ(dispatch("git_sync", {{"root", "/"}, {"message", ""}, {"only", nullptr}}).error(),
+            "That location is outside the open project.");
+  EXPECT_EQ(dispatch("git_sync", {{"root", repos.a().string()}, {"message", ""}}).error(),
+            "failed to run git: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace wexa
