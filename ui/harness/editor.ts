@@ -122,4 +122,4 @@ declare global {
   }
 }
 window.wxHarness = harness;
-document.body.dataset.ready = 'true';
+document.documentElement.dataset.harness = 'ready';

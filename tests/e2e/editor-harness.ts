@@ -1,0 +1,97 @@
+// Drives the editor harness page (ui/harness/editor.html): the real editor host in Chromium.
+
+import type { Page } from 'playwright-core';
+import { launchBrowser, openHarness as openHarnessPage, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+
+export type Harness = { page: Page; close(): Promise<void> };
+
+type Info = {
+  path: string | null;
+  doc: string;
+  cursor: { pos: number; line: number; col: number };
+  scrollTop: number;
+  editable: boolean;
+  readOnly: boolean;
+  reading: boolean;
+  placeholder: string | null;
+  pending: string | null;
+  editorMode: 'live' | 'source' | 'reading';
+  sourceMode: boolean;
+  words: number;
+  chars: number;
+  selectedWords: number;
+  selectedChars: number;
+};
+
+export type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
+
+let host: Host | null = null;
+let browser: Browser | null = null;
+
+/// Starts the host and the browser that the tests of a file share (slow on a busy machine: call
+/// it from beforeAll with a long time limit).
+export async function startHarness() {
+  host ??= await startHost();
+  browser ??= await launchBrowser();
+}
+
+/// A fresh harness page; one page per test keeps the editor's module state apart.
+export async function openHarness(): Promise<Harness> {
+  await startHarness();
+  if (!browser || !host) throw new Error('harness not started');
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await openHarnessPage(page, host.url, 'editor');
+  return { page, close: () => page.close() };
+}
+
+export async function stopHarness() {
+  await browser?.close();
+  await host?.stop();
+  browser = null;
+  host = null;
+}
+
+/// Calls a harness operation in the page.
+export function h<T = unknown>(page: Page, op: string, ...args: unknown[]): Promise<T> {
+  return page.evaluate(
+    ([name, list]) => {
+      const fn = (window as unknown as { wxHarness: Record<string, (...a: unknown[]) => unknown> }).wxHarness[name as string];
+      return fn(...(list as unknown[]));
+    },
+    [op, args] as const,
+  ) as Promise<T>;
+}
+
+export const info = (page: Page) => h<Info>(page, 'info');
+export const log = (page: Page) => page.evaluate(() => (window as unknown as { wxHarness: { log: LogEntry[] } }).wxHarness.log.slice());
+export const now = (page: Page) => page.evaluate(() => performance.now());
+
+export const lines = (n: number, tag = 'line') => Array.from({ length: n }, (_, i) => `${tag} ${i + 1}`).join('\n') + '\n';
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+export const autosaves = async (page: Page) => (await log(page)).filter((e) => e.kind === 'autosave');
+
+/// Waits until the page's log holds an entry of this kind.
+export async function waitForLog(page: Page, kind: LogEntry['kind']) {
+  await page.waitForFunction(
+    (k) => (window as unknown as { wxHarness: { log: LogEntry[] } }).wxHarness.log.some((e) => e.kind === k),
+    kind,
+  );
+}
+
+/// Records every key press on the window: its time (page clock) and whether something took it.
+export async function trackKeys(page: Page) {
+  await page.evaluate(() => {
+    const w = window as unknown as { lastKeyAt: number; keys: { key: string; prevented: boolean }[] };
+    w.keys = [];
+    window.addEventListener('keydown', (e) => {
+      w.lastKeyAt = performance.now();
+      w.keys.push({ key: e.key, prevented: e.defaultPrevented });
+    });
+  });
+}
+
+export const lastKeyAt = (page: Page) => page.evaluate(() => (window as unknown as { lastKeyAt: number }).lastKeyAt);
+export const keysSeen = (page: Page) =>
+  page.evaluate(() => (window as unknown as { keys: { key: string; prevented: boolean }[] }).keys);
