@@ -24,6 +24,8 @@ export type AppHooks = {
   startUpdateCheck?: () => void | Promise<void>;
   /// The window got the focus while a vault is open and not loading.
   refreshPublishOnFocus?: () => void | Promise<void>;
+  /// Notes a Markdown file of the open vault, by its content-relative path, as recently opened.
+  recordRecentFile?: (relPath: string) => void;
   /// The editor measures its layout again (zen mode changed).
   editorRemeasure?: () => void;
   /// Rebuilds the field-icon map from the preferences once they are loaded.
