@@ -1,9 +1,33 @@
+#include "project/components.h"
+#include "project/content_root.h"
 #include "shell/command_table.h"
 
 namespace wexa {
+namespace {
+
+Result resolve_content_root_command(const Args& args, App&) {
+  auto root = resolve_content_root(args.text("dir"));
+  if (!root) return fail(root.error());
+  return json(*root);
+}
+
+Result scan_components_command(const Args& args, App&) {
+  auto found = scan_components(args.text("projectRoot"), args.opt_text("componentsDir"));
+  if (!found) return fail(found.error());
+  json out = json::array();
+  // The wire form keeps nlohmann::json's key order; component_json keeps the record's own for the core.
+  for (const auto& info : *found) out.push_back(json::parse(component_json(info).dump()));
+  return out;
+}
+
+}  // namespace
 
 std::vector<Command> project_commands() {
-  return {};
+  return {
+      {"resolve_content_root", {{"dir", ArgKind::Text}}, Mode::Task, resolve_content_root_command},
+      {"scan_components", {{"projectRoot", ArgKind::Text}, {"componentsDir", ArgKind::OptText}}, Mode::Task,
+       scan_components_command},
+  };
 }
 
 }  // namespace wexa
