@@ -8,6 +8,10 @@
 
 namespace wexa {
 
+/// The real path of an existing entry (links and `..` resolved), or the system text of the
+/// failure ("No such file or directory (os error 2)").
+std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path);
+
 /// The canonical path (links resolved) when it lies inside the open project; else the system text
 /// of the failed canonicalisation, "Open a project first." or "That location is outside the open project.".
 std::expected<std::filesystem::path, std::string> resolve_project_path(std::string_view path);
@@ -35,6 +39,8 @@ std::expected<std::filesystem::path, std::string> confine_to_vault(
 
 /// Confines a path that may not exist yet: resolves it with resolve_new_path and checks the
 /// result part by part under the canonical vault ("path escapes vault") before anything is made.
+/// The vault passes the open-project gate first, as in confine_to_vault; "invalid path" when a
+/// missing part is not a plain name or is a dangling link.
 std::expected<std::filesystem::path, std::string> confine_new_path(const std::filesystem::path& vault,
                                                                    const std::filesystem::path& target);
 

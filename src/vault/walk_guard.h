@@ -1,0 +1,56 @@
+#pragma once
+// Cycle guard for walks of the vault that follow folder links: the (st_dev, st_ino) of each
+// folder on the current path from the walk's root. A folder already on the path is a link
+// leading back up; walking it again would never end.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace wexa {
+
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+inline FolderId folder_id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+/// The id of the folder at `path` (links followed), or none when it cannot be read.
+std::optional<FolderId> folder_id(const std::filesystem::path& path);
+/// The id of an open folder.
+std::optional<FolderId> folder_id(int fd);
+
+class WalkGuard {
+ public:
+  /// Enters a folder before walking it: false, and nothing entered, when the same folder is
+  /// already on the current path.
+  bool enter(FolderId id);
+  /// Leaves the folder entered last.
+  void leave();
+  std::size_t depth() const { return path_.size(); }
+
+ private:
+  std::vector<FolderId> path_;
+};
+
+/// Enters a folder for the life of the step: `if (WalkStep step(guard, id); step) walk...`.
+class WalkStep {
+ public:
+  WalkStep(WalkGuard& guard, FolderId id) : guard_(guard), entered_(guard.enter(id)) {}
+  ~WalkStep() {
+    if (entered_) guard_.leave();
+  }
+  WalkStep(const WalkStep&) = delete;
+  WalkStep& operator=(const WalkStep&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  WalkGuard& guard_;
+  bool entered_;
+};
+
+}  // namespace wexa
