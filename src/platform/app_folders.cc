@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include "shell/io_error.h"
 
 namespace wexa {
 namespace {
@@ -31,6 +34,17 @@ std::optional<std::filesystem::path> app_data_dir(const std::optional<std::files
   // Grants, preferences and API keys live here: nobody else may read them.
   ::chmod(dir->c_str(), 0700);
   return dir;
+}
+
+std::expected<std::filesystem::path, std::string> ensure_app_data_dir(
+    const std::optional<std::filesystem::path>& data_dir) {
+  if (!data_dir) return std::unexpected(std::string(no_app_data_dir_text));
+  std::error_code ec;
+  if (std::filesystem::is_directory(*data_dir, ec)) return *data_dir;
+  std::filesystem::create_directories(data_dir->parent_path(), ec);
+  if (::mkdir(data_dir->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  if (!std::filesystem::is_directory(*data_dir, ec)) return std::unexpected(system_error_text(ENOTDIR));
+  return *data_dir;
 }
 
 }  // namespace wexa

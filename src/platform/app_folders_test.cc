@@ -1,0 +1,68 @@
+#include "platform/app_folders.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace wexa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(AppDataDir, NoneWithoutHomeOrTheVariables) {
+  TempDir t;
+  const struct {
+    std::optional<std::string> xdg, home;
+    std::optional<fs::path> want;
+  } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"relative/cfg", std::nullopt, std::nullopt},
+      {std::nullopt, "", std::nullopt},
+      {"relative/cfg", (t / "home").string(), t / "home/.config/wexa"},
+      {(t / "xdg").string(), (t / "home").string(), t / "xdg/wexa"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(app_data_dir(std::nullopt), c.want);
+  }
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(app_data_dir(t / "given"), t / "given");
+}
+
+TEST(AppDataDir, IsMadeAgainPrivateWhenItWentMissing) {
+  TempDir t;
+  EXPECT_EQ(ensure_app_data_dir(std::nullopt).error(),
+            "Wexa has no folder for its settings. Set HOME, or start it with --config-dir.");
+  EXPECT_EQ(ensure_app_data_dir(t / "a/b/wexa").value(), t / "a/b/wexa");
+  struct stat st;
+  ASSERT_EQ(::stat((t / "a/b/wexa").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  t.write("file", "x");
+  EXPECT_EQ(ensure_app_data_dir(t / "file/wexa").error(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace wexa
