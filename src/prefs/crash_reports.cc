@@ -1,0 +1,29 @@
+#include "prefs/crash_reports.h"
+
+#include "platform/app_folders.h"
+#include "prefs/prefs.h"
+#include "shell/atomic_write.h"
+
+namespace wexa {
+
+Result save_crash_report(const std::optional<std::filesystem::path>& data_dir, const json& value) {
+  auto dir = ensure_app_data_dir(data_dir);
+  if (!dir) return fail(dir.error());
+  const auto path = *dir / "crash-reports.json";
+  json reports = json::array();
+  auto text = read_whole_file(path);
+  // A marked file counts as foreign here (the JSON reader itself would skip the mark).
+  if (text && !text->starts_with("\xEF\xBB\xBF")) {
+    json stored = json::parse(*text, nullptr, false);
+    if (stored.is_array()) reports = std::move(stored);
+  }
+  reports.insert(reports.begin(), value);
+  if (reports.size() > kMaxCrashReports) reports.erase(reports.begin() + kMaxCrashReports, reports.end());
+  WriteOptions options;
+  options.new_file_mode = 0600;
+  auto written = write_file_atomic(path, pretty_json(reports), options);
+  if (!written) return fail(written.error().text);
+  return nullptr;
+}
+
+}  // namespace wexa

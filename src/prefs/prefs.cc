@@ -1,0 +1,119 @@
+#include "prefs/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "platform/app_folders.h"
+#include "shell/atomic_write.h"
+
+namespace wexa {
+namespace {
+
+constexpr const char* kPrefsName = "wexa-prefs.json";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view without_boms(std::string_view text) {
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return text;
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The reader's own sentence, without its "[json.exception.parse_error.101] " tag.
+std::string parse_error_text(const json::parse_error& e) {
+  std::string_view what = e.what();
+  if (what.starts_with('[')) {
+    auto close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return std::string(what);
+}
+
+std::int64_t now_seconds() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return secs.count() < 0 ? 0 : secs.count();
+}
+
+}  // namespace
+
+std::string pretty_json(const json& value) {
+  return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error_from(errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return std::unexpected(io_error_from(e));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Result prefs_get(const std::optional<std::filesystem::path>& data_dir) {
+  auto dir = ensure_app_data_dir(data_dir);
+  if (!dir) return fail(dir.error());
+  const auto path = *dir / kPrefsName;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return json::object();
+  auto text = read_whole_file(path);
+  if (!text) return fail(text.error().text);
+  std::string_view body = without_boms(*text);
+  if (is_blank(body)) return json::object();
+  try {
+    return json::parse(body);
+  } catch (const json::parse_error& e) {
+    return fail(parse_error_text(e));
+  }
+}
+
+Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const json& value) {
+  auto dir = ensure_app_data_dir(data_dir);
+  if (!dir) return fail(dir.error());
+  const auto path = *dir / kPrefsName;
+  json stored = json::object();
+  auto text = read_whole_file(path);
+  if (!text && text.error().code != ENOENT)
+    return fail(fmt::format("Wexa could not read its settings file ({}).", text.error().text));
+  if (text) {
+    std::string_view body = without_boms(*text);
+    if (!is_blank(body)) {
+      stored = json::parse(body, nullptr, false);
+      if (stored.is_discarded()) {
+        // Keep the user's damaged text beside the new file instead of writing over it.
+        auto aside = *dir / fmt::format("{}.unreadable-{}", kPrefsName, now_seconds());
+        if (std::rename(path.c_str(), aside.c_str()) != 0) return fail(system_error_text(errno));
+        stored = json::object();
+      }
+    }
+  }
+  if (stored.is_object() && value.is_object()) {
+    for (const auto& [key, item] : value.items()) stored[key] = item;
+  } else {
+    stored = value;
+  }
+  WriteOptions options;
+  options.new_file_mode = 0600;
+  auto written = write_file_atomic(path, pretty_json(stored), options);
+  if (!written) return fail(written.error().text);
+  return nullptr;
+}
+
+}  // namespace wexa

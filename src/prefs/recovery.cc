@@ -1,0 +1,103 @@
+#include "prefs/recovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/app_folders.h"
+#include "prefs/prefs.h"
+#include "shell/atomic_write.h"
+#include "vault/startup.h"
+
+namespace wexa {
+namespace {
+
+constexpr const char* kNeedsPath = "recovery data needs an originalPath";
+
+// The recovery folder, made when missing; the unsaved text of notes is nobody else's business.
+std::expected<std::filesystem::path, std::string> recovery_folder(const std::optional<std::filesystem::path>& data_dir) {
+  auto dir = ensure_app_data_dir(data_dir);
+  if (!dir) return dir;
+  auto folder = *dir / "recovery";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
+  return folder;
+}
+
+bool is_nonempty_text(const json& entry, const char* key) {
+  auto it = entry.find(key);
+  return it != entry.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
+}
+
+}  // namespace
+
+std::string recovery_entry_name(std::string_view original_path) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : original_path) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:016x}.json", hash);
+}
+
+Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, const json& value) {
+  if (!value.is_object()) return fail(kNeedsPath);
+  auto it = value.find("originalPath");
+  if (it == value.end() || !it->is_string() || trim_unicode_space(it->get_ref<const std::string&>()).empty())
+    return fail(kNeedsPath);
+  auto folder = recovery_folder(data_dir);
+  if (!folder) return fail(folder.error());
+  WriteOptions options;
+  options.new_file_mode = 0600;
+  auto written = write_file_atomic(*folder / recovery_entry_name(it->get_ref<const std::string&>()),
+                                   pretty_json(value), options);
+  if (!written) return fail(written.error().text);
+  return nullptr;
+}
+
+Result list_recovery_data(const std::optional<std::filesystem::path>& data_dir) {
+  json out = json::array();
+  auto folder = recovery_folder(data_dir);
+  if (!folder) return out;
+  struct Found {
+    std::string timestamp;
+    json entry;
+  };
+  std::vector<Found> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // Exactly ".json": x.JSON and x.json.bak are someone else's files.
+    if (it->path().extension() != ".json") continue;
+    auto text = read_whole_file(it->path());
+    if (!text) continue;
+    // The reader skips one leading byte-order mark itself.
+    json entry = json::parse(*text, nullptr, false);
+    if (!entry.is_object() || !is_nonempty_text(entry, "originalPath") || !is_nonempty_text(entry, "vault")) continue;
+    auto content = entry.find("content");
+    if (content == entry.end() || !content->is_string()) continue;
+    auto stamp = entry.find("timestamp");
+    std::string timestamp = stamp != entry.end() && stamp->is_string() ? stamp->get<std::string>() : "";
+    found.push_back({std::move(timestamp), std::move(entry)});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.timestamp > b.timestamp; });
+  for (auto& f : found) out.push_back(std::move(f.entry));
+  return out;
+}
+
+Result clear_recovery_data(const std::optional<std::filesystem::path>& data_dir, std::string_view original_path) {
+  auto folder = recovery_folder(data_dir);
+  if (!folder) return fail(folder.error());
+  auto file = *folder / recovery_entry_name(original_path);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(system_error_text(errno));
+  return nullptr;
+}
+
+}  // namespace wexa
