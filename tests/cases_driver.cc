@@ -5,9 +5,14 @@
 //   args: --vault $VAULT            extra host arguments (the driver adds --stdio --config-dir $CONFIG)
 //   file: rel/path = text           a file made in $VAULT before the host starts (\n for line breaks)
 //   dir: rel/path                   a folder made in $VAULT
+//   link: rel/path = target         a symbolic link made in $VAULT, pointing at target as written
+//   env: NAME=value                 set for the host (env: NAME unsets it; WEXA_OPEN_VAULT starts unset)
 //   > {json request}                sent in order
+//   sync                            wait until every request so far has answered before sending more
 //   < {json answer}                 expected, matched to the answer with the same id (events by order)
-// $VAULT, $CONFIG and $TMP stand for the case's temporary folders (real paths).
+//   expect-file: path = text        the file holds exactly text once the host has ended
+// $VAULT, $CONFIG and $TMP stand for the case's temporary folders (real paths). Relative paths
+// of file:, dir: and link: are under $VAULT; those of expect-file: under $TMP.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,11 +47,25 @@ struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> dirs;
-  std::vector<std::string> requests;
+  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::vector<std::vector<std::string>> batches = {{}};
   std::vector<std::string> expected;
+  std::vector<std::pair<std::string, std::string>> expect_files;
 };
 
-std::string run_host(const std::string& host, const std::vector<std::string>& args, const std::string& input) {
+// Answers (lines that are not events) in the output so far.
+std::size_t count_answers(const std::string& output) {
+  std::size_t n = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    json j = json::parse(line, nullptr, false);
+    if (!j.is_discarded() && !j.contains("event")) ++n;
+  }
+  return n;
+}
+
+std::string run_host(const std::string& host, const std::vector<std::string>& args, const Case& c) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return "";
   pid_t pid = fork();
@@ -53,6 +74,11 @@ std::string run_host(const std::string& host, const std::vector<std::string>& ar
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
+    unsetenv("WEXA_OPEN_VAULT");
+    for (const auto& [name, value] : c.env) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(host.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -62,12 +88,25 @@ std::string run_host(const std::string& host, const std::vector<std::string>& ar
   }
   close(in[0]);
   close(out[1]);
-  if (write(in[1], input.data(), input.size()) < 0) {}
-  close(in[1]);
   std::string output;
   char buf[65536];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
+  auto read_more = [&] {
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    output.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  std::size_t sent = 0;
+  for (std::size_t b = 0; b < c.batches.size(); ++b) {
+    std::string input;
+    for (const auto& r : c.batches[b]) input += r + "\n";
+    if (write(in[1], input.data(), input.size()) < 0) {}
+    sent += c.batches[b].size();
+    if (b + 1 < c.batches.size())
+      while (count_answers(output) < sent && read_more()) {}
+  }
+  close(in[1]);
+  while (read_more()) {}
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -103,8 +142,26 @@ bool run_case(const std::string& host, const fs::path& file) {
       std::string rel = line.substr(4);
       rel.erase(0, rel.find_first_not_of(' '));
       c.dirs.push_back(rel);
+    } else if (line.starts_with("link:")) {
+      auto eq = line.find(" = ");
+      std::string rel = line.substr(5, eq - 5);
+      rel.erase(0, rel.find_first_not_of(' '));
+      c.links.emplace_back(rel, eq == std::string::npos ? "" : line.substr(eq + 3));
+    } else if (line.starts_with("env:")) {
+      std::string spec = line.substr(4);
+      spec.erase(0, spec.find_first_not_of(' '));
+      auto eq = spec.find('=');
+      if (eq == std::string::npos) c.env.emplace_back(spec, std::nullopt);
+      else c.env.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
+    } else if (line == "sync") {
+      c.batches.emplace_back();
+    } else if (line.starts_with("expect-file:")) {
+      auto eq = line.find(" = ");
+      std::string rel = line.substr(12, eq - 12);
+      rel.erase(0, rel.find_first_not_of(' '));
+      c.expect_files.emplace_back(rel, eq == std::string::npos ? "" : unescape_newlines(line.substr(eq + 3)));
     } else if (line.starts_with("> ")) {
-      c.requests.push_back(line.substr(2));
+      c.batches.back().push_back(line.substr(2));
     } else if (line.starts_with("< ")) {
       c.expected.push_back(line.substr(2));
     }
@@ -114,11 +171,13 @@ bool run_case(const std::string& host, const fs::path& file) {
     fs::create_directories((tmp / "vault" / rel).parent_path());
     std::ofstream(tmp / "vault" / rel, std::ios::binary) << text;
   }
+  for (const auto& [rel, target] : c.links) {
+    fs::create_directories((tmp / "vault" / rel).parent_path());
+    fs::create_symlink(target, tmp / "vault" / rel);
+  }
   std::vector<std::string> args = {"--stdio", "--config-dir", (tmp / "config").string()};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  std::string input;
-  for (const auto& r : c.requests) input += r + "\n";
-  std::string output = run_host(host, args, input);
+  std::string output = run_host(host, args, c);
 
   std::map<std::string, json> answers;
   std::vector<json> events;
@@ -143,6 +202,15 @@ bool run_case(const std::string& host, const fs::path& file) {
     else got = answers.count(want.value("id", json()).dump()) ? answers[want.value("id", json()).dump()] : json();
     if (got != want) {
       std::cerr << file.filename().string() << ":\n  want " << want.dump() << "\n  got  " << got.dump() << "\n";
+      ok = false;
+    }
+  }
+  for (const auto& [rel, want] : c.expect_files) {
+    std::ifstream f(tmp / rel, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (!f || got != want) {
+      std::cerr << file.filename().string() << ": " << rel << "\n  want " << json(want).dump() << "\n  got  "
+                << (f ? json(got).dump() : "(no file)") << "\n";
       ok = false;
     }
   }
