@@ -3,6 +3,7 @@
 
 import { undo } from '@codemirror/commands';
 import * as host from '../core/editor/host';
+import { minimalEdits } from '../core/text/minimal-edits';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 
@@ -83,11 +84,16 @@ const harness = {
   goToLine: (line: number) => host.goToLine(line),
   goToPosition: (pos: number) => host.goToPosition(pos),
   undo: () => undo(view()),
+  view,
   text: (path: string) => host.currentText(path),
   saved: (path: string) => host.savedText(path),
   dirty: (path: string) => host.isDirty(path),
   dirtyPaths: () => host.dirtyEditorPaths(),
   tabDirty: (path: string) => app.tabs.find((t) => t.path === path)?.dirty ?? null,
+  /// The number of changes of the line diff (for the benchmark's heap figure).
+  diff: (oldText: string, newText: string) => minimalEdits(oldText, newText).length,
+  /// Resolves after the next frame has been painted.
+  painted: () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))),
   scrollTo(top: number) {
     view().scrollDOM.scrollTop = top;
   },

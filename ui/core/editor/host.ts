@@ -3,7 +3,7 @@
 // dirty test, autosave, the editor mode, scroll memory and line endings. Switching files swaps
 // states in the one view instead of building views.
 
-import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect } from '@codemirror/state';
+import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect, type Text } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { app, findTab, type EditorMode } from '../state.svelte';
 import { appHooks } from '../hooks';
@@ -82,8 +82,9 @@ function onUpdate(update: ViewUpdate) {
   const dirty = text !== files.saved.get(path);
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
-  app.words = noteWordCount(text);
-  app.chars = noteCharCount(text);
+  const counts = bodyCounts(update.state.doc, text);
+  app.words = counts.words;
+  app.chars = counts.chars;
   autosave.cancel();
   if (dirty) autosave.arm(path, autosaveDelay());
 }
@@ -97,10 +98,24 @@ function selectionCounts(state: EditorState) {
   app.selectedWords = text === '' ? 0 : countWords(text);
 }
 
+// Counting a big note takes milliseconds; a document that has not changed since it was counted
+// (a file shown again) keeps its counts.
+const countCache = new WeakMap<Text, { words: number; chars: number }>();
+
+function bodyCounts(doc: Text, text?: string): { words: number; chars: number } {
+  let counts = countCache.get(doc);
+  if (!counts) {
+    const t = text ?? doc.toString();
+    counts = { words: noteWordCount(t), chars: noteCharCount(t) };
+    countCache.set(doc, counts);
+  }
+  return counts;
+}
+
 function allCounts(state: EditorState) {
-  const text = state.doc.toString();
-  app.words = noteWordCount(text);
-  app.chars = noteCharCount(text);
+  const counts = bodyCounts(state.doc);
+  app.words = counts.words;
+  app.chars = counts.chars;
   selectionCounts(state);
 }
 
@@ -386,8 +401,7 @@ export function replaceFromDisk(path: string, text: string): boolean {
     cancelAutosave(key);
     setTabDirty(key, false);
     call(cleanHandler, key);
-    allCounts(view.state);
-    return true;
+    return true; // the update listener has counted the new text
   }
   const parked = files.states.get(key);
   if (!parked) return false;
