@@ -1,6 +1,7 @@
 #pragma once
 // The sentence a user sees when a file operation fails.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "shell/io_error.h"
@@ -11,5 +12,8 @@ namespace wexa {
 /// "<name> is open in another program.", "There is no space left on the disk.", or
 /// "Wexa could not write <name>." — <name> is the file name, or the whole display path for a root.
 std::string describe_io_error(const IoError& error, const std::filesystem::path& path);
+
+/// Nothing for no error, else the describe_io_error sentence.
+std::optional<std::string> io_error_message(const std::filesystem::path& path, const std::optional<IoError>& error);
 
 }  // namespace wexa

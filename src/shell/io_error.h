@@ -17,4 +17,10 @@ std::string system_error_text(int e);
 /// The IoError of errno value `e`.
 IoError io_error_from(int e);
 
+/// Our own refusal to replace a read-only file: no code, text "permission denied".
+IoError read_only_refusal();
+
+/// True for the kind permission-denied: EACCES, EPERM, EROFS or the read-only refusal.
+bool is_permission_denied(const IoError& error);
+
 }  // namespace wexa

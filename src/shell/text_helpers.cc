@@ -1,0 +1,152 @@
+#include "shell/text_helpers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace wexa {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool is_ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
+      .toUTF8String(out);
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto n = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string unicode_lower(std::string_view text) {
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+std::optional<std::string> read_text_limited(const std::filesystem::path& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  while (bytes.size() < limit) {
+    std::size_t want = std::min(sizeof buf, limit - bytes.size());
+    ssize_t got = ::read(fd, buf, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  std::string text = utf8_lossy(bytes);
+  if (text.starts_with(kBom)) text.erase(0, kBom.size());
+  return text;
+}
+
+std::optional<std::string> config_marker_name(std::string_view line) {
+  constexpr std::string_view kMarker = "[CONFIG:";
+  auto at = line.find(kMarker);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto rest = line.substr(at + kMarker.size());
+  auto end = rest.find(']');
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  auto name = rest.substr(0, end);
+  for (char c : name)
+    if (!is_ascii_word(c)) return std::nullopt;
+  return std::string(name);
+}
+
+std::optional<std::size_t> find_line_comment(std::string_view line) {
+  if (line.size() < 2) return std::nullopt;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote != 0) {
+      if (c == '\\') ++i;  // the escaped byte never closes the string
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') return i;
+    if (c == '"' || c == '\'') quote = c;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> js_key_value_start(std::string_view line) {
+  const auto* s = reinterpret_cast<const uint8_t*>(line.data());
+  const auto n = static_cast<int32_t>(line.size());
+  int32_t i = 0;
+  while (i < n) {
+    int32_t next = i;
+    UChar32 c;
+    U8_NEXT(s, next, n, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    i = next;
+  }
+  std::size_t pos = static_cast<std::size_t>(i);
+  if (pos == line.size()) return std::nullopt;
+
+  char first = line[pos];
+  if (first == '"' || first == '\'') {
+    auto close = line.find(first, pos + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    pos = close + 1;
+  } else {
+    std::size_t start = pos;
+    while (pos < line.size() && (is_ascii_word(line[pos]) || line[pos] == '$')) ++pos;
+    if (pos == start || pos == line.size()) return std::nullopt;
+  }
+
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  if (pos >= line.size() || line[pos] != ':' || pos + 1 == line.size()) return std::nullopt;
+  ++pos;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+  if (pos == line.size() || line[pos] == '\r') return std::nullopt;
+  return pos;
+}
+
+std::string strip_ansi(std::string_view text) {
+  // ESC and ASCII letters are single bytes that never occur inside a multi-byte UTF-8
+  // character, so working on bytes drops exactly the same characters.
+  std::string out;
+  out.reserve(text.size());
+  bool in_escape = false;
+  for (char c : text) {
+    if (in_escape) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape = false;
+      continue;
+    }
+    if (c == '\x1b') in_escape = true;
+    else out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace wexa

@@ -1,0 +1,41 @@
+#pragma once
+// Small text operations the subsystems share: limited reads, Unicode helpers, the line scanners
+// of marked site-configuration values, and removal of terminal escape sequences.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wexa {
+
+/// At most `limit` bytes of the file (a cut may fall inside a character), decoded as UTF-8
+/// with every invalid sequence replaced by U+FFFD, one leading byte-order mark dropped.
+/// Nothing when the file cannot be opened or read.
+std::optional<std::string> read_text_limited(const std::filesystem::path& path, std::size_t limit);
+
+/// `bytes` as UTF-8 text, every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+/// True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view bytes);
+
+/// Full Unicode lower-casing (root locale, final sigma included) of UTF-8 text; invalid
+/// sequences become U+FFFD first.
+std::string unicode_lower(std::string_view text);
+
+/// The name of the first "[CONFIG:NAME]" marker of the line when NAME is ASCII letters,
+/// digits and '_' only; nothing otherwise.
+std::optional<std::string> config_marker_name(std::string_view line);
+
+/// Byte position of a `//` line comment outside '...' and "..." strings; nothing if none.
+std::optional<std::size_t> find_line_comment(std::string_view line);
+
+/// Byte position where the value of a one-line `key: value` entry begins; nothing when the
+/// line is not such an entry or the value is empty.
+std::optional<std::size_t> js_key_value_start(std::string_view line);
+
+/// The text without terminal escape sequences (ESC up to and including the next ASCII letter).
+std::string strip_ansi(std::string_view text);
+
+}  // namespace wexa
