@@ -30,8 +30,9 @@ struct WriteOptions {
 std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                const WriteOptions& options = {});
 
-/// Makes a new file holding `bytes`; never replaces anything. EEXIST (code 17) comes back when
-/// the name is taken, for the caller to try its next name. No partial file is ever visible.
+/// Makes a new file holding `bytes` (and missing parent folders); never replaces anything.
+/// EEXIST (code 17) comes back when the name is taken, for the caller to try its next name.
+/// No partial file is ever visible.
 std::expected<void, IoError> create_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                 const WriteOptions& options = {});
 
@@ -50,6 +51,9 @@ struct FileState {
 FileState file_state(const std::filesystem::path& path);
 
 void note_own_write(const std::filesystem::path& path, FileState state);
+
+/// Drops the path's entry, for an operation that noted a path and then did not change it.
+void forget_own_write(const std::filesystem::path& path);
 
 /// True while an entry under 5 s old vouches for what the path holds now.
 bool is_own_write(const std::filesystem::path& path);

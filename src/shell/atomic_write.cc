@@ -1,0 +1,271 @@
+#include "shell/atomic_write.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+
+namespace wexa {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kOwnWriteLife = std::chrono::seconds(5);
+
+struct OwnWrites {
+  struct Entry {
+    FileState state;
+    Clock::time_point recorded;
+  };
+  std::mutex mutex;
+  std::unordered_map<std::string, Entry> entries;
+  std::function<Clock::time_point()> clock;
+
+  Clock::time_point now() const { return clock ? clock() : Clock::now(); }
+};
+
+OwnWrites& own_writes() {
+  static OwnWrites table;
+  return table;
+}
+
+std::atomic<std::uint64_t> g_temp_counter{0};
+
+std::unexpected<IoError> last_error() { return std::unexpected(io_error_from(errno)); }
+
+// True when the regular file at `path` (links followed) holds exactly `bytes`.
+bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size();
+  // Same size is needed for equality; only then is the file read, and only until it differs.
+  std::size_t at = 0;
+  char buf[65536];
+  while (same && at < bytes.size()) {
+    ssize_t got = ::read(fd, buf, std::min(sizeof buf, bytes.size() - at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = false;
+      break;
+    }
+    auto n = static_cast<std::size_t>(got);
+    same = std::memcmp(buf, bytes.data() + at, n) == 0;
+    at += n;
+  }
+  ::close(fd);
+  return same;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  auto parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+std::expected<void, IoError> make_parent_folders(const std::filesystem::path& path) {
+  auto parent = path.parent_path();
+  if (parent.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) return std::unexpected(io_error_from(ec.value()));
+  return {};
+}
+
+// ".<name>.<pid>.<counter>.tmp" beside `path`; "wexa-data" stands in for a name that is
+// missing, not UTF-8, or too long to leave room for the suffix.
+std::filesystem::path temp_path_for(const std::filesystem::path& path) {
+  std::string name = path.filename().native();
+  std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(next_temp_counter()) + ".tmp";
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name) ||
+      1 + name.size() + suffix.size() > NAME_MAX)
+    name = "wexa-data";
+  return sibling_path(path, "." + name + suffix);
+}
+
+std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return last_error();
+    if (n == 0) return std::unexpected(io_error_from(EIO));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Makes the new name's entry durable; a folder that cannot be synced (some file systems
+// refuse) leaves the write done, so this never fails the write.
+void sync_folder(const std::filesystem::path& path) {
+  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+struct KeptAttributes {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
+
+// Writes, flushes and closes a fresh temp file. On failure the temp is gone again.
+std::expected<void, IoError> fill_temp(const std::filesystem::path& temp, std::string_view bytes, mode_t create_mode,
+                                       const std::optional<KeptAttributes>& keep) {
+  // O_NOFOLLOW: a link planted under the temp name must not redirect the write.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, create_mode);
+  if (fd < 0) return last_error();
+  if (keep) {
+    // Owner first: chown may clear set-id bits that the chmod then puts back. Only root can
+    // give a file away; for anyone else a failure here is expected and harmless.
+    if (::fchown(fd, keep->uid, keep->gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), keep->gid);
+    (void)::fchmod(fd, keep->mode);
+  }
+  auto written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = last_error();
+  if (::close(fd) != 0 && written) written = last_error();
+  if (!written) ::unlink(temp.c_str());
+  return written;
+}
+
+}  // namespace
+
+std::uint64_t next_temp_counter() { return g_temp_counter.fetch_add(1, std::memory_order_relaxed); }
+
+void set_own_write_clock(std::function<Clock::time_point()> clock) {
+  auto& table = own_writes();
+  std::lock_guard lock(table.mutex);
+  table.clock = std::move(clock);
+}
+
+FileState file_state(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return FileState{FileState::Kind::Missing};
+  if (S_ISDIR(st.st_mode)) return FileState{FileState::Kind::Folder};
+  return FileState{FileState::Kind::File, static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+void note_own_write(const std::filesystem::path& path, FileState state) {
+  std::string key = path_key(path);
+  auto& table = own_writes();
+  std::lock_guard lock(table.mutex);
+  auto now = table.now();
+  std::erase_if(table.entries, [&](const auto& item) { return now - item.second.recorded >= kOwnWriteLife; });
+  table.entries.insert_or_assign(std::move(key), OwnWrites::Entry{state, now});
+}
+
+void forget_own_write(const std::filesystem::path& path) {
+  auto& table = own_writes();
+  std::lock_guard lock(table.mutex);
+  table.entries.erase(path_key(path));
+}
+
+bool is_own_write(const std::filesystem::path& path) {
+  std::string key = path_key(path);
+  FileState expected;
+  {
+    auto& table = own_writes();
+    std::lock_guard lock(table.mutex);
+    auto it = table.entries.find(key);
+    if (it == table.entries.end()) return false;
+    if (table.now() - it->second.recorded >= kOwnWriteLife) return false;
+    expected = it->second.state;
+  }
+  // The disk is read only after the lock is released.
+  if (expected.kind == FileState::Kind::Any) return true;
+  FileState now = file_state(path);
+  if (now.kind != expected.kind) return false;
+  if (now.kind != FileState::Kind::File) return true;
+  return now.size == expected.size && now.mtime_ns == expected.mtime_ns;
+}
+
+std::expected<void, IoError> rename_noted(const std::filesystem::path& from, const std::filesystem::path& to) {
+  note_own_write(from, FileState{FileState::Kind::Any});
+  note_own_write(to, FileState{FileState::Kind::Any});
+  int rc = ::rename(from.c_str(), to.c_str());
+  int saved = errno;
+  note_own_write(from, file_state(from));
+  note_own_write(to, file_state(to));
+  if (rc != 0) return std::unexpected(io_error_from(saved));
+  return {};
+}
+
+std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                               const WriteOptions& options) {
+  if (holds_bytes(path, bytes)) return false;
+
+  // Links followed: the file a link names decides whether it is read-only, and lends the new
+  // file its mode and owner. The mode-bit test holds for root too, whom access() never refuses.
+  std::optional<KeptAttributes> keep;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if ((st.st_mode & 0222) == 0) return std::unexpected(read_only_refusal());
+    if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+      return std::unexpected(read_only_refusal());
+    if (S_ISREG(st.st_mode)) keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+  }
+
+  if (auto made = make_parent_folders(path); !made) return std::unexpected(made.error());
+
+  auto temp = temp_path_for(path);
+  if (options.record) note_own_write(temp, FileState{FileState::Kind::Any});
+  if (auto filled = fill_temp(temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
+    return std::unexpected(filled.error());
+
+  // rename() replaces a link at `path` itself rather than writing through it.
+  if (options.record) {
+    if (auto moved = rename_noted(temp, path); !moved) {
+      ::unlink(temp.c_str());
+      return std::unexpected(moved.error());
+    }
+  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+    auto err = io_error_from(errno);
+    ::unlink(temp.c_str());
+    return std::unexpected(err);
+  }
+  sync_folder(path);
+  return true;
+}
+
+std::expected<void, IoError> create_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                                const WriteOptions& options) {
+  if (auto made = make_parent_folders(path); !made) return std::unexpected(made.error());
+
+  auto temp = temp_path_for(path);
+  if (options.record) note_own_write(temp, FileState{FileState::Kind::Any});
+  if (auto filled = fill_temp(temp, bytes, options.new_file_mode, std::nullopt); !filled)
+    return std::unexpected(filled.error());
+
+  if (options.record) note_own_write(path, FileState{FileState::Kind::Any});
+  // The name appears only once the file is whole, and only if nothing holds it yet.
+  int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without RENAME_NOREPLACE: link() fails the same way on a taken name.
+    rc = ::link(temp.c_str(), path.c_str());
+    if (rc == 0) ::unlink(temp.c_str());
+  }
+  int saved = errno;
+  if (rc != 0) ::unlink(temp.c_str());
+  if (options.record) {
+    note_own_write(temp, file_state(temp));
+    // A name that was taken holds someone else's file: vouching for it would hide their change.
+    if (rc == 0) note_own_write(path, file_state(path));
+    else forget_own_write(path);
+  }
+  if (rc != 0) return std::unexpected(io_error_from(saved));
+  sync_folder(path);
+  return {};
+}
+
+}  // namespace wexa
