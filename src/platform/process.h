@@ -18,7 +18,13 @@ namespace wexa {
 
 /// Finds `name` on the login shell's PATH (read once per process), skipping empty, '.' and
 /// relative entries. A name that is empty, holds '/' or starts with '-' is never found.
+/// An executable regular file comes first; failing that, the first plain file of that name is
+/// answered so that running it reports why it cannot run ("Permission denied").
 std::optional<std::filesystem::path> find_program(std::string_view name);
+
+/// Replaces the search path with the entries of `path_list` (':'-separated, as $PATH; empty,
+/// '.' and relative entries skipped) instead of reading the login shell's. For tests.
+void set_program_search_path(std::string_view path_list);
 
 struct ProcessSpec {
   std::filesystem::path program;          // absolute, usually from find_program
@@ -42,7 +48,8 @@ struct ProcessResult {
 };
 
 /// Runs the program to its end (or the time limit) and answers its output; fails only when it
-/// could not be started.
+/// could not be started. Unless `set_env` names PATH, the child's PATH is the search path.
+/// Output still held open by the child's own children once it has exited is not waited for.
 std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec);
 
 /// SIGTERM to the group, up to `grace` for it to go, then SIGKILL; reaps `pid`.
