@@ -9,6 +9,7 @@
 #include "git/repo_state.h"
 #include "shell/path_keys.h"
 #include "tests/support/git_repos.h"
+#include "tests/support/http_server.h"
 
 namespace wexa {
 namespace {
@@ -137,6 +138,17 @@ TEST(GitPull, FetchFailuresAreClassified) {
   auto offline = pull(a);
   EXPECT_EQ(offline.outcome, "offline") << offline.log;
   EXPECT_EQ(offline.message, "Could not reach origin. Check your internet connection and try again.");
+
+  testing::HttpServer server;
+  server.route("GET", "/locked.git/info/refs",
+               testing::HttpServer::Reply{401, "no", "text/plain", {{"WWW-Authenticate", "Basic realm=\"git\""}}});
+  server.route("GET", "/private.git/info/refs", testing::HttpServer::Reply{403, "no"});
+  repos.sh(a, "git remote set-url origin " + server.url("/locked.git"));
+  auto auth = pull(a);
+  EXPECT_EQ(auth.outcome, "auth") << auth.log;
+  repos.sh(a, "git remote set-url origin " + server.url("/private.git"));
+  auto access = pull(a);
+  EXPECT_EQ(access.outcome, "access") << access.log;
 
   repos.sh(a, "git remote set-url origin " + repos.remote_url() + " && git config branch.main.merge refs/heads/nothere");
   auto gone = pull(a);

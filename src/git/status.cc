@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <future>
 
 #include "git/runner.h"
 #include "project/source/unicode_chars.h"
@@ -140,7 +141,20 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
                                                  const std::optional<std::string>& content) {
   auto root = resolve_project_path(root_text);
   if (!root) return std::unexpected(root.error());
+  // The prefixes need two more git runs; they go on beside the status run instead of after it.
+  std::future<ContentPrefixes> prefixes;
+  if (content) prefixes = std::async(std::launch::async, [&]() -> ContentPrefixes {
+    // A content folder that cannot be used only turns the filter off.
+    auto folder = resolve_project_path(*content);
+    if (!folder) return std::nullopt;
+    auto prefix = show_prefix(*folder);
+    if (!prefix) return std::nullopt;
+    std::vector<std::string> list{*prefix};
+    if (auto site = show_prefix(*root)) list.push_back(*site + "public/");
+    return list;
+  });
   auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z"});
+  ContentPrefixes list = prefixes.valid() ? prefixes.get() : std::nullopt;
   if (!run) return std::unexpected(run.error());
   if (run->code != 0) {
     auto err = utf8_lossy(run->err);
@@ -148,17 +162,7 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
       return std::unexpected(std::string("not a git repository"));
     return std::unexpected("git status failed: " + std::string(trim_white_space(err)));
   }
-  ContentPrefixes prefixes;
-  if (content) {
-    // A content folder that cannot be used only turns the filter off.
-    if (auto folder = resolve_project_path(*content)) {
-      if (auto prefix = show_prefix(*folder)) {
-        prefixes.emplace({*prefix});
-        if (auto site = show_prefix(*root)) prefixes->push_back(*site + "public/");
-      }
-    }
-  }
-  return parse_porcelain_status(utf8_lossy(run->out), prefixes);
+  return parse_porcelain_status(utf8_lossy(run->out), list);
 }
 
 ordered_json git_status_json(const GitStatus& status) {

@@ -1,0 +1,99 @@
+// git_status on a repository of 10,000 tracked files with 1,000 modified and 100 untracked,
+// with and without a content folder, beside a direct `git status --porcelain=v2 --branch -z`.
+// Target: git_status within 1.3x the direct run, plus 10 ms.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "git/status.h"
+#include "platform/process.h"
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 20;
+
+bool sh(const std::filesystem::path& cwd, const std::string& script) {
+  wexa::ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", script};
+  spec.cwd = cwd;
+  auto done = wexa::run_process(spec);
+  if (!done || done->exit_code != 0) {
+    std::fprintf(stderr, "setup failed: %s\n", done ? done->err.c_str() : done.error().text.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Each round runs all three once, so a busy machine weighs on them alike.
+std::vector<std::vector<double>> time_rounds(const std::vector<std::function<void()>>& runs) {
+  std::vector<std::vector<double>> ms(runs.size());
+  for (const auto& run : runs) run();  // warm the file system cache and git's index
+  for (int i = 0; i < kRounds; ++i) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      auto start = Clock::now();
+      runs[k]();
+      ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  for (auto& m : ms) std::sort(m.begin(), m.end());
+  return ms;
+}
+
+void print(const char* name, const std::vector<double>& ms) {
+  double sum = 0;
+  for (double m : ms) sum += m;
+  std::printf("%-36s median %7.2f ms  mean %7.2f ms  min %7.2f ms\n", name, ms[ms.size() / 2], sum / ms.size(), ms[0]);
+}
+
+}  // namespace
+
+int main() {
+  wexa::testing::TempDir tmp;
+  tmp.write("home/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n"
+                               "[init]\n\tdefaultBranch = main\n[commit]\n\tgpgsign = false\n");
+  ::setenv("HOME", (tmp / "home").c_str(), 1);
+  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  const auto repo = tmp.mkdir("site");
+  if (!sh(repo,
+          "git init -q && mkdir -p src/content src/pages && "
+          "for d in $(seq 0 99); do mkdir -p src/content/d$d; for f in $(seq 0 99); do "
+          "echo \"note $d $f\" > src/content/d$d/n$f.md; done; done && git add -A && git commit -qm base && "
+          "for d in $(seq 0 9); do for f in $(seq 0 99); do echo edit >> src/content/d$d/n$f.md; done; done && "
+          "for i in $(seq 0 99); do echo new > src/pages/new$i.astro; done"))
+    return 1;
+  wexa::set_open_project(tmp.path(), std::nullopt);
+  auto git = wexa::find_program("git");
+  if (!git) {
+    std::fprintf(stderr, "git not found\n");
+    return 1;
+  }
+  wexa::ProcessSpec direct;
+  direct.program = *git;
+  direct.args = {"status", "--porcelain=v2", "--branch", "-z"};
+  direct.cwd = repo;
+
+  const auto root = repo.string();
+  const auto content = (repo / "src" / "content").string();
+  std::size_t changes = 0;
+  auto ms = time_rounds({[&] { (void)wexa::run_process(direct); },
+                         [&] { changes = wexa::git_status(root, std::nullopt)->changes.size(); },
+                         [&] { (void)wexa::git_status(root, content); }});
+  const auto& plain = ms[0];
+  const auto& bare = ms[1];
+  const auto& filtered = ms[2];
+  std::printf("git_status bench: 10000 tracked, 1000 modified, 100 untracked (%zu changes listed)\n", changes);
+  print("git status --porcelain=v2 (direct)", plain);
+  print("git_status without content", bare);
+  print("git_status with content", filtered);
+  const double limit = plain[plain.size() / 2] * 1.3 + 10;
+  std::printf("target: median within %.2f ms (1.3x direct + 10 ms): without content %s, with content %s\n", limit,
+              bare[bare.size() / 2] <= limit ? "met" : "missed", filtered[filtered.size() / 2] <= limit ? "met" : "missed");
+  return 0;
+}
