@@ -65,16 +65,25 @@ function restore(view: EditorView, mem: Remembered) {
   let target: HTMLElement | null = mem.el.isConnected ? mem.el : null;
   if (!target && mem.fieldKey !== null) {
     const container = view.dom.querySelector('.wx-fm-container');
-    const field = container?.querySelector<HTMLElement>(`.wx-fm-field[data-field-key="${CSS.escape(mem.fieldKey)}"]`);
+    // Compared as values, so a key holding quotes or brackets needs no selector escaping.
+    const fields = container?.querySelectorAll<HTMLElement>('.wx-fm-field[data-field-key]');
+    const field = byAttribute(fields, 'data-field-key', mem.fieldKey);
     if (field) {
-      target =
-        (mem.wxPath !== null ? field.querySelector<HTMLElement>(`[data-wx-path="${CSS.escape(mem.wxPath)}"]`) : null) ??
-        field.querySelector<HTMLElement>(`.${mem.kind}`);
+      const kind = `.${mem.kind}`;
+      const item = mem.wxPath === null ? null : byAttribute(field.querySelectorAll('[data-wx-path]'), 'data-wx-path', mem.wxPath);
+      // The item may be the input itself or hold it.
+      const inner = item && (item.matches(kind) ? item : item.querySelector<HTMLElement>(kind));
+      target = inner ?? item ?? field.querySelector<HTMLElement>(kind);
     }
   }
   if (!target) return;
   target.focus();
   placeCaret(target, mem.caret);
+}
+
+function byAttribute(list: NodeListOf<Element> | undefined, name: string, value: string): HTMLElement | null {
+  for (const el of list ?? []) if (el instanceof HTMLElement && el.getAttribute(name) === value) return el;
+  return null;
 }
 
 function placeCaret(el: HTMLElement, offset: number) {
