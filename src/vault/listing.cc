@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,6 +91,20 @@ std::int64_t to_ms(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
+// statx for the birth time; a kernel without it still gives type and modified time.
+bool stat_entry(int dfd, const char* name, struct statx& sx) {
+  if (::statx(dfd, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) == 0) return true;
+  if (errno != ENOSYS) return false;
+  struct stat st;
+  if (::fstatat(dfd, name, &st, 0) != 0) return false;
+  sx = {};
+  sx.stx_mask = STATX_TYPE | STATX_MTIME;
+  sx.stx_mode = static_cast<std::uint16_t>(st.st_mode);
+  sx.stx_mtime.tv_sec = st.st_mtim.tv_sec;
+  sx.stx_mtime.tv_nsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 std::string join_display(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
@@ -110,7 +125,7 @@ ordered_json walk(int fd, const std::string& display, bool include_hidden, WalkG
     std::string_view name = raw;
     struct statx sx;
     // Links are followed: a link to a folder lists as a folder, with the target's times.
-    const bool readable = ::statx(dfd, raw, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) == 0;
+    const bool readable = stat_entry(dfd, raw, sx);
     const bool is_dir = readable && (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
     if (is_dir) {
       if (is_skipped_folder(name, include_hidden)) continue;

@@ -12,6 +12,7 @@
 
 #include "vault/gate.h"
 #include "vault/grants.h"
+#include "vault/startup.h"
 #include "tests/support/temp_dir.h"
 
 namespace wexa {
@@ -250,11 +251,35 @@ TEST_F(ListVault, OpensAGrantedFolderAndKeepsItForFoldersInside) {
   EXPECT_EQ(fails(site.string()), "listed");
   EXPECT_EQ(open_project()->vault, vault);
 
+  EXPECT_TRUE(path_exists((vault / "posts/a.md").string()));
   ASSERT_EQ(fails(other.string()), "listed");
   EXPECT_EQ(open_project()->vault, other);
   EXPECT_EQ(open_project()->root, std::nullopt);
+  EXPECT_FALSE(path_exists((vault / "posts/a.md").string()));
   EXPECT_EQ(fails(vault.string()), "listed");
   EXPECT_EQ(open_project()->vault, vault);
+}
+
+TEST_F(ListVault, AConfigInTheHomeFolderOpensNothingBeyondTheVault) {
+  ScopedEnv home("HOME", (t / "home").string());
+  auto notes = t.mkdir("home/notes");
+  t.write("home/astro.config.mjs", "");
+  t.write("home/.ssh/id_ed25519", "key");
+  add_vault_grant(notes);
+  ASSERT_EQ(fails(notes.string()), "listed");
+  EXPECT_EQ(open_project()->root, std::nullopt);
+  EXPECT_FALSE(path_exists((t / "home/.ssh/id_ed25519").string()));
+  EXPECT_FALSE(path_exists((t / "home/astro.config.mjs").string()));
+}
+
+TEST(ListingNames, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
+  TempDir t;
+  t.write("v/bad\xff.md", "x");
+  auto entries = build_vault_tree(t / "v", false);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["name"], "bad\uFFFD.md");
+  EXPECT_EQ(entries[0]["path"], (t / "v").string() + "/bad\uFFFD.md");
+  EXPECT_EQ(entries[0]["kind"], "markdown");
 }
 
 }  // namespace
