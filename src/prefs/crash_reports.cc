@@ -1,5 +1,7 @@
 #include "prefs/crash_reports.h"
 
+#include <mutex>
+
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
@@ -7,6 +9,9 @@
 namespace wexa {
 
 Result save_crash_report(const std::optional<std::filesystem::path>& data_dir, const json& value) {
+  // A host may answer in-place commands on more than one thread; two reports must not drop one.
+  static std::mutex store_mutex;
+  std::lock_guard lock(store_mutex);
   auto dir = ensure_app_data_dir(data_dir);
   if (!dir) return fail(dir.error());
   const auto path = *dir / "crash-reports.json";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -85,6 +86,9 @@ Result prefs_get(const std::optional<std::filesystem::path>& data_dir) {
 }
 
 Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const json& value) {
+  // A host may answer in-place commands on more than one thread; two merges must not interleave.
+  static std::mutex merge_mutex;
+  std::lock_guard lock(merge_mutex);
   auto dir = ensure_app_data_dir(data_dir);
   if (!dir) return fail(dir.error());
   const auto path = *dir / kPrefsName;
