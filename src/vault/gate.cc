@@ -1,7 +1,5 @@
 #include "vault/gate.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
