@@ -1,31 +1,54 @@
 // wexa-headless: the core without a window, for tests, scripts and benchmarks.
-#include <csignal>
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <iostream>
 
+#include "context/app_context.h"
+#include "context/asset_server.h"
+#include "hosts/build_flavour.h"
 #include "hosts/headless_plugins.h"
 #include "hosts/options.h"
+#include "hosts/serve_host.h"
 #include "hosts/stdio_host.h"
 #include "platform/app_folders.h"
-#include "shell/command_table.h"
 #include "shell/dispatcher.h"
+#include "vault/startup.h"
 
 int main(int argc, char** argv) {
   using namespace wexa;
-  std::signal(SIGPIPE, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   HostOptions opts = parse_host_options(argc, argv);
+  if (opts.error.empty() && !opts.start_page.empty()) opts.error = "--start-page belongs to the desktop test build";
   if (!opts.error.empty() || (!opts.stdio && !opts.serve)) {
     if (!opts.error.empty()) std::cerr << "wexa-headless: " << opts.error << "\n";
     std::cerr << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
     return 2;
   }
+  // A test host must not outlive the test that started it.
+  if (is_test_build()) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (opts.serve) {
+    // Every thread started from here on inherits the mask; one thread waits for the signals.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+  auto context = build_app_context_on_thread(embedded_ui_assets());
+  if (!context) {
+    std::fprintf(stderr, "wexa-headless: %s\n", context.error().c_str());
+    return kContextFailureStatus;
+  }
   App app;
   app.data_dir = app_data_dir(opts.config_dir);
   app.args = opts.args;
   app.program = "/proc/self/exe";
-  Dispatcher dispatcher(all_commands(), app);
+  run_setup_hook(app);
+  Dispatcher dispatcher(host_command_table(), app);
   HeadlessPlugins plugins(opts.picks);
   if (opts.stdio) return run_stdio_host(dispatcher, plugins, app);
-  std::cerr << "wexa-headless: --serve is not built yet\n";
-  return 2;
+  AssetServer assets(*context->assets, context->page_policy);
+  return run_serve_host(dispatcher, plugins, app, assets);
 }

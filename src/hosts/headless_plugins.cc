@@ -1,27 +1,48 @@
 #include "hosts/headless_plugins.h"
 
-#include <fmt/format.h>
+#include "hosts/picked_folder.h"
 
 namespace wexa {
 
 HeadlessPlugins::HeadlessPlugins(std::vector<std::string> picks) : picks_(picks.begin(), picks.end()) {}
 
-std::optional<Result> HeadlessPlugins::call(std::string_view name, const json& args, App&) {
-  (void)args;
+bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const Dispatcher::Reply& reply) {
   if (name == "plugin:dialog|open") {
-    std::lock_guard lock(mutex_);
-    if (picks_.empty()) return Result(nullptr);  // the user cancelled
-    std::string pick = picks_.front();
-    picks_.pop_front();
-    return Result(pick);
+    std::string pick;
+    {
+      std::lock_guard lock(mutex_);
+      if (picks_.empty()) {
+        reply(nullptr);  // the user cancelled
+        return true;
+      }
+      pick = picks_.front();
+      picks_.pop_front();
+    }
+    allow_picked_path(pick);
+    bool multiple = args.contains("options") && args["options"].is_object() &&
+                    args["options"].value("multiple", false) == true;
+    reply(multiple ? json::array({pick}) : json(pick));
+    return true;
   }
-  if (name == "plugin:updater|check") return Result(nullptr);  // no self-update on Linux
-  if (name == "plugin:app|version") return Result(WEXA_VERSION);
-  // Window operations have no window to act on here; they succeed so the UI runs as in the app.
+  if (name == "plugin:updater|check") {
+    reply(nullptr);  // no self-update on Linux
+    return true;
+  }
+  if (name == "plugin:app|version") {
+    reply(WEXA_VERSION);
+    return true;
+  }
+  if (name == "plugin:window|is_maximized" || name == "plugin:window|is_fullscreen") {
+    reply(false);
+    return true;
+  }
+  // There is no window to act on; the operations succeed so the UI runs as it does in the app.
   if (name.starts_with("plugin:window|") || name.starts_with("plugin:webview|") ||
-      name.starts_with("plugin:process|"))
-    return Result(nullptr);
-  return std::nullopt;
+      name == "plugin:process|restart") {
+    reply(nullptr);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace wexa

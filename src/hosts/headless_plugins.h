@@ -1,25 +1,23 @@
 #pragma once
-// The shell operations ("plugin:<name>|<op>") as the windowless host answers them.
+// The shell operations as the windowless host answers them.
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "shell/app.h"
+#include "hosts/shell_plugins.h"
 
 namespace wexa {
 
-class HeadlessPlugins {
+class HeadlessPlugins : public ShellPlugins {
  public:
+  /// `picks` answer the folder dialog in order; after them the dialog is cancelled.
   explicit HeadlessPlugins(std::vector<std::string> picks);
-  /// The answer of a shell operation, or none when `name` is no shell operation this host knows.
-  std::optional<Result> call(std::string_view name, const json& args, App& app);
+  bool call(std::string_view name, const json& args, App& app, const Dispatcher::Reply& reply) override;
 
  private:
   std::mutex mutex_;
-  std::deque<std::string> picks_;  // folder-dialog answers, used in order, then cancel
+  std::deque<std::string> picks_;
 };
 
 }  // namespace wexa

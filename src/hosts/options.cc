@@ -28,8 +28,8 @@ const std::vector<Flag>& flags() {
        [](HostOptions& o, const std::string& v) { o.picks.push_back(v); }},
       {"--new-window", false, "a second window, started by the app itself",
        [](HostOptions& o, const std::string&) { o.new_window = true; }},
-      {"--harness", false, "also serve the test harness pages, when built in",
-       [](HostOptions& o, const std::string&) { o.harness = true; }},
+      {"--start-page", true, "open PAGE of the embedded UI instead of index.html (test builds)",
+       [](HostOptions& o, const std::string& v) { o.start_page = v; }},
       // Read by the start-up folder resolver from the untouched argument list.
       {"--vault", true, "open DIR at start", [](HostOptions&, const std::string&) {}},
   };

@@ -11,8 +11,8 @@ struct HostOptions {
   bool stdio = false;         // wexa-headless: JSON lines on stdin/stdout
   bool serve = false;         // wexa-headless: the UI and the commands over loopback HTTP
   bool new_window = false;    // a second window started by open_new_instance
-  bool harness = false;       // serve the test harness pages too (test builds only)
   std::optional<std::filesystem::path> config_dir;
+  std::string start_page;     // wexa test build: the embedded page to open instead of index.html
   std::vector<std::string> picks;  // headless folder-dialog answers, used in order
   std::vector<std::string> args;   // everything after the program name, untouched
   std::string error;               // set when the command line cannot be used

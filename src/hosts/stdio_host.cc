@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "hosts/headless_plugins.h"
 #include "shell/wire.h"
 
 namespace wexa {
@@ -29,7 +28,7 @@ void write_line(const std::string& line) {
 
 }  // namespace
 
-int run_stdio_host(Dispatcher& dispatcher, HeadlessPlugins& plugins, App& app) {
+int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
   app.emit = [](std::string_view event, const json& payload) { write_line(event_line(event, payload)); };
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -46,14 +45,7 @@ int run_stdio_host(Dispatcher& dispatcher, HeadlessPlugins& plugins, App& app) {
     }
     std::string cmd = msg["cmd"];
     json args = msg.value("args", json::object());
-    if (cmd.starts_with("plugin:")) {
-      auto answer = plugins.call(cmd, args, app);
-      write_line(answer_line(id, answer ? *answer : fail(command_not_found(cmd))));
-      continue;
-    }
-    bool handled = dispatcher.dispatch(cmd, std::move(args),
-                                       [id](Result r) { write_line(answer_line(id, r)); });
-    if (!handled) write_line(answer_line(id, fail(command_not_found(cmd))));
+    route_call(dispatcher, plugins, app, cmd, std::move(args), [id](Result r) { write_line(answer_line(id, r)); });
   }
   dispatcher.drain();
   return 0;

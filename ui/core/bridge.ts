@@ -28,12 +28,12 @@ class Listeners {
   }
 }
 
-/// The headless host: POST <base>ipc, events as server-sent events from <base>events.
-/// The page lives under /t/<token>/, so relative URLs carry the token.
+/// The headless host: POST <base>ipc, events as server-sent events from <base>events, where
+/// <base> is /t/<token>/, the first two segments of every page's path (harness pages sit deeper).
 class HttpTransport implements Transport {
   #listeners = new Listeners();
   #source: EventSource | null = null;
-  #base = new URL('.', location.href).href;
+  #base = location.origin + (/^\/t\/[^/]+\//.exec(location.pathname)?.[0] ?? '/');
 
   async call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
     const res = await fetch(this.#base + 'ipc', {
@@ -41,6 +41,7 @@ class HttpTransport implements Transport {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ cmd, args }),
     });
+    if (!res.ok) throw new Error(`The headless host refused the call (HTTP ${res.status}).`);
     if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))
       return new Uint8Array(await res.arrayBuffer());
     const answer = (await res.json()) as { ok?: unknown; err?: string };

@@ -1,0 +1,103 @@
+#include "hosts/gtk_bridge.h"
+
+#include <string>
+
+#include "hosts/gtk_scheme.h"
+#include "shell/wire.h"
+
+namespace wexa {
+namespace {
+
+constexpr const char* kWorld = "wexa";
+
+// Runs in the isolated world: the page's scripts cannot see or replace these functions, and the
+// handler `ipc` exists only here.
+constexpr const char* kBridgeScript = R"js((() => {
+  'use strict';
+  if (location.protocol !== 'wexa:' || location.host !== 'app' || window.top !== window) return;
+  const handler = window.webkit.messageHandlers.ipc;
+  const origin = location.origin;
+  window.addEventListener('message', (e) => {
+    if (e.source !== window || e.origin !== origin) return;
+    const call = e.data && e.data.wexaCall;
+    if (!call || typeof call.id !== 'number' || typeof call.cmd !== 'string') return;
+    handler.postMessage(JSON.stringify({ id: call.id, cmd: call.cmd, args: call.args ?? {} }));
+  });
+  globalThis.__wexaDeliver = (message) => window.postMessage(message, origin);
+})();)js";
+
+}  // namespace
+
+PageBridge::PageBridge(WebKitUserContentManager* content, Dispatcher& dispatcher, ShellPlugins& plugins, App& app,
+                       BlobStore& blobs)
+    : dispatcher_(dispatcher), plugins_(plugins), app_(app), blobs_(blobs) {
+  const gchar* const allow[] = {"wexa://app/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
+                                                              allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "ipc", kWorld);
+}
+
+void PageBridge::attach(WebKitWebView* view) { view_ = view; }
+void PageBridge::view_gone() { view_ = nullptr; }
+
+void PageBridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  static_cast<PageBridge*>(self)->handle(text);
+  g_free(text);
+}
+
+void PageBridge::handle(const std::string& text) {
+  json msg = json::parse(text, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object() || !msg.contains("id") || !msg["id"].is_number() ||
+      !msg.contains("cmd") || !msg["cmd"].is_string())
+    return;
+  json id = msg["id"];
+  std::string cmd = msg["cmd"];
+  json args = msg.contains("args") ? msg["args"] : json::object();
+  route_call(dispatcher_, plugins_, app_, cmd, std::move(args), [this, id](Result r) { answer(id, std::move(r)); });
+}
+
+void PageBridge::answer(const json& id, Result result) {
+  json reply = {{"id", id}};
+  if (result && result->is_binary()) {
+    // Kept now, fetched by the page once it reads the reply.
+    auto& bytes = result->get_binary();
+    reply["blob"] = blobs_.put(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  } else {
+    Result value = encodable(result);
+    if (value) reply["ok"] = std::move(*value);
+    else reply["err"] = value.error();
+  }
+  deliver({{"wexaReply", std::move(reply)}});
+}
+
+void PageBridge::emit(std::string_view event, const json& payload) {
+  deliver({{"wexaEvent", {{"event", event}, {"payload", payload}}}});
+}
+
+void PageBridge::deliver(json message) {
+  struct Job {
+    PageBridge* self;
+    std::string script;
+  };
+  auto* job = new Job{this, "__wexaDeliver(" + message.dump(-1, ' ', false, json::error_handler_t::replace) + ")"};
+  // Answers come from worker threads too; the view is touched only on the main thread.
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* j = static_cast<Job*>(p);
+        if (WebKitWebView* view = j->self->view_.load())
+          webkit_web_view_evaluate_javascript(view, j->script.data(), static_cast<gssize>(j->script.size()),
+                                              kWorld, nullptr, nullptr, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer p) { delete static_cast<Job*>(p); });
+}
+
+}  // namespace wexa

@@ -1,0 +1,124 @@
+// Test build only. Lines in:
+//   {"id":1,"js":"<body of an async function run in the page's own world>"}
+//   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated}
+//   {"id":3,"native":"resize","width":W,"height":H}
+//   {"id":4,"native":"close"}                       as the window manager's close button
+// Lines out: {"id":..,"ok":..} / {"id":..,"err":".."}, and {"event":"loaded"} after the first page load.
+// Orders wait until the first page has loaded.
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "hosts/gtk_driver.h"
+#include "shell/result.h"
+
+namespace wexa {
+namespace {
+
+struct Driver {
+  MainWindow* window;
+  bool loaded = false;
+  std::deque<json> waiting;
+  std::string partial;
+};
+
+void write_line(const json& line) {
+  std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void on_js_done(GObject* source, GAsyncResult* result, gpointer raw) {
+  auto* id = static_cast<json*>(raw);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    write_line({{"id", *id}, {"err", error ? error->message : "no result"}});
+    if (error) g_error_free(error);
+  } else {
+    json ok = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+      gchar* text = jsc_value_to_json(value, 0);
+      if (text) ok = json::parse(text, nullptr, false);
+      g_free(text);
+    }
+    write_line({{"id", *id}, {"ok", ok}});
+    g_object_unref(value);
+  }
+  delete id;
+}
+
+void run(Driver& d, const json& order) {
+  json id = order.value("id", json());
+  MainWindow& w = *d.window;
+  if (order.contains("js") && order["js"].is_string()) {
+    std::string body = order["js"];
+    webkit_web_view_call_async_javascript_function(w.view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_js_done, new json(id));
+    return;
+  }
+  std::string native = order.value("native", "");
+  GtkWindow* win = w.window();
+  if (native == "window") {
+    int width = 0, height = 0;
+    gtk_window_get_size(win, &width, &height);
+    write_line({{"id", id},
+                {"ok",
+                 {{"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(win)))},
+                  {"mapped", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(win)))},
+                  {"width", width},
+                  {"height", height},
+                  {"zoom", webkit_web_view_get_zoom_level(w.view())},
+                  {"decorated", static_cast<bool>(gtk_window_get_decorated(win))}}}});
+  } else if (native == "resize") {
+    gtk_window_resize(win, order.value("width", 1), order.value("height", 1));
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "close") {
+    gtk_window_close(win);
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else {
+    write_line({{"id", id}, {"err", "unknown order"}});
+  }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer raw) {
+  auto& d = *static_cast<Driver*>(raw);
+  char buf[4096];
+  ssize_t n = (condition & G_IO_IN) ? ::read(g_io_channel_unix_get_fd(channel), buf, sizeof buf) : 0;
+  if (n <= 0) return G_SOURCE_REMOVE;  // input closed: no more orders, the program runs on
+  d.partial.append(buf, static_cast<std::size_t>(n));
+  std::size_t nl;
+  while ((nl = d.partial.find('\n')) != std::string::npos) {
+    json order = json::parse(d.partial.substr(0, nl), nullptr, false);
+    d.partial.erase(0, nl + 1);
+    if (!order.is_object()) continue;
+    if (d.loaded) run(d, order);
+    else d.waiting.push_back(std::move(order));
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer raw) {
+  auto& d = *static_cast<Driver*>(raw);
+  if (event != WEBKIT_LOAD_FINISHED || d.loaded) return;
+  d.loaded = true;
+  write_line({{"event", "loaded"}});
+  while (!d.waiting.empty()) {
+    run(d, d.waiting.front());
+    d.waiting.pop_front();
+  }
+}
+
+}  // namespace
+
+void attach_test_driver(MainWindow& window) {
+  auto* d = new Driver{&window};  // lives as long as the program
+  GIOChannel* in = g_io_channel_unix_new(STDIN_FILENO);
+  g_io_add_watch(in, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, d);
+  g_io_channel_unref(in);
+  g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load), d);
+}
+
+}  // namespace wexa

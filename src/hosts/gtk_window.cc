@@ -1,0 +1,194 @@
+#include "hosts/gtk_window.h"
+
+#include <fmt/format.h>
+
+#include "hosts/gtk_scheme.h"
+
+namespace wexa {
+namespace {
+
+GdkRGBA to_gdk(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return GdkRGBA{r / 255.0, g / 255.0, b / 255.0, a / 255.0};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const AppContext& context, const std::optional<std::filesystem::path>& data_dir) {
+  const WindowConfig& cfg = context.config->window;
+  WebKitWebsiteDataManager* data = nullptr;
+  if (data_dir) {
+    auto base = *data_dir / "webview";
+    data = webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(), "base-cache-directory",
+                                           (base / "cache").c_str(), nullptr);
+  } else {
+    data = webkit_website_data_manager_new_ephemeral();
+  }
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  content_ = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content_, nullptr));
+  g_object_ref_sink(view_);
+
+  // Without both the view's colour and the window's CSS the first frames flash grey or white.
+  GdkRGBA bg = to_gdk(cfg.background.r, cfg.background.g, cfg.background.b, cfg.background.a);
+  webkit_web_view_set_background_color(view_, &bg);
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  css_ = gtk_css_provider_new();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css_),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  set_background(cfg.background.r, cfg.background.g, cfg.background.b, cfg.background.a);
+
+  gtk_window_set_title(window_, std::string(cfg.title).c_str());
+  gtk_window_set_default_size(window_, cfg.width, cfg.height);
+  GdkGeometry hints{};
+  hints.min_width = cfg.min_width;
+  hints.min_height = cfg.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_decorated(window_, cfg.decorations);
+  gtk_window_set_resizable(window_, cfg.resizable);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                             kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // Show the view, not the window: the page loads while the window stays hidden.
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
+  if (cfg.file_drops) {
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
+  }
+}
+
+MainWindow::~MainWindow() {
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(view_);
+  g_object_unref(css_);
+  g_object_unref(content_);
+  g_object_unref(web_context_);
+}
+
+void MainWindow::load(const std::string& page) {
+  std::string uri = std::string(kAppOrigin) + "/" + page;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void MainWindow::reveal() {
+  if (destroyed_) return;
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void MainWindow::destroy() {
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::start_dragging() {
+  if (!press_ || destroyed_) return;
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press_->button), press_->root_x, press_->root_y, press_->time);
+}
+
+void MainWindow::set_zoom(double factor) {
+  zoom_ = factor;
+  webkit_web_view_set_zoom_level(view_, factor);
+}
+
+void MainWindow::set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  std::string rule = fmt::format("window {{ background-color: rgba({},{},{},{:.3f}); }}", r, g, b, a / 255.0);
+  gtk_css_provider_load_from_data(css_, rule.c_str(), -1, nullptr);
+  GdkRGBA bg = to_gdk(r, g, b, a);
+  webkit_web_view_set_background_color(view_, &bg);
+}
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  // With the page gone nobody can answer; closing must still work.
+  if (self->page_gone_ || !self->on_close_requested) return FALSE;
+  self->on_close_requested();
+  return TRUE;
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  self->destroyed_ = true;
+  if (self->on_destroyed) self->on_destroyed();
+}
+
+gboolean MainWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer raw) {
+  static_cast<MainWindow*>(raw)->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer raw) {
+  if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY)
+    static_cast<MainWindow*>(raw)->press_ =
+        Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time};
+  return FALSE;
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // A second window would be a page the capability does not cover.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view u = uri ? uri : "";
+  if (u.starts_with("wexa://app/") || u == "about:blank") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void MainWindow::on_zoom_changed(GObject*, GParamSpec*, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  // Keyboard and wheel zoom of the view are off: only set_zoom changes the level.
+  if (webkit_web_view_get_zoom_level(self->view_) != self->zoom_) webkit_web_view_set_zoom_level(self->view_, self->zoom_);
+}
+
+void MainWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer raw) {
+  static_cast<MainWindow*>(raw)->page_gone_ = true;
+}
+
+gboolean MainWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+  if (g_list_find(gdk_drag_context_list_targets(context), uris) == nullptr) return FALSE;  // text and the like: the page's
+  self->dropping_ = true;
+  self->drop_x_ = x;
+  self->drop_y_ = y;
+  gtk_drag_get_data(widget, context, uris, time);
+  return TRUE;
+}
+
+void MainWindow::on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                              guint time, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  if (!self->dropping_) return;  // the view asking during the drag
+  self->dropping_ = false;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  for (gchar** u = uris; u && *u; ++u) {
+    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (path) paths.emplace_back(path);
+    g_free(path);
+  }
+  g_strfreev(uris);
+  gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  if (!paths.empty() && self->on_file_drop) self->on_file_drop(paths, self->drop_x_, self->drop_y_);
+}
+
+}  // namespace wexa

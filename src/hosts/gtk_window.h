@@ -1,0 +1,84 @@
+#pragma once
+// The one window: undecorated, hidden until the UI reveals it, #141414 until the page paints,
+// holding the web view of wexa://app.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "context/app_context.h"
+#include "shell/app.h"
+
+namespace wexa {
+
+class MainWindow : public WindowControl {
+ public:
+  /// `data_dir` holds the web view's storage (localStorage survives restarts); without one the
+  /// storage lives only as long as the process.
+  MainWindow(const AppContext& context, const std::optional<std::filesystem::path>& data_dir);
+  ~MainWindow() override;
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+  WebKitUserContentManager* content_manager() const { return content_; }
+
+  /// Opens a page of the embedded UI ("" is index.html).
+  void load(const std::string& page);
+
+  void reveal() override;
+
+  /// The user (or the page, through close) asked to close: the page decides.
+  std::function<void()> on_close_requested;
+  /// Files dropped on the window, as paths, with the drop point.
+  std::function<void(const std::vector<std::string>& paths, int x, int y)> on_file_drop;
+  /// The window is gone; the main loop should end.
+  std::function<void()> on_destroyed;
+
+  /// Closes at once, without asking the page again.
+  void destroy();
+  /// Moves the window with the pointer from the last press on the page (the title bar's drag).
+  void start_dragging();
+  void set_zoom(double factor);
+  double zoom() const { return zoom_; }
+  void set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+  bool is_fullscreen() const { return fullscreen_; }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_zoom_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint info,
+                           guint time, gpointer self);
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkCssProvider* css_ = nullptr;
+  double zoom_ = 1.0;
+  bool fullscreen_ = false;
+  bool page_gone_ = false;
+  bool destroyed_ = false;
+  // The last primary press on the page, for start_dragging.
+  struct Press {
+    guint button;
+    gint root_x, root_y;
+    guint32 time;
+  };
+  std::optional<Press> press_;
+  // A drop whose data is on its way.
+  bool dropping_ = false;
+  int drop_x_ = 0, drop_y_ = 0;
+};
+
+}  // namespace wexa

@@ -1,0 +1,161 @@
+#include "hosts/serve_host.h"
+
+#include <signal.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "hosts/event_hub.h"
+#include "shell/wire.h"
+
+namespace wexa {
+namespace {
+
+std::string new_token() {
+  unsigned char raw[16];
+  std::size_t got = 0;
+  while (got < sizeof raw) {
+    ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string token;
+  for (unsigned char b : raw) token += fmt::format("{:02x}", b);
+  return token;
+}
+
+void forbid(httplib::Response& res) {
+  res.status = 403;
+  res.set_content("Forbidden\n", "text/plain");
+}
+
+// The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
+void answer(httplib::Response& res, const Result& result) {
+  if (result && result->is_binary()) {
+    const auto& bytes = result->get_binary();
+    res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+    return;
+  }
+  Result value = encodable(result);
+  json body = value ? json{{"ok", *value}} : json{{"err", value.error()}};
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
+  json msg = json::parse(body, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object()) return fail("a request must be one JSON object");
+  if (!msg.contains("cmd") || !msg["cmd"].is_string()) return fail("a request needs a \"cmd\" string");
+  std::string cmd = msg["cmd"];
+  json args = msg.contains("args") ? msg["args"] : json::object();
+  auto promise = std::make_shared<std::promise<Result>>();
+  auto future = promise->get_future();
+  route_call(dispatcher, plugins, app, cmd, std::move(args), [promise](Result r) { promise->set_value(std::move(r)); });
+  return future.get();
+}
+
+}  // namespace
+
+int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets) {
+  httplib::Server server;
+  // Calls wait for their answer on the connection's thread; give slow tasks room.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.set_keep_alive_max_count(100000);
+  server.set_keep_alive_timeout(1);
+  server.set_payload_max_length(std::size_t(256) << 20);
+
+  int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    std::fprintf(stderr, "wexa-headless: could not listen on 127.0.0.1\n");
+    return 1;
+  }
+  const std::string token = new_token();
+  const std::string host = fmt::format("127.0.0.1:{}", port);
+  const std::string origin = "http://" + host;
+  const std::string base = "/t/" + token + "/";
+
+  EventHub hub;
+  app.emit = [&hub](std::string_view event, const json& payload) { hub.publish(event_line(event, payload)); };
+
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    // A page of another site may know the address, so the browser's own Host and Origin decide:
+    // a rebinding name or a foreign page never gets past this.
+    if (req.get_header_value("Host") != host) return forbid(res), httplib::Server::HandlerResponse::Handled;
+    if (req.has_header("Origin") && req.get_header_value("Origin") != origin)
+      return forbid(res), httplib::Server::HandlerResponse::Handled;
+    if (req.path == base.substr(0, base.size() - 1)) {
+      res.set_redirect(base);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!req.path.starts_with(base)) return forbid(res), httplib::Server::HandlerResponse::Handled;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server.Post(base + "ipc", [&](const httplib::Request& req, httplib::Response& res) {
+    // A JSON body cannot be sent across origins without a preflight, which nothing here answers.
+    if (!req.get_header_value("Content-Type").starts_with("application/json")) return forbid(res);
+    answer(res, call_and_wait(dispatcher, plugins, app, req.body));
+  });
+
+  server.Get(base + "events", [&](const httplib::Request&, httplib::Response& res) {
+    auto sub = hub.subscribe();
+    res.set_header("Cache-Control", "no-store");
+    auto opened = std::make_shared<bool>(false);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [sub, opened](std::size_t, httplib::DataSink& sink) {
+          if (!*opened) {
+            *opened = true;
+            static constexpr std::string_view hello = ": open\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          auto line = sub->next(std::chrono::seconds(10));
+          if (sub->closed()) return false;
+          // A comment every few seconds finds a closed connection.
+          std::string frame = line ? "data: " + *line + "\n\n" : std::string(": ping\n\n");
+          return sink.write(frame.data(), frame.size());
+        },
+        [&hub, sub](bool) { hub.unsubscribe(sub); });
+  });
+
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    auto served = assets.serve(req.path.substr(base.size() - 1));
+    if (!served) {
+      res.status = 404;
+      res.set_content("Not found\n", "text/plain");
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (!served->csp.empty()) res.set_header("Content-Security-Policy", served->csp);
+    res.set_content(std::move(served->bytes), served->content_type);
+  });
+
+  std::printf("http://%s%s\n", host.c_str(), base.c_str());
+  std::fflush(stdout);
+
+  // A signal ends the host: no new connections, every started task answers, then out at once,
+  // without waiting for idle keep-alive connections to time out.
+  std::thread([&] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int sig = 0;
+    sigwait(&set, &sig);
+    hub.close();
+    server.stop();
+    dispatcher.drain();
+    std::fflush(stdout);
+    _exit(0);
+  }).detach();
+  server.listen_after_bind();
+  std::fprintf(stderr, "wexa-headless: the server stopped listening\n");
+  return 1;
+}
+
+}  // namespace wexa

@@ -1,0 +1,145 @@
+// The loopback host serves only its own page: the token, the Host header and the Origin decide
+// before anything runs; and the app data folder is found as on the desktop.
+import { request } from 'node:http';
+import { createServer, type Server } from 'node:http';
+import { mkdir, stat } from 'node:fs/promises';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, openHarness, type Browser } from './support/browser';
+import { startHost, tempDir, type Host } from './support/host';
+
+let host: Host;
+afterEach(async () => {
+  await host?.stop();
+});
+
+/// A raw request with a Host header of our choosing (fetch would not let us set it).
+function raw(port: number, path: string, opts: { method?: string; headers?: Record<string, string>; body?: string } = {}) {
+  return new Promise<{ status: number; body: string }>((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path, method: opts.method ?? 'GET', headers: opts.headers }, (res) => {
+      let body = '';
+      res.setEncoding('utf8').on('data', (d) => (body += d));
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, body }));
+    });
+    req.on('error', reject);
+    req.end(opts.body);
+  });
+}
+
+const forged = JSON.stringify({ cmd: 'test_emit', args: { event: 'forged', payload: null } });
+
+describe('the loopback host', () => {
+  it('answers 403 and runs nothing without the token, for another Host, or from another origin', async () => {
+    host = await startHost();
+    const own = `127.0.0.1:${host.port}`;
+    const json = { 'Content-Type': 'application/json' };
+    const cases: [string, string, Record<string, string>, string?][] = [
+      ['GET', '/', { Host: own }],
+      ['GET', '/index.html', { Host: own }],
+      ['GET', `/t/${'0'.repeat(32)}/`, { Host: own }],
+      ['POST', `/t/${'0'.repeat(32)}/ipc`, { Host: own, ...json }, forged],
+      ['POST', '/ipc', { Host: own, ...json }, forged],
+      ['GET', `/t/${host.token}/`, { Host: `localhost:${host.port}` }],
+      ['GET', `/t/${host.token}/`, { Host: '127.0.0.1' }],
+      ['POST', `/t/${host.token}/ipc`, { Host: `localhost:${host.port}`, ...json }, forged],
+      ['POST', `/t/${host.token}/ipc`, { Host: own, Origin: 'http://localhost:5173', ...json }, forged],
+      ['POST', `/t/${host.token}/ipc`, { Host: own, 'Content-Type': 'text/plain' }, forged],
+      ['OPTIONS', `/t/${host.token}/ipc`, { Host: own, Origin: 'http://evil.test' }],
+    ];
+    for (const [method, path, headers, body] of cases) {
+      const res = await raw(host.port, path, { method, headers, body });
+      expect(res.status, `${method} ${path} ${JSON.stringify(headers)}`).toBe(403);
+    }
+    // The same call with the token, the Host and no foreign origin does run.
+    expect(await host.call('test_call_log')).toEqual({ ok: [] });
+    const ok = await raw(host.port, `/t/${host.token}/ipc`, { method: 'POST', headers: { Host: own, ...json }, body: forged });
+    expect(JSON.parse(ok.body)).toEqual({ ok: null });
+    expect(await host.call('test_call_log')).toEqual({ ok: ['test_emit'] });
+  });
+
+  it('answers reveal_window with null and serves the release page without harness pages', async () => {
+    host = await startHost({ release: true });
+    expect(await host.call('reveal_window')).toEqual({ ok: null });
+    expect(await host.call('test_sleep', { ms: 1 })).toEqual({ err: 'Command test_sleep not found' });
+    // No harness page in the release program: the path falls back to the page itself.
+    const res = await fetch(`${host.url}harness/bridge.html`);
+    expect(await res.text()).not.toContain('harness');
+  });
+
+  describe('pages of other origins', () => {
+    let browser: Browser;
+    let foreign: Server;
+    let foreignPort = 0;
+    beforeAll(async () => {
+      browser = await launchBrowser();
+      // A page of another origin that knows the host's address and token and tries to call.
+      foreign = createServer((req, res) => {
+        const target = new URL(req.url ?? '/', 'http://x').searchParams.get('target') ?? '';
+        res.setHeader('Content-Type', 'text/html');
+        res.end(`<!doctype html><script>
+          const body = ${JSON.stringify(forged)};
+          const url = ${JSON.stringify(target + 'ipc')};
+          const tries = [
+            fetch(url, { method: 'POST', body, headers: { 'Content-Type': 'text/plain' } }),
+            fetch(url, { method: 'POST', body, headers: { 'Content-Type': 'application/json' } }),
+            fetch(url, { method: 'POST', body, mode: 'no-cors' }),
+          ].map((p) => p.then((r) => 'status ' + r.status, () => 'refused'));
+          Promise.all(tries).then((r) => parent.postMessage({ foreign: r }, '*'));
+        </script>`);
+      });
+      await new Promise<void>((r) => foreign.listen(0, '127.0.0.1', r));
+      foreignPort = (foreign.address() as { port: number }).port;
+    });
+    afterAll(async () => {
+      await browser?.close();
+      await new Promise((r) => foreign?.close(r));
+    });
+
+    it('an iframe of another origin cannot call a command', async () => {
+      host = await startHost();
+      const page = await browser.newPage();
+      await openHarness(page, host.url);
+      const results = await page.evaluate(
+        ({ src }) =>
+          new Promise<unknown>((resolve) => {
+            window.addEventListener('message', (e) => {
+              if ((e.data as { foreign?: unknown })?.foreign) resolve((e.data as { foreign: unknown }).foreign);
+            });
+            const frame = document.createElement('iframe');
+            frame.src = src;
+            document.body.append(frame);
+          }),
+        { src: `http://localhost:${foreignPort}/?target=${encodeURIComponent(host.url)}` },
+      );
+      expect(results).toEqual(['refused', 'refused', 'status 0']);
+      expect(await host.call('test_call_log')).toEqual({ ok: [] });
+    });
+  });
+
+  it('makes the app data folder 0700 from --config-dir, else XDG_CONFIG_HOME, else HOME', async () => {
+    const tmp = await tempDir();
+    try {
+      const { HOME: _h, XDG_CONFIG_HOME: _x, ...base } = process.env;
+      const cases = [
+        { configDir: join(tmp.path, 'given'), env: { ...base, XDG_CONFIG_HOME: join(tmp.path, 'xdg-unused'), HOME: join(tmp.path, 'home-unused') }, want: join(tmp.path, 'given') },
+        { configDir: null, env: { ...base, XDG_CONFIG_HOME: join(tmp.path, 'xdg'), HOME: join(tmp.path, 'home-unused') }, want: join(tmp.path, 'xdg', 'wexa') },
+        { configDir: null, env: { ...base, HOME: join(tmp.path, 'home') }, want: join(tmp.path, 'home', '.config', 'wexa') },
+      ];
+      await mkdir(join(tmp.path, 'home'));
+      for (const c of cases) {
+        const h = await startHost({ configDir: c.configDir, env: c.env, vault: false });
+        try {
+          const st = await stat(c.want);
+          expect(st.isDirectory(), c.want).toBe(true);
+          expect(st.mode & 0o777, c.want).toBe(0o700);
+        } finally {
+          await h.stop();
+        }
+        for (const unused of ['xdg-unused', 'home-unused'])
+          await expect(stat(join(tmp.path, unused)), unused).rejects.toThrow();
+      }
+    } finally {
+      await tmp.remove();
+    }
+  });
+});

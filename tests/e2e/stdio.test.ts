@@ -1,0 +1,21 @@
+// The stdio transport: answers in finishing order, a throwing task answers and the host lives on.
+import { describe, expect, it } from 'vitest';
+import { startStdio } from './support/stdio';
+import { tempDir } from './support/host';
+
+describe('wexa-headless --stdio', () => {
+  it('answers tasks in the order they finish and survives a throwing task', async () => {
+    const config = await tempDir();
+    const host = startStdio(['--config-dir', config.path]);
+    host.send({ id: 1, cmd: 'test_sleep', args: { ms: 400 } });
+    host.send({ id: 2, cmd: 'test_sleep', args: { ms: 20 } });
+    host.send({ id: 3, cmd: 'test_throw', args: {} });
+    const first = await host.next(2);
+    expect(first).toContainEqual({ id: 3, err: 'Wexa hit an unexpected problem running test_throw: test_throw always throws' });
+    expect(first).toContainEqual({ id: 2, ok: 20 });
+    host.send({ id: 4, cmd: 'reveal_window', args: {} });
+    expect(await host.next(2)).toEqual([{ id: 4, ok: null }, { id: 1, ok: 400 }]);
+    expect(await host.stop()).toBe(0);
+    await config.remove();
+  });
+});

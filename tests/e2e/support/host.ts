@@ -1,0 +1,111 @@
+// Starts wexa-headless(-test) for one test: a temporary vault and config folder, the host on
+// a random loopback port, its URL read from the first line it prints.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtemp, rm, realpath } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const repoRoot = resolve(import.meta.dirname, '../../..');
+/// The build the tests run against; `make test-e2e` builds build/release.
+export const buildDir = resolve(repoRoot, process.env.WEXA_BUILD_DIR ?? 'build/release');
+export const hostBinary = (test = true) =>
+  join(buildDir, 'src/hosts', test ? 'wexa-headless-test' : 'wexa-headless');
+
+export async function tempDir(prefix = 'wexa-e2e-'): Promise<{ path: string; remove: () => Promise<void> }> {
+  const path = await realpath(await mkdtemp(join(tmpdir(), prefix)));
+  return { path, remove: () => rm(path, { recursive: true, force: true }) };
+}
+
+export type HostOptions = {
+  /// The release program instead of the test build (no harness pages, no test commands).
+  release?: boolean;
+  /// Extra arguments, e.g. ['--pick', dir]; --vault is added when `vault` is not false.
+  args?: string[];
+  /// false: start without --vault. Default: a fresh empty folder.
+  vault?: string | false;
+  /// Default: a fresh folder given as --config-dir; null leaves --config-dir out.
+  configDir?: string | null;
+  env?: NodeJS.ProcessEnv;
+};
+
+export type Host = {
+  /// http://127.0.0.1:PORT/t/TOKEN/ — the page's base; harness pages are `${url}harness/x.html`.
+  url: string;
+  origin: string;
+  port: number;
+  token: string;
+  vault: string | null;
+  configDir: string | null;
+  process: ChildProcess;
+  stderr: () => string;
+  /// POSTs one call to the host as the page's bridge does and answers {ok}|{err}, or bytes.
+  call: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+  stop: () => Promise<void>;
+};
+
+export async function startHost(opts: HostOptions = {}): Promise<Host> {
+  const cleanups: (() => Promise<void>)[] = [];
+  let vault: string | null = null;
+  if (opts.vault !== false) {
+    if (typeof opts.vault === 'string') vault = opts.vault;
+    else {
+      const d = await tempDir('wexa-vault-');
+      cleanups.push(d.remove);
+      vault = d.path;
+    }
+  }
+  let configDir: string | null = null;
+  if (opts.configDir !== null) {
+    if (typeof opts.configDir === 'string') configDir = opts.configDir;
+    else {
+      const d = await tempDir('wexa-config-');
+      cleanups.push(d.remove);
+      configDir = join(d.path, 'wexa');
+    }
+  }
+  const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.args ?? [])];
+  const child = spawn(hostBinary(!opts.release), args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: opts.env ?? process.env,
+  });
+  let stderr = '';
+  child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));
+  const url = await new Promise<string>((res, rej) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once('line', (l) => res(l.trim()));
+    child.once('exit', (code) => rej(new Error(`wexa-headless exited (${code}) before serving: ${stderr}`)));
+    child.once('error', rej);
+  });
+  const m = /^http:\/\/127\.0\.0\.1:(\d+)\/t\/([0-9a-f]+)\/$/.exec(url);
+  if (!m) throw new Error(`unexpected first line from wexa-headless: ${url}`);
+  const origin = `http://127.0.0.1:${m[1]}`;
+  return {
+    url,
+    origin,
+    port: Number(m[1]),
+    token: m[2],
+    vault,
+    configDir,
+    process: child,
+    stderr: () => stderr,
+    call: async (cmd, callArgs = {}) => {
+      const res = await fetch(url + 'ipc', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ cmd, args: callArgs }),
+      });
+      if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))
+        return new Uint8Array(await res.arrayBuffer());
+      return res.json();
+    },
+    stop: async () => {
+      if (child.exitCode === null && child.signalCode === null) {
+        const exited = new Promise((r) => child.once('exit', r));
+        child.kill('SIGTERM');
+        await exited;
+      }
+      for (const c of cleanups) await c();
+    },
+  };
+}

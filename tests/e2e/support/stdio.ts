@@ -1,0 +1,40 @@
+// wexa-headless --stdio for one test: send request lines, read answer and event lines.
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { hostBinary } from './host';
+
+export type StdioHost = {
+  send: (msg: unknown) => void;
+  /// Resolves with the next `n` lines the host writes, parsed.
+  next: (n: number) => Promise<unknown[]>;
+  stop: () => Promise<number | null>;
+};
+
+export function startStdio(args: string[], opts: { release?: boolean } = {}): StdioHost {
+  const child = spawn(hostBinary(!opts.release), ['--stdio', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines: unknown[] = [];
+  let waiter: (() => void) | null = null;
+  createInterface({ input: child.stdout! }).on('line', (l) => {
+    lines.push(JSON.parse(l));
+    waiter?.();
+  });
+  return {
+    send: (msg) => child.stdin!.write(JSON.stringify(msg) + '\n'),
+    next: (n) =>
+      new Promise((resolve) => {
+        const check = () => {
+          if (lines.length >= n) {
+            waiter = null;
+            resolve(lines.splice(0, n));
+          }
+        };
+        waiter = check;
+        check();
+      }),
+    stop: () =>
+      new Promise((resolve) => {
+        child.once('exit', (code) => resolve(code));
+        child.stdin!.end();
+      }),
+  };
+}

@@ -1,0 +1,16 @@
+import { defineConfig } from 'vitest/config';
+import { resolve } from 'node:path';
+
+// End-to-end tests: the real UI in Debian's Chromium against the real core (wexa-headless
+// --serve, one per test). The programs come from build/release (WEXA_BUILD_DIR overrides).
+export default defineConfig({
+  root: resolve(import.meta.dirname),
+  test: {
+    include: ['**/*.test.ts'],
+    environment: 'node',
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+    pool: 'forks',
+    maxWorkers: 4,
+  },
+});
