@@ -40,6 +40,16 @@ std::vector<std::string> split_nul(const std::optional<std::string>& text) {
 // A revision given to git before its "--"; one that looks like an option never gets there.
 bool usable_revision(std::string_view rev) { return !rev.empty() && !rev.starts_with('-'); }
 
+// A path git prints, as bytes: a folder name that is not UTF-8 must still name the same file.
+std::optional<std::filesystem::path> git_path(const std::filesystem::path& root, const char* name) {
+  auto run = run_git(root, {"rev-parse", "--git-path", name});
+  if (!run || run->code != 0) return std::nullopt;
+  auto& out = run->out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  if (out.empty()) return std::nullopt;
+  return root / out;
+}
+
 std::optional<Marker> checked(Marker marker) {
   if (!is_object_id(marker.orig)) return std::nullopt;
   if (marker.stash && !is_object_id(*marker.stash)) return std::nullopt;
@@ -95,9 +105,7 @@ std::optional<Marker> parse_pull_marker(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> pull_marker_path(const std::filesystem::path& root) {
-  auto at = git_stdout_if_ok(root, {"rev-parse", "--git-path", "wexa-pull.json"});
-  if (!at || at->empty()) return std::nullopt;
-  return root / *at;
+  return git_path(root, "wexa-pull.json");
 }
 
 std::optional<Marker> read_pull_marker(const std::filesystem::path& root) {
@@ -150,10 +158,9 @@ std::optional<std::string> detect_git_operation(const std::filesystem::path& roo
       {"rebase-merge", "a rebase"}, {"rebase-apply", "a rebase"},     {"MERGE_HEAD", "a merge"},
       {"CHERRY_PICK_HEAD", "a cherry-pick"}, {"REVERT_HEAD", "a revert"}};
   for (const auto& [name, phrase] : kOperations) {
-    auto at = git_stdout_if_ok(root, {"rev-parse", "--git-path", name});
-    if (!at || at->empty()) continue;
+    auto at = git_path(root, name);
     std::error_code ec;
-    if (std::filesystem::exists(root / *at, ec)) return std::string(phrase);
+    if (at && std::filesystem::exists(*at, ec)) return std::string(phrase);
   }
   return std::nullopt;
 }

@@ -44,9 +44,10 @@ std::expected<void, std::string> commit_paths(std::string& log, const std::files
   }
   // The paths are relative to the top of the work tree, while --pathspec-from-file reads them
   // relative to git's working folder: a site in a subfolder would match nothing.
+  // --show-cdup ("../" steps) rather than --show-toplevel keeps the folder as bytes.
   std::filesystem::path top = root;
-  if (auto shown = git_stdout_if_ok(root, {"rev-parse", "--show-toplevel"}); shown && !shown->empty())
-    top = *shown;
+  if (auto up = git_stdout_if_ok(root, {"rev-parse", "--show-cdup"}); up && !up->empty())
+    top = (root / *up).lexically_normal();
   GitStepContext context{top, std::move(input), log};
   if (auto added = run_git_step(context, "add",
                                 {"--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"});
