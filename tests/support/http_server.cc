@@ -10,10 +10,16 @@
 
 #include <httplib.h>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certificate.h"
+
 namespace wexa::testing {
 
 struct HttpServer::State {
-  httplib::Server server;
+  std::unique_ptr<TempDir> cert_dir;  // Https only
+  TestCertificate cert;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server = *owned;
   std::thread thread;
   int port = 0;
 
@@ -42,8 +48,34 @@ struct HttpServer::State {
     Reply reply = handler(req);
     out.status = reply.status;
     for (const auto& [k, v] : reply.headers) out.set_header(k, v);
-    out.set_content(reply.body, reply.content_type);
+    if (reply.declared_length) {
+      out.set_content_provider(*reply.declared_length, reply.content_type, [this](std::size_t, std::size_t, httplib::DataSink&) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return stopping; });
+        return false;
+      });
+    } else if (reply.chunked) {
+      out.set_chunked_content_provider(reply.content_type, [body = std::move(reply.body)](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body.size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body.data() + offset, std::min<std::size_t>(body.size() - offset, 1 << 16));
+      });
+    } else {
+      out.set_content(reply.body, reply.content_type);
+    }
+    // The library adds text/plain to a body without a type; an empty value means none as well.
+    if (reply.content_type.empty()) {
+      out.headers.erase("Content-Type");
+      out.headers.emplace("Content-Type", "");
+    }
   }
+  State() : owned(std::make_unique<httplib::Server>()) {}
+  explicit State(std::unique_ptr<TempDir> dir)
+      : cert_dir(std::move(dir)),
+        cert(make_test_certificate(cert_dir->path())),
+        owned(std::make_unique<httplib::SSLServer>(cert.cert_file.c_str(), cert.key_file.c_str())) {}
 };
 
 std::string HttpServer::Request::header(std::string_view name) const {
@@ -52,7 +84,9 @@ std::string HttpServer::Request::header(std::string_view name) const {
   return "";
 }
 
-HttpServer::HttpServer() : state_(std::make_unique<State>()) {
+HttpServer::HttpServer(Transport transport)
+    : state_(transport == Transport::Https ? std::make_unique<State>(std::make_unique<TempDir>())
+                                           : std::make_unique<State>()) {
   auto serve = [s = state_.get()](const httplib::Request& in, httplib::Response& out) { s->serve(in, out); };
   state_->server.Get(".*", serve);
   state_->server.Post(".*", serve);
@@ -63,6 +97,9 @@ HttpServer::HttpServer() : state_(std::make_unique<State>()) {
   state_->port = state_->server.bind_to_any_port("127.0.0.1");
   if (state_->port <= 0) throw std::runtime_error("the test HTTP server could not bind to 127.0.0.1");
   state_->thread = std::thread([s = state_.get()] { s->server.listen_after_bind(); });
+  // stop() does nothing before the accept loop runs: a server dropped at once would never end.
+  for (int i = 0; i < 5000 && !state_->server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpServer::~HttpServer() {
@@ -95,8 +132,11 @@ void HttpServer::hold(std::string method, std::string path) {
 int HttpServer::port() const { return state_->port; }
 
 std::string HttpServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(state_->port) + std::string(path);
+  return (state_->cert_dir ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port) +
+         std::string(path);
 }
+
+std::string HttpServer::ca_file() const { return state_->cert_dir ? state_->cert.cert_file.string() : ""; }
 
 std::vector<HttpServer::Request> HttpServer::requests() const {
   std::lock_guard lock(state_->mutex);

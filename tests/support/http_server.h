@@ -1,8 +1,10 @@
 #pragma once
 // The one loopback HTTP server of the tests: scripted routes, a log of every request, and
 // routes that hold a request open without ever answering. It listens on 127.0.0.1 only.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,11 +28,18 @@ class HttpServer {
     std::string body;
     std::string content_type = "text/plain";
     std::vector<std::pair<std::string, std::string>> headers;  // Location for redirects
+    /// Sent in chunks, without a Content-Length. An empty content_type sends an empty Content-Type.
+    bool chunked = false;
+    /// Sends this Content-Length, then holds the connection without a body byte until the stop.
+    std::optional<std::uint64_t> declared_length;
   };
   using Handler = std::function<Reply(const Request&)>;
 
-  /// Starts listening on a free port of 127.0.0.1; requests to no route answer 404.
-  HttpServer();
+  enum class Transport { Http, Https };
+
+  /// Starts listening on a free port of 127.0.0.1; requests to no route answer 404. Https
+  /// serves a certificate made at start for 127.0.0.1 and localhost (see ca_file).
+  explicit HttpServer(Transport transport = Transport::Http);
   /// Releases held requests and stops.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -43,8 +52,10 @@ class HttpServer {
   void hold(std::string method, std::string path);
 
   int port() const;
-  /// "http://127.0.0.1:<port>" followed by `path`.
+  /// "http://127.0.0.1:<port>" (or https) followed by `path`.
   std::string url(std::string_view path = "/") const;
+  /// The Https server's certificate in PEM, for the client to trust; "" for Http.
+  std::string ca_file() const;
   /// Every request so far, in the order they arrived (held ones included).
   std::vector<Request> requests() const;
 
