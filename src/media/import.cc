@@ -1,0 +1,91 @@
+#include "media/import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "media/new_image.h"
+#include "media/white_space.h"
+#include "shell/atomic_write.h"
+#include "shell/io_error.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// At most `limit` bytes, so a file that grows after its size was checked cannot make us hold more.
+std::expected<std::string, int> read_at_most(int fd, std::size_t limit) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (bytes.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Result import_image(std::string_view vault, std::string_view rel_dir, std::string_view name_hint,
+                    std::string_view source_abs) {
+  // The type is judged from the name alone, before the disk is touched.
+  const std::string ext = file_extension(source_abs);
+  if (!is_image_extension(ext)) return fail("file type not allowed: ." + ext);
+
+  // Opened without blocking, so a FIFO put in its place cannot hold the call; the checks below
+  // are made on what was opened, not on the name.
+  Fd fd(::open(std::string(source_abs).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return fail(system_error_text(errno));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return fail(system_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a file");
+  if (static_cast<std::uint64_t>(st.st_size) > kImageCap)
+    return fail(fmt::format("image too large ({} bytes, cap is 20 MB)", st.st_size));
+  auto bytes = read_at_most(fd.get(), kImageCap + 1);
+  if (!bytes) return fail(system_error_text(bytes.error()));
+  if (bytes->size() > kImageCap) return fail("image exceeds the 20 MB cap");
+
+  std::string base(name_hint);
+  if (trim_white_space(base).empty()) {
+    base = std::filesystem::path(std::string(source_abs)).stem().string();
+    if (base.empty()) base = "image";
+  }
+  auto stored = store_new_image(vault, rel_dir, base + "." + ext, *bytes);
+  if (!stored) return fail(stored.error());
+  return *stored;
+}
+
+Result overwrite_image(std::string_view vault, std::string_view path, const std::vector<std::uint8_t>& bytes) {
+  auto target = confine_to_vault(std::string(vault), std::string(path));
+  if (!target) return fail(target.error());
+  std::error_code ec;
+  if (std::filesystem::is_directory(*target, ec) || !is_image_extension(file_extension(target->string())))
+    return fail("not an image in the vault");
+  auto written = write_file_atomic(*target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written) return fail(written.error().text);
+  return nullptr;
+}
+
+}  // namespace wexa
