@@ -1,7 +1,9 @@
 #include "git/remote_status.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <vector>
 
 #include "git/runner.h"
 #include "platform/process.h"

@@ -59,6 +59,11 @@ TEST(GitRunner, FeedsALongInputWhileReadingALongAnswer) {
   EXPECT_EQ(run->code, 0) << run->err;
   EXPECT_EQ(std::count(run->out.begin(), run->out.end(), '\0'), 100000);
   EXPECT_TRUE(run->out.starts_with(std::string("dir/file1.tmp") + '\0'));
+  // A git that never reads its input still answers with its own code and text.
+  auto unread = run_git_with_input(repos.a(), {"rev-parse", "--is-inside-work-tree"}, input);
+  ASSERT_TRUE(unread) << unread.error();
+  EXPECT_EQ(unread->code, 0);
+  EXPECT_EQ(unread->out, "true\n");
 }
 
 TEST(GitRunner, ChildSeesEndOfInputAndLeadsItsOwnSession) {
