@@ -6,7 +6,7 @@ JOBS  ?= $(shell nproc)
 REL   := build/release
 ASAN  := build/asan
 
-.PHONY: run test bench setup ui ui-harness core core-asan test-native test-unit test-e2e clean
+.PHONY: run test bench setup ui ui-harness core core-asan core-test test-native test-unit test-e2e clean
 
 setup:
 	@bash scripts/setup.sh
@@ -35,12 +35,16 @@ test-native: core-asan
 test-unit: setup
 	@npx vitest run --config ui/vitest.config.ts
 
-test-e2e: core ui-harness
+# The test builds embed the UI with its harness pages and add the test-only commands.
+core-test: core ui-harness
+	@ninja -C $(REL) -j $(JOBS) wexa-headless-test wexa-test
+
+test-e2e: core-test
 	@bash scripts/test-e2e.sh
 
 test: test-native test-unit test-e2e
 
-bench: core
+bench: core-test
 	@bash scripts/bench.sh
 
 clean:

@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libboost1.81-dev libzip-dev libhunspell-dev hunspell-en-us libssl-dev zlib1g-dev libvips-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth chromium dbus-x11 at-spi2-core
+  xvfb xauth x11-utils chromium dbus-x11 at-spi2-core
 )
 
 missing=()

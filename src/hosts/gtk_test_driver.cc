@@ -3,11 +3,13 @@
 //   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated}
 //   {"id":3,"native":"resize","width":W,"height":H}
 //   {"id":4,"native":"close"}                       as the window manager's close button
+//   {"id":5,"native":"ctrl-wheel","steps":N}        N wheel turns with Ctrl held (negative: down)
 // Lines out: {"id":..,"ok":..} / {"id":..,"err":".."}, and {"event":"loaded"} after the first page load.
 // Orders wait until the first page has loaded.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -75,6 +77,30 @@ void run(Driver& d, const json& order) {
   } else if (native == "resize") {
     gtk_window_resize(win, order.value("width", 1), order.value("height", 1));
     write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "ctrl-wheel") {
+    // Wheel turns with Ctrl held, as the user would zoom a browser; answered once they settled.
+    int steps = order.value("steps", 1);
+    GtkWidget* view = GTK_WIDGET(w.view());
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
+    for (int i = 0; i < std::abs(steps); ++i) {
+      GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+      ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+      ev->scroll.send_event = TRUE;
+      ev->scroll.time = GDK_CURRENT_TIME;
+      ev->scroll.x = 200;
+      ev->scroll.y = 200;
+      ev->scroll.state = GDK_CONTROL_MASK;
+      ev->scroll.direction = steps > 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+      gdk_event_set_device(ev, gdk_seat_get_pointer(seat));
+      gtk_widget_event(view, ev);
+      gdk_event_free(ev);
+    }
+    auto* later = new json(id);
+    g_timeout_add(300, [](gpointer p) -> gboolean {
+      write_line({{"id", *static_cast<json*>(p)}, {"ok", nullptr}});
+      delete static_cast<json*>(p);
+      return G_SOURCE_REMOVE;
+    }, later);
   } else if (native == "close") {
     gtk_window_close(win);
     write_line({{"id", id}, {"ok", nullptr}});

@@ -61,6 +61,7 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
   if (cfg.file_drops) {
@@ -135,6 +136,18 @@ gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer raw) {
   return FALSE;
 }
 
+namespace {
+
+// What the policy's frame-src lets a frame show, besides our own pages.
+bool frame_may_show(std::string_view uri) {
+  return uri.starts_with("wexa://app/") || uri == "about:blank" || uri.starts_with("about:srcdoc") ||
+         uri.starts_with("https://") || uri.starts_with("blob:") || uri.starts_with("http://localhost:") ||
+         uri.starts_with("http://localhost/") || uri.starts_with("http://127.0.0.1:") ||
+         uri.starts_with("http://127.0.0.1/");
+}
+
+}  // namespace
+
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -143,13 +156,25 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  // The decision does not say which frame navigates, so it only keeps out what no frame may
+  // show; on_load_changed keeps the window itself on our pages.
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view u = uri ? uri : "";
-  if (u.starts_with("wexa://app/") || u == "about:blank") return FALSE;
+  if (frame_may_show(uri ? uri : "")) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  // Only the window's own page commits a view load, never a frame. Which page is coming is known
+  // only at the commit: a foreign one is left at once, back to where the window was.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (std::string_view(uri ? uri : "").starts_with("wexa://app/")) return;
+  webkit_web_view_stop_loading(view);
+  if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+  else webkit_web_view_load_uri(view, "wexa://app/");
 }
 
 void MainWindow::on_zoom_changed(GObject*, GParamSpec*, gpointer raw) {

@@ -1,0 +1,98 @@
+// Starts the desktop host for one test under the X server of tests/gtk/run.sh. The test build
+// (wexa-test) takes orders on standard input: script run in the page, or the window's state.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { buildDir, tempDir } from '../../e2e/support/host';
+
+export const desktopBinary = (test = true) => join(buildDir, 'src/hosts', test ? 'wexa-test' : 'wexa');
+
+export type WindowState = { visible: boolean; mapped: boolean; width: number; height: number; zoom: number; decorated: boolean };
+
+export type Desktop = {
+  process: ChildProcess;
+  configDir: string;
+  /// Runs `body` as an async function in the page's own script world; answers its JSON value.
+  js: <T = unknown>(body: string) => Promise<T>;
+  native: <T = unknown>(order: Record<string, unknown>) => Promise<T>;
+  window: () => Promise<WindowState>;
+  /// Resolves with the exit code once the program ended.
+  exited: Promise<number | null>;
+  stop: () => Promise<void>;
+};
+
+/// Keeps the run out of the home folder: XDG folders and the shader cache in `home`.
+export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, NO_AT_BRIDGE: '1' };
+  for (const [key, dir] of [
+    ['XDG_CONFIG_HOME', 'config'],
+    ['XDG_DATA_HOME', 'data'],
+    ['XDG_CACHE_HOME', 'cache'],
+    ['XDG_STATE_HOME', 'state'],
+    ['MESA_SHADER_CACHE_DIR', 'mesa'],
+  ]) {
+    env[key] = join(home, dir);
+    await mkdir(env[key]!, { recursive: true });
+  }
+  return env;
+}
+
+export async function startDesktop(opts: { startPage?: string; configDir?: string; release?: boolean } = {}): Promise<Desktop> {
+  const home = await tempDir('wexa-desktop-');
+  const configDir = opts.configDir ?? join(home.path, 'wexa');
+  const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : [])];
+  const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env: await desktopEnv(home.path) });
+  let stderr = '';
+  child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));
+  const exited = new Promise<number | null>((r) => child.once('exit', (code) => r(code)));
+  const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
+  let next = 1;
+  createInterface({ input: child.stdout! }).on('line', (line) => {
+    let msg: { id?: number; ok?: unknown; err?: string };
+    try {
+      msg = JSON.parse(line);
+    } catch {
+      return;
+    }
+    const p = msg.id !== undefined ? pending.get(msg.id) : undefined;
+    if (!p) return;
+    pending.delete(msg.id!);
+    if (msg.err !== undefined) p.reject(new Error(msg.err));
+    else p.resolve(msg.ok ?? null);
+  });
+  void exited.then(() => {
+    for (const p of pending.values()) p.reject(new Error(`wexa ended: ${stderr}`));
+    pending.clear();
+  });
+  const order = <T>(o: Record<string, unknown>) =>
+    new Promise<T>((resolve, reject) => {
+      const id = next++;
+      pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
+      child.stdin!.write(JSON.stringify({ id, ...o }) + '\n');
+    });
+  return {
+    process: child,
+    configDir,
+    js: (body) => order({ js: body }),
+    native: (o) => order(o),
+    window: () => order<WindowState>({ native: 'window' }),
+    exited,
+    stop: async () => {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        await exited;
+      }
+      await home.remove();
+    },
+  };
+}
+
+/// Polls `fn` until it answers something `ok` accepts (no time limit of its own: the test's holds).
+export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, pauseMs = 50): Promise<T> {
+  for (;;) {
+    const v = await fn();
+    if (ok(v)) return v;
+    await new Promise((r) => setTimeout(r, pauseMs));
+  }
+}
