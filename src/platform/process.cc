@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/process_spawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -394,6 +395,24 @@ std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec) {
 void kill_process_group(pid_t pid, milliseconds grace) {
   Fd pidfd(open_pidfd(pid));
   end_group(pid, pidfd ? pidfd.get() : -1, grace);
+}
+
+std::expected<SpawnedChild, IoError> spawn_piped(const ProcessSpec& spec) {
+  ProcessSpec piped = spec;
+  piped.stdin_text.reset();
+  auto started = spawn_child(piped);
+  if (!started) return std::unexpected(started.error());
+  SpawnedChild out;
+  out.pid = started->pid;
+  auto hand_out = [](Fd& fd) {
+    if (!fd) return -1;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    // The Fd closes its own copy when the Child goes; the caller owns the duplicate.
+    return ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+  };
+  out.out_fd = hand_out(started->out);
+  out.err_fd = hand_out(started->err);
+  return out;
 }
 
 }  // namespace wexa

@@ -1,0 +1,206 @@
+#include "platform/long_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "platform/process_spawn.h"
+
+namespace wexa {
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr char kLeave = 'q';
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void sleep_ms(long ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// Runs in the forked watchdog: only async-signal-safe calls from here on, as the host may have
+// had other threads at the fork.
+[[noreturn]] void watchdog_main(int read_fd, pid_t pgid) {
+  ::setsid();
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, nullptr);
+  ::sigaction(SIGHUP, &ignore, nullptr);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  // Holding the host's stdio open would keep its reader (the UI's command channel) from EOF.
+  int null_fd = ::open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+  }
+  if (::dup2(read_fd, 3) < 0) ::_exit(1);
+  ::syscall(SYS_close_range, 4u, ~0u, 0u);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  char c = 0;
+  ssize_t n;
+  while ((n = ::read(3, &c, 1)) < 0 && errno == EINTR) {
+  }
+  // A byte: the host stopped the group itself and its id may be free again; nothing to do.
+  if (n == 1 && c == kLeave) ::_exit(0);
+  ::kill(-pgid, SIGTERM);
+  for (int i = 0; i < 60 && ::kill(-pgid, 0) == 0; ++i) sleep_ms(50);
+  ::kill(-pgid, SIGKILL);
+  ::_exit(0);
+}
+
+// A double fork: the watchdog is no child of ours, so nothing has to reap it.
+std::expected<int, IoError> start_watchdog(pid_t pgid) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(io_error_from(errno));
+  pid_t middle = ::fork();
+  if (middle < 0) {
+    int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::unexpected(io_error_from(e));
+  }
+  if (middle == 0) {
+    ::close(fds[1]);
+    pid_t dog = ::fork();
+    if (dog == 0) watchdog_main(fds[0], pgid);
+    ::_exit(dog < 0 ? 1 : 0);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::close(fds[1]);
+    return std::unexpected(io_error_from(EAGAIN));
+  }
+  return fds[1];
+}
+
+bool group_alive(pid_t pgid) { return ::kill(-pgid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+std::expected<LongProcess, IoError> LongProcess::start(const ProcessSpec& spec) {
+  auto spawned = spawn_piped(spec);
+  if (!spawned) return std::unexpected(spawned.error());
+  LongProcess p;
+  p.pid_ = spawned->pid;
+  p.out_fd_ = spawned->out_fd;
+  p.err_fd_ = spawned->err_fd;
+  auto dog = start_watchdog(p.pid_);
+  if (!dog) {
+    p.stop();
+    return std::unexpected(dog.error());
+  }
+  p.watchdog_fd_ = *dog;
+  return p;
+}
+
+LongProcess::LongProcess(LongProcess&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)),
+      out_fd_(std::exchange(o.out_fd_, -1)),
+      err_fd_(std::exchange(o.err_fd_, -1)),
+      watchdog_fd_(std::exchange(o.watchdog_fd_, -1)),
+      reaped_(std::exchange(o.reaped_, true)),
+      exit_code_(o.exit_code_) {}
+
+LongProcess& LongProcess::operator=(LongProcess&& o) noexcept {
+  if (this != &o) {
+    release();
+    pid_ = std::exchange(o.pid_, -1);
+    out_fd_ = std::exchange(o.out_fd_, -1);
+    err_fd_ = std::exchange(o.err_fd_, -1);
+    watchdog_fd_ = std::exchange(o.watchdog_fd_, -1);
+    reaped_ = std::exchange(o.reaped_, true);
+    exit_code_ = o.exit_code_;
+  }
+  return *this;
+}
+
+LongProcess::~LongProcess() { release(); }
+
+void LongProcess::release() {
+  close_fd(out_fd_);
+  close_fd(err_fd_);
+  // EOF at the watchdog: it ends the group. The leader stays unreaped (a zombie holding the
+  // group id) until the watchdog has killed, so the id cannot go to another group first.
+  close_fd(watchdog_fd_);
+  if (pid_ > 0 && !reaped_) {
+    pid_t pid = pid_;
+    std::thread([pid] {
+      for (int i = 0; i < 120 && group_alive(pid); ++i) sleep_ms(50);
+      int status;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+  pid_ = -1;
+}
+
+ExitPoll LongProcess::poll_exit() {
+  if (pid_ <= 0) return {};
+  if (reaped_) return {false, exit_code_};
+  siginfo_t info{};
+  // WNOWAIT: the zombie keeps the group id ours until stop() has emptied the group.
+  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return {false, {}};
+  if (info.si_pid != pid_) return {true, {}};
+  if (info.si_code == CLD_EXITED) return {false, info.si_status};
+  return {false, {}};
+}
+
+void LongProcess::stop() {
+  if (pid_ <= 0) return;
+  if (!reaped_) {
+    auto settled = [&](milliseconds limit) {
+      auto deadline = SteadyClock::now() + limit;
+      for (;;) {
+        // The leader, once ended, is reaped here so that the group can empty.
+        if (!reaped_) {
+          int status = 0;
+          pid_t r = ::waitpid(pid_, &status, WNOHANG);
+          if (r == pid_) {
+            reaped_ = true;
+            if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+          } else if (r < 0 && errno == ECHILD) {
+            reaped_ = true;
+          }
+        }
+        if (reaped_ && !group_alive(pid_)) return true;
+        if (SteadyClock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+    };
+    ::kill(-pid_, SIGTERM);
+    if (!settled(milliseconds(3000))) {
+      ::kill(-pid_, SIGKILL);
+      settled(milliseconds(2000));
+    }
+  }
+  if (watchdog_fd_ >= 0) {
+    char c = kLeave;
+    (void)!::write(watchdog_fd_, &c, 1);
+  }
+  close_fd(watchdog_fd_);
+  close_fd(out_fd_);
+  close_fd(err_fd_);
+  pid_ = -1;
+}
+
+}  // namespace wexa

@@ -1,0 +1,23 @@
+#pragma once
+// CPU time and I/O operations of a whole process group, from /proc.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace wexa {
+
+struct GroupUsage {
+  std::chrono::nanoseconds cpu{0};  // user + system time of the live members
+  std::uint64_t io_ops = 0;         // syscr + syscw
+};
+
+/// Sums over the processes whose /proc/<pid>/stat names group `pgid`; none when no member could
+/// be read. A member that ends between two calls makes the sum drop.
+std::optional<GroupUsage> measure_group(pid_t pgid);
+
+/// Makes every measurement fail, for tests of servers that are never measured.
+void set_accounting_fails(bool fails);
+
+}  // namespace wexa
