@@ -1,0 +1,47 @@
+#include "site/dev_server/dev_script.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace wexa {
+namespace {
+
+TEST(DevScript, PicksTheScriptByTheTable) {
+  struct Case {
+    const char* package_json;
+    const char* script;
+  } cases[] = {
+      {R"({"scripts":{"dev":"vite","start":"astro dev"}})", "dev"},
+      {R"({"scripts":{"start":"astro dev --host"}})", "start"},
+      {R"({"scripts":{"start":"astro build","serve":"astro dev"}})", "serve"},
+      {R"({"scripts":{"b:dev":"astro dev","a dev":"astro dev"}})", "b:dev"},
+      {R"({"scripts":{"go":"astro  dev"}})", "dev"},
+      {R"({"name":"x"})", "dev"},
+      {"not json", "dev"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "package.json") << c.package_json;
+    EXPECT_EQ(pick_dev_script(dir.path()), c.script) << c.package_json;
+  }
+  testing::TempDir empty;
+  EXPECT_EQ(pick_dev_script(empty.path()), "dev");
+}
+
+TEST(DevScript, FindsAstroInTheRootOrAnAncestor) {
+  testing::TempDir dir;
+  auto root = dir.path() / "a" / "b" / "c";
+  std::filesystem::create_directories(root);
+  EXPECT_FALSE(astro_installed(root));
+  std::filesystem::create_directories(dir.path() / "node_modules" / "astro");
+  EXPECT_TRUE(astro_installed(root));
+  testing::TempDir other;
+  std::filesystem::create_directories(other.path() / "node_modules");
+  EXPECT_TRUE(astro_installed(other.path()));
+}
+
+}  // namespace
+}  // namespace wexa
