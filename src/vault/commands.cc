@@ -1,6 +1,7 @@
 #include "shell/command_table.h"
 #include "vault/listing.h"
 #include "vault/startup.h"
+#include "vault/watcher.h"
 
 namespace wexa {
 
@@ -19,6 +20,9 @@ std::vector<Command> vault_commands() {
        }},
       {"path_exists", {{"path", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App&) -> Result { return path_exists(a.text("path")); }},
+      {"watch_vault", {{"vault", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App& app) -> Result { return watch_vault(a.text("vault"), app); }},
+      {"unwatch_vault", {}, Mode::InPlace, [](const Args&, App&) -> Result { return unwatch_vault(); }},
   };
 }
 
