@@ -15,7 +15,7 @@ std::vector<Command> git_commands() {
        [](const Args& a, App&) -> Result {
          auto status = git_status(a.text("root"), a.opt_text("content"));
          if (!status) return fail(status.error());
-         return json(git_status_json(*status));
+         return git_status_json(*status);
        }},
       {"git_sync", {{"root", ArgKind::Text}, {"message", ArgKind::Text}, {"only", ArgKind::OptTextList}},
        Mode::Blocking,
@@ -28,13 +28,13 @@ std::vector<Command> git_commands() {
        [](const Args& a, App&) -> Result {
          auto report = git_pull(a.text("root"));
          if (!report) return fail(report.error());
-         return json(pull_report_json(*report));
+         return pull_report_json(*report);
        }},
       {"git_remote_status", {{"root", ArgKind::Text}, {"fetch", ArgKind::Bool}}, Mode::Blocking,
        [](const Args& a, App&) -> Result {
          auto status = git_remote_status(a.text("root"), a.flag("fetch"));
          if (!status) return fail(status.error());
-         return json(remote_status_json(*status));
+         return remote_status_json(*status);
        }},
   };
 }

@@ -64,7 +64,7 @@ void PageBridge::handle(const std::string& text) {
 }
 
 void PageBridge::answer(const json& id, Result result) {
-  json reply = {{"id", id}};
+  ordered_json reply = {{"id", id}};
   if (result && result->is_binary()) {
     // Kept now, fetched by the page once it reads the reply.
     auto& bytes = result->get_binary();
@@ -77,16 +77,16 @@ void PageBridge::answer(const json& id, Result result) {
   deliver({{"wexaReply", std::move(reply)}});
 }
 
-void PageBridge::emit(std::string_view event, const json& payload) {
+void PageBridge::emit(std::string_view event, const ordered_json& payload) {
   deliver({{"wexaEvent", {{"event", event}, {"payload", payload}}}});
 }
 
-void PageBridge::deliver(json message) {
+void PageBridge::deliver(ordered_json message) {
   struct Job {
     PageBridge* self;
     std::string script;
   };
-  auto* job = new Job{this, "__wexaDeliver(" + message.dump(-1, ' ', false, json::error_handler_t::replace) + ")"};
+  auto* job = new Job{this, "__wexaDeliver(" + message.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + ")"};
   // Answers come from worker threads too; the view is touched only on the main thread.
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,

@@ -24,12 +24,12 @@ class PageBridge {
   void view_gone();
 
   /// Sends an event to the page; safe from any thread.
-  void emit(std::string_view event, const json& payload);
+  void emit(std::string_view event, const ordered_json& payload);
 
  private:
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   void handle(const std::string& text);
-  void deliver(json message);  // on the GTK main thread
+  void deliver(ordered_json message);  // on the GTK main thread
   void answer(const json& id, Result result);
 
   Dispatcher& dispatcher_;

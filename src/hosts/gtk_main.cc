@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   bridge.attach(window.view());
 
   app.window = &window;
-  app.emit = [&bridge](std::string_view event, const json& payload) { bridge.emit(event, payload); };
+  app.emit = [&bridge](std::string_view event, const ordered_json& payload) { bridge.emit(event, payload); };
   window.on_close_requested = [&bridge] { bridge.emit("close-requested", nullptr); };
   window.on_file_drop = [&bridge](const std::vector<std::string>& paths, int x, int y) {
     bridge.emit("file-drop", {{"paths", paths}, {"x", x}, {"y", y}});

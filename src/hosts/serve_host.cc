@@ -42,8 +42,8 @@ void answer(httplib::Response& res, const Result& result) {
     return;
   }
   Result value = encodable(result);
-  json body = value ? json{{"ok", *value}} : json{{"err", value.error()}};
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  ordered_json body = value ? ordered_json{{"ok", *value}} : ordered_json{{"err", value.error()}};
+  res.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json");
 }
 
 Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
@@ -66,6 +66,8 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(1);
+  // Answers are small and one at a time: waiting to fill a packet only adds delay.
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(std::size_t(256) << 20);
 
   int port = server.bind_to_any_port("127.0.0.1");
@@ -79,7 +81,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   const std::string base = "/t/" + token + "/";
 
   EventHub hub;
-  app.emit = [&hub](std::string_view event, const json& payload) { hub.publish(event_line(event, payload)); };
+  app.emit = [&hub](std::string_view event, const ordered_json& payload) { hub.publish(event_line(event, payload)); };
 
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     // A page of another site may know the address, so the browser's own Host and Origin decide:

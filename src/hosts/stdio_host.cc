@@ -29,7 +29,7 @@ void write_line(const std::string& line) {
 }  // namespace
 
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
-  app.emit = [](std::string_view event, const json& payload) { write_line(event_line(event, payload)); };
+  app.emit = [](std::string_view event, const ordered_json& payload) { write_line(event_line(event, payload)); };
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

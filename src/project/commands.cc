@@ -14,9 +14,8 @@ Result resolve_content_root_command(const Args& args, App&) {
 Result scan_components_command(const Args& args, App&) {
   auto found = scan_components(args.text("projectRoot"), args.opt_text("componentsDir"));
   if (!found) return fail(found.error());
-  json out = json::array();
-  // The wire form keeps nlohmann::json's key order; component_json keeps the record's own for the core.
-  for (const auto& info : *found) out.push_back(json::parse(component_json(info).dump()));
+  ordered_json out = ordered_json::array();
+  for (const auto& info : *found) out.push_back(component_json(info));
   return out;
 }
 

@@ -28,8 +28,8 @@ struct App {
   /// This program, started again for a second window.
   std::filesystem::path program;
   /// Sends one event to the UI; safe from any thread.
-  std::function<void(std::string_view event, const json& payload)> emit =
-      [](std::string_view, const json&) {};
+  std::function<void(std::string_view event, const ordered_json& payload)> emit =
+      [](std::string_view, const ordered_json&) {};
   /// The main window; null on the headless host.
   WindowControl* window = nullptr;
 };

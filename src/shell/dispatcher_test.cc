@@ -46,9 +46,10 @@ class DispatcherTest : public ::testing::Test {
 
   // The answer of one call, or the not-found sentence.
   Result call(std::string_view name, json body) {
-    std::promise<Result> answer;
-    auto fut = answer.get_future();
-    if (!dispatcher.dispatch(name, std::move(body), [&](Result r) { answer.set_value(std::move(r)); }))
+    // The reply owns its promise: the worker may still be inside set_value when get() returns.
+    auto answer = std::make_shared<std::promise<Result>>();
+    auto fut = answer->get_future();
+    if (!dispatcher.dispatch(name, std::move(body), [answer](Result r) { answer->set_value(std::move(r)); }))
       return fail(command_not_found(name));
     return fut.get();
   }
@@ -112,6 +113,7 @@ TEST_F(DispatcherTest, TasksAnswerInTheOrderTheyFinish) {
   ASSERT_TRUE(dispatcher.dispatch("sleep_ms", {{"ms", 300}}, record));
   ASSERT_TRUE(dispatcher.dispatch("sleep_ms", {{"ms", 10}}, record));
   both.get_future().wait();
+  dispatcher.drain();  // the recorder is still unwinding on the worker after the last push
   EXPECT_EQ(order, (std::vector<std::uint64_t>{10, 300}));
 }
 

@@ -15,6 +15,6 @@ std::string answer_line(const json& id, const Result& result);
 Result encodable(const Result& result);
 
 /// `{"event":"<name>","payload":<payload>}`
-std::string event_line(std::string_view event, const json& payload);
+std::string event_line(std::string_view event, const ordered_json& payload);
 
 }  // namespace wexa

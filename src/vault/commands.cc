@@ -11,7 +11,7 @@ std::vector<Command> vault_commands() {
        [](const Args& a, App&) -> Result {
          auto tree = list_vault(a.text("path"), a.flag("includeHidden"));
          if (!tree) return fail(tree.error());
-         return json(*tree);
+         return std::move(*tree);
        }},
       {"startup_vault", {}, Mode::InPlace,
        [](const Args&, App& app) -> Result {
