@@ -67,8 +67,8 @@ void PageBridge::answer(const json& id, Result result) {
   ordered_json reply = {{"id", id}};
   if (result && result->is_binary()) {
     // Kept now, fetched by the page once it reads the reply.
-    auto& bytes = result->get_binary();
-    reply["blob"] = blobs_.put(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::vector<std::uint8_t> bytes = std::move(static_cast<std::vector<std::uint8_t>&>(result->get_binary()));
+    reply["blob"] = blobs_.put(std::move(bytes));
   } else {
     Result value = encodable(result);
     if (value) reply["ok"] = std::move(*value);

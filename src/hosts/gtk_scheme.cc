@@ -12,11 +12,15 @@ struct SchemeState {
   BlobStore* blobs;
 };
 
-void finish(WebKitURISchemeRequest* request, int status, std::string bytes, const std::string& type,
+// The answer's bytes are handed over, not copied: a byte answer may be large.
+template <typename Bytes>
+GBytes* keep_bytes(Bytes bytes) {
+  auto* kept = new Bytes(std::move(bytes));
+  return g_bytes_new_with_free_func(kept->data(), kept->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, kept);
+}
+
+void finish(WebKitURISchemeRequest* request, int status, GBytes* data, const std::string& type,
             const std::string& policy) {
-  auto* kept = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(kept->data(), kept->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -39,7 +43,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
   if (uri == nullptr || g_strcmp0(g_uri_get_host(uri), "app") != 0) {
     if (uri) g_uri_unref(uri);
-    return finish(request, 404, "Not found\n", "text/plain", "");
+    return finish(request, 404, keep_bytes(std::string("Not found\n")), "text/plain", "");
   }
   gchar* path = g_uri_unescape_string(g_uri_get_path(uri), nullptr);
   std::string p = path ? path : "";
@@ -47,12 +51,12 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   g_uri_unref(uri);
   if (BlobStore::is_blob_path(p)) {
     auto bytes = state->blobs->take(p);
-    if (!bytes) return finish(request, 404, "Not found\n", "text/plain", "");
-    return finish(request, 200, std::string(bytes->begin(), bytes->end()), "application/octet-stream", "");
+    if (!bytes) return finish(request, 404, keep_bytes(std::string("Not found\n")), "text/plain", "");
+    return finish(request, 200, keep_bytes(std::move(*bytes)), "application/octet-stream", "");
   }
   auto served = state->assets->serve(p);
-  if (!served) return finish(request, 404, "Not found\n", "text/plain", "");
-  finish(request, 200, std::move(served->bytes), served->content_type, served->csp);
+  if (!served) return finish(request, 404, keep_bytes(std::string("Not found\n")), "text/plain", "");
+  finish(request, 200, keep_bytes(std::move(served->bytes)), served->content_type, served->csp);
 }
 
 }  // namespace
