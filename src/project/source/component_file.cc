@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "project/source/js_syntax.h"
+#include "project/source/text_scan.h"
 #include "project/source/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
@@ -55,19 +56,19 @@ std::string relative_below(const std::filesystem::path& path, const std::filesys
 
 void read_astro(std::string_view text, std::string_view name, ComponentInfo& info) {
   std::string_view script, tmpl = text;
-  if (auto open = text.find("---"); open != std::string_view::npos) {
-    auto close = text.find("\n---", open + 3);
+  if (auto open = find_text(text, "---"); open != std::string_view::npos) {
+    auto close = find_text(text, "\n---", open + 3);
     if (close != std::string_view::npos) {
       script = text.substr(open + 3, close - open - 3);
       tmpl = text.substr(close + 4);
     }
   }
-  info.accepts_children = tmpl.find("<slot") != std::string_view::npos;
+  info.accepts_children = find_text(tmpl, "<slot") != std::string_view::npos;
   if (auto props = find_props_declaration(script, name)) {
     info.props = std::move(*props);
     return;
   }
-  auto at = script.find("Astro.props");
+  auto at = find_text(script, "Astro.props");
   if (at == std::string_view::npos) return;
   auto eq = script.substr(0, at).rfind('=');
   if (eq == std::string_view::npos) return;
@@ -85,14 +86,14 @@ void read_astro(std::string_view text, std::string_view name, ComponentInfo& inf
 }
 
 void read_react(std::string_view text, std::string_view name, ComponentInfo& info) {
-  info.accepts_children = text.find("PropsWithChildren") != std::string_view::npos;
+  info.accepts_children = find_text(text, "PropsWithChildren") != std::string_view::npos;
   if (auto props = find_props_declaration(text, name)) {
     info.props = std::move(*props);
   } else {
     for (std::string_view pattern : {"function ", "=> (", "= ("}) {
-      auto at = text.find(pattern);
+      auto at = find_text(text, pattern);
       if (at == std::string_view::npos) continue;
-      auto paren = text.find("({", at);
+      auto paren = find_text(text, "({", at);
       if (paren == std::string_view::npos) continue;
       auto body = find_matching_brace(text, paren + 1);
       if (!body) continue;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "project/source/js_syntax.h"
+#include "project/source/text_scan.h"
 #include "project/source/unicode_chars.h"
 
 namespace wexa {
@@ -29,7 +30,7 @@ void collect(std::string_view text, std::string_view keyword, std::string_view c
              std::vector<Candidate>& out) {
   std::size_t from = 0;
   while (true) {
-    auto at = text.find(keyword, from);
+    auto at = find_text(text, keyword, from);
     if (at == std::string_view::npos) return;
     std::size_t pos = at + keyword.size();
     from = pos;

@@ -175,20 +175,29 @@ std::string astro_script(std::string_view path, std::string_view text) {
 }
 
 std::optional<std::string_view> find_declaration(std::string_view text, std::string_view name) {
-  std::optional<std::size_t> start;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    auto eol = text.find('\n', pos);
+  // A declaring line holds the name itself, so only the lines around its occurrences are
+  // tested, in text order: the first of them that declares it is the first such line at all.
+  std::string_view needle = name == "default" ? "export default" : name;
+  if (needle.empty()) return std::nullopt;
+  std::size_t from = 0;
+  while (true) {
+    auto hit = find_text(text, needle, from);
+    if (hit == std::string_view::npos) return std::nullopt;
+    auto nl = hit == 0 ? std::string_view::npos : text.rfind('\n', hit - 1);
+    std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
+    auto eol = text.find('\n', hit);
     std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-    bool top_level = is_identifier_start_byte(text[pos]);
-    if (top_level) {
-      if (start) return text.substr(*start, pos - *start);
-      if (declares(text.substr(pos, next - pos), name)) start = pos;
+    if (is_identifier_start_byte(text[line_start]) && declares(text.substr(line_start, next - line_start), name)) {
+      // The block runs to the next top-level line.
+      std::size_t pos = next;
+      while (pos < text.size() && !is_identifier_start_byte(text[pos])) {
+        auto e = text.find('\n', pos);
+        pos = e == std::string_view::npos ? text.size() : e + 1;
+      }
+      return text.substr(line_start, pos - line_start);
     }
-    pos = next;
+    from = next;  // the rest of this line has been judged
   }
-  if (start) return text.substr(*start);
-  return std::nullopt;
 }
 
 std::vector<ImportBinding> parse_imports(std::string_view script) {
@@ -202,32 +211,28 @@ std::vector<ImportBinding> parse_imports(std::string_view script) {
 
 std::vector<std::string> called_identifiers(std::string_view text) {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (!is_identifier_start_byte(text[i]) || (i > 0 && is_identifier_byte(text[i - 1]))) {
-      ++i;
-      continue;
+  // Every recorded name is a slice of the text ("x.map" included), so slices serve as keys.
+  std::unordered_set<std::string_view> seen;
+  // Each call is an identifier followed, after ASCII white space, by '('. Going from each '('
+  // back to its identifier finds the same calls, in the same order, as reading every
+  // identifier forward, while touching far fewer bytes.
+  for (std::size_t paren = text.find('('); paren != std::string_view::npos; paren = text.find('(', paren + 1)) {
+    std::size_t end = paren;
+    while (end > 0 && is_ascii_space(text[end - 1])) --end;
+    std::size_t i = end;
+    while (i > 0 && is_identifier_byte(text[i - 1])) --i;
+    if (i == end || !is_identifier_start_byte(text[i])) continue;
+    auto ident = text.substr(i, end - i);
+    std::string_view name;
+    if (i > 0 && text[i - 1] == '.') {
+      std::size_t r = i - 1;
+      while (r > 0 && is_identifier_byte(text[r - 1])) --r;
+      bool chained = r > 0 && text[r - 1] == '.';
+      if (r < i - 1 && !chained) name = text.substr(r, end - r);
+    } else if (!is_call_keyword(ident)) {
+      name = ident;
     }
-    std::size_t end = i;
-    while (end < n && is_identifier_byte(text[end])) ++end;
-    if (end >= n) break;
-    std::size_t after = skip_ascii_space(text, end);
-    if (after < n && text[after] == '(') {
-      auto ident = text.substr(i, end - i);
-      std::string name;
-      if (i > 0 && text[i - 1] == '.') {
-        std::size_t r = i - 1;
-        while (r > 0 && is_identifier_byte(text[r - 1])) --r;
-        bool chained = r > 0 && text[r - 1] == '.';
-        if (r < i - 1 && !chained) name = std::string(text.substr(r, i - r)) + std::string(ident);
-      } else if (!is_call_keyword(ident)) {
-        name = std::string(ident);
-      }
-      if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
-    }
-    i = end;
+    if (!name.empty() && seen.insert(name).second) names.emplace_back(name);
   }
   return names;
 }

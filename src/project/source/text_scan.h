@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers the Astro source analysis shares: comment removal and whole-identifier search.
 // Both work on the bytes of UTF-8 text; every byte they test is ASCII, so no character is split.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,10 +11,14 @@ namespace wexa {
 
 /// An identifier character for the whole-word searches: ASCII letter, digit, '_' or '$'. Every
 /// other byte, each byte of a non-ASCII character included, is not one.
-inline bool is_identifier_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$';
-}
+inline constexpr auto kIdentifierBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  return t;
+}();
+
+inline bool is_identifier_byte(char c) { return kIdentifierBytes[static_cast<unsigned char>(c)]; }
 
 /// An identifier start: ASCII letter, '_' or '$'.
 inline bool is_identifier_start_byte(char c) {
@@ -24,6 +29,11 @@ inline bool is_identifier_start_byte(char c) {
 inline bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
+
+/// The first occurrence of `needle` in `text` at or after `from`, or npos. The library search
+/// compares at every byte equal to the needle's first, which is slow for words that begin with
+/// common letters; memmem skips ahead.
+std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 /// The text with its JavaScript (`//`, `/* */`) and HTML (`<!-- -->`) comments removed. Only
 /// quote state is tracked: a quote opens a literal that only the same quote closes, so an
