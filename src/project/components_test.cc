@@ -1,5 +1,7 @@
 #include "project/components.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "shell/text_helpers.h"
@@ -133,6 +135,15 @@ TEST(ScanComponents, UnchangedFilesComeFromTheCache) {
   EXPECT_NE(changed->modified_ms, by_name(*first, "A")->modified_ms);
   EXPECT_EQ(changed->props.at(0).name, "heading");
   EXPECT_EQ(*by_name(*third, "B"), *by_name(*first, "B"));
+}
+
+TEST(ScanComponents, FifosAreNeverOpened) {
+  TempDir site;
+  set_open_project(site.path(), site.path());
+  site.write("src/components/Real.astro", "<p/>");
+  ASSERT_EQ(::mkfifo((site / "src/components/Pipe.astro").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((site / "tsconfig.json").c_str(), 0600), 0);
+  EXPECT_EQ(scan_names(site), std::vector<std::string>{"Real"});
 }
 
 TEST(ScanComponents, LinkToItsOwnParentEnds) {

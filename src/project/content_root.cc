@@ -22,6 +22,11 @@ bool is_folder(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool entry_exists(const std::filesystem::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
@@ -120,7 +125,8 @@ std::expected<std::string, std::string> resolve_content_root(const std::filesyst
   const auto src_pages = d / "src" / "pages";
 
   std::optional<std::string> config_text;
-  if (auto config = find_first_existing(d, kContentConfigCandidates))
+  // Only a regular file is read: opening a FIFO of that name would wait for a writer.
+  if (auto config = find_first_existing(d, kContentConfigCandidates); config && is_regular_file(*config))
     config_text = read_text_limited(*config, kConfigReadLimit);
   bool has_base = config_text && strip_comments(*config_text).find("base:") != std::string::npos;
   bool content_is_folder = is_folder(src_content);

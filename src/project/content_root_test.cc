@@ -1,5 +1,7 @@
 #include "project/content_root.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/npm_fixtures.h"
@@ -135,6 +137,15 @@ TEST(ResolveContentRoot, LinkedFoldersAndLoops) {
   TempDir links;
   fs::create_directory_symlink(site.path(), links / "site");
   EXPECT_EQ(answer(links / "site"), (site / "src/data").string());
+}
+
+TEST(ResolveContentRoot, AContentConfigThatIsAFifoIsNotRead) {
+  TempDir site;
+  site.write("astro.config.mjs", "");
+  site.mkdir("src/content");
+  site.write("src/pages/a.md", "");
+  ASSERT_EQ(::mkfifo((site / "src/content.config.ts").c_str(), 0600), 0);
+  EXPECT_EQ(answer(site.path()), (site / "src/pages").string());
 }
 
 TEST(ResolveContentRoot, NodeModulesAreNeverSearched) {

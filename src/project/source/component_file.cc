@@ -1,10 +1,6 @@
 #include "project/source/component_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "project/source/file_read.h"
 #include "project/source/js_syntax.h"
 #include "project/source/text_scan.h"
 #include "project/source/unicode_chars.h"
@@ -15,28 +11,6 @@ namespace wexa {
 namespace {
 
 std::atomic<std::uint64_t> g_opened{0};
-
-// The whole file when it is at most `cap` bytes; a file that grew past the cap since it was
-// listed is refused rather than read without bound.
-std::optional<std::string> read_capped(const std::filesystem::path& path, std::size_t cap) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  g_opened.fetch_add(1, std::memory_order_relaxed);
-  std::string bytes;
-  char buf[65536];
-  while (true) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > cap) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 // The relative path below the root, part by part; empty when the file lies elsewhere.
 std::string relative_below(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -155,7 +129,8 @@ std::optional<ComponentInfo> parse_component_file(const std::filesystem::path& p
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 
-  auto text = read_capped(path, kComponentFileCap);
+  g_opened.fetch_add(1, std::memory_order_relaxed);
+  auto text = read_regular_file(path, kComponentFileCap);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
 
   ComponentInfo info;

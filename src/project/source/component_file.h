@@ -39,15 +39,15 @@ nlohmann::ordered_json component_json(const ComponentInfo& info);
 std::string component_name(std::string_view stem);
 
 /// The component of a file: `.astro` files by their front script and template, any other
-/// extension as React. Nothing when the file has no extension, cannot be read, is not UTF-8,
-/// is longer than kComponentFileCap, or gives no name.
+/// extension as React. Nothing when the file has no extension, is not a regular file, cannot
+/// be read, is not UTF-8, is longer than kComponentFileCap, or gives no name.
 std::optional<ComponentInfo> parse_component_file(const std::filesystem::path& path,
                                                   const std::filesystem::path& project_root,
                                                   const std::vector<PathAlias>& aliases,
                                                   std::uint64_t modified_ms);
 
-/// How many files parse_component_file has opened in this process; tests read it to see that
-/// a cached scan opens none.
+/// How many files parse_component_file has tried to read in this process; tests read it to see
+/// that a cached scan opens none.
 std::uint64_t component_files_opened();
 
 }  // namespace wexa

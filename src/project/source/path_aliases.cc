@@ -1,12 +1,12 @@
 #include "project/source/path_aliases.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "project/source/file_read.h"
 #include "project/source/unicode_chars.h"
 
 namespace wexa {
@@ -87,11 +87,9 @@ std::vector<PathAlias> parse_tsconfig_aliases(std::string_view text) {
 }
 
 std::vector<PathAlias> read_tsconfig_aliases(const std::filesystem::path& root) {
-  std::ifstream in(root / "tsconfig.json", std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
-  return parse_tsconfig_aliases(text);
+  auto text = read_regular_file(root / "tsconfig.json", std::numeric_limits<std::size_t>::max());
+  if (!text) return {};
+  return parse_tsconfig_aliases(*text);
 }
 
 std::string component_import_path(std::string_view rel_path, const std::vector<PathAlias>& aliases) {
