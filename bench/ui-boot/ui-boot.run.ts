@@ -23,7 +23,7 @@ const recorder = () => {
   };
   new MutationObserver(() => {
     if (document.querySelector('.wx-boot-splash')) mark('firstRender');
-    if (document.querySelector('[data-slot="home"]')) mark('booted');
+    if (document.querySelector('.wx-home, [data-slot="home"]')) mark('booted');
   }).observe(document, { childList: true, subtree: true });
 };
 
@@ -50,7 +50,7 @@ async function blankLoad(): Promise<number> {
 async function appLoad(): Promise<Record<'firstRender' | 'reveal' | 'booted', number>> {
   const page: Page = await browser.newPage();
   await page.goto(host.url);
-  await page.waitForSelector('[data-slot="home"]');
+  await page.waitForSelector('.wx-home, [data-slot="home"]');
   await page.waitForFunction(() => 'reveal' in (window as unknown as { wxTimes: object }).wxTimes);
   const times = await page.evaluate(() => (window as unknown as { wxTimes: Record<string, number> }).wxTimes);
   await page.close();

@@ -34,10 +34,10 @@ export async function routeCommands(page: Page, handler: (cmd: string, args: Rec
   });
 }
 
-/// Navigates to the app and waits until the boot shows the home screen's slot.
+/// Navigates to the app and waits until the boot shows the home screen (or its empty slot).
 export async function bootToHome(app: AppPage, host: Host) {
   await app.page.goto(host.url);
-  await app.page.waitForSelector('[data-slot="home"]');
+  await app.page.waitForSelector('.wx-home, [data-slot="home"]');
 }
 
 /// The page's clock: milliseconds since navigation started.

@@ -15,6 +15,7 @@ import {
   workspaceName,
 } from './known-vaults';
 
+type Args = Record<string, unknown>;
 let fake: FakeBridge;
 beforeEach(() => {
   fake = installFakeBridge();
@@ -89,7 +90,7 @@ describe('merging at boot', () => {
       recentVaults: ['/site/src/content', '/notes', '/site'],
       workspaceNicknames: { '/site': 'My site' },
     });
-    fake.answer('resolve_content_root', ({ dir }) => (dir === '/site' ? '/site/src/content' : dir));
+    fake.answer('resolve_content_root', ({ dir }: Args) => (dir === '/site' ? '/site/src/content' : dir));
     expect(await dedupeRecentVaults()).toBe(1);
     expect(recentVaults()).toEqual(['/site/src/content', '/notes']);
     expect(prefsGetValue('workspaceNicknames')).toEqual({ '/site/src/content': 'My site' });

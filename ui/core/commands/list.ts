@@ -1,15 +1,24 @@
 // The registry's command list, in registry order: of two available commands with the same
 // default hotkey the earlier wins. Features add their rows in place.
 
+import { revealInExplorer } from '../client';
+import { copyFullPath, copyRelativePath } from '../messages/clipboard';
 import { app } from '../state.svelte';
 import { toggleFullscreen } from '../window-actions';
 import { resetZoom, zoomIn, zoomOut } from '../zoom';
+import { settings, settingsSave } from '../../prefs/settings.svelte';
+import { chooseVault } from '../../vault/open';
+import { revealActive } from '../../vault/tree-actions';
 import type { AppCommand } from './registry.svelte';
 
 const vaultOpen = () => app.contentRoot != null;
+const fileActive = () => app.active != null;
+const showQuickOpen = () => (app.paletteOpen = true);
 
 export function commandList(): AppCommand[] {
   return [
+    { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
+    { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
     {
       id: 'toggle-left-sidebar',
       name: 'Toggle left sidebar',
@@ -24,10 +33,40 @@ export function commandList(): AppCommand[] {
       when: vaultOpen,
       run: () => (app.rightOpen = !app.rightOpen),
     },
+    {
+      id: 'toggle-tab-bar',
+      name: 'Toggle tab bar',
+      hotkey: 'Ctrl+Alt+S',
+      when: vaultOpen,
+      run: () => {
+        settings.showTabs = !settings.showTabs;
+        settingsSave();
+      },
+    },
+    { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },
+    {
+      id: 'copy-path',
+      name: 'Copy entry path from the content folder',
+      when: fileActive,
+      run: () => app.active != null && copyRelativePath(app.active, app.contentRoot),
+    },
+    {
+      id: 'copy-full-path',
+      name: 'Copy entry path from the system root',
+      when: fileActive,
+      run: () => app.active != null && copyFullPath(app.active),
+    },
+    {
+      id: 'show-in-explorer',
+      name: 'Show entry in system explorer',
+      when: fileActive,
+      run: () => app.active != null && revealInExplorer(app.active),
+    },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
+    { id: 'open-folder', name: 'Open another folder', run: chooseVault },
   ];
 }

@@ -1,0 +1,63 @@
+// Quick open over a real vault: Ctrl+O, recent notes first, titles ranked first, Enter opens,
+// Tab stays on Content without a project, "No matches.", Escape closes.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+import { appPage } from './app-page';
+import { makeVault, row, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault;
+beforeAll(async () => void (browser = await launchBrowser()));
+afterAll(() => browser?.close());
+afterEach(async () => {
+  await host?.stop();
+  await vault?.remove();
+});
+
+describe('quick open', () => {
+  it('jumps to notes by title, recent ones first', async () => {
+    vault = await makeVault({
+      'a.md': '# A\n',
+      'roadmap/plan.md': '# Plan\n',
+      'travel/road.md': '---\ntitle: Road trip\n---\n',
+      'work/meeting.md': '---\ntitle: Weekly meeting\n---\n',
+    });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    const page = app.page;
+    await page.goto(host.url);
+    await waitForTree(app);
+    await row(page, `${vault.path}/work/meeting.md`).click();
+    await page.waitForSelector('.wx-tab.is-active');
+
+    const labels = () => page.$$eval('.wx-qo-row .wx-qo-label', (els) => els.map((e) => e.textContent));
+    await page.keyboard.press('Control+o');
+    const input = page.locator('[aria-label="Quick open"] input');
+    await input.waitFor();
+    expect(await input.getAttribute('placeholder')).toBe('Jump to content…');
+    // The rest follow in index order, which is the file system's.
+    await expect.poll(async () => (await labels()).length).toBe(4);
+    const shown = await labels();
+    expect([shown[0], shown.slice(1).sort()]).toEqual(['Weekly meeting', ['Road trip', 'a', 'plan']]);
+
+    await input.fill('road');
+    await expect.poll(async () => (await labels())[0]).toBe('Road trip');
+    expect(await labels()).toEqual(['Road trip', 'plan']);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
+    expect(await page.textContent('.wx-tab.is-active .wx-tab-label')).toBe('Road trip');
+
+    await page.keyboard.press('Control+o');
+    await input.waitFor();
+    await page.keyboard.press('Tab');
+    expect(await input.getAttribute('placeholder')).toBe('Jump to content…');
+    expect(await page.isDisabled('[aria-label="Quick open"] [role="tab"]:has-text("Site files")')).toBe(true);
+    await input.fill('qqqq');
+    expect(await page.textContent('.wx-qo-empty')).toBe('No matches.');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
+    expect(app.errors).toEqual([]);
+  });
+});

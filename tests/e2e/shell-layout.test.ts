@@ -1,0 +1,70 @@
+// The shell around an open vault: the resize handles stop at their limits, the width follows in
+// the CSS variable and is saved on release; zen mode hides the handles and the right dock.
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+import { appPage, argsOf, type AppPage } from './app-page';
+import { makeVault, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault;
+beforeAll(async () => void (browser = await launchBrowser()));
+afterAll(() => browser?.close());
+afterEach(async () => {
+  await host?.stop();
+  await vault?.remove();
+});
+
+async function dragHandle(page: Page, label: string, dx: number) {
+  const box = (await page.locator(`[aria-label="${label}"]`).boundingBox())!;
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y, { steps: 4 });
+  await page.mouse.move(x + dx, y, { steps: 4 });
+  await page.mouse.up();
+}
+
+const cssWidth = (page: Page, name: string) =>
+  page.evaluate((n) => document.documentElement.style.getPropertyValue(n), name);
+const boxWidth = async (page: Page, selector: string) => Math.round((await page.locator(selector).boundingBox())!.width);
+const savedWidths = (app: AppPage, key: 'sidebarWidth' | 'rightPanelWidth') =>
+  argsOf(app.calls, 'prefs_set')
+    .map((a) => (a.value as { settings?: Record<string, number> }).settings?.[key])
+    .filter((w) => w !== undefined);
+
+describe('the shell layout', () => {
+  it('limits the handles, follows them in the CSS variables, saves on release, and hides them in zen', async () => {
+    vault = await makeVault({ 'a.md': '# A\n' });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    const page = app.page;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.goto(host.url);
+    await waitForTree(app);
+
+    await dragHandle(page, 'Resize left sidebar', 600);
+    expect([await cssWidth(page, '--sidebar-w'), await boxWidth(page, '.wx-sidebar')]).toEqual(['480px', 480]);
+    await expect.poll(() => savedWidths(app, 'sidebarWidth').at(-1)).toBe(480);
+    await dragHandle(page, 'Resize left sidebar', -600);
+    expect([await cssWidth(page, '--sidebar-w'), await boxWidth(page, '.wx-sidebar')]).toEqual(['180px', 180]);
+    await expect.poll(() => savedWidths(app, 'sidebarWidth').at(-1)).toBe(180);
+
+    await page.click('button[aria-label="Show right panel"]');
+    await dragHandle(page, 'Resize right panel', -900);
+    expect([await cssWidth(page, '--right-w'), await boxWidth(page, '.wx-right-dock')]).toEqual(['720px', 720]);
+    await expect.poll(() => savedWidths(app, 'rightPanelWidth').at(-1)).toBe(720);
+    await dragHandle(page, 'Resize right panel', 900);
+    expect(await cssWidth(page, '--right-w')).toBe('240px');
+    await expect.poll(() => savedWidths(app, 'rightPanelWidth').at(-1)).toBe(240);
+
+    await page.keyboard.press('Control+Shift+Z');
+    await page.waitForSelector('.frame.zen');
+    expect(await page.locator('[role="separator"][aria-label^="Resize"]').count()).toBe(0);
+    expect(await page.locator('.wx-right-dock.is-open').count()).toBe(0);
+    expect(app.errors).toEqual([]);
+  });
+});

@@ -1,0 +1,78 @@
+// The title bar: without a vault only the window buttons and a drag region; the buttons and the
+// empty bar reach the shell's window; the system title bar setting removes the buttons; an MDX
+// tab carries its badge.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+import { appPage, bootToHome, callsOf } from './app-page';
+import { makeVault, row, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault | undefined;
+beforeAll(async () => void (browser = await launchBrowser()));
+afterAll(() => browser?.close());
+afterEach(async () => {
+  await host?.stop();
+  await vault?.remove();
+  vault = undefined;
+});
+
+const windowCalls = (calls: { cmd: string }[]) =>
+  calls.map((c) => c.cmd).filter((c) => /^plugin:window\|(minimize|toggle_maximize|close|start_dragging)$/.test(c));
+
+describe('the title bar', () => {
+  it('holds only the window buttons and a drag region without a vault, and reaches the window', async () => {
+    host = await startHost({ vault: false });
+    const app = await appPage(browser);
+    await bootToHome(app, host);
+    const bar = app.page.locator('.wx-titlebar');
+    expect(await bar.locator('button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label')))).toEqual([
+      'Minimize',
+      'Maximize',
+      'Close',
+    ]);
+    expect(await bar.locator('.wx-drag').count()).toBeGreaterThan(0);
+
+    await bar.locator('button[aria-label="Minimize"]').click();
+    await bar.locator('button[aria-label="Maximize"]').click();
+    await bar.locator('button[aria-label="Close"]').click();
+    await expect.poll(() => windowCalls(app.calls)).toEqual(['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close']);
+
+    const drag = await bar.locator('.wx-drag').last().boundingBox();
+    await app.page.mouse.click(drag!.x + drag!.width / 2, drag!.y + drag!.height / 2);
+    await expect.poll(() => callsOf(app.calls, 'plugin:window|start_dragging').length).toBe(1);
+    await app.page.mouse.dblclick(drag!.x + drag!.width / 2, drag!.y + drag!.height / 2);
+    await expect.poll(() => windowCalls(app.calls).slice(3)).toEqual([
+      'plugin:window|start_dragging',
+      'plugin:window|start_dragging',
+      'plugin:window|toggle_maximize',
+    ]);
+    expect(app.errors).toEqual([]);
+  });
+
+  it('leaves the buttons to the system title bar when that is chosen', async () => {
+    host = await startHost({ vault: false });
+    await host.call('prefs_set', { value: { settings: { systemTitleBar: true } } });
+    const app = await appPage(browser);
+    await bootToHome(app, host);
+    expect(await app.page.locator('.wx-titlebar button').count()).toBe(0);
+  });
+
+  it('marks MDX tabs', async () => {
+    vault = await makeVault({ 'page.mdx': '# Page\n', 'note.md': '# Note\n' });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    await app.page.goto(host.url);
+    await waitForTree(app);
+    await row(app.page, `${vault.path}/page.mdx`).click();
+    await row(app.page, `${vault.path}/note.md`).click();
+    const tabs = app.page.locator('.wx-titlebar .wx-tab');
+    await expect.poll(() => tabs.count()).toBe(2);
+    expect(await tabs.evaluateAll((ts) => ts.map((t) => [t.querySelector('.wx-tab-label')?.textContent, t.querySelector('.wx-badge')?.textContent ?? null]))).toEqual([
+      ['page', 'MDX'],
+      ['note', null],
+    ]);
+    expect(app.errors).toEqual([]);
+  });
+});

@@ -1,0 +1,83 @@
+// The tree in a real vault: an index-note folder opens its note, a reveal opens the folders above
+// the active entry and flashes its row, and drag targets refuse a move that would do nothing or
+// put a folder inside itself.
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { startHost, type Host } from './support/host';
+import { appPage } from './app-page';
+import { makeVault, row, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault;
+beforeAll(async () => void (browser = await launchBrowser()));
+afterAll(() => browser?.close());
+afterEach(async () => {
+  await host?.stop();
+  await vault?.remove();
+});
+
+const FILES = {
+  'blog/trip/index.md': '---\ntitle: Road trip\n---\nOn the road.\n',
+  'blog/trip/photos/': '',
+  'blog/post.md': '# Post\n',
+  'docs/guide.md': '# Guide\n',
+};
+
+/// Starts dragging the row of `from`, passes over the row of `over` and answers whether that row
+/// shows as a drop target; then ends the drag. The drag events are the page's own (the browser's
+/// pointer-driven drag cannot be sampled between its steps).
+async function dropTargetDuringDrag(page: Page, from: string, over: string): Promise<boolean> {
+  return page.evaluate(
+    async ([from, over]) => {
+      const rowOf = (p: string) => document.querySelector<HTMLElement>(`.wx-tree-row[data-path="${p}"]`)!;
+      const dataTransfer = new DataTransfer();
+      const fire = (el: Element, type: string) =>
+        el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      fire(rowOf(from), 'dragstart');
+      const label = rowOf(over).querySelector('.wx-tree-label')!;
+      fire(label, 'dragenter');
+      fire(label, 'dragover');
+      await frame();
+      const marked = rowOf(over).classList.contains('drop-target');
+      fire(rowOf(from), 'dragend');
+      await frame();
+      return marked && document.querySelector('.drop-target') === null;
+    },
+    [from, over] as const,
+  );
+}
+
+describe('the file tree', () => {
+  it('opens an index-note folder as its note, reveals the active entry, and keeps drops sensible', async () => {
+    vault = await makeVault({ ...FILES });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    const page = app.page;
+    await page.goto(host.url);
+    await waitForTree(app);
+    const V = vault.path;
+
+    // The index folder is deeper than the top level, so it starts closed; open blog's child rows.
+    await row(page, `${V}/blog/trip`).waitFor();
+    expect(await row(page, `${V}/blog/trip`).textContent()).toContain('Road trip');
+    await row(page, `${V}/blog/trip`).click();
+    await page.waitForSelector('.wx-tab.is-active');
+    expect(await page.textContent('.wx-tab.is-active .wx-tab-label')).toBe('Road trip');
+    expect(await row(page, `${V}/blog/trip`).evaluate((el) => el.classList.contains('is-active'))).toBe(true);
+
+    // Close blog, then reveal the active note: blog opens again and the row flashes.
+    await row(page, `${V}/blog`).locator('.wx-tree-chevron').click();
+    await row(page, `${V}/blog/trip`).waitFor({ state: 'detached' });
+    await page.click('[data-tool="reveal"]');
+    await page.waitForSelector(`.wx-tree-row.is-revealed[data-path="${V}/blog/trip"]`);
+
+    expect(await dropTargetDuringDrag(page, `${V}/blog/post.md`, `${V}/blog`)).toBe(false);
+    expect(await dropTargetDuringDrag(page, `${V}/blog/post.md`, `${V}/docs`)).toBe(true);
+    expect(await dropTargetDuringDrag(page, `${V}/blog`, `${V}/blog/trip`)).toBe(false);
+    expect(await dropTargetDuringDrag(page, `${V}/docs`, `${V}/blog/trip`)).toBe(true);
+    expect(app.errors).toEqual([]);
+  });
+});

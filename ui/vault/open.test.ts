@@ -1,0 +1,221 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { invoke } from '../core/bridge';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
+import { appHooks } from '../core/hooks';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
+import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { recentVaults } from './known-vaults';
+import { loadSteps } from './load-steps';
+import { loadVault, switchVault } from './open';
+
+type Args = Record<string, unknown>;
+let fake: FakeBridge;
+const savedSteps = { ...loadSteps };
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  prefsReset();
+  localStorage.clear();
+  Object.assign(settings, defaultSettings());
+  Object.assign(app, { contentRoot: null, tree: [], project: null, vaultLoading: false, status: '', tabs: [], active: null });
+  appHooks.saveAllDirty = undefined;
+});
+afterEach(() => {
+  for (const key of Object.keys(loadSteps)) delete (loadSteps as Record<string, unknown>)[key];
+  Object.assign(loadSteps, savedSteps);
+  vi.useRealTimers();
+});
+
+const entry = (path: string) => ({ name: path.split('/').pop()!, path, isDir: false, kind: 'markdown', modifiedMs: 0, createdMs: 0 });
+
+/// Every other feature's step leaves a mark in the call log, in the place the load called it.
+function markSteps() {
+  const mark = (name: string) => () => void invoke(`step:${name}`).catch(() => {});
+  Object.assign(loadSteps, {
+    clearCssSnippets: mark('clear-snippets'),
+    repairFolderNotesQuietly: mark('repair'),
+    requestDevServer: mark('dev-server'),
+    offerRecovery: mark('recovery'),
+    refreshRemote: mark('remote'),
+    resetThemeUpdate: mark('theme-reset'),
+    checkThemeOnOpen: mark('theme-check'),
+  });
+}
+
+describe('loading a vault', () => {
+  it('runs the steps in their order and keeps what they answer', async () => {
+    markSteps();
+    const project = { root: '/site', hasAstro: true, packageManager: 'pnpm' };
+    fake
+      .answer('resolve_content_root', ({ dir }: Args) => `${dir}/src/content`)
+      .answer('list_vault', ({ path }: Args) => [entry(`${path}/a.md`)])
+      .answer('detect_project', project)
+      .answer('list_css_snippets', [])
+      .answer('watch_vault', null)
+      .answer('scan_components', [{ name: 'Card' }])
+      .answer('learn_project', { collections: [{ name: 'blog' }], contentConfigSource: 'defineCollection blog', hasMdx: true })
+      .answer('read_astro_schemas', [{ name: 'blog', json: {}, stale: true }])
+      .answer('read_wexa_json', { data: { hiddenPaths: ['drafts/'] }, problem: null })
+      .answer('scan_notes', [{ path: '/site/src/content/a.md', relPath: 'a.md', folder: '', name: 'a.md', modifiedMs: 0, frontmatter: {} }])
+      .answer('resolve_site_configs', { siteConfig: null, astroConfig: '/site/astro.config.mjs', contentConfig: null, hasConfigMarkers: false });
+
+    expect(await loadVault('/site')).toBe(true);
+
+    const V = '/site/src/content';
+    expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ['resolve_content_root', { dir: '/site' }],
+      ['list_vault', { path: V, includeHidden: true }],
+      ['detect_project', { vault: V }],
+      ['step:clear-snippets', {}],
+      ['list_css_snippets', { vault: V, overrides: {} }],
+      ['watch_vault', { vault: V }],
+      ['list_vault', { path: V, includeHidden: true }],
+      ['scan_components', { projectRoot: '/site', componentsDir: null }],
+      ['learn_project', { vault: V, projectRoot: '/site' }],
+      ['read_astro_schemas', { projectRoot: '/site' }],
+      ['read_wexa_json', { vault: V, relPath: '.wexa/config.json' }],
+      ['scan_notes', { vault: V }],
+      ['step:repair', {}],
+      ['resolve_site_configs', { vault: V, projectRoot: '/site', configFileRel: null }],
+      ['step:dev-server', {}],
+      ['step:recovery', {}],
+      ['step:remote', {}],
+      ['step:theme-reset', {}],
+      ['step:theme-check', {}],
+    ]);
+    expect(app.contentRoot).toBe(V);
+    expect(app.vaultName).toBe('site');
+    expect(app.project).toEqual(project);
+    expect(app.components).toEqual([{ name: 'Card' }]);
+    expect([app.hasMdx, app.schemasStale, app.schemasSynced]).toEqual([true, true, false]);
+    expect(app.hiddenPaths).toEqual(['drafts/']);
+    expect(app.notesIndex).toHaveLength(1);
+    expect(app.siteConfigs?.astroConfig).toBe('/site/astro.config.mjs');
+    expect(app.view).toBe('editor');
+    expect(app.vaultLoading).toBe(false);
+    expect(prefsGetValue('lastVault')).toBe(V);
+    expect(localStorage.getItem('wexa.vault')).toBe(V);
+    expect(recentVaults()).toEqual([V]);
+  });
+
+  it('goes on past steps that fail or do not exist yet, leaving their fields empty', async () => {
+    fake.answer('list_vault', []).fail('detect_project', 'Wexa could not read package.json.');
+    expect(await loadVault('/notes')).toBe(true);
+    expect(fake.names()).toEqual([
+      'resolve_content_root',
+      'list_vault',
+      'detect_project',
+      'list_css_snippets',
+      'watch_vault',
+      'list_vault',
+      'read_wexa_json',
+      'scan_notes',
+    ]);
+    expect([app.contentRoot, app.project, app.siteConfigs, app.notesIndex, app.components]).toEqual(['/notes', null, null, [], []]);
+    expect(app.vaultLoading).toBe(false);
+  });
+
+  it('ends with the listing error when the folder cannot be listed', async () => {
+    fake.fail('list_vault', 'No such file or directory (os error 2)');
+    await expect(loadVault('/gone')).rejects.toThrow('No such file or directory (os error 2)');
+    expect([app.contentRoot, app.vaultLoading]).toEqual([null, false]);
+    expect(fake.names()).toEqual(['resolve_content_root', 'list_vault']);
+  });
+});
+
+describe('switching vaults', () => {
+  beforeEach(() => {
+    settings.autoContentRoot = false;
+    app.contentRoot = '/a';
+    fake.answer('list_vault', []).answer('stop_dev_server', null);
+    appHooks.saveAllDirty = async () => void (await invoke('write_note', { vault: app.contentRoot }).catch(() => {}));
+  });
+
+  it('saves every edit before the new folder is listed, and never after', async () => {
+    expect(await switchVault('/b')).toBe(true);
+    const names = fake.names();
+    const firstList = fake.calls.findIndex((c) => c.cmd === 'list_vault' && c.args.path === '/b');
+    expect(names.slice(0, 3)).toEqual(['write_note', 'list_vault', 'stop_dev_server']);
+    expect(fake.callsOf('list_vault')[0].args).toEqual({ path: '/b', includeHidden: false });
+    expect(names.lastIndexOf('write_note')).toBeLessThan(firstList);
+    expect(fake.callsOf('write_note')).toEqual([{ kind: 'command', cmd: 'write_note', args: { vault: '/a' } }]);
+    expect([app.contentRoot, app.vaultLoading]).toEqual(['/b', false]);
+  });
+
+  it('does nothing for the vault that is open', async () => {
+    expect(await switchVault('/a/')).toBe(false);
+    expect(fake.calls).toEqual([]);
+  });
+
+  it('offers to forget a folder that cannot be opened', async () => {
+    vi.useFakeTimers();
+    prefsSetValues({ recentVaults: ['/a', '/gone'] });
+    fake.fail('list_vault', 'No such file or directory (os error 2)');
+    const answer = switchVault('/gone');
+    await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull());
+    expect(dialogs.confirm!.request).toEqual({
+      title: 'Project not found',
+      message: '"gone" could not be opened. It may have been moved, renamed, or deleted.\n\n/gone\n\nRemove it from recent projects?',
+      okLabel: 'Remove from recents',
+      danger: false,
+    });
+    dialogs.confirm!.answer(true);
+    expect(await answer).toBe(false);
+    expect(recentVaults()).toEqual(['/a']);
+    expect([app.contentRoot, app.status]).toEqual(['/a', 'Could not open gone']);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(app.status).toBe('');
+  });
+
+  it('opens the previous vault again when the new one fails to load', async () => {
+    fake.answer('list_vault', ({ path, includeHidden }: Args) => {
+      if (path === '/b' && includeHidden) throw new Error('not a folder');
+      return [entry(`${path}/x.md`)];
+    });
+    expect(await switchVault('/b')).toBe(false);
+    expect(app.status).toBe('Could not open b: not a folder');
+    expect(fake.callsOf('list_vault').map((c) => c.args)).toEqual([
+      { path: '/b', includeHidden: false },
+      { path: '/b', includeHidden: true },
+      { path: '/a', includeHidden: true },
+      { path: '/a', includeHidden: true },
+    ]);
+    expect([app.contentRoot, app.tree[0]?.path, app.vaultLoading]).toEqual(['/a', '/a/x.md', false]);
+  });
+
+  it('shows the home screen when the previous vault cannot be listed either', async () => {
+    fake.answer('list_vault', ({ includeHidden }: Args) => {
+      if (includeHidden) throw new Error('not a folder');
+      return [];
+    });
+    expect(await switchVault('/b')).toBe(false);
+    expect([app.contentRoot, app.tree, app.vaultLoading]).toEqual([null, [], false]);
+  });
+
+  it('lets the newest choice win over a slower one', async () => {
+    let releaseB!: () => void;
+    const slowB = new Promise<void>((r) => (releaseB = r));
+    fake.answer('list_vault', async ({ path }: Args) => {
+      if (path === '/b') await slowB;
+      return [entry(`${path}/note.md`)];
+    });
+    const toB = switchVault('/b');
+    const toC = switchVault('/c');
+    expect(await toC).toBe(true);
+    releaseB();
+    expect(await toB).toBe(false);
+    expect([app.contentRoot, app.tree[0]?.path, app.vaultLoading]).toEqual(['/c', '/c/note.md', false]);
+  });
+
+  it('starts a new window when asked, leaving this one alone', async () => {
+    settings.autoContentRoot = true;
+    settings.openProjectsInNewWindow = true;
+    fake.answer('resolve_content_root', ({ dir }: Args) => dir).answer('open_new_instance', null);
+    expect(await switchVault('/b')).toBe(true);
+    expect(fake.names()).toEqual(['resolve_content_root', 'resolve_content_root', 'open_new_instance']);
+    expect(fake.callsOf('open_new_instance')[0].args).toEqual({ vault: '/b' });
+    expect(app.contentRoot).toBe('/a');
+  });
+});

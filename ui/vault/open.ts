@@ -1,0 +1,425 @@
+// Opening a vault: the folder dialog, the switch from one vault to another (in place or in a new
+// window), and the ordered load that fills the app state. Several steps belong to other features;
+// this file fixes their order, their arguments and what the UI keeps of their answers.
+
+import {
+  detectProject,
+  learnProject,
+  listCssSnippets,
+  listVault,
+  openDialog,
+  openNewInstance,
+  readAstroSchemas,
+  readWexaJson,
+  resolveContentRoot,
+  resolveSiteConfigs,
+  scanComponents,
+  scanNotes,
+  stopDevServer,
+  writeTextFile,
+  type JsonObject,
+} from '../core/client';
+import { confirm } from '../core/dialogs/dialogs.svelte';
+import { appHooks } from '../core/hooks';
+import { isAtOrInside, relativeTo, samePath, vaultKey } from '../core/paths';
+import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
+import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
+import { settings } from '../prefs/settings.svelte';
+import { entryActions } from './entry-actions';
+import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
+import { loadSteps } from './load-steps';
+
+const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+function setStatus(text: string, ms: number) {
+  app.status = text;
+  clearStatusAfter(ms);
+}
+
+// Runs another feature's step without letting its failure stop the load.
+function quietly(step: (() => unknown) | undefined) {
+  if (!step) return;
+  try {
+    const done = step();
+    if (done instanceof Promise) done.catch((e) => console.error('a vault load step failed', e));
+  } catch (e) {
+    console.error('a vault load step failed', e);
+  }
+}
+
+// The newest switch and the newest load win: an older one stops at its next answer.
+let switchTicket = 0;
+let loadTicket = 0;
+let treeTicket = 0;
+
+/// Saves every open edit; the tab features provide the saving. Nothing to do without a vault.
+export async function saveAllDirty(): Promise<void> {
+  if (app.contentRoot == null) return;
+  await appHooks.saveAllDirty?.();
+}
+
+/// Asks for a folder with the system's dialog (which also grants it) and switches to it.
+export async function chooseVault(): Promise<boolean> {
+  let picked: string | string[] | null;
+  try {
+    picked = await openDialog({ directory: true, title: 'Open a folder of markdown' });
+  } catch (e) {
+    console.error('the folder dialog failed', e);
+    return false;
+  }
+  const folder = Array.isArray(picked) ? picked[0] : picked;
+  if (typeof folder !== 'string' || folder === '') return false;
+  return switchVault(folder);
+}
+
+/// The vault-bound fields, back to their initial values, before another vault loads here.
+function resetVaultState() {
+  app.devStatus = 'off';
+  app.devError = '';
+  app.devProgress = '';
+  app.tabs = [];
+  app.active = null;
+  app.navBack = [];
+  app.navFwd = [];
+  app.focusFolder = null;
+  app.zen = false;
+  app.rightOpen = false;
+  app.seoOpen = false;
+  app.seoAudit = null;
+  app.editorMode = 'live';
+  app.siteConfigs = null;
+  app.siteDialect = null;
+  app.siteDialectDetected = null;
+  app.notesIndex = [];
+  app.contentTypes = [];
+  app.dashTypeId = '';
+  app.defaultTypeId = null;
+  app.newNoteOpen = false;
+  app.newNoteTypeId = null;
+  app.newNoteSection = null;
+  app.dashSection = { typeId: '', path: '' };
+  app.vaultLoading = true;
+  entryActions.resetEditor();
+}
+
+/// Opens `path` as the vault: here, or in a new window when the setting asks and a vault is open
+/// (unless `forceInPlace`). Answers true when it switched or started a window.
+export async function switchVault(path: string, forceInPlace = false): Promise<boolean> {
+  const ticket = ++switchTicket;
+  const superseded = () => ticket !== switchTicket;
+  if (settings.autoContentRoot) {
+    try {
+      path = await resolveContentRoot(path);
+    } catch {
+      // The folder as chosen, then.
+    }
+    if (superseded()) return false;
+  }
+  if (app.contentRoot != null && vaultKey(app.contentRoot) === vaultKey(path)) return false;
+  const newWindow = settings.openProjectsInNewWindow && app.contentRoot != null && !forceInPlace;
+  const name = workspaceName(path);
+
+  // Open edits are saved while the old vault is still the open project; listing the new folder
+  // makes it the open project, after which the old vault's notes can no longer be written.
+  let reachable = true;
+  try {
+    if (newWindow) await resolveContentRoot(path);
+    else {
+      await saveAllDirty();
+      await listVault(path, false);
+    }
+  } catch {
+    reachable = false;
+  }
+  if (superseded()) return false;
+  if (!reachable) {
+    const forget = await confirm(
+      `"${name}" could not be opened. It may have been moved, renamed, or deleted.\n\n${path}\n\nRemove it from recent projects?`,
+      { title: 'Project not found', okLabel: 'Remove from recents' },
+    );
+    if (forget) forgetVault(path);
+    setStatus(`Could not open ${name}`, 5000);
+    return false;
+  }
+  if (newWindow) {
+    try {
+      await openNewInstance(path);
+    } catch (e) {
+      setStatus(message(e), 5000);
+    }
+    return true;
+  }
+
+  const previous = app.contentRoot;
+  quietly(loadSteps.endDevServerWatch);
+  await stopDevServer().catch(() => {});
+  if (superseded()) return false;
+  resetVaultState();
+  try {
+    return await loadVault(path);
+  } catch (e) {
+    if (superseded()) return false;
+    setStatus(`Could not open ${name}: ${message(e)}`, 8000);
+    await restoreVault(previous, ticket);
+    return false;
+  }
+}
+
+// The core now serves the folder that failed; the previous vault is listed and loaded again so
+// that what is on screen is what the core serves. When that fails too, the home screen shows.
+async function restoreVault(previous: string | null, ticket: number) {
+  if (previous == null || ticket !== switchTicket) return;
+  try {
+    await loadVault(previous);
+  } catch {
+    if (ticket !== switchTicket) return;
+    app.contentRoot = null;
+    app.tree = [];
+    app.vaultName = '';
+    app.project = null;
+  }
+}
+
+type ProjectSettings = { openCollection?: string; componentsDir?: string };
+
+const DEFAULT_COMPONENTS_DIR = 'src/components';
+let projectSettings: ProjectSettings = {};
+
+/// The per-project choices of a vault, kept in the preference projectSettings by vault key.
+function projectSettingsFor(vault: string): ProjectSettings {
+  const all = prefsGetValue('projectSettings');
+  if (all === null || typeof all !== 'object' || Array.isArray(all)) return {};
+  const mine = (all as Record<string, unknown>)[vaultKey(vault)];
+  if (mine === null || typeof mine !== 'object' || Array.isArray(mine)) return {};
+  const { openCollection, componentsDir } = mine as Record<string, unknown>;
+  return {
+    openCollection: typeof openCollection === 'string' ? openCollection : undefined,
+    componentsDir: typeof componentsDir === 'string' ? componentsDir : undefined,
+  };
+}
+
+/// Loads a vault into this window, step by step; rejects with the listing's error when the
+/// folder cannot be listed. Answers false when a newer load took over meanwhile.
+export async function loadVault(path: string): Promise<boolean> {
+  const ticket = ++loadTicket;
+  const live = () => ticket === loadTicket;
+  // Answers for a vault that is no longer the one loading are dropped.
+  const here = () => live() && samePath(app.contentRoot, path);
+  let shown = false;
+  app.vaultLoading = true;
+  try {
+    if (settings.autoContentRoot) {
+      try {
+        path = await resolveContentRoot(path);
+      } catch {
+        // The folder as given, then.
+      }
+      if (!live()) return false;
+    }
+
+    const tree = await listVault(path, true);
+    if (!live()) return false;
+
+    app.tree = tree;
+    app.contentRoot = path;
+    shown = true;
+    app.vaultEpoch += 1;
+    app.vaultName = workspaceName(path);
+    prefsSetValues({ lastVault: path });
+    addKnownVault(path);
+    quietly(loadSteps.clearRouteCaches);
+
+    const project = await detectProject(path).catch(() => null);
+    if (!here()) return false;
+    app.project = project ?? null;
+
+    projectSettings = projectSettingsFor(path);
+
+    quietly(loadSteps.clearCssSnippets);
+    listCssSnippets(path, { ...settings.cssSnippets }).then(
+      (snippets) => here() && quietly(() => loadSteps.applyCssSnippets?.(snippets)),
+      () => {},
+    );
+
+    quietly(() => loadSteps.startVaultWatch(path));
+
+    await refreshTree();
+    if (!here()) return false;
+
+    await rescanComponents();
+    if (!here()) return false;
+
+    await loadContentModel();
+    if (!here()) return false;
+
+    quietly(loadSteps.repairFolderNotesQuietly);
+
+    await refreshSiteConfigs();
+    if (!here()) return false;
+
+    const typed = app.contentTypes.some((t) => t.folder !== '') || (app.learnedModel && app.contentTypes.length > 0);
+    app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
+    app.dashTypeId = openingTypeId();
+
+    if (settings.devServerPolicy === 'background') quietly(() => loadSteps.requestDevServer?.('background'));
+    quietly(() => loadSteps.offerRecovery?.(path));
+    quietly(() => loadSteps.refreshRemote?.(true));
+    quietly(loadSteps.resetThemeUpdate);
+    quietly(loadSteps.checkThemeOnOpen);
+    return true;
+  } catch (e) {
+    if (!live()) return false;
+    // A load that failed half-way leaves no vault of its own on screen.
+    if (shown && samePath(app.contentRoot, path)) {
+      app.contentRoot = null;
+      app.tree = [];
+      app.vaultName = '';
+    }
+    throw e;
+  } finally {
+    if (live()) app.vaultLoading = false;
+  }
+}
+
+const enabledTypes = () => app.contentTypes.filter((t) => t.enabled !== false);
+
+/// The content type the dashboard opens on: the one remembered for the project, else the
+/// default, else the first with a folder, else the first.
+function openingTypeId(): string {
+  const enabled = enabledTypes();
+  const remembered = projectSettings.openCollection;
+  const named = enabled.find((t) => t.id === remembered) ?? enabled.find((t) => t.id === app.defaultTypeId);
+  return (named ?? enabled.find((t) => t.folder !== '') ?? enabled[0])?.id ?? '';
+}
+
+/// Lists the vault (or the project folder, when the site files are shown) and replaces the tree.
+/// Rejects with the listing's error.
+export async function refreshTree(): Promise<void> {
+  const vault = app.contentRoot;
+  if (vault == null) return;
+  const ticket = ++treeTicket;
+  const root = settings.showProjectTree && app.project?.root ? app.project.root : vault;
+  const tree = await listVault(root, true);
+  if (ticket === treeTicket && samePath(app.contentRoot, vault)) app.tree = tree;
+}
+
+async function rescanComponents() {
+  const project = app.project;
+  if (!project?.hasAstro) {
+    app.components = [];
+    return;
+  }
+  const dir = projectSettings.componentsDir;
+  const components = await scanComponents(project.root, dir && dir !== DEFAULT_COMPONENTS_DIR ? dir : null).catch(
+    () => [],
+  );
+  if (app.project === project) app.components = components;
+}
+
+/// Fills the notes index from scan_notes (empty when it fails) and renames the note tabs from it.
+export async function refreshIndex(): Promise<void> {
+  const vault = app.contentRoot;
+  if (vault == null) return;
+  const notes = await scanNotes(vault).catch(() => []);
+  if (!samePath(app.contentRoot, vault)) return;
+  app.notesIndex = notes;
+  if (app.tabs.some((t) => t.kind === 'markdown'))
+    app.tabs = app.tabs.map((t) => (t.kind === 'markdown' ? { ...t, name: noteTitle(t.path) } : t));
+}
+
+const textList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
+
+/// What the UI knows of the project's content: the learned model, the collection schemas, the
+/// project's own configuration and the notes index. Building content types from these is the
+/// content model's; until then the types stay empty.
+export async function loadContentModel(): Promise<void> {
+  const vault = app.contentRoot;
+  if (vault == null) return;
+  const still = () => samePath(app.contentRoot, vault);
+  const root = app.project?.root ?? null;
+  const model = root ? await learnProject(vault, root).catch(() => null) : null;
+  if (!still()) return;
+  if (model) {
+    app.learnedModel = true;
+    app.hasMdx = model.hasMdx === true;
+    app.themeFamily = model.themeFamily === 'starlight' ? 'starlight' : 'unknown';
+  }
+  await loadCollectionSchemas(model);
+  if (!still()) return;
+  const config = await readWexaJson(vault, '.wexa/config.json').catch(() => null);
+  if (!still()) return;
+  app.hiddenPaths = textList(config?.data?.hiddenPaths);
+  app.shownPaths = textList(config?.data?.shownPaths);
+  await refreshIndex();
+}
+
+const collectionNames = (model: JsonObject | null): string[] =>
+  Array.isArray(model?.collections)
+    ? model.collections.flatMap((c) => {
+        const name = typeof c === 'string' ? c : (c as { name?: unknown } | null)?.name;
+        return typeof name === 'string' ? [name] : [];
+      })
+    : [];
+
+const escapeRegExp = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+async function loadCollectionSchemas(model: JsonObject | null) {
+  const root = app.project?.root;
+  if (!root) {
+    app.schemasSynced = false;
+    app.schemasStale = false;
+  } else {
+    try {
+      const schemas = await readAstroSchemas(root);
+      const config = typeof model?.contentConfigSource === 'string' ? model.contentConfigSource : '';
+      const defined = new Set(collectionNames(model).map((n) => n.toLowerCase()));
+      // A stale schema matters only when the configuration still has its collection.
+      const ours = (name: string) =>
+        defined.has(name.toLowerCase()) || new RegExp(`\\b${escapeRegExp(name)}\\b`).test(config);
+      const stale = schemas.filter((s) => s.stale === true && typeof s.name === 'string' && ours(s.name));
+      app.schemasStale = stale.length > 0;
+      app.schemasSynced = schemas.length > 0 && stale.length === 0;
+    } catch {
+      app.schemasSynced = false;
+      app.schemasStale = false;
+    }
+  }
+  quietly(loadSteps.rebuildFrontmatterForms);
+}
+
+async function refreshSiteConfigs() {
+  const vault = app.contentRoot;
+  const root = app.project?.root;
+  app.siteConfigs = vault && root ? await resolveSiteConfigs(vault, root, null).catch(() => null) : null;
+}
+
+/// True when `path` is the vault, the project folder, or inside one of them.
+export function inVaultOrProject(path: string): boolean {
+  const vault = app.contentRoot;
+  const root = app.project?.root;
+  return (vault != null && isAtOrInside(path, vault)) || (root != null && isAtOrInside(path, root));
+}
+
+/// The project folder for a path that lies in it but not in the vault (sent as projectRoot so the
+/// core accepts the path), else null.
+export function projectRootFor(path: string): string | null {
+  const vault = app.contentRoot;
+  const root = app.project?.root ?? null;
+  if (root == null || !isAtOrInside(path, root)) return null;
+  return vault != null && isAtOrInside(path, vault) ? null : root;
+}
+
+/// The vault's path relative to the project folder; empty when they are one or it lies outside.
+export function vaultInProject(): string {
+  const vault = app.contentRoot;
+  const root = app.project?.root;
+  if (vault == null || root == null) return '';
+  return relativeTo(vault, root) ?? '';
+}
+
+/// Writes a data file of the vault or the project folder.
+export async function saveDataFile(path: string, content: string): Promise<void> {
+  const vault = app.contentRoot;
+  if (vault == null) throw new Error('No project is open.');
+  await writeTextFile(vault, path, content, projectRootFor(path));
+}

@@ -1,0 +1,82 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { app } from '../core/state.svelte';
+import { commitNewFolder, setPathHidden } from './tree-actions';
+
+const V = '/home/u/site';
+let fake: FakeBridge;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  fake = installFakeBridge();
+  app.contentRoot = V;
+  app.project = null;
+  app.status = '';
+  app.hiddenPaths = [];
+  app.shownPaths = [];
+});
+afterEach(() => {
+  vi.useRealTimers();
+  app.contentRoot = null;
+});
+
+describe('the new-folder input', () => {
+  it.each([
+    ['', 'A name cannot be empty.'],
+    ['  ', 'A name cannot be empty.'],
+    ['.', '"." is not a usable name.'],
+    ['a:b', 'A name cannot contain any of these characters: \\ / : * ? " < > |'],
+    ['con', '"con" is reserved by Windows. Try another name.'],
+    ['CON.txt', '"CON.txt" is reserved by Windows. Try another name.'],
+    ['lpt3', '"lpt3" is reserved by Windows. Try another name.'],
+    ['draft.', 'A name cannot end with a dot or a space.'],
+    ['...', 'A name cannot end with a dot or a space.'],
+  ])('refuses %j for 5 s and sends nothing', async (typed, problem) => {
+    expect(await commitNewFolder(typed)).toBe(false);
+    expect(app.status).toBe(`Could not create folder: ${problem}`);
+    expect(fake.calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(app.status).not.toBe('');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(app.status).toBe('');
+  });
+
+  it('creates a trimmed name at the top and lists the tree again', async () => {
+    fake.answer('create_folder', `${V}/Ideas`).answer('list_vault', []);
+    expect(await commitNewFolder('  Ideas ')).toBe(true);
+    expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ['create_folder', { vault: V, relDir: '', name: 'Ideas' }],
+      ['list_vault', { path: V, includeHidden: true }],
+    ]);
+    expect(app.status).toBe('');
+  });
+
+  it('shows the core refusal', async () => {
+    fake.fail('create_folder', 'Something with that name already exists here.');
+    expect(await commitNewFolder('Ideas')).toBe(false);
+    expect(app.status).toBe('Could not create folder: Something with that name already exists here.');
+    expect(fake.callsOf('list_vault')).toEqual([]);
+  });
+});
+
+describe('hiding by hand', () => {
+  const github = { name: '.github', path: `${V}/.github`, isDir: true, modifiedMs: 0, createdMs: 0, children: [] };
+
+  it('changes nothing when the project file cannot be written', async () => {
+    await setPathHidden(github, false);
+    expect(app.status).toBe('Command write_wexa_json not found');
+    expect(app.shownPaths).toEqual([]);
+  });
+
+  it('writes both lists, leaving out an empty one, then shows them', async () => {
+    fake.answer('write_wexa_json', null);
+    app.hiddenPaths = ['.GitHub/'];
+    await setPathHidden(github, false);
+    expect(fake.callsOf('write_wexa_json')[0].args).toEqual({
+      vault: V,
+      relPath: '.wexa/config.json',
+      updates: { hiddenPaths: null, shownPaths: ['.github/'] },
+    });
+    expect([app.hiddenPaths, app.shownPaths]).toEqual([[], ['.github/']]);
+  });
+});

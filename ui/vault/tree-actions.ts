@@ -1,0 +1,135 @@
+// What the file tree does besides drawing: new folders from its input, hiding and unhiding,
+// revealing, and the context menus of its rows.
+
+import { createFolder, revealInExplorer, writeWexaJson, type VaultEntry } from '../core/client';
+import { separator, type MenuEntry } from '../core/context-menu.svelte';
+import { checkItemName } from '../core/messages/names';
+import { copyFullPath, copyRelativePath } from '../core/messages/clipboard';
+import { isAtOrInside, samePath } from '../core/paths';
+import { app, clearStatusAfter } from '../core/state.svelte';
+import { settings } from '../prefs/settings.svelte';
+import { entryActions } from './entry-actions';
+import { refreshTree } from './open';
+import { hiddenPathKey, indexNoteOf, isAlwaysDropped, isEntryHidden, isMarkdownEntry, nextHiddenLists, type TreeRoots } from './tree';
+
+const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+/// The label of the reveal entries, in the desktop's words.
+export const REVEAL_LABEL = 'Reveal in file manager';
+
+export const treeRoots = (): TreeRoots | null =>
+  app.contentRoot == null ? null : { vault: app.contentRoot, projectRoot: app.project?.root ?? null };
+
+/// Creates a top-level folder from the tree's input. The name is trimmed and checked first; a
+/// problem or a failure shows for 5 s and nothing is sent or changed.
+export async function commitNewFolder(typed: string): Promise<boolean> {
+  const vault = app.contentRoot;
+  if (vault == null) return false;
+  const name = typed.trim();
+  const problem = checkItemName(name);
+  const fail = (why: string) => {
+    app.status = `Could not create folder: ${why}`;
+    clearStatusAfter(5000);
+    return false;
+  };
+  if (problem) return fail(problem);
+  try {
+    await createFolder(vault, '', name);
+  } catch (e) {
+    return fail(message(e));
+  }
+  await refreshTree().catch((e) => console.error('refreshing the tree failed', e));
+  return true;
+}
+
+/// Hides or unhides an entry by hand, in the project's .wexa/config.json. Nothing changes on
+/// screen unless the file was written.
+export async function setPathHidden(entry: VaultEntry, hide: boolean): Promise<void> {
+  const vault = app.contentRoot;
+  const roots = treeRoots();
+  if (vault == null || roots == null) return;
+  const key = hiddenPathKey(entry.path, entry.isDir, roots);
+  if (key == null || isAlwaysDropped(entry.name)) return;
+  const next = nextHiddenLists(app, key, hide, entry.name.startsWith('.'));
+  try {
+    await writeWexaJson(vault, '.wexa/config.json', {
+      hiddenPaths: next.hiddenPaths.length > 0 ? next.hiddenPaths : null,
+      shownPaths: next.shownPaths.length > 0 ? next.shownPaths : null,
+    });
+  } catch (e) {
+    app.status = message(e);
+    clearStatusAfter(5000);
+    return;
+  }
+  if (!samePath(app.contentRoot, vault)) return;
+  app.hiddenPaths = next.hiddenPaths;
+  app.shownPaths = next.shownPaths;
+}
+
+/// Asks the tree to show a path: its folders open and its row flashes.
+export function reveal(path: string) {
+  app.revealPath = path;
+  app.revealNonce += 1;
+}
+
+export function revealActive() {
+  if (app.active != null) reveal(app.active);
+}
+
+/// Shows a file or folder in the desktop's file manager; a failure is only logged.
+export function revealInFileManager(path: string) {
+  revealInExplorer(path).catch((e) => console.error('revealing in the file manager failed', e));
+}
+
+function hideEntry(entry: VaultEntry, roots: TreeRoots): MenuEntry[] {
+  if (isAlwaysDropped(entry.name) || hiddenPathKey(entry.path, entry.isDir, roots) == null) return [];
+  const hidden = isEntryHidden(entry, roots, app);
+  if (!hidden) return [{ label: 'Hide', run: () => setPathHidden(entry, true) }];
+  return settings.showHiddenFolders ? [{ label: 'Unhide', run: () => setPathHidden(entry, false) }] : [];
+}
+
+function copyEntries(path: string): MenuEntry[] {
+  return [
+    { label: 'Copy relative path', run: () => copyRelativePath(path, app.contentRoot) },
+    { label: 'Copy absolute path', run: () => copyFullPath(path) },
+  ];
+}
+
+function focusEntry(folder: VaultEntry): MenuEntry {
+  return app.focusFolder != null && samePath(app.focusFolder, folder.path)
+    ? { label: 'Unfocus', run: () => (app.focusFolder = null) }
+    : { label: 'Focus on this folder', run: () => (app.focusFolder = folder.path) };
+}
+
+/// The context menu of a tree row. The rows for new entries, copies, moves, renames, search and
+/// the trash join these tables in their places as those actions arrive.
+export function rowMenu(entry: VaultEntry): MenuEntry[] {
+  const roots = treeRoots();
+  if (roots == null) return [];
+  const reveal = { label: REVEAL_LABEL, run: () => revealInFileManager(entry.path) };
+  if (entry.isDir) {
+    const index = indexNoteOf(entry);
+    return [
+      ...(index ? [{ label: 'Open', run: () => entryActions.openFile(index.path, index.kind) }] : []),
+      separator,
+      ...copyEntries(index ? index.path : entry.path),
+      separator,
+      reveal,
+      separator,
+      focusEntry(entry),
+      ...hideEntry(entry, roots),
+    ];
+  }
+  return [
+    { label: 'Open', run: () => entryActions.openFile(entry.path, isMarkdownEntry(entry) ? 'markdown' : entry.kind) },
+    separator,
+    ...copyEntries(entry.path),
+    separator,
+    reveal,
+    separator,
+    ...hideEntry(entry, roots),
+  ];
+}
+
+/// Whether the focus folder still holds `path`; a reveal elsewhere clears the focus.
+export const focusHolds = (path: string) => app.focusFolder == null || isAtOrInside(path, app.focusFolder);
