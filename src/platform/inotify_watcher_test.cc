@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace wexa {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace wexa {
 namespace {
