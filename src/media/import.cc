@@ -32,17 +32,23 @@ class Fd {
   int fd_;
 };
 
-// At most `limit` bytes, so a file that grows after its size was checked cannot make us hold more.
-std::expected<std::string, int> read_at_most(int fd, std::size_t limit) {
-  std::string bytes;
-  char buffer[1 << 16];
-  while (bytes.size() < limit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+// At most `limit` bytes, so a file that grows after its size was checked cannot make us hold
+// more. Read straight into the answer in as few calls as the size seen allows.
+std::expected<std::string, int> read_at_most(int fd, std::size_t limit, std::size_t size_seen) {
+  std::string bytes(std::min(limit, size_seen + 1), '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() >= limit) break;
+      bytes.resize(std::min(limit, bytes.size() * 2 + 4096));
+    }
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(errno);
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -63,7 +69,7 @@ Result import_image(std::string_view vault, std::string_view rel_dir, std::strin
   if (!S_ISREG(st.st_mode)) return fail("not a file");
   if (static_cast<std::uint64_t>(st.st_size) > kImageCap)
     return fail(fmt::format("image too large ({} bytes, cap is 20 MB)", st.st_size));
-  auto bytes = read_at_most(fd.get(), kImageCap + 1);
+  auto bytes = read_at_most(fd.get(), kImageCap + 1, static_cast<std::size_t>(st.st_size));
   if (!bytes) return fail(system_error_text(bytes.error()));
   if (bytes->size() > kImageCap) return fail("image exceeds the 20 MB cap");
 

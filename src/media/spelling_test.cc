@@ -38,7 +38,7 @@ TEST_F(Spelling, ChecksWordsAsGivenAgainstAllThreeSources) {
   EXPECT_EQ(check({"Astro", "frontmatter", "pnpm", "don’t", "don't", "1st"}), json::array());
   EXPECT_EQ(check({}), json::array());
 
-  auto suggestions = spell_suggest("teh", app).value();
+  auto suggestions = json(spell_suggest("teh", app).value());
   EXPECT_EQ(suggestions.size(), 6u);
   EXPECT_TRUE(std::ranges::find(suggestions, json("the")) != suggestions.end()) << suggestions;
 }
@@ -46,7 +46,7 @@ TEST_F(Spelling, ChecksWordsAsGivenAgainstAllThreeSources) {
 TEST_F(Spelling, UserWordsCountFromTheFirstBuild) {
   config.write("wexa-user-dictionary.txt", "  zorblat \r\n\n# zquux\nflimwex\n");
   EXPECT_EQ(check({"zorblat", "flimwex", "zquux"}), json::array({2}));
-  EXPECT_EQ(spell_user_words(app).value(), json::array({"zorblat", "flimwex"}));
+  EXPECT_EQ(json(spell_user_words(app).value()), json::array({"zorblat", "flimwex"}));
 }
 
 TEST_F(Spelling, AddRefusesWhatIsNotOneWord) {
@@ -103,7 +103,7 @@ TEST_F(Spelling, AFileThatIsNotTextKeepsItsBytes) {
   EXPECT_EQ(spell_remove("zorblat", app).error(), want);
   EXPECT_EQ(read_file(file()), bytes);
   // Reading it gives no words and no error.
-  EXPECT_EQ(spell_user_words(app).value(), json::array());
+  EXPECT_EQ(json(spell_user_words(app).value()), json::array());
   EXPECT_EQ(check({"zorblat"}), json::array({0}));
 }
 
@@ -112,7 +112,7 @@ TEST_F(Spelling, ParallelAddsKeepEveryWord) {
   for (int i = 0; i < 50; ++i)
     threads.emplace_back([this, i] { EXPECT_TRUE(spell_add("qxword" + std::to_string(i), app).has_value()); });
   for (auto& t : threads) t.join();
-  auto words = spell_user_words(app).value();
+  auto words = json(spell_user_words(app).value());
   EXPECT_EQ(words.size(), 50u);
   for (int i = 0; i < 50; ++i)
     EXPECT_TRUE(std::ranges::find(words, json("qxword" + std::to_string(i))) != words.end()) << i;
@@ -120,8 +120,8 @@ TEST_F(Spelling, ParallelAddsKeepEveryWord) {
 
 TEST_F(Spelling, NoDataFolderFailsOnlyTheFileSteps) {
   App bare;
-  EXPECT_EQ(spell_check({"teh"}, bare).value(), json::array({0}));
-  EXPECT_EQ(spell_user_words(bare).value(), json::array());
+  EXPECT_EQ(json(spell_check({"teh"}, bare).value()), json::array({0}));
+  EXPECT_EQ(json(spell_user_words(bare).value()), json::array());
   EXPECT_EQ(spell_add("zorblat", bare).error(), "Wexa could not find its application data folder.");
 }
 

@@ -50,21 +50,22 @@ std::uint32_t json_whole_number(const json& item, const char* key) {
   return n > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(n);
 }
 
-json stock_image(std::string id, std::string thumb, std::string full, std::string page, std::string author,
+// The fields in the order the dialog's records list them.
+ordered_json stock_image(std::string id, std::string thumb, std::string full, std::string page, std::string author,
                  std::string author_url, std::string description, std::uint32_t width, std::uint32_t height) {
   return {{"id", id},         {"thumbUrl", thumb},           {"fullUrl", full},
           {"pageUrl", page},  {"author", author},            {"authorUrl", author_url},
           {"description", description}, {"width", width},     {"height", height}};
 }
 
-json read_pexels_photo(const json& p) {
+ordered_json read_pexels_photo(const json& p) {
   return stock_image(json_id_text(p), json_text_at(p, {"src", "medium"}), json_text_at(p, {"src", "large"}),
                      json_text_at(p, {"url"}), json_text_at(p, {"photographer"}),
                      json_text_at(p, {"photographer_url"}), json_text_at(p, {"alt"}), json_whole_number(p, "width"),
                      json_whole_number(p, "height"));
 }
 
-json read_unsplash_photo(const json& p) {
+ordered_json read_unsplash_photo(const json& p) {
   std::string description = json_text_at(p, {"alt_description"});
   if (description.empty()) description = json_text_at(p, {"description"});
   return stock_image(json_id_text(p), json_text_at(p, {"urls", "small"}), json_text_at(p, {"urls", "regular"}),
@@ -73,7 +74,7 @@ json read_unsplash_photo(const json& p) {
                      json_whole_number(p, "height"));
 }
 
-json read_pixabay_hit(const json& h) {
+ordered_json read_pixabay_hit(const json& h) {
   std::string full = json_text_at(h, {"largeImageURL"});
   if (full.empty()) full = json_text_at(h, {"webformatURL"});
   return stock_image(json_id_text(h), json_text_at(h, {"webformatURL"}), full, json_text_at(h, {"pageURL"}),
@@ -166,12 +167,12 @@ Result search_stock_images(const StockQuery& q, const StockEndpoints& endpoints,
   json reply = json::parse(response->body, nullptr, false);
   if (reply.is_discarded()) return fail("error decoding response body");
 
-  json images = json::array();
+  ordered_json images = ordered_json::array();
   if (!reply.is_object()) return images;
   auto list = reply.find(planned->items);
   if (list == reply.end() || !list->is_array()) return images;
   for (const auto& item : *list) {
-    json image = planned->service == Service::Pexels     ? read_pexels_photo(item)
+    ordered_json image = planned->service == Service::Pexels     ? read_pexels_photo(item)
                  : planned->service == Service::Unsplash ? read_unsplash_photo(item)
                                                          : read_pixabay_hit(item);
     if (!image["fullUrl"].get<std::string>().empty()) images.push_back(std::move(image));

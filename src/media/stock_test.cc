@@ -30,8 +30,8 @@ class StockSearch : public ::testing::Test {
 };
 
 TEST_F(StockSearch, ABlankQueryAsksNoOne) {
-  EXPECT_EQ(search({"nobody", " \t\u3000", 0, "", "", ""}).value(), json::array());
-  EXPECT_EQ(search({"pexels", "", 0, "", "", ""}).value(), json::array());
+  EXPECT_EQ(json(search({"nobody", " \t\u3000", 0, "", "", ""}).value()), json::array());
+  EXPECT_EQ(json(search({"pexels", "", 0, "", "", ""}).value()), json::array());
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -89,21 +89,21 @@ TEST_F(StockSearch, ReadsEachServicesFields) {
        "width":640,"height":12.5},
       {"id":"s","src":{"medium":"m"}},
       "not an object"]})", "application/json"});
-  EXPECT_EQ(search({"pexels", "x", 0, "", "k", ""}).value(),
+  EXPECT_EQ(json(search({"pexels", "x", 0, "", "k", ""}).value()),
             json::parse(R"([{"id":"12","thumbUrl":"m","fullUrl":"l","pageUrl":"p","author":"A","authorUrl":"au",
                              "description":"d","width":640,"height":0}])"));
 
   server.route("GET", "/search/photos", Reply{200, R"({"results":[
       {"id":"u1","urls":{"small":"s","regular":"r"},"links":{"html":"h"},"user":{"name":"N","links":{"html":"nh"}},
        "alt_description":null,"description":"desc","width":-3,"height":4294967296}]})", "application/json"});
-  EXPECT_EQ(search({"unsplash", "x", 0, "", "k", ""}).value(),
+  EXPECT_EQ(json(search({"unsplash", "x", 0, "", "k", ""}).value()),
             json::parse(R"([{"id":"u1","thumbUrl":"s","fullUrl":"r","pageUrl":"h","author":"N","authorUrl":"nh",
                              "description":"desc","width":0,"height":0}])"));
 
   server.route("GET", "/api/", Reply{200, R"({"hits":[
       {"id":7,"webformatURL":"w","pageURL":"p","user":"U","tags":"a, b","imageWidth":10,"imageHeight":20},
       {"id":8,"largeImageURL":"","pageURL":"p"}]})", "application/json"});
-  EXPECT_EQ(search({"pixabay", "x", 0, "", "k", ""}).value(),
+  EXPECT_EQ(json(search({"pixabay", "x", 0, "", "k", ""}).value()),
             json::parse(R"([{"id":"7","thumbUrl":"w","fullUrl":"w","pageUrl":"p","author":"U","authorUrl":"",
                              "description":"a, b","width":10,"height":20}])"));
 }
@@ -111,7 +111,7 @@ TEST_F(StockSearch, ReadsEachServicesFields) {
 TEST_F(StockSearch, RepliesWithoutTheListAreEmpty) {
   for (const char* body : {"[1,2]", R"({"photos":{}})", R"({"other":[]})", "null"}) {
     server.route("GET", "/v1/search", Reply{200, body, "application/json"});
-    EXPECT_EQ(search({"pexels", "x", 0, "", "k", ""}).value(), json::array()) << body;
+    EXPECT_EQ(json(search({"pexels", "x", 0, "", "k", ""}).value()), json::array()) << body;
   }
   server.route("GET", "/v1/search", Reply{200, "<html>", "text/html"});
   EXPECT_EQ(search({"pexels", "x", 0, "", "k", ""}).error(), "error decoding response body");
