@@ -13,6 +13,7 @@
 #include "hosts/serve_host.h"
 #include "hosts/stdio_host.h"
 #include "platform/app_folders.h"
+#include "platform/http.h"
 #include "shell/dispatcher.h"
 #include "vault/startup.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     std::cerr << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
     return 2;
   }
+  set_http_allow_loopback(opts.allow_loopback);
+  if (opts.ca_file) set_http_ca_file(*opts.ca_file);
   // A test host must not outlive the test that started it.
   if (is_test_build()) prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (opts.serve) {

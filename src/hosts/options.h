@@ -12,6 +12,8 @@ struct HostOptions {
   bool serve = false;         // wexa-headless: the UI and the commands over loopback HTTP
   bool new_window = false;    // a second window started by open_new_instance
   std::optional<std::filesystem::path> config_dir;
+  bool allow_loopback = false;  // wexa-headless: HTTP requests may reach loopback (tests)
+  std::optional<std::filesystem::path> ca_file;  // wexa-headless: a CA bundle trusted besides the system's
   std::string start_page;     // wexa test build: the embedded page to open instead of index.html
   std::vector<std::string> picks;  // headless folder-dialog answers, used in order
   std::vector<std::string> args;   // everything after the program name, untouched
