@@ -6,6 +6,7 @@
 //   file: rel/path = text           a file made in $VAULT before the host starts (\n for line breaks)
 //   dir: rel/path                   a folder made in $VAULT
 //   link: rel/path = target         a symbolic link made in $VAULT, pointing at target as written
+//   mode: rel/path = 0444           the permission bits (octal) of an entry made above
 //   env: NAME=value                 set for the host (env: NAME unsets it; WEXA_OPEN_VAULT starts unset)
 //   > {json request}                sent in order
 //   sync                            wait until every request so far has answered before sending more
@@ -48,6 +49,7 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> dirs;
   std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::pair<std::string, std::string>> modes;
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::vector<std::vector<std::string>> batches = {{}};
   std::vector<std::string> expected;
@@ -147,6 +149,11 @@ bool run_case(const std::string& host, const fs::path& file) {
       std::string rel = line.substr(5, eq - 5);
       rel.erase(0, rel.find_first_not_of(' '));
       c.links.emplace_back(rel, eq == std::string::npos ? "" : line.substr(eq + 3));
+    } else if (line.starts_with("mode:")) {
+      auto eq = line.find(" = ");
+      std::string rel = line.substr(5, eq - 5);
+      rel.erase(0, rel.find_first_not_of(' '));
+      c.modes.emplace_back(rel, eq == std::string::npos ? "" : line.substr(eq + 3));
     } else if (line.starts_with("env:")) {
       std::string spec = line.substr(4);
       spec.erase(0, spec.find_first_not_of(' '));
@@ -175,6 +182,8 @@ bool run_case(const std::string& host, const fs::path& file) {
     fs::create_directories((tmp / "vault" / rel).parent_path());
     fs::create_symlink(target, tmp / "vault" / rel);
   }
+  for (const auto& [rel, mode] : c.modes)
+    fs::permissions(tmp / "vault" / rel, static_cast<fs::perms>(std::stoul(mode, nullptr, 8)));
   std::vector<std::string> args = {"--stdio", "--config-dir", (tmp / "config").string()};
   args.insert(args.end(), c.args.begin(), c.args.end());
   std::string output = run_host(host, args, c);

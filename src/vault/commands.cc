@@ -1,5 +1,9 @@
 #include "shell/command_table.h"
+#include "vault/data_files.h"
+#include "vault/frontmatter_patch.h"
 #include "vault/listing.h"
+#include "vault/note_io.h"
+#include "vault/notes_scan.h"
 #include "vault/startup.h"
 #include "vault/watcher.h"
 
@@ -23,6 +27,56 @@ std::vector<Command> vault_commands() {
       {"watch_vault", {{"vault", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App& app) -> Result { return watch_vault(a.text("vault"), app); }},
       {"unwatch_vault", {}, Mode::InPlace, [](const Args&, App&) -> Result { return unwatch_vault(); }},
+      {"scan_notes", {{"vault", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         auto notes = scan_notes(a.text("vault"));
+         if (!notes) return fail(notes.error());
+         return *notes;
+       }},
+      {"read_notes", {{"vault", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         auto notes = read_notes(a.text("vault"));
+         if (!notes) return fail(notes.error());
+         return *notes;
+       }},
+      {"read_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App&) -> Result { return read_note(a.text("vault"), a.text("path")); }},
+      {"write_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App&) -> Result { return write_note(a.text("vault"), a.text("path"), a.text("content")); }},
+      {"read_file_bytes", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"projectRoot", ArgKind::OptText}},
+       Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         return read_file_bytes(a.text("vault"), a.text("path"), a.opt_text("projectRoot"));
+       }},
+      {"write_text_file",
+       {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}, {"projectRoot", ArgKind::OptText}},
+       Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         return write_text_file(a.text("vault"), a.text("path"), a.text("content"), a.opt_text("projectRoot"));
+       }},
+      {"create_note", {{"vault", ArgKind::Text}, {"name", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App&) -> Result { return create_note(a.text("vault"), a.text("name")); }},
+      {"read_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return read_data_file(a.text("vault"), a.text("relPath")); }},
+      {"write_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}, {"content", ArgKind::Text}},
+       Mode::Task,
+       [](const Args& a, App&) -> Result {
+         return write_data_file(a.text("vault"), a.text("relPath"), a.text("content"));
+       }},
+      {"write_binary_file",
+       {{"vault", ArgKind::Text}, {"relDir", ArgKind::Text}, {"name", ArgKind::Text}, {"bytes", ArgKind::Bytes}},
+       Mode::Task,
+       [](const Args& a, App&) -> Result {
+         const auto& bytes = a.bytes("bytes");
+         return write_binary_file(a.text("vault"), a.text("relDir"), a.text("name"),
+                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+       }},
+      {"update_frontmatter_value",
+       {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"key", ArgKind::Text}, {"value", ArgKind::Json}},
+       Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         return update_frontmatter_value(a.text("vault"), a.text("path"), a.text("key"), a.value("value"));
+       }},
   };
 }
 

@@ -1,0 +1,160 @@
+#include "vault/note_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+#include "project/source/unicode_chars.h"
+#include "shell/atomic_write.h"
+#include "shell/error_wording.h"
+#include "shell/io_error.h"
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+#include "vault/gate.h"
+#include "vault/listing.h"
+
+namespace wexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> as_path(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return fs::path(*text);
+}
+
+bool is_folder(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_name_char(int c) { return c == ' ' || c == '-' || c == '_' || is_alphabetic(c) || is_numeric(c); }
+
+Result write_existing(const fs::path& canonical, std::string_view content) {
+  // The canonical path: a note that is a link inside the vault updates the file it points to,
+  // and the link stays.
+  auto written = write_file_atomic(canonical, content);
+  if (!written) return fail(describe_io_error(written.error(), canonical));
+  return json(nullptr);
+}
+
+}  // namespace
+
+bool is_markdown_path(const fs::path& path) { return file_kind_of(path.filename().native()) == "markdown"; }
+
+bool is_editable_text_path(const fs::path& path) { return file_kind_of(path.filename().native()) == "text"; }
+
+std::string quick_note_slug(std::string_view name) {
+  std::string_view trimmed = trim_white_space(name);
+  std::string mapped;
+  for (std::size_t i = 0; i < trimmed.size();) {
+    auto [c, next] = code_point_at(trimmed, i);
+    if (is_name_char(c)) mapped.append(trimmed.substr(i, next - i));
+    else mapped.push_back('-');
+    i = next;
+  }
+  std::string slug(trim_white_space(mapped));
+  for (char& c : slug)
+    if (c == ' ') c = '-';
+  slug = unicode_lower(slug);
+  return slug.empty() ? "untitled" : slug;
+}
+
+std::expected<std::string, std::string> read_file_whole(const fs::path& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return std::unexpected(system_error_text(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
+    return std::unexpected(std::string("not a file"));
+  }
+  std::string out;
+  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
+  char buf[65536];
+  while (out.size() < limit) {
+    ssize_t got = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int e = errno;
+      ::close(fd);
+      return std::unexpected(system_error_text(e));
+    }
+    if (got == 0) break;
+    out.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::expected<std::string, std::string> read_note_text(const fs::path& path) {
+  auto bytes = read_file_whole(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+Result read_note(std::string_view vault, std::string_view path) {
+  auto target = confine_to_vault(fs::path(vault), fs::path(path));
+  if (!target) return fail(target.error());
+  auto text = read_note_text(*target);
+  if (!text) return fail(text.error());
+  return json(std::move(*text));
+}
+
+Result write_note(std::string_view vault, std::string_view path, std::string_view content) {
+  auto target = confine_to_vault(fs::path(vault), fs::path(path));
+  if (!target) return fail(target.error());
+  if (is_folder(*target) || !is_markdown_path(*target)) return fail("not a markdown file");
+  return write_existing(*target, content);
+}
+
+Result read_file_bytes(std::string_view vault, std::string_view path, const std::optional<std::string>& project_root) {
+  auto target = confine_to_vault(fs::path(vault), fs::path(path), as_path(project_root));
+  if (!target) return fail(target.error());
+  struct stat st;
+  if (::stat(target->c_str(), &st) != 0) return fail(system_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail("not a file");
+  auto too_large = [](std::uint64_t size) {
+    return fmt::format("file too large to display ({} bytes, cap is 50 MB)", size);
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > kFileBytesCap) return fail(too_large(static_cast<std::uint64_t>(st.st_size)));
+  // One byte past the cap shows a file that grew since it was measured.
+  auto bytes = read_file_whole(*target, kFileBytesCap + 1);
+  if (!bytes) return fail(bytes.error());
+  if (bytes->size() > kFileBytesCap) return fail(too_large(bytes->size()));
+  return json::binary(json::binary_t::container_type(bytes->begin(), bytes->end()));
+}
+
+Result write_text_file(std::string_view vault, std::string_view path, std::string_view content,
+                       const std::optional<std::string>& project_root) {
+  auto target = confine_to_vault(fs::path(vault), fs::path(path), as_path(project_root));
+  if (!target) return fail(target.error());
+  if (is_folder(*target) || !is_editable_text_path(*target)) return fail("not an editable text file");
+  return write_existing(*target, content);
+}
+
+Result create_note(std::string_view vault, std::string_view name) {
+  auto folder = resolve_project_path(vault);
+  if (!folder) return fail(folder.error());
+  const std::string base = quick_note_slug(name);
+  for (std::uint64_t n = 0;; ++n) {
+    auto path = *folder / (n == 0 ? base + ".md" : fmt::format("{}-{}.md", base, n));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) continue;
+    // Create-new rather than replace: a note made under this name since the look stays whole.
+    auto made = create_file_atomic(path, "");
+    if (made) return json(path_display(path));
+    if (made.error().code != EEXIST) return fail(made.error().text);
+  }
+}
+
+}  // namespace wexa

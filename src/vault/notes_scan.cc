@@ -1,0 +1,198 @@
+#include "vault/notes_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+#include "vault/front_matter_reader.h"
+#include "vault/gate.h"
+#include "vault/listing.h"
+#include "vault/note_io.h"
+#include "vault/walk_guard.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::uint64_t kLongestNoteText = 1048576;
+
+std::int64_t mtime_ms(const struct stat& st) {
+  if (st.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+}
+
+bool is_skipped_name(std::string_view name) {
+  // Exact names here, unlike the listing: a folder called Dist is the user's own.
+  auto names = skipped_folder_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Walks the open folder `fd` (taken over and closed here).
+void walk_folder(int fd, const std::filesystem::path& folder, const std::string& rel_prefix, WalkGuard& guard,
+                 const std::function<void(const NoteFile&)>& visit) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const int dfd = ::dirfd(dir);
+  while (const dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.starts_with('.')) continue;
+    struct stat st;
+    const bool is_dir = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    if (is_dir) {
+      if (is_skipped_name(name)) continue;
+      int child = ::openat(dfd, d->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (child < 0) continue;
+      auto id = folder_id(child);
+      if (!id) {
+        ::close(child);
+        continue;
+      }
+      WalkStep step(guard, *id);
+      if (!step) {
+        ::close(child);
+        continue;
+      }
+      walk_folder(child, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
+      continue;
+    }
+    if (file_kind_of(name) != "markdown") continue;
+    NoteFile note;
+    note.path = folder / name;
+    note.rel_path = utf8_lossy(rel_prefix + std::string(name));
+    if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    visit(note);
+  }
+  ::closedir(dir);
+}
+
+// Runs step(0) .. step(n - 1) on up to eight threads; the first exception is thrown here once
+// every thread has ended.
+void for_each_index(std::size_t n, const std::function<void(std::size_t)>& step) {
+  constexpr std::size_t kPerThread = 64;
+  const std::size_t threads =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (n + kPerThread - 1) / kPerThread});
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < n; ++i) step(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  auto work = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) step(i);
+    } catch (...) {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next = n;
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void walk_note_files(const std::filesystem::path& vault, const std::function<void(const NoteFile&)>& visit) {
+  int fd = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  auto id = folder_id(fd);
+  if (!id) {
+    ::close(fd);
+    return;
+  }
+  WalkGuard guard;
+  WalkStep step(guard, *id);
+  walk_folder(fd, vault, "", guard, visit);
+}
+
+std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
+  std::vector<NoteFile> files;
+  walk_note_files(vault, [&](const NoteFile& file) { files.push_back(file); });
+  std::vector<NoteSummary> notes(files.size());
+  // Parsing the YAML costs many times the read of the head; spread over a few threads the
+  // scan of a large vault stays close to the time of the reads alone.
+  for_each_index(files.size(), [&](std::size_t i) {
+    const auto& file = files[i];
+    auto& note = notes[i];
+    note.path = path_display(file.path);
+    note.rel_path = file.rel_path;
+    auto slash = file.rel_path.find('/');
+    note.folder = slash == std::string::npos ? "" : file.rel_path.substr(0, slash);
+    note.name = utf8_lossy(file.path.stem().native());
+    note.modified_ms = file.modified_ms;
+    note.frontmatter = read_front_matter(file.path);
+  });
+  return notes;
+}
+
+ordered_json to_json(const NoteSummary& note) {
+  ordered_json out = ordered_json::object();
+  out["path"] = note.path;
+  out["relPath"] = note.rel_path;
+  out["folder"] = note.folder;
+  out["name"] = note.name;
+  out["modifiedMs"] = note.modified_ms;
+  out["frontmatter"] = ordered_json(note.frontmatter);
+  return out;
+}
+
+std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
+  auto root = resolve_project_path(vault);
+  if (!root) return std::unexpected(root.error());
+  ordered_json out = ordered_json::array();
+  for (const auto& note : walk_notes(*root)) out.push_back(to_json(note));
+  return out;
+}
+
+std::string note_text_key(std::string_view rel_path) {
+  // Part by part: '/' ranks below every other byte (file names hold no NUL), so a folder's
+  // notes stay together and a/z.md comes before a.md.
+  std::string key = unicode_lower(rel_path);
+  std::replace(key.begin(), key.end(), '/', '\0');
+  return key;
+}
+
+std::expected<ordered_json, std::string> read_notes(std::string_view vault) {
+  auto root = resolve_project_path(vault);
+  if (!root) return std::unexpected(root.error());
+  struct Text {
+    std::string key;
+    ordered_json entry;
+  };
+  std::vector<Text> texts;
+  walk_note_files(*root, [&](const NoteFile& file) {
+    struct stat st;
+    if (::stat(file.path.c_str(), &st) != 0) return;
+    if (static_cast<std::uint64_t>(st.st_size) > kLongestNoteText) return;
+    auto text = read_note_text(file.path);
+    if (!text) return;
+    ordered_json entry = ordered_json::object();
+    entry["path"] = path_display(file.path);
+    entry["relPath"] = file.rel_path;
+    entry["text"] = std::move(*text);
+    texts.push_back({note_text_key(file.rel_path), std::move(entry)});
+  });
+  std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.key < b.key; });
+  ordered_json out = ordered_json::array();
+  for (auto& t : texts) out.push_back(std::move(t.entry));
+  return out;
+}
+
+}  // namespace wexa
