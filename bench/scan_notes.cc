@@ -1,0 +1,114 @@
+// Figures for the note index: scan_notes over 5,000 notes of 4 KB, each with a 10-key front
+// matter, warm and cold, beside a plain loop reading the first 8 KiB of the same files.
+// Aim: cold under 1.5 s; warm within 2x the plain read.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+#include "vault/notes_scan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kNotes = 5000;
+constexpr int kRounds = 5;
+
+std::string note_text(int i) {
+  std::string text = "---\n";
+  text += "title: Note number " + std::to_string(i) + "\n";
+  text += "description: A short line that says what the note is about\n";
+  text += "pubDate: 2024-01-" + std::to_string(10 + i % 18) + "\n";
+  text += "draft: " + std::string(i % 3 ? "false" : "true") + "\n";
+  text += "tags: [astro, notes, tag" + std::to_string(i % 40) + "]\n";
+  text += "order: " + std::to_string(i) + "\n";
+  text += "author: Ann Example\n";
+  text += "heroImage: ../../assets/hero-" + std::to_string(i % 7) + ".png\n";
+  text += "category: \"Guides\"\n";
+  text += "rating: 4.5\n";
+  text += "---\n";
+  while (text.size() < 4096) text += "Body text of the note, a line of prose that goes on for a while.\n";
+  text.resize(4096);
+  return text;
+}
+
+double seconds(const std::function<void()>& step) {
+  auto start = Clock::now();
+  step();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Asks the kernel to drop the cached pages of each file; false when it refuses.
+bool drop_cached_pages(const std::vector<std::string>& files) {
+  ::sync();
+  bool ok = true;
+  for (const auto& f : files) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) ok = false;
+    if (fd >= 0) ::close(fd);
+  }
+  return ok;
+}
+
+void plain_heads(const std::vector<std::string>& files) {
+  char buf[8192];
+  for (const auto& f : files) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::read(fd, buf, sizeof buf) < 0) std::perror("plain read");
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void report(const char* what, std::vector<double> s) {
+  std::sort(s.begin(), s.end());
+  std::printf("%-40s best %8.1f ms   median %8.1f ms\n", what, s.front() * 1e3, s[s.size() / 2] * 1e3);
+}
+
+}  // namespace
+
+int main() {
+  wexa::testing::TempDir vault;
+  std::vector<std::string> files;
+  for (int i = 0; i < kNotes; ++i) {
+    auto rel = "section-" + std::to_string(i % 25) + "/part-" + std::to_string(i % 4) + "/note-" + std::to_string(i) + ".md";
+    files.push_back(vault.write(rel, note_text(i)).string());
+  }
+  wexa::set_open_project(vault.path(), std::nullopt);
+  const auto root = vault.path().string();
+  std::size_t count = 0;
+
+  std::printf("%d notes of 4 KB with 10 front-matter keys, in %s\n", kNotes, root.c_str());
+  std::vector<double> cold_scan, cold_plain;
+  bool dropped = true;
+  for (int r = 0; r < kRounds; ++r) {
+    dropped = drop_cached_pages(files) && dropped;
+    cold_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    dropped = drop_cached_pages(files) && dropped;
+    cold_plain.push_back(seconds([&] { plain_heads(files); }));
+  }
+  std::vector<double> warm_scan, warm_plain;
+  for (int r = 0; r < kRounds; ++r) {
+    warm_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    warm_plain.push_back(seconds([&] { plain_heads(files); }));
+  }
+  if (count != static_cast<std::size_t>(kNotes)) std::printf("scan listed %zu notes, not %d\n", count, kNotes);
+  if (dropped) {
+    std::printf("cold: file pages dropped with posix_fadvise before each run (folder entries stay cached)\n");
+    report("scan_notes, cold", cold_scan);
+    report("plain 8 KiB head reads, cold", cold_plain);
+  } else {
+    std::printf("cold: the page cache could not be dropped here; no cold figures\n");
+  }
+  report("scan_notes, warm", warm_scan);
+  report("plain 8 KiB head reads, warm", warm_plain);
+  std::printf("warm ratio scan/plain: %.2f\n", *std::min_element(warm_scan.begin(), warm_scan.end()) /
+                                               *std::min_element(warm_plain.begin(), warm_plain.end()));
+  return 0;
+}
