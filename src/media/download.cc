@@ -9,6 +9,7 @@
 #include "platform/http.h"
 #include "shell/file_names.h"
 #include "shell/web_url.h"
+#include "vault/data_files.h"
 
 namespace wexa {
 namespace {
@@ -105,9 +106,7 @@ Result download_image(std::string_view vault, std::string_view rel_dir, std::str
   if (response->body.empty()) return fail("empty response body");
   if (looks_like_markup(response->body)) return fail("that link returned markup, not an image");
 
-  auto stored = store_new_image(vault, rel_dir, slugify(name_hint) + "." + ext, response->body);
-  if (!stored) return fail(stored.error());
-  return *stored;
+  return write_binary_file(vault, rel_dir, slugify(name_hint) + "." + ext, response->body);
 }
 
 }  // namespace wexa

@@ -13,6 +13,7 @@
 #include "media/white_space.h"
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
+#include "vault/data_files.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -78,9 +79,7 @@ Result import_image(std::string_view vault, std::string_view rel_dir, std::strin
     base = std::filesystem::path(std::string(source_abs)).stem().string();
     if (base.empty()) base = "image";
   }
-  auto stored = store_new_image(vault, rel_dir, base + "." + ext, *bytes);
-  if (!stored) return fail(stored.error());
-  return *stored;
+  return write_binary_file(vault, rel_dir, base + "." + ext, *bytes);
 }
 
 Result overwrite_image(std::string_view vault, std::string_view path, const std::vector<std::uint8_t>& bytes) {
