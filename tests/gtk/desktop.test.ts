@@ -52,6 +52,13 @@ describe('the desktop host', () => {
     await until(a.window, (w) => w.visible && w.mapped);
     expect(await a.js('return document.visibilityState')).toBe('visible');
 
+    expect(await a.js(`await wexa.shell.window.setDecorations(true); return await wexa.shell.window.setBackgroundColor([30, 30, 30])`)).toBeNull();
+    expect((await a.window()).decorated).toBe(true);
+    expect(await a.js(`return await wexa.shell.window.setBackgroundColor([300, 0, 0]).catch((e) => e.message)`)).toBe(
+      'set_background_color needs channels from 0 to 255',
+    );
+    await a.js(`await wexa.shell.window.setDecorations(false)`);
+
     await a.native({ native: 'resize', width: 300, height: 200 });
     const small = await until(a.window, (w) => w.width !== 1360);
     expect(small).toMatchObject({ width: 760, height: 520 });

@@ -174,6 +174,11 @@ export const shell = {
     close: () => windowOp('close'),
     /// Closes at once, without asking the page again.
     destroy: () => windowOp('destroy'),
+    /// The colour behind the page, [red, green, blue] or with alpha, each 0 to 255.
+    setBackgroundColor: (rgba: [number, number, number] | [number, number, number, number]) =>
+      windowOp('set_background_color', { value: rgba }),
+    /// The system's title bar and frame (Linux: the systemTitleBar setting).
+    setDecorations: (decorated: boolean) => windowOp('set_decorations', { value: decorated }),
   },
   /// The user asked to close the window; the host waits for destroy().
   onCloseRequested: (handler: () => void) => listen('close-requested', () => handler()),
