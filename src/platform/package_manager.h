@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 21> agent_env_names = {
 /// pnpm, npm, yarn or bun, compared exactly.
 bool is_supported_package_manager(std::string_view pm);
 
-/// The spec of `<pm> <args…>` run in `cwd`. Fails with "unsupported package manager" for a name
+/// The ProcessSpec of `<pm> <args…>` run in `cwd`. Fails with "unsupported package manager" for a name
 /// outside the allowlist, and with "Could not run `<pm>`. Install Node.js (and <pm>) and ensure
 /// it is on PATH." when the program is not on the search path.
 std::expected<ProcessSpec, std::string> package_manager_command(std::string_view pm, std::vector<std::string> args,

@@ -17,7 +17,7 @@ struct SpawnedChild {
   int err_fd = -1;
 };
 
-/// Starts the program and answers at once. `stdin_text` and `timeout` of the spec are ignored.
+/// Starts the program and answers at once. `stdin_text` and `timeout` of the ProcessSpec are ignored.
 std::expected<SpawnedChild, IoError> spawn_piped(const ProcessSpec& spec);
 
 }  // namespace wexa
