@@ -366,6 +366,8 @@ std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &hop);
+    // The bundle takes the place of libcurl's default file; its CA folder (/etc/ssl/certs, the
+    // system's certificates) stays, so the file adds to what is trusted.
     const auto extra_ca = ca_file();
     if (extra_ca) curl_easy_setopt(c, CURLOPT_CAINFO, extra_ca->c_str());
 
