@@ -207,6 +207,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t total = size * count;
   std::string_view line(data, total);
+  // Trailers of a chunked body come this way too; the head was judged already.
+  if (hop.head_done) return total;
   if (line.starts_with("HTTP/")) {
     // A new response starts (after an interim 1xx one): forget the earlier headers.
     hop.head = ResponseHead{};
