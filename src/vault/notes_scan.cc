@@ -142,7 +142,7 @@ std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
   return notes;
 }
 
-ordered_json to_json(const NoteSummary& note) {
+ordered_json summary_json(const NoteSummary& note) {
   ordered_json out = ordered_json::object();
   out["path"] = note.path;
   out["relPath"] = note.rel_path;
@@ -157,7 +157,7 @@ std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
   ordered_json out = ordered_json::array();
-  for (const auto& note : walk_notes(*root)) out.push_back(to_json(note));
+  for (const auto& note : walk_notes(*root)) out.push_back(summary_json(note));
   return out;
 }
 

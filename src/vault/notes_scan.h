@@ -42,7 +42,7 @@ struct NoteSummary {
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault);
 
 /// {path, relPath, folder, name, modifiedMs, frontmatter}
-ordered_json to_json(const NoteSummary& note);
+ordered_json summary_json(const NoteSummary& note);
 
 /// The scan_notes command: the vault through the open-project gate, then one NoteSummary per
 /// note. Fails only with the gate's sentences.
