@@ -186,11 +186,15 @@ const NOTE_EXT = /\.(md|mdx|markdown)$/i;
 /// the name (or the file name) without a Markdown extension.
 export function noteTitle(path: string, name?: string, state: AppState = app): string {
   const note = findNote(path, state);
-  if (note) {
-    const typed = appHooks.typeTitle?.(note);
-    if (typed != null) return typed;
-    const title = note.frontmatter?.title;
-    if (typeof title === 'string' && title.trim() !== '') return title;
-  }
-  return (name ?? baseName(path)).replace(NOTE_EXT, '');
+  return note ? indexedNoteTitle(note, name) : (name ?? baseName(path)).replace(NOTE_EXT, '');
+}
+
+/// `noteTitle` of a note already taken from the index, without looking it up again (lists of
+/// every note would otherwise search the index once per note).
+export function indexedNoteTitle(note: NoteEntry, name?: string): string {
+  const typed = appHooks.typeTitle?.(note);
+  if (typed != null) return typed;
+  const title = note.frontmatter?.title;
+  if (typeof title === 'string' && title.trim() !== '') return title;
+  return (name ?? baseName(note.path)).replace(NOTE_EXT, '');
 }
