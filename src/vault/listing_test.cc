@@ -13,6 +13,7 @@
 #include "vault/gate.h"
 #include "vault/grants.h"
 #include "vault/startup.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace wexa {
@@ -23,22 +24,7 @@ using testing::TempDir;
 
 constexpr const char* kNotPicked = "Wexa can only open a folder you picked. Choose it with Open folder first.";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 void set_mtime(const fs::path& p, std::int64_t sec, long nsec) {
   timespec times[2] = {{sec, nsec}, {sec, nsec}};

@@ -6,6 +6,7 @@
 
 #include "vault/gate.h"
 #include "vault/grants.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace wexa {
@@ -15,22 +16,7 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDir;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(StartupVault, VariableWinsThenTheFirstVaultOptionDecides) {
   using Args = std::vector<std::string>;
