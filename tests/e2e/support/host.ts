@@ -14,7 +14,7 @@ export const hostBinary = (test = true) =>
 
 export async function tempDir(prefix = 'wexa-e2e-'): Promise<{ path: string; remove: () => Promise<void> }> {
   const path = await realpath(await mkdtemp(join(tmpdir(), prefix)));
-  return { path, remove: () => rm(path, { recursive: true, force: true }) };
+  return { path, remove: () => rm(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 export type HostOptions = {

@@ -42,7 +42,9 @@ export async function startDesktop(opts: { startPage?: string; configDir?: strin
   const home = await tempDir('wexa-desktop-');
   const configDir = opts.configDir ?? join(home.path, 'wexa');
   const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : [])];
-  const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env: await desktopEnv(home.path) });
+  // Its own process group, so stopping also waits out the web processes that still write caches
+  // into the temporary home after the main process ended.
+  const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env: await desktopEnv(home.path), detached: true });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));
   const exited = new Promise<number | null>((r) => child.once('exit', (code) => r(code)));
@@ -83,9 +85,27 @@ export async function startDesktop(opts: { startPage?: string; configDir?: strin
         child.kill('SIGTERM');
         await exited;
       }
+      await groupGone(child.pid!);
       await home.remove();
     },
   };
+}
+
+async function groupGone(pgid: number): Promise<void> {
+  const alive = () => {
+    try {
+      process.kill(-pgid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  // The main process has ended: what is left of its group only keeps caches warm.
+  if (alive()) process.kill(-pgid, 'SIGTERM');
+  for (let waited = 0; alive(); waited += 50) {
+    if (waited === 1000) process.kill(-pgid, 'SIGKILL');
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /// Polls `fn` until it answers something `ok` accepts (no time limit of its own: the test's holds).
