@@ -1,0 +1,26 @@
+#include "links/rewrite_report.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "shell/path_keys.h"
+
+namespace wexa {
+
+ordered_json rewrite_report_json(const RewriteReport& report) {
+  ordered_json out = ordered_json::object();
+  out["changed"] = report.changed;
+  out["skipped"] = report.skipped;
+  return out;
+}
+
+std::string rewrite_failure(RewriteWork work, const std::vector<std::string>& changed,
+                            const std::filesystem::path& path, const IoError& error) {
+  if (changed.empty()) return error.text;
+  const char* done = work == RewriteWork::TagRename ? "renamed the tag in" : "updated links in";
+  const auto n = changed.size();
+  return fmt::format("Wexa {} {} {}, then could not write {}: {}. Already updated: {}.", done, n,
+                     n == 1 ? "note" : "notes", path_display(path), error.text, fmt::join(changed, ", "));
+}
+
+}  // namespace wexa
