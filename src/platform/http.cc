@@ -368,6 +368,7 @@ std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &hop);
+    if (request.head) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     // The bundle takes the place of libcurl's default file; its CA folder (/etc/ssl/certs, the
     // system's certificates) stays, so the file adds to what is trusted.
     const auto extra_ca = ca_file();

@@ -58,11 +58,13 @@ struct HttpRequest {
   /// One limit for the whole chain of redirects, connecting and reading included.
   std::chrono::milliseconds timeout{30000};
   RedirectMode redirects = RedirectMode::Default;
+  /// HEAD instead of GET: every hop asks for the head only.
+  bool head = false;
   std::size_t body_cap = std::size_t{16} << 20;
   HeadCheck check_head;
 };
 
-/// A GET of `request.url`, following redirects (at most 5 addresses in a chain: "too many
+/// A GET (or HEAD) of `request.url`, following redirects (at most 5 addresses in a chain: "too many
 /// redirects"). An Authorization header is sent only while the scheme, host and port stay
 /// those of the first address. Errors are short lower-case texts that name the host, never
 /// the path or query (they may hold keys); a refused address answers kAddressRefused.

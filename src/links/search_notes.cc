@@ -1,0 +1,279 @@
+#include "links/search_notes.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "links/note_text.h"
+#include "project/source/unicode_chars.h"
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+#include "vault/gate.h"
+#include "vault/note_io.h"
+#include "vault/notes_scan.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::size_t kNoteTextLimit = 1048576;
+constexpr std::size_t kHitsPerNote = 3;
+constexpr std::size_t kSnippetChars = 160;
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The first character of the full lower-case mapping of `c` (İ maps to "i̇", so to 'i').
+int first_lower(int c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  UChar src[2];
+  int32_t src_len = 0;
+  U16_APPEND_UNSAFE(src, src_len, c);
+  UChar dest[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = u_strToLower(dest, 8, src, src_len, "", &status);
+  if (U_FAILURE(status) || n <= 0) return c;
+  UChar32 first;
+  int32_t i = 0;
+  U16_NEXT(dest, i, n, first);
+  return first;
+}
+
+std::vector<int> code_points(std::string_view text) {
+  std::vector<int> out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto cp = code_point_at(text, i);
+    out.push_back(cp.value);
+    i = cp.next;
+  }
+  return out;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i = code_point_at(text, i).next) ++n;
+  return n;
+}
+
+// Byte offset of character `index` of `text`.
+std::size_t byte_at_char(std::string_view text, std::size_t index) {
+  std::size_t i = 0;
+  for (; index > 0 && i < text.size(); --index) i = code_point_at(text, i).next;
+  return i;
+}
+
+std::size_t count_occurrences(std::string_view text, std::string_view term) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(term); at != std::string_view::npos; at = text.find(term, at + term.size())) ++n;
+  return n;
+}
+
+// The file name without its extension; a leading dot does not start one.
+std::string_view stem_of(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
+
+}  // namespace
+
+ordered_json hit_json(const SearchHit& hit) {
+  ordered_json out;
+  out["path"] = hit.path;
+  out["relPath"] = hit.rel_path;
+  out["line"] = hit.line;
+  out["snippet"] = hit.snippet;
+  out["titleHit"] = hit.title_hit;
+  return out;
+}
+
+std::optional<std::size_t> first_match_position(std::string_view line, const std::vector<std::string>& terms) {
+  if (terms.empty()) return std::nullopt;
+  if (is_ascii(line)) {
+    // An ASCII character maps to an ASCII one, so only ASCII terms can match, byte for byte
+    // against the lower-cased line; positions in bytes are positions in characters.
+    const std::string lower = ascii_lower(line);
+    std::optional<std::size_t> best;
+    for (const auto& term : terms) {
+      if (!is_ascii(term)) continue;
+      const std::size_t at = lower.find(term);
+      if (at != std::string::npos && (!best || at < *best)) best = at;
+    }
+    return best;
+  }
+  const std::vector<int> chars = code_points(line);
+  std::vector<int> mapped(chars.size());
+  std::transform(chars.begin(), chars.end(), mapped.begin(), first_lower);
+  std::vector<std::vector<int>> wanted;
+  for (const auto& term : terms) wanted.push_back(code_points(term));
+  for (std::size_t start = 0; start < chars.size(); ++start) {
+    for (const auto& t : wanted) {
+      if (t.empty() || start + t.size() > chars.size()) continue;
+      bool all = true;
+      for (std::size_t j = 0; j < t.size() && all; ++j)
+        all = chars[start + j] == t[j] || mapped[start + j] == t[j];
+      if (all) return start;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string search_snippet(std::string_view line, std::size_t match) {
+  const std::string_view trimmed = trim_white_space(line);
+  const std::size_t total = char_count(trimmed);
+  if (total <= kSnippetChars) return std::string(trimmed);
+  const std::size_t cut = char_count(line.substr(0, trimmed.data() - line.data()));
+  const std::size_t at = match > cut ? match - cut : 0;
+  std::size_t from = at > 80 ? at - 80 : 0;
+  from = std::min(from, total - kSnippetChars);
+  const std::size_t begin = byte_at_char(trimmed, from);
+  const std::size_t end = begin + byte_at_char(trimmed.substr(begin), kSnippetChars);
+  return std::string(trimmed.substr(begin, end - begin));
+}
+
+std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
+                                         std::string_view text) {
+  const std::string lower = unicode_lower(text);
+  const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
+  const std::string stem = unicode_lower(stem_of(name));
+  for (const auto& ex : query.exclusions)
+    if (lower.find(ex) != std::string::npos) return std::nullopt;
+  for (const auto& group : query.groups) {
+    const bool met = std::any_of(group.begin(), group.end(), [&](const std::string& term) {
+      return lower.find(term) != std::string::npos || stem.find(term) != std::string::npos;
+    });
+    if (!met) return std::nullopt;
+  }
+  std::vector<std::string> terms;
+  for (const auto& group : query.groups) terms.insert(terms.end(), group.begin(), group.end());
+  const bool name_hit = terms.empty() || std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
+                          return stem.find(term) != std::string::npos;
+                        });
+
+  NoteMatch match;
+  bool title_match = false;
+  enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
+  std::size_t index = 0;
+  for (std::size_t start = 0; start < text.size(); ++index) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r') && end < text.size()) line.remove_suffix(1);
+    start = end + 1;
+    if (index == 0 && trim_white_space_end(line) == "---") {
+      fm = Fm::Open;
+      continue;
+    }
+    const bool in_front_matter = fm == Fm::Open;
+    if (in_front_matter) {
+      const std::string_view t = trim_white_space_end(line);
+      if (t == "---" || t == "...") {
+        fm = Fm::Done;
+        continue;
+      }
+    }
+    const auto at = first_match_position(line, terms);
+    if (!at) continue;
+    const std::string lower_line = unicode_lower(line);
+    std::size_t count = 0;
+    for (const auto& term : terms) count += count_occurrences(lower_line, term);
+    match.score += count == 0 ? 1 : count;
+    const bool title = in_front_matter && is_title_line(line);
+    title_match = title_match || title;
+    if (match.hits.size() < kHitsPerNote)
+      match.hits.push_back({std::string(path), std::string(rel_path), static_cast<std::uint32_t>(index + 1),
+                            search_snippet(line, *at), title});
+  }
+  if (name_hit) {
+    if (match.hits.empty())
+      match.hits.push_back({std::string(path), std::string(rel_path), 0, std::string(name), true});
+    else
+      match.hits.front().title_hit = true;
+    match.score += 1;
+    match.title_hit = true;
+  } else {
+    match.title_hit = title_match;
+  }
+  if (match.hits.empty()) return std::nullopt;
+  return match;
+}
+
+Result search_notes(std::string_view vault, std::string_view query, std::uint64_t limit) {
+  const std::string_view trimmed = trim_white_space(query);
+  if (char_count(trimmed) < 2) return ordered_json::array();
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  const SearchQuery parsed = parse_search_query(trimmed);
+  if (parsed.searches_nothing()) return ordered_json::array();
+
+  // The filters need only the names, so they are tested during the walk, before any note is read.
+  std::vector<NoteFile> notes;
+  walk_note_files(*root, [&](const NoteFile& note) {
+    const std::string rel = unicode_lower(note.rel_path);
+    const std::string name = unicode_lower(std::string_view(note.rel_path).substr(note.rel_path.rfind('/') + 1));
+    for (const auto& f : parsed.path_filters)
+      if (rel.find(f) == std::string::npos) return;
+    for (const auto& f : parsed.file_filters)
+      if (name.find(f) == std::string::npos) return;
+    notes.push_back(note);
+  });
+
+  // Notes are read and matched in parallel; each result keeps its walk position.
+  std::vector<std::optional<NoteMatch>> matches(notes.size());
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  auto work = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < notes.size();) {
+        auto text = read_note_head(notes[i].path, kNoteTextLimit);
+        if (!text) continue;
+        matches[i] = match_note_text(parsed, path_display(notes[i].path), notes[i].rel_path, *text);
+      }
+    } catch (...) {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next = notes.size();
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(
+      {std::max(1u, std::thread::hardware_concurrency()), 8, (notes.size() + 15) / 16});
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<NoteMatch*> ranked;
+  for (auto& m : matches)
+    if (m) ranked.push_back(&*m);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const NoteMatch* a, const NoteMatch* b) {
+    if (a->title_hit != b->title_hit) return a->title_hit;
+    return a->score > b->score;
+  });
+  ordered_json out = ordered_json::array();
+  for (const NoteMatch* m : ranked)
+    for (const auto& hit : m->hits) {
+      if (out.size() >= limit) return out;
+      out.push_back(hit_json(hit));
+    }
+  return out;
+}
+
+}  // namespace wexa

@@ -1,0 +1,181 @@
+#include "links/search_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::TempDir;
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+TEST(SearchQuery, ReadsTermsPhrasesExclusionsFiltersAndOr) {
+  const struct {
+    const char* query;
+    std::vector<Strings> groups;
+    Strings exclusions, paths, files;
+  } cases[] = {
+      {"cats OR dogs food", {{"cats", "dogs"}, {"food"}}, {}, {}, {}},
+      {"OR cats", {{"cats"}}, {}, {}, {}},
+      {"cats or dogs", {{"cats"}, {"or"}, {"dogs"}}, {}, {}, {}},
+      {"cats \"OR\" dogs", {{"cats"}, {"or"}, {"dogs"}}, {}, {}, {}},
+      {"-OR", {}, {"or"}, {}, {}},
+      {"cats -", {{"cats"}, {"-"}}, {}, {}, {}},
+      {"Cats -Dogs", {{"cats"}}, {"dogs"}, {}, {}},
+      {"path:blog", {}, {}, {"blog"}, {}},
+      {"PaTh:\"My Blog/2024\" x", {{"x"}}, {}, {"my blog/2024"}, {}},
+      {"-path:x cats", {{"cats"}}, {}, {}, {}},
+      {"file:.MDX", {}, {}, {}, {".mdx"}},
+      {"path: cats", {{"cats"}}, {}, {}, {}},
+      {"\"big cats and", {{"big cats and"}}, {}, {}, {}},
+      {"\"a b\"c", {{"a b"}, {"c"}}, {}, {}, {}},
+      {"cats OR path:x dogs", {{"cats", "dogs"}}, {}, {"x"}, {}},
+      {"cats OR -x dogs", {{"cats", "dogs"}}, {"x"}, {}, {}},
+      {"\"\" cats", {{"cats"}}, {}, {}, {}},
+      {"İSTANBUL", {{"i\u0307stanbul"}}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const SearchQuery q = parse_search_query(c.query);
+    EXPECT_EQ(q.groups, c.groups) << c.query;
+    EXPECT_EQ(q.exclusions, c.exclusions) << c.query;
+    EXPECT_EQ(q.path_filters, c.paths) << c.query;
+    EXPECT_EQ(q.file_filters, c.files) << c.query;
+  }
+}
+
+TEST(SearchMatch, ComparesEachCharacterWithTheFirstOfItsLowerCaseMapping) {
+  const struct {
+    const char* line;
+    Strings terms;
+    std::optional<std::size_t> want;
+  } cases[] = {
+      {"I like CATS", {"cats"}, 7},
+      {"I like CATS and dogs", {"dogs", "like"}, 2},
+      {"Ärger über Äpfel", {"äpfel"}, 11},
+      {"xİy", {"iy"}, 1},  // İ lower-cases to "i̇"; its first character is i
+      {"no match", {"ärger"}, std::nullopt},
+      {"anything", {}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_match_position(c.line, c.terms), c.want) << c.line;
+}
+
+TEST(SearchMatch, SnippetsCenterOnTheFirstMatchWithinTheLine) {
+  std::string line;
+  for (int i = 0; i < 500; ++i) line += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(search_snippet(line, 300), line.substr(220, 160));
+  EXPECT_EQ(search_snippet(line, 10), line.substr(0, 160));
+  EXPECT_EQ(search_snippet(line, 480), line.substr(340, 160));
+  // Leading white space is trimmed away and the match position moves with it.
+  const std::string padded = std::string(100, ' ') + "cats" + std::string(400, 'y');
+  EXPECT_EQ(search_snippet(padded, 100), "cats" + std::string(156, 'y'));
+  EXPECT_EQ(search_snippet("  short line \t", 2), "short line");
+  // Characters, not bytes: 200 two-byte letters give 160 of them.
+  std::string wide;
+  for (int i = 0; i < 200; ++i) wide += "é";
+  EXPECT_EQ(search_snippet(wide, 0).size(), 320u);
+}
+
+using Hit = std::pair<std::string, std::uint32_t>;
+
+std::vector<Hit> hits_of(const ordered_json& answer) {
+  std::vector<Hit> out;
+  for (const auto& h : answer) out.emplace_back(h["relPath"].get<std::string>(), h["line"].get<std::uint32_t>());
+  return out;
+}
+
+class SearchNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vault_.write("a.md", "cats and food\n");
+    vault_.write("b.md", "dogs\r\nfood\n");
+    vault_.write("c.md", "cats only\n");
+    vault_.write("myblog/d.mdx", "dogs food\n");
+    vault_.write("pets/cats.md", "nothing to see\n");
+    for (const char* hidden : {"node_modules/x.md", "dist/x.md", ".git/x.md", ".hidden/x.md", ".x.md"})
+      vault_.write(hidden, "cats food zebra\n");
+    vault_.write("Dist/y.md", "a zebra\n");
+    vault_.write("fm.md", "---\ntitle: zebra story\n...\n---\ntitle: zebra\n  title: zebra\nTitle: zebra\n");
+    vault_.write("notes.txt", "zebra\n");
+    // A folder link back to its own parent is walked once, not for ever.
+    fs::create_directory_symlink(vault_.path(), vault_ / "pets/loop");
+    set_open_project(vault_.path(), std::nullopt);
+  }
+
+  ordered_json search(const std::string& query, std::uint64_t limit = 100) {
+    auto answer = search_notes(vault_.path().string(), query, limit);
+    EXPECT_TRUE(answer) << answer.error();
+    return answer ? *answer : ordered_json::array();
+  }
+
+  TempDir vault_;
+};
+
+TEST_F(SearchNotes, AnswersTheNotesThatSatisfyTheQuery) {
+  const struct {
+    const char* query;
+    std::vector<Hit> want;  // sorted: these notes tie, so only the set is fixed
+  } cases[] = {
+      {"cats OR dogs food", {{"a.md", 1}, {"b.md", 1}, {"b.md", 2}, {"myblog/d.mdx", 1}}},
+      {"OR food", {{"a.md", 1}, {"b.md", 2}, {"myblog/d.mdx", 1}}},
+      {"path:blog", {{"myblog/d.mdx", 0}}},
+      {"file:.mdx dogs", {{"myblog/d.mdx", 1}}},
+      {"food -dogs", {{"a.md", 1}}},
+      {"-OR", {}},
+      {"-cats -dogs", {}},
+      {"\"cats and", {{"a.md", 1}}},
+      {"cats -", {}},
+  };
+  for (const auto& c : cases) {
+    auto got = hits_of(search(c.query));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.want) << c.query;
+  }
+}
+
+TEST_F(SearchNotes, RanksNameAndTitleHitsFirstThenByScore) {
+  auto cats = search("cats");
+  ASSERT_EQ(cats.size(), 3u);
+  EXPECT_EQ(cats[0], (ordered_json{{"path", (vault_ / "pets/cats.md").string()},
+                                   {"relPath", "pets/cats.md"},
+                                   {"line", 0},
+                                   {"snippet", "cats.md"},
+                                   {"titleHit", true}}));
+  // Title lines only in the open front matter, spelled exactly; the body's --- is a plain line.
+  auto zebra = search("zebra");
+  ASSERT_EQ(hits_of(zebra), (std::vector<Hit>{{"fm.md", 2}, {"fm.md", 5}, {"fm.md", 6}, {"Dist/y.md", 1}}));
+  EXPECT_EQ(zebra[0]["titleHit"], true);
+  EXPECT_EQ(zebra[0]["snippet"], "title: zebra story");
+  EXPECT_EQ(zebra[1]["titleHit"], false);
+
+  vault_.write("p.md", "kiwi\nkiwi kiwi\nkiwi\nkiwi\n");
+  vault_.write("q.md", "kiwi\nkiwi\nkiwi\n");
+  EXPECT_EQ(hits_of(search("kiwi", 5)),
+            (std::vector<Hit>{{"p.md", 1}, {"p.md", 2}, {"p.md", 3}, {"q.md", 1}, {"q.md", 2}}));
+  EXPECT_EQ(search("kiwi", 0), ordered_json::array());
+}
+
+TEST_F(SearchNotes, ReadsOnlyTheFirstMebibyteOfANote) {
+  std::string big(1048576, 'a');
+  big += " needle\n";
+  vault_.write("big.md", big);
+  vault_.write("small.md", "\xEF\xBB\xBF" "needle \xFF\n");
+  EXPECT_EQ(hits_of(search("needle")), (std::vector<Hit>{{"small.md", 1}}));
+}
+
+TEST(SearchNotesGate, OneCharacterAnswersNothingBeforeTheVaultIsLookedAt) {
+  auto answer = search_notes("/no/such/vault", "  x \t", 10);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, ordered_json::array());
+  EXPECT_FALSE(search_notes("/no/such/vault", "xy", 10));
+}
+
+}  // namespace
+}  // namespace wexa
