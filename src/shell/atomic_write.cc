@@ -201,6 +201,37 @@ std::expected<void, IoError> rename_noted(const std::filesystem::path& from, con
   return {};
 }
 
+std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) {
+  note_own_write(from, FileState{FileState::Kind::Any});
+  note_own_write(to, FileState{FileState::Kind::Any});
+  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    int unsupported = errno;
+    struct stat st;
+    if (::lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      // link() fails with EEXIST on a taken name, as the rename would; a link at `from` is
+      // linked itself, not its target.
+      rc = ::link(from.c_str(), to.c_str());
+      if (rc == 0 && ::unlink(from.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        rc = -1;
+      }
+    } else {
+      errno = unsupported;
+    }
+  }
+  int saved = errno;
+  note_own_write(from, file_state(from));
+  // A name that was taken holds someone else's entry: vouching for it would hide their change.
+  if (rc == 0 || saved != EEXIST) note_own_write(to, file_state(to));
+  else forget_own_write(to);
+  if (rc != 0) return std::unexpected(io_error_from(saved));
+  return {};
+}
+
 std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                const WriteOptions& options) {
   if (holds_bytes(path, bytes)) return false;

@@ -39,6 +39,12 @@ std::expected<void, IoError> create_file_atomic(const std::filesystem::path& pat
 /// Renames `from` to `to`, replacing an existing `to`, and notes both paths as own writes.
 std::expected<void, IoError> rename_noted(const std::filesystem::path& from, const std::filesystem::path& to);
 
+/// Renames `from` to `to` only while nothing holds `to` (EEXIST, code 17, when something does,
+/// for the caller to try its next name), and notes both paths as own writes. A file system
+/// without RENAME_NOREPLACE gets link + unlink for a file; a folder fails there with EINVAL.
+std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to);
+
 /// What the own-write table expects a path to hold.
 struct FileState {
   enum class Kind { Any, Missing, Folder, File } kind = Kind::Missing;

@@ -313,5 +313,27 @@ TEST_F(OwnWrites, RenameNotedRecordsBothEnds) {
   EXPECT_EQ(missing.error().code, ENOENT);
 }
 
+TEST_F(OwnWrites, RenameNotedNoReplaceNeverTakesAName) {
+  auto from = dir_.write("a.md", "mine");
+  auto taken = dir_.write("b.md", "theirs");
+  auto refused = rename_noted_noreplace(from, taken);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, EEXIST);
+  EXPECT_EQ(read_file(from), "mine");
+  EXPECT_EQ(read_file(taken), "theirs");
+  EXPECT_FALSE(is_own_write(taken));  // their file: a later change of it is theirs to report
+
+  auto folder = dir_.mkdir("f");
+  dir_.write("f/x.md", "x");
+  ASSERT_TRUE(rename_noted_noreplace(folder, dir_ / "g"));
+  EXPECT_EQ(read_file(dir_ / "g/x.md"), "x");
+  EXPECT_TRUE(is_own_write(folder));
+  EXPECT_TRUE(is_own_write(dir_ / "g"));
+  dir_.mkdir("h");
+  EXPECT_EQ(rename_noted_noreplace(dir_ / "g", dir_ / "h").error().code, EEXIST);  // even an empty folder
+  ASSERT_TRUE(rename_noted_noreplace(from, dir_ / "c.md"));
+  EXPECT_EQ(read_file(dir_ / "c.md"), "mine");
+}
+
 }  // namespace
 }  // namespace wexa
