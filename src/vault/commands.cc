@@ -5,6 +5,7 @@
 #include "vault/note_io.h"
 #include "vault/notes_scan.h"
 #include "vault/startup.h"
+#include "vault/tags.h"
 #include "vault/watcher.h"
 
 namespace wexa {
@@ -70,6 +71,18 @@ std::vector<Command> vault_commands() {
          const auto& bytes = a.bytes("bytes");
          return write_binary_file(a.text("vault"), a.text("relDir"), a.text("name"),
                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+       }},
+      {"list_tags", {{"vault", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         auto tags = list_tags(a.text("vault"));
+         if (!tags) return fail(tags.error());
+         return std::move(*tags);
+       }},
+      {"rename_tag", {{"vault", ArgKind::Text}, {"from", ArgKind::Text}, {"to", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         auto report = rename_tag(a.text("vault"), a.text("from"), a.text("to"));
+         if (!report) return fail(report.error());
+         return std::move(*report);
        }},
       {"update_frontmatter_value",
        {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"key", ArgKind::Text}, {"value", ArgKind::Json}},

@@ -1,0 +1,231 @@
+#include "vault/tags.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "links/vault_files.h"
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+#include "vault/watcher.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::read_file;
+using wexa::testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string tags_of(const TempDir& vault) {
+  set_open_project(vault.path(), std::nullopt);
+  auto tags = list_tags(vault.path().string());
+  EXPECT_TRUE(tags) << tags.error();
+  return tags ? tags->dump() : "";
+}
+
+TEST(TagListing, CleansSplitsAndCountsTheTagsKeyOnly) {
+  const struct {
+    std::vector<const char*> notes;  // front matter lines of one note each
+    const char* want;
+  } cases[] = {
+      {{"tags: a, b,, c"}, R"([{"tag":"a","count":1},{"tag":"b","count":1},{"tag":"c","count":1}])"},
+      {{"tags: [Foo, foo]", "tags: [FOO, foo]"}, R"([{"tag":"foo","count":4}])"},
+      {{"tags: [Foo]", "tags: [foo]"}, R"([{"tag":"Foo","count":2}])"},
+      {{"tags: ['#news']", "tags: [' # news']"}, R"([{"tag":"news","count":2}])"},
+      {{"tags: '##a'"}, R"([{"tag":"a","count":1}])"},
+      {{"tags: 2024"}, R"([{"tag":"2024","count":1}])"},
+      {{"tags: [1.5, true, null, 3.0]"}, R"([{"tag":"1.5","count":1},{"tag":"3.0","count":1}])"},
+      {{"tags: [a, [b, c], {d: e}]"}, R"([{"tag":"a","count":1}])"},
+      {{"tag: a\nTags: b", "tags: true", "tags: {a: 1}"}, "[]"},
+      {{"tags: [gamma, Beta, alpha, x, x]"},
+       R"([{"tag":"x","count":2},{"tag":"alpha","count":1},{"tag":"Beta","count":1},{"tag":"gamma","count":1}])"},
+      {{"tags: [a/b, A/B, a]"}, R"([{"tag":"A/B","count":2},{"tag":"a","count":1}])"},
+      {{"title: none"}, "[]"},
+  };
+  for (const auto& c : cases) {
+    TempDir vault;
+    int n = 0;
+    for (const char* fm : c.notes) vault.write("n" + std::to_string(n++) + ".md", std::string("---\n") + fm + "\n---\nbody #body\n");
+    EXPECT_EQ(tags_of(vault), c.want) << c.notes.front();
+  }
+}
+
+TEST(TagListing, NoNotesNoTagsAndTheGate) {
+  TempDir vault;
+  EXPECT_EQ(tags_of(vault), "[]");
+  TempDir outside;
+  set_open_project(vault.path(), std::nullopt);
+  auto out = list_tags(outside.path().string());
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error(), "That location is outside the open project.");
+}
+
+std::optional<std::string> renamed(std::string_view text, std::string_view from, std::string_view to) {
+  auto rename = make_tag_rename(from, to);
+  EXPECT_TRUE(rename);
+  return rename ? rename_tag_in_text(text, *rename) : std::nullopt;
+}
+
+TEST(TagRenaming, RewritesOnlyTheTagsLineAndItsItems) {
+  const std::string_view kSame = "<unchanged>";
+  const struct {
+    const char* from;
+    const char* to;
+    std::string_view text;
+    std::string_view want;
+  } cases[] = {
+      // every way of writing the source matches
+      {"#Blog", "news", "---\ntags: [blog, \"blog\", 'blog', '#blog', Blog, x]\n---\n", "---\ntags: [news, x]\n---\n"},
+      {"blog", "news", "---\ntags: [astro, blog] # c\n---\nbody\n", "---\ntags: [astro, news] # c\n---\nbody\n"},
+      {"blog", "news", "---\ntags: [ astro ,  blog  ]\n---\n", "---\ntags: [ astro ,  news  ]\n---\n"},
+      {"blog", "news", "---\ntags: astro, blog\n---\n", "---\ntags: astro, news\n---\n"},
+      {"blog", "", "---\ntags: astro, blog  \n---\n", "---\ntags: astro\n---\n"},
+      {"blog", "news", "---\ntags:\n  - astro\n  - blog\r\ntitle: t\n---\n",
+       "---\ntags:\n  - astro\n  - news\r\ntitle: t\n---\n"},
+      {"blog", "news", "---\ntags:\n- \"Blog\"\n---\n", "---\ntags:\n- news\n---\n"},
+      {"blog", "news", "---\ntags:\n- \"blog\" # old\n---\n", kSame},
+      // merging into a tag already listed
+      {"blog", "news", "---\ntags: [news, blog]\n---\n", "---\ntags: [news]\n---\n"},
+      {"blog", "news", "---\ntags: blog, news\n---\n", "---\ntags:  news\n---\n"},
+      {"blog", "News", "---\ntags:\n  - blog\n  - news\n---\n", "---\ntags:\n  - news\n---\n"},
+      // removing the only tag drops the line
+      {"blog", "", "---\ntitle: t\ntags: [blog]\n---\n", "---\ntitle: t\n---\n"},
+      {"blog", " # ", "---\ntags: blog\ntitle: t\n---\n", "---\ntitle: t\n---\n"},
+      {"blog", "", "---\ntags:\n  - blog\n  - BLOG\ntitle: t\n---\n", "---\ntitle: t\n---\n"},
+      {"blog", "", "---\ntags:\n  - blog\n  - x\n---\n", "---\ntags:\n  - x\n---\n"},
+      // targets that need quotes, and the byte-order mark
+      {"blog", "2024", "---\ntags: [blog]\n---\n", "---\ntags: [\"2024\"]\n---\n"},
+      {"blog", "a: b", "---\ntags:\n  - blog\n---\n", "---\ntags:\n  - \"a: b\"\n---\n"},
+      {"blog", "news", "\xEF\xBB\xBF---\r\ntags: [blog]\r\n---\r\n", "\xEF\xBB\xBF---\r\ntags: [news]\r\n---\r\n"},
+      // case-only rename keeps the first variant's place
+      {"blog", "Blog", "---\ntags: [blog, BLOG]\n---\n", "---\ntags: [Blog]\n---\n"},
+      // left alone
+      {"blog", "news", "---\nTags: [blog]\n---\n", kSame},
+      {"blog", "news", "---\ntitle: t\n---\ntags: [blog]\n", kSame},
+      {"blog", "news", "---\ntags:\n  - blog\n  # a comment\n---\n", kSame},
+      {"blog", "news", "---\ntags: [astro, blog\n---\n", kSame},
+      {"blog", "news", "---\ntags: []\n---\n", kSame},
+      {"blog", "news", "---\ntags: [astro]\n---\n", kSame},
+      {"blog", "news", "---\ntags: [blog]\n", kSame},
+      {"blog", "news", "tags: [blog]\n", kSame},
+      {"blog", "news", "", kSame},
+  };
+  for (const auto& c : cases) {
+    auto got = renamed(c.text, c.from, c.to);
+    if (c.want == kSame) EXPECT_FALSE(got) << c.text << " -> " << got.value_or("");
+    else EXPECT_EQ(got.value_or("<none>"), c.want) << c.text;
+  }
+}
+
+TEST(TagRenaming, ARenameToItselfChangesOnlyWhatItNormalises) {
+  EXPECT_EQ(renamed("---\ntags: [blog]\n---\n", "blog", "blog"), "---\ntags: [blog]\n---\n");
+  EXPECT_EQ(renamed("---\ntags: ['blog', Blog]\n---\n", "blog", "blog"), "---\ntags: [blog]\n---\n");
+  EXPECT_EQ(renamed("---\ntags:\n  -   blog\n---\n", "blog", "blog"), "---\ntags:\n  - blog\n---\n");
+}
+
+TEST(TagRenaming, AnEmptySourceIsRefusedBeforeTheVaultIsUsed) {
+  for (const char* from : {"", "  ", "#", "# ", " ## "}) {
+    auto out = rename_tag("/nowhere/at/all", from, "x");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "empty tag") << from;
+  }
+}
+
+TEST(TagRenaming, WalksTheVaultReportsInWalkOrderAndWritesOnlyChangedBytes) {
+  TempDir vault;
+  vault.write("a.md", "---\ntags: [blog]\n---\n");
+  vault.write("sub/b.mdx", "---\ntags: blog\n---\n");
+  vault.write("c.MARKDOWN", "---\ntags:\n  - blog\n---\n");
+  vault.write("bad.md", "---\ntags: [blog, \xFF]\n---\n");
+  vault.write("plain.md", "no front matter\n");
+  vault.write("data.yaml", "tags: [blog]\n");
+  vault.write(".hidden.md", "---\ntags: [blog]\n---\n");
+  vault.write("node_modules/x.md", "---\ntags: [blog]\n---\n");
+  set_open_project(vault.path(), std::nullopt);
+
+  auto out = rename_tag(vault.path().string(), "blog", "news");
+  ASSERT_TRUE(out) << out.error();
+  std::set<std::string> changed((*out)["changed"].begin(), (*out)["changed"].end());
+  EXPECT_EQ(changed, (std::set<std::string>{(vault / "a.md").string(), (vault / "sub/b.mdx").string(),
+                                            (vault / "c.MARKDOWN").string()}));
+  EXPECT_EQ((*out)["skipped"], ordered_json::array({(vault / "bad.md").string()}));
+  EXPECT_EQ(read_file(vault / "sub/b.mdx"), "---\ntags: news\n---\n");
+  EXPECT_EQ(read_file(vault / "data.yaml"), "tags: [blog]\n");
+  EXPECT_EQ(read_file(vault / ".hidden.md"), "---\ntags: [blog]\n---\n");
+  EXPECT_EQ(read_file(vault / "node_modules/x.md"), "---\ntags: [blog]\n---\n");
+
+  struct stat before;
+  ASSERT_EQ(::stat((vault / "a.md").c_str(), &before), 0);
+  auto again = rename_tag(vault.path().string(), "blog", "news");
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["changed"], ordered_json::array());
+  struct stat after;
+  ASSERT_EQ(::stat((vault / "a.md").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // not replaced
+
+  TempDir outside;
+  auto refused = rename_tag(outside.path().string(), "blog", "news");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "That location is outside the open project.");
+}
+
+TEST(TagRenaming, NotesBehindLinksLeadingOutAreSkippedAndLinksInsideStayLinks) {
+  TempDir vault;
+  TempDir outside;
+  outside.write("theirs.md", "---\ntags: [blog]\n---\n");
+  fs::create_directory_symlink(outside.path(), vault / "linked");
+  fs::create_symlink(outside / "theirs.md", vault / "alias.md");
+  vault.write("real/mine.md", "---\ntags: [blog]\n---\n");
+  fs::create_symlink(vault / "real/mine.md", vault / "mine-link.md");
+  set_open_project(vault.path(), std::nullopt);
+
+  auto out = rename_tag(vault.path().string(), "blog", "news");
+  ASSERT_TRUE(out) << out.error();
+  std::set<std::string> skipped((*out)["skipped"].begin(), (*out)["skipped"].end());
+  EXPECT_EQ(skipped, (std::set<std::string>{(vault / "linked/theirs.md").string(), (vault / "alias.md").string()}));
+  EXPECT_EQ(read_file(outside / "theirs.md"), "---\ntags: [blog]\n---\n");
+  EXPECT_EQ(read_file(vault / "real/mine.md"), "---\ntags: [news]\n---\n");
+  EXPECT_TRUE(fs::is_symlink(vault / "mine-link.md"));
+  EXPECT_EQ((*out)["changed"].size(), 1u);  // the note once, by whichever path came first
+}
+
+TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChanged) {
+  TempDir vault;
+  for (int i = 0; i < 10; ++i) vault.write("n" + std::to_string(i) + ".md", "---\ntags: [blog]\n---\n");
+  const auto order = list_vault_files(vault.path());
+  ASSERT_EQ(order.size(), 10u);
+  const auto locked = vault / order[6];
+  ::chmod(locked.c_str(), 0444);
+  set_open_project(vault.path(), std::nullopt);
+
+
+  auto out = rename_tag(vault.path().string(), "blog", "news");
+  ASSERT_FALSE(out);
+  std::string already;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto p = (vault / order[i]).string();
+    EXPECT_EQ(read_file(p), "---\ntags: [news]\n---\n") << p;
+    already += (i ? ", " : "") + p;
+  }
+  for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(read_file(vault / order[i]), "---\ntags: [blog]\n---\n");
+  EXPECT_EQ(out.error(), "Wexa renamed the tag in 6 notes, then could not write " + locked.string() +
+                             ": permission denied. Already updated: " + already + ".");
+  ::chmod(locked.c_str(), 0644);
+
+  // With nothing written yet the failure is the system's text alone.
+  ::chmod((vault / order[0]).c_str(), 0444);
+  auto first = rename_tag(vault.path().string(), "news", "blog");
+  ::chmod((vault / order[0]).c_str(), 0644);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error(), "permission denied");
+}
+
+}  // namespace
+}  // namespace wexa
