@@ -1,0 +1,367 @@
+#include "links/rewrite_links.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "links/link_tokens.h"
+#include "links/note_index.h"
+#include "links/rewrite_report.h"
+#include "links/vault_files.h"
+#include "project/source/unicode_chars.h"
+#include "shell/atomic_write.h"
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+#include "vault/front_matter_reader.h"
+#include "vault/gate.h"
+#include "vault/note_io.h"
+
+namespace wexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kLargestNote = 1048576;
+
+struct Edit {
+  std::size_t start;
+  std::size_t end;
+  std::string text;
+};
+
+std::vector<std::string_view> segments(std::string_view path) {
+  std::vector<std::string_view> out;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view seg = path.substr(0, slash);
+    if (!seg.empty()) out.push_back(seg);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+std::string_view last_segment(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+std::string_view folder_of(std::string_view rel) {
+  const std::size_t slash = rel.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
+}
+
+std::string_view trim_slashes(std::string_view s) {
+  while (s.starts_with('/')) s.remove_prefix(1);
+  while (s.ends_with('/')) s.remove_suffix(1);
+  return s;
+}
+
+// A slug that is set fixes the page's address, so links by address stay right after a move.
+bool slug_is_set(const json& front_matter) {
+  auto it = front_matter.find("slug");
+  if (it == front_matter.end() || it->is_null()) return false;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_string()) return !trim_white_space(it->get_ref<const std::string&>()).empty();
+  return true;
+}
+
+class Rewriter {
+ public:
+  Rewriter(std::string old_path, std::string new_path, bool fixed_address)
+      : old_path_(std::move(old_path)),
+        new_path_(std::move(new_path)),
+        old_key_(unicode_lower(old_path_)),
+        old_address_(note_url_path(old_path_, false)),
+        fixed_address_(fixed_address) {
+    const std::string_view name = last_segment(new_path_);
+    new_name_ = std::string(name);
+    new_stem_ = std::string(file_stem(name));
+  }
+
+  // The edits of one note's text, in collection order.
+  std::vector<Edit> collect(const NoteIndex& index, std::string_view folder, std::string_view text) const {
+    std::vector<Edit> edits;
+    LineWalk walk(text);
+    NoteLine line;
+    bool in_fence = false;
+    if (walk.next(line)) {
+      std::string_view first = line.text;
+      while (first.starts_with("\xEF\xBB\xBF")) first.remove_prefix(3);
+      if (first == "---") {
+        while (walk.next(line)) {
+          if (line.text == "---" || line.text == "...") break;
+          front_matter_line(folder, line, edits);
+        }
+        if (!walk.next(line)) return edits;
+      }
+      do {
+        if (is_fence_line(line.text)) {
+          in_fence = !in_fence;
+          continue;
+        }
+        if (in_fence) continue;
+        body_line(index, folder, line, edits);
+      } while (walk.next(line));
+    }
+    return edits;
+  }
+
+ private:
+  bool refers_to_note(std::string_view candidate) const {
+    const std::string lower = unicode_lower(candidate);
+    if (lower == old_key_) return true;
+    if (last_segment(lower).find('.') != std::string_view::npos) return false;
+    for (const char* ext : {".md", ".mdx", ".markdown"})
+      if (lower + ext == old_key_) return true;
+    return false;
+  }
+
+  bool is_old(const std::optional<std::string>& joined) const { return joined && unicode_lower(*joined) == old_key_; }
+
+  std::optional<std::string> rewrite_path_value(std::string_view value, std::string_view folder) const {
+    const std::string_view v = trim_white_space(value);
+    if (v.empty() || v.starts_with('/') || v.starts_with('#') || v.find("://") != std::string_view::npos ||
+        v.starts_with("mailto:") || v.starts_with('['))
+      return std::nullopt;
+    const std::size_t cut = std::min(v.find('?'), v.find('#'));
+    const std::string_view path = v.substr(0, cut);
+    const std::string_view suffix = cut == std::string_view::npos ? std::string_view() : v.substr(cut);
+    const std::string d = percent_decode(path);
+    if (last_segment(d).find('.') == std::string_view::npos) return std::nullopt;
+    std::string r;
+    if (is_old(join_vault_path(folder, d))) {
+      r = relative_link(folder, new_path_);
+    } else {
+      if (path.starts_with("./") || path.starts_with("../")) return std::nullopt;
+      if (!is_old(join_vault_path("", d))) return std::nullopt;
+      r = relative_link("", new_path_);
+    }
+    if (path.starts_with("./") && !r.starts_with("../")) r = "./" + r;
+    return r + std::string(suffix);
+  }
+
+  void front_matter_line(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
+    const std::string_view text = line.text;
+    std::size_t value_at;
+    const std::string_view lead = trim_white_space_start(text);
+    if (lead.starts_with("- ")) {
+      value_at = static_cast<std::size_t>(lead.data() - text.data()) + 2;
+    } else {
+      const std::size_t colon = text.find(": ");
+      if (colon == std::string_view::npos) return;
+      const std::string_view key = trim_white_space(text.substr(0, colon));
+      if (key.empty() || key.starts_with('#') || (key.find(' ') != std::string_view::npos && !key.starts_with('"')))
+        return;
+      value_at = colon + 2;
+    }
+    std::string_view value = trim_white_space(text.substr(value_at));
+    if (value.empty()) return;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    if (auto r = rewrite_path_value(value, folder)) {
+      const std::size_t start = line.offset + static_cast<std::size_t>(value.data() - text.data());
+      edits.push_back({start, start + value.size(), *r});
+    }
+  }
+
+  void attribute_values(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
+    const std::string_view text = line.text;
+    std::string lower(text);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (std::string_view name : {"src=", "href="}) {
+      for (std::size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+        const std::size_t q = at + name.size();
+        if (q >= text.size() || (text[q] != '"' && text[q] != '\'')) continue;
+        const std::size_t close = text.find(text[q], q + 1);
+        if (close == std::string_view::npos) continue;
+        if (auto r = rewrite_path_value(text.substr(q + 1, close - q - 1), folder))
+          edits.push_back({line.offset + q + 1, line.offset + close, *r});
+      }
+    }
+  }
+
+  void markdown_links(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
+    for (const auto& span : find_markdown_link_targets(line.text)) {
+      const std::string_view t = line.text.substr(span.start, span.end - span.start);
+      if (is_non_note_target(t)) continue;
+      const std::size_t hash = t.find('#');
+      const std::string_view path = t.substr(0, hash);
+      const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : t.substr(hash);
+      const std::string d = percent_decode(path);
+      const auto joined = join_vault_path(folder, d);
+      if (!joined) continue;
+      const bool site = path.starts_with('/');
+      const bool moved_page = site && "/" + unicode_lower(trim_slashes(d)) == old_address_;
+      std::string replacement;
+      if (moved_page) {
+        if (fixed_address_) continue;
+        replacement = note_url_path(new_path_, path.ends_with('/'));
+      } else if (refers_to_note(*joined)) {
+        // A root path written as a file path stays one: the page address would drop the extension.
+        replacement = site ? "/" + relative_link("", new_path_) : relative_link(folder, new_path_);
+      } else {
+        if (path.starts_with("./") || path.starts_with("../") || site || folder.empty()) continue;
+        const auto from_root = join_vault_path("", d);
+        if (!from_root || !refers_to_note(*from_root)) continue;
+        replacement = relative_link("", new_path_);
+      }
+      edits.push_back({line.offset + span.start, line.offset + span.end, replacement + std::string(fragment)});
+    }
+  }
+
+  void wiki_links(const NoteIndex& index, const NoteLine& line, std::vector<Edit>& edits) const {
+    for (const auto& span : find_wikilinks(line.text)) {
+      const std::string_view raw = line.text.substr(span.start, span.end - span.start);
+      const std::string_view t = trim_white_space(raw);
+      const std::size_t slash = t.rfind('/');
+      const std::string_view name = trim_white_space(t.substr(slash + 1));
+      if (name.empty()) continue;
+      // Resolved as the scan resolves it, so a link naming a folder finds that file first.
+      std::optional<std::string> target;
+      if (slash != std::string_view::npos) {
+        std::string_view path = t;
+        while (path.starts_with('/')) path.remove_prefix(1);
+        target = resolve_note_path(index, path);
+      }
+      if (!target) target = resolve_by_name(index, name);
+      if (!target || unicode_lower(*target) != old_key_) continue;
+      std::string replacement = name.find('.') != std::string_view::npos ? new_name_ : new_stem_;
+      // A folder written in the link follows the file, so the link still names it.
+      if (slash != std::string_view::npos) {
+        const std::string_view new_folder = folder_of(new_path_);
+        if (!new_folder.empty()) replacement = std::string(new_folder) + "/" + replacement;
+      }
+      const std::size_t lead = static_cast<std::size_t>(t.data() - raw.data());
+      const std::size_t trail = raw.size() - lead - t.size();
+      edits.push_back({line.offset + span.start, line.offset + span.end,
+                       std::string(raw.substr(0, lead)) + replacement + std::string(raw.substr(raw.size() - trail))});
+    }
+  }
+
+  void body_line(const NoteIndex& index, std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
+    attribute_values(folder, line, edits);
+    markdown_links(folder, line, edits);
+    wiki_links(index, line, edits);
+  }
+
+  std::string old_path_, new_path_, old_key_, old_address_, new_name_, new_stem_;
+  bool fixed_address_;
+};
+
+std::string apply_edits(std::string_view text, std::vector<Edit> edits) {
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  std::string out;
+  out.reserve(text.size());
+  std::size_t cursor = 0;
+  for (const auto& e : edits) {
+    // An edit overlapping one already applied is dropped: the first collected wins.
+    if (e.end > text.size() || e.start < cursor || e.end < e.start) continue;
+    out.append(text.substr(cursor, e.start - cursor));
+    out += e.text;
+    cursor = e.end;
+  }
+  out.append(text.substr(cursor));
+  return out;
+}
+
+}  // namespace
+
+std::string url_segment(std::string_view segment) {
+  std::string out;
+  for (std::size_t i = 0; i < segment.size();) {
+    const auto cp = code_point_at(segment, i);
+    const int c = cp.value;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        (c >= 0x80 && (is_alphabetic(c) || is_numeric(c))))
+      out.append(segment.substr(i, cp.next - i));
+    else if (c == ' ')
+      out += '-';
+    i = cp.next;
+  }
+  return out;
+}
+
+std::string note_url_path(std::string_view path, bool trailing_slash) {
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot != 0 && path.find('/', dot) == std::string_view::npos)
+    path = path.substr(0, dot);
+  std::string joined;
+  for (const auto seg : segments(path)) {
+    if (!joined.empty()) joined += '/';
+    joined += url_segment(unicode_lower(seg));
+  }
+  // Segments that cleaned to nothing keep their place; only empty ones in the text are dropped.
+  if (joined.size() >= 6 && joined.ends_with("/index")) joined.resize(joined.size() - 6);
+  std::string out = "/" + joined;
+  if (trailing_slash) out += '/';
+  return out;
+}
+
+std::string relative_link(std::string_view from, std::string_view to) {
+  const auto a = segments(from);
+  const auto b = segments(to);
+  std::size_t common = 0;
+  while (common < a.size() && common + 1 < b.size() && a[common] == b[common]) ++common;
+  std::string out;
+  for (std::size_t i = common; i < a.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (std::size_t i = common; i < b.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out += b[i];
+  }
+  std::string encoded;
+  for (char c : out) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+  return encoded;
+}
+
+Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  std::string old_path = normalize_rel_path(old_rel);
+  std::string new_path = normalize_rel_path(new_rel);
+  if (old_path.empty() || new_path.empty()) return fail("empty path");
+
+  std::vector<std::string> files = list_vault_files(*root);
+  const std::string old_key = unicode_lower(old_path);
+  // Links written to the moved file must still resolve to its old path.
+  if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return unicode_lower(f) == old_key; }))
+    files.push_back(old_path);
+  const NoteIndex index = build_note_index(files);
+  const Rewriter rewriter(old_path, new_path, slug_is_set(read_front_matter(*root / new_path)));
+
+  RewriteReport report;
+  for (const auto& rel : files) {
+    if (!is_markdown_path(rel)) continue;
+    const fs::path full = *root / rel;
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    const std::string shown = path_display(full);
+    if (static_cast<std::uint64_t>(st.st_size) > kLargestNote) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    // A note reached through a folder link that leads out of the vault is not the vault's to change.
+    auto canonical = canonical_path(full);
+    if (!canonical || !is_same_or_under(*canonical, *root)) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto text = read_note_text(full);
+    if (!text) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto edits = rewriter.collect(index, folder_of(rel), *text);
+    if (edits.empty()) continue;
+    const std::string rewritten = apply_edits(*text, std::move(edits));
+    if (rewritten == *text) continue;
+    // Not recorded as our own write: the watcher reports it, so clean tabs reload the new text.
+    auto written = write_file_atomic(full, rewritten, WriteOptions{.record = false});
+    if (!written) return fail(rewrite_failure(RewriteWork::LinkUpdate, report.changed, full, written.error()));
+    report.changed.push_back(shown);
+  }
+  return rewrite_report_json(report);
+}
+
+}  // namespace wexa

@@ -1,0 +1,114 @@
+#include "links/scan_links.h"
+
+#include "links/link_tokens.h"
+#include "links/note_index.h"
+#include "links/note_text.h"
+#include "links/vault_files.h"
+#include "project/source/unicode_chars.h"
+#include "vault/gate.h"
+#include "vault/note_io.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::size_t kScanLimit = 1048576;
+
+std::string_view folder_of(std::string_view rel) {
+  const std::size_t slash = rel.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
+}
+
+void scan_markdown(const NoteIndex& index, std::string_view folder, std::string_view line, std::uint32_t number,
+                   const std::string& source, std::vector<LinkRecord>& out) {
+  for (const auto& span : find_markdown_link_targets(line)) {
+    const std::string_view t = trim_white_space(line.substr(span.start, span.end - span.start));
+    if (is_non_note_target(t)) continue;
+    std::string d = percent_decode(t.substr(0, t.find('#')));
+    while (d.ends_with('/')) d.pop_back();
+    std::optional<std::string> target;
+    if (!d.empty()) {
+      std::vector<std::optional<std::string>> candidates;
+      if (d.starts_with("./") || d.starts_with("../")) {
+        candidates.push_back(join_vault_path(folder, d));
+      } else if (d.starts_with('/')) {
+        candidates.push_back(join_vault_path("", d));
+      } else {
+        auto from_root = join_vault_path("", "/" + d);
+        auto beside = join_vault_path(folder, d);
+        candidates.push_back(from_root);
+        if (beside != from_root) candidates.push_back(beside);
+      }
+      for (const auto& c : candidates) {
+        if (!c) continue;
+        if ((target = resolve_note_path(index, *c))) break;
+      }
+    }
+    if (!target) {
+      // A broken image is not reported, nor a site address, which names a page and not a file.
+      if (is_image_name(t) || trim_white_space(t.substr(0, t.find('#'))).starts_with('/')) continue;
+    }
+    out.push_back({source, target.value_or(""), "markdown", number, std::string(t), target.has_value()});
+  }
+}
+
+void scan_wiki(const NoteIndex& index, std::string_view line, std::uint32_t number, const std::string& source,
+               std::vector<LinkRecord>& out) {
+  for (const auto& span : find_wikilinks(line)) {
+    const std::string_view t = trim_white_space(line.substr(span.start, span.end - span.start));
+    const std::string_view name = trim_white_space(t.substr(t.rfind('/') + 1));
+    if (name.empty()) continue;
+    std::optional<std::string> target;
+    if (t.find('/') != std::string_view::npos) {
+      std::string_view path = t;
+      while (path.starts_with('/')) path.remove_prefix(1);
+      target = resolve_note_path(index, path);
+    }
+    if (!target) target = resolve_by_name(index, name);
+    if (!target && is_image_name(name)) continue;
+    out.push_back({source, target.value_or(""), span.embed ? "embed" : "wikilink", number, std::string(t),
+                   target.has_value()});
+  }
+}
+
+}  // namespace
+
+ordered_json link_record_json(const LinkRecord& r) {
+  ordered_json out;
+  out["sourceRel"] = r.source_rel;
+  out["targetRel"] = r.target_rel;
+  out["kind"] = r.kind;
+  out["line"] = r.line;
+  out["raw"] = r.raw;
+  out["resolved"] = r.resolved;
+  return out;
+}
+
+std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, const std::vector<std::string>& files) {
+  const NoteIndex index = build_note_index(files);
+  std::vector<LinkRecord> out;
+  for (const auto& rel : files) {
+    if (!is_markdown_path(rel)) continue;
+    auto text = read_note_head(vault / rel, kScanLimit);
+    if (!text) continue;
+    const std::string_view folder = folder_of(rel);
+    LineWalk walk(*text);
+    for (NoteLine line; walk.next(line);) {
+      if (!line.scanned) continue;
+      scan_markdown(index, folder, line.text, line.number, rel, out);
+      scan_wiki(index, line.text, line.number, rel, out);
+    }
+  }
+  return out;
+}
+
+Result scan_links(std::string_view vault) {
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  std::vector<std::string> files;
+  list_vault_files(*root, *root, files);
+  ordered_json out = ordered_json::array();
+  for (const auto& record : scan_vault_links(*root, files)) out.push_back(link_record_json(record));
+  return out;
+}
+
+}  // namespace wexa
