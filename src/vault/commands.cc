@@ -1,5 +1,6 @@
 #include "shell/command_table.h"
 #include "vault/data_files.h"
+#include "vault/entry_create.h"
 #include "vault/frontmatter_patch.h"
 #include "vault/listing.h"
 #include "vault/note_io.h"
@@ -57,6 +58,36 @@ std::vector<Command> vault_commands() {
        }},
       {"create_note", {{"vault", ArgKind::Text}, {"name", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App&) -> Result { return create_note(a.text("vault"), a.text("name")); }},
+      {"create_note_at",
+       {{"vault", ArgKind::Text},
+        {"folder", ArgKind::Text},
+        {"slug", ArgKind::Text},
+        {"fileOrganization", ArgKind::Text},
+        {"indexFileName", ArgKind::Text},
+        {"content", ArgKind::Text},
+        {"extension", ArgKind::OptText},
+        {"collectionFolder", ArgKind::OptBool},
+        {"nest", ArgKind::OptBool},
+        {"keepName", ArgKind::OptBool}},
+       Mode::Task,
+       [](const Args& a, App&) -> Result {
+         return create_note_at({.vault = a.text("vault"),
+                                .folder = a.text("folder"),
+                                .slug = a.text("slug"),
+                                .file_organization = a.text("fileOrganization"),
+                                .index_file_name = a.text("indexFileName"),
+                                .content = a.text("content"),
+                                .extension = a.opt_text("extension"),
+                                .collection_folder = a.flag("collectionFolder"),
+                                .nest = a.flag("nest"),
+                                .keep_name = a.flag("keepName")});
+       }},
+      {"create_note_file", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         return create_note_file(a.text("vault"), a.text("path"), a.text("content"));
+       }},
+      {"recreate_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return recreate_note(a.text("vault"), a.text("path"), a.text("content")); }},
       {"read_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}}, Mode::Task,
        [](const Args& a, App&) -> Result { return read_data_file(a.text("vault"), a.text("relPath")); }},
       {"write_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}, {"content", ArgKind::Text}},
