@@ -1,5 +1,6 @@
 #include "project/components.h"
 #include "project/content_root.h"
+#include "project/detect.h"
 #include "shell/command_table.h"
 
 namespace wexa {
@@ -19,6 +20,8 @@ Result scan_components_command(const Args& args, App&) {
   return out;
 }
 
+Result detect_project_command(const Args& args, App&) { return detect_project(args.text("vault")); }
+
 }  // namespace
 
 std::vector<Command> project_commands() {
@@ -26,6 +29,8 @@ std::vector<Command> project_commands() {
       {"resolve_content_root", {{"dir", ArgKind::Text}}, Mode::Task, resolve_content_root_command},
       {"scan_components", {{"projectRoot", ArgKind::Text}, {"componentsDir", ArgKind::OptText}}, Mode::Task,
        scan_components_command},
+      // Detection may wait on package-manager probes, so it never runs on the calling thread.
+      {"detect_project", {{"vault", ArgKind::Text}}, Mode::Task, detect_project_command},
   };
 }
 
