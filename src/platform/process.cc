@@ -415,4 +415,21 @@ std::expected<SpawnedChild, IoError> spawn_piped(const ProcessSpec& spec) {
   return out;
 }
 
+std::expected<pid_t, IoError> spawn_detached(const ProcessSpec& spec) {
+  ProcessSpec detached = spec;
+  detached.stdin_text.reset();
+  detached.capture_stdout = false;
+  detached.capture_stderr = false;
+  auto started = spawn_child(detached);
+  if (!started) return std::unexpected(started.error());
+  // Nobody waits for the program, so a thread of its own takes its exit status; otherwise each
+  // closed terminal would stay a zombie for as long as Wexa runs.
+  const pid_t pid = started->pid;
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return pid;
+}
+
 }  // namespace wexa

@@ -52,6 +52,13 @@ struct ProcessResult {
 /// Output still held open by the child's own children once it has exited is not waited for.
 std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec);
 
+/// Starts the program to run on its own (a terminal, a second window): its own session and
+/// process group, stdin, stdout and stderr on /dev/null whatever `spec` says about capture,
+/// no other descriptor of ours, and reaped when it ends, so it never lingers as a zombie.
+/// Answers its pid once it runs; fails when it could not be started (a missing program or
+/// working folder included). `stdin_text` and `timeout` are ignored.
+std::expected<pid_t, IoError> spawn_detached(const ProcessSpec& spec);
+
 /// SIGTERM to the group, up to `grace` for it to go, then SIGKILL; reaps `pid`.
 void kill_process_group(pid_t pid, std::chrono::milliseconds grace);
 
