@@ -36,13 +36,14 @@ export async function startHarness() {
   browser ??= await launchBrowser();
 }
 
-/// A fresh harness page; one page per test keeps the editor's module state apart.
-export async function openHarness(): Promise<Harness> {
+/// A fresh harness page (by default the editor's); one page per test keeps the editor's module
+/// state apart.
+export async function openHarness(name = 'editor'): Promise<Harness> {
   await startHarness();
   if (!browser || !host) throw new Error('harness not started');
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await openHarnessPage(page, host.url, 'editor');
+  await openHarnessPage(page, host.url, name);
   return { page, close: () => page.close() };
 }
 

@@ -2,7 +2,8 @@ import { Compartment, EditorState, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { indentUnit } from '@codemirror/language';
 import type { EditorMode } from '../core/state.svelte';
-import type { SiteDialect } from '../core/dialect/features';
+import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
+import { commentField } from './comments';
 
 // Shared by every Markdown note's state. A parked state keeps the configuration it had when it
 // was parked, so the host reconfigures these on every switch.
@@ -25,10 +26,9 @@ export function modeConfig(mode: EditorMode): Extension {
   return mode === 'reading' ? reading : [];
 }
 
-/// `%%` comment marks, hidden in reading mode when the site strips comments. Empty until the
-/// comments feature lands.
-export function commentsConfig(_mode: EditorMode, _dialect: SiteDialect | null): Extension {
-  return [];
+/// `%%` comment marks, hidden in reading mode when the site strips comments.
+export function commentsConfig(mode: EditorMode, dialect: SiteDialect | null): Extension {
+  return commentField(mode === 'reading' && isFeatureOn('comments', dialect));
 }
 
 /// Block line classes (full set, or the source-mode variant). Empty until callouts land.

@@ -27,6 +27,15 @@ import {
 } from './compartments';
 import { markdownKeys, textFileKeys } from './keymap';
 import { textFileLanguage } from './languages';
+import { multiSelectionSetup } from './multi-selection';
+import { markdownHighlighting } from './highlight';
+import { editorBaseTheme } from './base-theme';
+import { typewriterExtension } from './typewriter';
+import { blockWidgetArrows } from './block-widgets';
+import { markHidingPlugin } from './mark-hiding';
+import { listBulletPlugin } from './bullets';
+import { inlineExtrasPlugin } from './inline-extras';
+import { pickedImage } from './picked-image';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -69,7 +78,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'broken-link marks', build: () => brokenLinksCompartment.of(brokenLinksConfig()) },
   { name: 'undo history', build: () => history() },
   { name: 'selection drawing and drop cursor', build: () => [drawSelection(), dropCursor()] },
-  { name: 'multiple selections', build: notYet },
+  { name: 'multiple selections', build: () => multiSelectionSetup },
   { name: 'heading and list folding', build: notYet },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   {
@@ -77,11 +86,11 @@ export const markdownSlots: readonly Slot[] = [
     // The fenced-code languages load on demand, as same-origin chunks.
     build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false }),
   },
-  { name: 'highlight style and base theme', build: notYet },
+  { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
   { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },
   { name: 'spell checker', build: notYet },
-  { name: 'typewriter and focus modes', build: notYet },
+  { name: 'typewriter and focus modes', build: () => typewriterExtension() },
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
   { name: 'context menu', build: notYet },
   { name: 'link autocomplete', build: notYet },
@@ -97,11 +106,12 @@ export const markdownSlots: readonly Slot[] = [
 ];
 
 export const livePreviewSlots: readonly PreviewSlot[] = [
-  { name: 'arrows across block widgets', build: notYet },
+  { name: 'arrows across block widgets', build: () => blockWidgetArrows() },
   { name: 'MDX support', mdxOnly: true, build: notYet },
-  { name: 'mark hiding', build: notYet },
-  { name: 'list bullets', build: notYet },
-  { name: 'rules, footnotes and link directives', build: notYet },
+  // The pick lives beside mark hiding, its one reader until image picking lands.
+  { name: 'mark hiding', build: (_f, d) => [pickedImage, markHidingPlugin(d)] },
+  { name: 'list bullets', build: () => listBulletPlugin },
+  { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: notYet },
   { name: 'external-link icons', build: notYet },
   { name: 'callouts', feature: 'callouts', build: notYet },
@@ -137,11 +147,12 @@ export function textFileStack(path: string, updateListener: Extension): Extensio
     history(),
     drawSelection(),
     dropCursor(),
-    notYet(), // multiple selections
+    multiSelectionSetup,
     notYet(), // folding
     EditorView.lineWrapping,
     textFileLanguage(path),
-    notYet(), // highlight style and base theme
+    markdownHighlighting,
+    editorBaseTheme,
     spellAttribute,
     textFileKeys(),
     notYet(), // find bar

@@ -2,7 +2,12 @@
 // tests and benchmarks through window.wxHarness. Only test builds contain it.
 
 import { undo } from '@codemirror/commands';
+import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import { blockWidgetSources } from '../editor/block-widgets';
 import * as host from '../core/editor/host';
+import * as formatting from '../core/commands/formatting';
+import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
@@ -28,14 +33,92 @@ function name(path: string) {
   return path.slice(path.lastIndexOf('/') + 1);
 }
 
+class TestBlock extends WidgetType {
+  toDOM() {
+    const div = document.createElement('div');
+    div.className = 'wx-test-block';
+    div.style.height = '120px';
+    div.textContent = 'block widget';
+    return div;
+  }
+}
+
+/// A block widget over one line, drawn while the selection does not touch the line: the
+/// stand-in for embeds and images in tests of the arrow keys.
+function testBlockField(lineNo: number) {
+  const build = (s: EditorState): DecorationSet => {
+    const line = s.doc.line(Math.min(lineNo, s.doc.lines));
+    const touched = s.selection.ranges.some((r) => r.from <= line.to && r.to >= line.from);
+    return touched ? Decoration.none : Decoration.set([Decoration.replace({ block: true, widget: new TestBlock() }).range(line.from, line.to)]);
+  };
+  return StateField.define<DecorationSet>({
+    create: build,
+    update: (_v, tr) => build(tr.state),
+    provide: (f) => [EditorView.decorations.from(f), blockWidgetSources.of((s) => s.field(f, false))],
+  });
+}
+
 const harness = {
+  testBlockWidget(lineNo: number) {
+    view().dispatch({ effects: StateEffect.appendConfig.of(testBlockField(lineNo)) });
+  },
   log,
   clearLog() {
     log.length = 0;
   },
-  settings(patch: { autosaveMs?: number; indentWithTabs?: boolean }) {
+  settings(patch: Partial<typeof settings>) {
     Object.assign(settings, patch);
     host.refreshIndentUnit();
+    host.refreshTypewriterInEditor();
+  },
+  zen(on: boolean) {
+    app.zen = on;
+    host.refreshTypewriterInEditor();
+  },
+  /// A site dialect in which the named features are not rendered (null: no dialect).
+  dialect(off: string[] | null) {
+    app.siteDialect =
+      off === null
+        ? null
+        : ({
+            processor: 'unknown',
+            astroMajor: null,
+            imageGrid: null,
+            mermaidRenderer: 'pele',
+            features: Object.fromEntries(dialectFeatures.map((f) => [f, { renders: !off.includes(f), via: [] }])) as unknown as SiteDialect['features'],
+          } satisfies SiteDialect);
+    host.refreshSiteFeatures();
+  },
+  /// Runs one formatting command by its export name; answers what it answered.
+  format(name: string, arg?: number) {
+    const table = formatting as unknown as Record<string, (...a: unknown[]) => unknown>;
+    const command = (arg === undefined ? table[name] : table[name](arg)) as formatting.EditorCommand;
+    return command(view());
+  },
+  /// Selects [anchor, head] pairs; the first is the main range.
+  select(ranges: [number, number][], userEvent = 'select') {
+    view().dispatch({
+      selection: EditorSelection.create(ranges.map(([a, h]) => EditorSelection.range(a, h))),
+      userEvent,
+    });
+  },
+  selection: () => view().state.selection.ranges.map((r) => [r.anchor, r.head]),
+  /// The drawn text of a 1-based line, widgets' text included.
+  lineText(n: number) {
+    const v = view();
+    const { node } = v.domAtPos(v.state.doc.line(n).from + 0);
+    const el = (node instanceof Element ? node : node.parentElement)?.closest('.cm-line');
+    return el?.textContent ?? null;
+  },
+  lineHtml(n: number) {
+    const v = view();
+    const { node } = v.domAtPos(v.state.doc.line(n).from);
+    return (node instanceof Element ? node : node.parentElement)?.closest('.cm-line')?.outerHTML ?? null;
+  },
+  /// Screen coordinates of a document position (for mouse tests).
+  coords(pos: number) {
+    const c = view().coordsAtPos(pos);
+    return c && { x: (c.left + c.right) / 2, y: (c.top + c.bottom) / 2, top: c.top, bottom: c.bottom };
   },
   /// Opens a file as the app does: a tab, the active path, then the host.
   open(path: string, text: string, kind: 'markdown' | 'text' = 'markdown') {

@@ -126,3 +126,42 @@ export function hotkeyLabel(title: string, id: string): string {
   const hotkey = cmd ? effectiveHotkey(cmd) : '';
   return hotkey ? `${title} (${hotkey})` : title;
 }
+
+/// A hotkey as the user reads it. On Linux that is its text as it stands.
+export function formatCombo(combo: string): string {
+  return combo;
+}
+
+/// The parts of a hotkey for key caps: "Ctrl+Shift+K" gives Ctrl, Shift and K.
+export function comboParts(combo: string): string[] {
+  if (combo === '') return [];
+  // A plus key ("Ctrl++") keeps its own cap.
+  if (combo.endsWith('++')) return [...combo.slice(0, -2).split('+').filter((p) => p !== ''), '+'];
+  return combo.split('+');
+}
+
+// Combos that Linux desktops take before the program sees them.
+const LINUX_RESERVED: Record<string, string> = {
+  'Ctrl+Alt+T': 'opens a terminal on Ubuntu, KDE and Xfce',
+  'Ctrl+Alt+Delete': 'logs out on GNOME and KDE',
+  'Ctrl+Alt+L': 'locks the screen on KDE, Cinnamon and Xfce',
+  'Ctrl+Alt+Escape': 'closes a window by force on KDE and Xfce',
+  'Ctrl+Alt+Tab': 'moves between system controls on GNOME',
+  'Ctrl+Alt+ArrowLeft': 'switches workspaces on GNOME and Xfce',
+  'Ctrl+Alt+ArrowRight': 'switches workspaces on GNOME and Xfce',
+  'Ctrl+Alt+ArrowUp': 'switches workspaces on Xfce and older GNOME',
+  'Ctrl+Alt+ArrowDown': 'switches workspaces on Xfce and older GNOME',
+  'Ctrl+Alt+Shift+ArrowLeft': 'moves the window to another workspace on GNOME',
+  'Ctrl+Alt+Shift+ArrowRight': 'moves the window to another workspace on GNOME',
+  'Alt+Tab': 'switches windows on Linux desktops',
+  'Alt+Shift+Tab': 'switches windows on Linux desktops',
+  'Alt+F2': 'opens the run prompt on GNOME and KDE',
+  'Alt+F4': 'closes the window on Linux desktops',
+  'Alt+Space': 'opens the window menu on GNOME and the launcher on KDE',
+};
+
+/// What the desktop does with a combo it keeps for itself, or null when the program gets it.
+export function reservedComboReason(combo: string): string | null {
+  if (comboParts(combo).slice(0, -1).includes('Super')) return 'belongs to the desktop on Linux';
+  return Object.hasOwn(LINUX_RESERVED, combo) ? LINUX_RESERVED[combo] : null;
+}

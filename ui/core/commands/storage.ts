@@ -40,3 +40,15 @@ export function recordRecentCommand(id: string, listed: (id: string) => boolean)
     // Storage full or refused: the list simply stays as it was.
   }
 }
+
+/// Sets (or, with null, removes) the user's hotkey of a command; the whole object is stored again.
+export function setHotkeyOverride(id: string, combo: string | null) {
+  const overrides = readHotkeyOverrides();
+  if (combo === null) overrides.delete(id);
+  else overrides.set(id, combo);
+  try {
+    localStorage.setItem(HOTKEYS_KEY, JSON.stringify(Object.fromEntries(overrides)));
+  } catch {
+    // Storage refused: the old assignments stay.
+  }
+}

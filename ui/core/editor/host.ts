@@ -11,6 +11,7 @@ import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
+import { refreshTypewriter } from '../../editor/typewriter';
 import {
   brokenLinksCompartment,
   brokenLinksConfig,
@@ -627,3 +628,15 @@ appHooks.dirtyBuffers = () => {
   if (vault === null) return [];
   return dirtyEditorPaths().map((path) => ({ path, vault, content: currentText(path) ?? '' }));
 };
+
+/// Live, then source, then reading, then live again.
+export function cycleEditorMode() {
+  const next: Record<EditorMode, EditorMode> = { live: 'source', source: 'reading', reading: 'live' };
+  applyEditorMode(next[app.editorMode]);
+}
+
+/// Re-measures typewriter mode and scrolls the cursor to its height (after a typewriter setting
+/// changed or zen mode turned on or off).
+export function refreshTypewriterInEditor() {
+  view?.dispatch({ effects: refreshTypewriter.of(null) });
+}

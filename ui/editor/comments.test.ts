@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { Text } from '@codemirror/state';
+import { codeMaskedText, findComments } from './comments';
+import { paragraphAround, sentenceAround } from './typewriter';
+
+const doc = (s: string) => Text.of(s.split('\n'));
+const spans = (s: string) => findComments(doc(s)).map((c) => s.slice(c.from, c.to));
+
+describe('comments', () => {
+  it.each([
+    ['a %%b%% c', ['%%b%%']],
+    ['`%%no%%` and %%yes%%', ['%%yes%%']],
+    ['```\n%%in fence%%\n```\n%%out%%', ['%%out%%']],
+    ['~~~~\n%%x%%\n~~~\n%%still fenced%%\n~~~~\nafter', []],
+    ['a %%spans\ntwo lines%% b', ['%%spans\ntwo lines%%']],
+    ['---\nt: %%fm%%\n---\n%%body%%', ['%%body%%']],
+    ['only %% one', []],
+    ['', []],
+  ])('%j', (text, want) => expect(spans(text)).toEqual(want));
+
+  it('masks code but keeps every offset', () => {
+    const text = 'x `a` y\n```\ncode\n```';
+    const masked = codeMaskedText(doc(text));
+    expect(masked.length).toBe(text.length);
+    expect(masked).toBe('x     y\n   \n    \n   ');
+  });
+});
+
+describe('focus ranges', () => {
+  it('the fallback sentence keeps a closing quote', () => {
+    const text = 'He said "stop." Then he left. Fine';
+    const s = sentenceAround(text, 3, false);
+    expect(text.slice(s.from, s.to)).toBe('He said "stop." ');
+    const t = sentenceAround(text, 20, false);
+    expect(text.slice(t.from, t.to)).toBe('Then he left. ');
+    expect(sentenceAround(text, text.length, false).to).toBe(text.length);
+  });
+
+  it('the paragraph search stops 400 lines each way', () => {
+    const d = doc(Array.from({ length: 1000 }, (_, i) => `line ${i + 1}`).join('\n'));
+    expect(paragraphAround(d, 500)).toEqual({ first: 100, last: 900 });
+    expect(paragraphAround(doc('a\n\nb\nc\n\nd'), 3)).toEqual({ first: 3, last: 4 });
+    expect(paragraphAround(doc('a\n \nb'), 2)).toEqual({ first: 2, last: 2 });
+  });
+});
