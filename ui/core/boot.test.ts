@@ -67,7 +67,9 @@ describe('boot sequence', () => {
       .answer('reveal_window', null)
       .answer('startup_vault', '/start');
     await boot();
-    expect(fake.names().slice(0, 4)).toEqual(['prefs_get', 'plugin:webview|set_zoom', 'reveal_window', 'startup_vault']);
+    // The theme paints the window's background as the settings apply; that call is not a boot step.
+    const steps = fake.names().filter((n) => n !== 'plugin:window|set_background_color');
+    expect(steps.slice(0, 4)).toEqual(['prefs_get', 'plugin:webview|set_zoom', 'reveal_window', 'startup_vault']);
     expect(fake.callsOf('plugin:webview|set_zoom')[0].args.value).toBeCloseTo(1.44, 10);
     expect([app.rightOpen, app.rightTab]).toEqual([true, 'links']);
     expect(opened).toEqual(['/start']);

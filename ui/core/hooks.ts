@@ -30,8 +30,6 @@ export type AppHooks = {
   editorRemeasure?: () => void;
   /// Rebuilds the field-icon map from the preferences once they are loaded.
   loadFieldIcons?: () => void;
-  /// Writes the chosen palette's colours onto the page.
-  applyPalette?: (scheme: 'light' | 'dark') => void;
   /// The title a note's content type gives it, or null when it has no known type.
   typeTitle?: (note: NoteEntry) => string | null;
 };

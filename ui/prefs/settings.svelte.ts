@@ -4,6 +4,7 @@
 import { appHooks } from '../core/hooks';
 import { isLinux } from '../core/messages/platform';
 import { prefsGetValue, prefsLoad, prefsSetValues } from './prefs';
+import { applyPalette, applyWindowDecorations } from './appearance';
 
 export type TextSnippet = { id: string; name: string; body: string };
 
@@ -339,9 +340,7 @@ export function applyAppearance() {
   if (typeof document === 'undefined') return;
   const root = document.documentElement;
   const scheme = effectiveScheme();
-  root.style.colorScheme = scheme;
-  root.classList.toggle('wx-light', scheme === 'light');
-  appHooks.applyPalette?.(scheme);
+  applyPalette(settings.accent, scheme);
   const vars: Record<string, string> = {
     '--editor-font-size': `${settings.fontSize}px`,
     '--sidebar-w': `${settings.sidebarWidth}px`,
@@ -362,6 +361,7 @@ export function applyAppearance() {
   root.classList.toggle('wx-full-width', !settings.readableLineLength);
   root.classList.toggle('wx-hide-branding', settings.hideBranding);
   if (isLinux) root.classList.toggle('wx-system-titlebar', settings.systemTitleBar);
+  applyWindowDecorations(settings.systemTitleBar);
   // Follow the desktop's light/dark switch only while the user asked for "system".
   if (typeof matchMedia === 'function') {
     if (settings.scheme === 'system' && !schemeQuery) {
