@@ -1,6 +1,7 @@
 #include "project/components.h"
 #include "project/content_root.h"
 #include "project/detect.h"
+#include "project/learn/project_model.h"
 #include "shell/command_table.h"
 
 namespace wexa {
@@ -22,6 +23,10 @@ Result scan_components_command(const Args& args, App&) {
 
 Result detect_project_command(const Args& args, App&) { return detect_project(args.text("vault")); }
 
+Result learn_project_command(const Args& args, App&) {
+  return learn_project(args.text("vault"), args.text("projectRoot"));
+}
+
 }  // namespace
 
 std::vector<Command> project_commands() {
@@ -31,6 +36,7 @@ std::vector<Command> project_commands() {
        scan_components_command},
       // Detection may wait on package-manager probes, so it never runs on the calling thread.
       {"detect_project", {{"vault", ArgKind::Text}}, Mode::Task, detect_project_command},
+      {"learn_project", {{"vault", ArgKind::Text}, {"projectRoot", ArgKind::Text}}, Mode::Task, learn_project_command},
   };
 }
 
