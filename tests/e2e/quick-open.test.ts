@@ -47,7 +47,8 @@ describe('quick open', () => {
     expect(await labels()).toEqual(['Road trip', 'plan']);
     await page.keyboard.press('Enter');
     await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
-    expect(await page.textContent('.wx-tab.is-active .wx-tab-label')).toBe('Road trip');
+    // The tab opens once the note has been read.
+    await expect.poll(() => page.textContent('.wx-tab.is-active .wx-tab-label')).toBe('Road trip');
 
     await page.keyboard.press('Control+o');
     await input.waitFor();

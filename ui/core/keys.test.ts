@@ -40,12 +40,9 @@ beforeEach(() => {
   app.contentRoot = '/v';
   app.active = null;
   app.zen = false;
-  registerCommands([
-    ...commandList(),
-    spy('find-in-entry', 'Ctrl+F'),
-    spy('insert-link', 'Ctrl+K'),
-    spy('close-tab', 'Ctrl+W'),
-  ]);
+  const spies = [spy('find-in-entry', 'Ctrl+F'), spy('insert-link', 'Ctrl+K'), spy('close-tab', 'Ctrl+W')];
+  // The spies stand in for the real rows of the same ids.
+  registerCommands([...commandList().filter((c) => !spies.some((s) => s.id === c.id)), ...spies]);
 });
 
 describe('window keys', () => {

@@ -11,6 +11,8 @@ import type { DragSource } from './tree';
 export type EntryActions = {
   /// Opens a file in a tab (a new one, or the one it has) and makes it active.
   openFile: (path: string, kind?: FileKindName) => void | Promise<void>;
+  /// Shows an open tab.
+  activateTab: (path: string) => void;
   /// Closes a tab; the one beside it becomes active when it was active.
   closeTab: (path: string) => void | Promise<void>;
   /// Closes every tab but this one.
@@ -31,6 +33,11 @@ function openTabRecord(path: string, kind: FileKindName = fileKindOf(path)) {
   app.view = 'editor';
 }
 
+function activateTabRecord(path: string) {
+  app.active = findTab(path)?.path ?? path;
+  app.view = 'editor';
+}
+
 function closeTabRecord(path: string) {
   const at = app.tabs.findIndex((t) => samePath(t.path, path));
   if (at < 0) return;
@@ -46,6 +53,7 @@ function closeOtherTabRecords(path: string) {
 
 export const entryActions: EntryActions = {
   openFile: openTabRecord,
+  activateTab: activateTabRecord,
   closeTab: closeTabRecord,
   closeOtherTabs: closeOtherTabRecords,
   resetEditor: () => {},

@@ -9,6 +9,7 @@ import { resetZoom, zoomIn, zoomOut } from '../zoom';
 import { settings, settingsSave } from '../../prefs/settings.svelte';
 import { chooseVault } from '../../vault/open';
 import { revealActive } from '../../vault/tree-actions';
+import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
 import type { AppCommand } from './registry.svelte';
 
 const vaultOpen = () => app.contentRoot != null;
@@ -17,8 +18,10 @@ const showQuickOpen = () => (app.paletteOpen = true);
 
 export function commandList(): AppCommand[] {
   return [
+    paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    saveCommand(),
     {
       id: 'toggle-left-sidebar',
       name: 'Toggle left sidebar',
@@ -43,6 +46,7 @@ export function commandList(): AppCommand[] {
         settingsSave();
       },
     },
+    ...tabCommands(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
@@ -67,6 +71,8 @@ export function commandList(): AppCommand[] {
     },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
+    reopenCommand(),
+    reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
   ];
 }

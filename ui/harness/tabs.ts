@@ -1,0 +1,66 @@
+// Test page for tabs, saving and outside changes: the whole app with a bare editor host, and what
+// the end-to-end tests and the benchmark read or wait for exposed on window.wexaTabs.
+
+import { undo } from '@codemirror/commands';
+import { mount } from 'svelte';
+import { beforeMount } from '../core/boot';
+import * as editor from '../core/editor/host';
+import { app } from '../core/state.svelte';
+import { closeTab, installEditorHandlers, openFile, savePath, saveAllDirty } from '../vault/entries';
+import { onVaultChanged, outsideChangesSettled, type VaultChanged } from '../vault/outside';
+import TabsApp from './TabsApp.svelte';
+
+beforeMount();
+mount(TabsApp, { target: document.getElementById('app')! });
+
+function view() {
+  const v = editor.editorView();
+  if (!v) throw new Error('no editor view');
+  return v;
+}
+
+const harness = {
+  state: () => ({
+    contentRoot: app.contentRoot,
+    loading: app.vaultLoading,
+    active: app.active,
+    view: app.view,
+    tabs: app.tabs.map((t) => ({ ...t })),
+    status: app.status,
+    conflicts: app.conflicts.map((c) => ({ ...c })),
+    navBack: app.navBack.map((e) => e.path),
+    navFwd: app.navFwd.map((e) => e.path),
+  }),
+  text: (path: string) => editor.currentText(path),
+  saved: (path: string) => editor.savedText(path),
+  doc: () => view().state.doc.toString(),
+  cursorLine: () => view().state.doc.lineAt(view().state.selection.main.head).number,
+  goToLine: (n: number) => editor.goToLine(n),
+  undo: () => undo(view()),
+  settled: () => outsideChangesSettled(),
+  openFile: (path: string) => openFile(path),
+  closeTab: (path: string) => closeTab(path),
+  savePath: (path: string, quiet: boolean) => savePath(path, quiet),
+  saveAllDirty: () => saveAllDirty(),
+  /// Switching tabs saves the one left; holding saves lets many tabs stay dirty (the benchmark).
+  holdSaves: (hold: boolean) => (hold ? editor.setAutosaveHandler(null) : installEditorHandlers()),
+  /// Milliseconds the UI takes for one outside-change event, from its arrival to the new text.
+  handleEvent: async (payload: VaultChanged) => {
+    const t = performance.now();
+    await onVaultChanged(payload);
+    return performance.now() - t;
+  },
+  /// Replaces the active editor's text as typing would (one user edit).
+  type: (text: string) => {
+    const v = view();
+    v.dispatch({ changes: { from: v.state.doc.length, insert: text }, userEvent: 'input.type' });
+  },
+};
+
+declare global {
+  interface Window {
+    wexaTabs: typeof harness;
+  }
+}
+window.wexaTabs = harness;
+document.documentElement.dataset.harness = 'ready';

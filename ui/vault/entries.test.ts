@@ -1,0 +1,142 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { tick } from 'svelte';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
+import * as editor from '../core/editor/host';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { defaultSettings, settings } from '../prefs/settings.svelte';
+import {
+  activateTabByIndex,
+  CLOSED_TABS_MAX,
+  closedTabStack,
+  closeTab,
+  cycleTab,
+  openFile,
+  reloadActive,
+  reopenClosedTab,
+  resetEntries,
+  saveErrorText,
+} from './entries';
+
+let fake: FakeBridge;
+const host = document.createElement('div');
+
+beforeAll(() => {
+  // jsdom lays nothing out; the editor only asks ranges for their boxes.
+  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+  document.body.appendChild(host);
+  editor.mountEditor(host);
+});
+afterAll(() => host.remove());
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  fake.answer('read_note', ({ path }) => `text of ${path}`);
+  fake.answer('path_exists', true);
+  fake.answer('clear_recovery_data', null);
+  fake.answer('scan_notes', []);
+  Object.assign(settings, defaultSettings());
+  editor.resetEditor();
+  resetEntries();
+  Object.assign(app, { contentRoot: '/v', project: null, vaultLoading: false, tabs: [], active: null, conflicts: [], navBack: [], navFwd: [], status: '' });
+});
+
+async function openTabs(n: number) {
+  for (let i = 1; i <= n; i++) await openFile(`/v/${i}.md`);
+}
+
+const activeName = () => app.active?.replace('/v/', '');
+
+describe('switching tabs', () => {
+  it.each([
+    // tabs, active (0 for none), action, active after
+    [3, 3, () => cycleTab(1), '1.md'],
+    [3, 1, () => cycleTab(-1), '3.md'],
+    [3, 0, () => cycleTab(1), '1.md'],
+    [3, 0, () => cycleTab(-1), '3.md'],
+    [1, 1, () => cycleTab(1), '1.md'],
+    [3, 1, () => activateTabByIndex(5), '3.md'],
+    [4, 1, () => activateTabByIndex(9), '4.md'],
+    [4, 4, () => activateTabByIndex(2), '2.md'],
+  ] as const)('%i tabs, tab %i active: %s → %s', async (tabs, active, act, want) => {
+    await openTabs(tabs);
+    app.active = active === 0 ? null : `/v/${active}.md`;
+    act();
+    expect(activeName()).toBe(want);
+  });
+});
+
+describe('closed tabs', () => {
+  it('keeps the 30 most recent and reopens the newest that is neither open nor gone', async () => {
+    await openTabs(31);
+    for (let i = 1; i <= 31; i++) await closeTab(`/v/${i}.md`);
+    expect(closedTabStack()).toHaveLength(CLOSED_TABS_MAX);
+    expect(closedTabStack()[0]).toBe('/v/2.md');
+
+    await openFile('/v/30.md');
+    fake.answer('path_exists', ({ path }) => path !== '/v/31.md');
+    await reopenClosedTab();
+    // 31 vanished and 30 is open: 29 comes back.
+    expect(activeName()).toBe('29.md');
+    expect(app.tabs.map((t) => t.path)).toEqual(['/v/30.md', '/v/29.md']);
+  });
+
+  it('keeps a tab whose write fails open, marked, with its text in a recovery entry', async () => {
+    await openFile('/v/1.md');
+    const view = editor.editorView()!;
+    view.dispatch({ changes: { from: 0, insert: 'typed ' } });
+    fake.fail('write_note', 'Permission denied (os error 13)');
+    fake.answer('save_recovery_data', null).answer('save_crash_report', null);
+    await closeTab('/v/1.md');
+    expect(app.tabs.map((t) => [t.path, t.saveFailed])).toEqual([['/v/1.md', true]]);
+    expect(app.status).toBe('Wexa could not save this entry. Your text is still here.');
+    expect(fake.callsOf('save_recovery_data')[0].args.value).toMatchObject({
+      originalPath: '/v/1.md',
+      content: 'typed text of /v/1.md',
+      reason: 'save-failed',
+    });
+    expect(editor.currentText('/v/1.md')).toBe('typed text of /v/1.md');
+  });
+});
+
+describe('reloading the active entry', () => {
+  it('asks before dropping edits that cannot be saved, and keeps them when declined', async () => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'mine ' } });
+    fake.fail('write_note', 'disk quota exceeded').answer('save_recovery_data', null).answer('save_crash_report', null);
+    const reads = fake.callsOf('read_note').length;
+    const done = reloadActive();
+    for (let i = 0; i < 20 && !dialogs.confirm; i++) await tick();
+    expect(dialogs.confirm?.request).toMatchObject({
+      title: 'Reload entry',
+      message: 'Reload from disk? Unsaved changes in this entry will be lost.',
+      okLabel: 'Reload',
+      danger: true,
+    });
+    dialogs.confirm!.answer(false);
+    await done;
+    expect(editor.currentText('/v/1.md')).toBe('mine text of /v/1.md');
+    expect(fake.callsOf('read_note')).toHaveLength(reads);
+  });
+});
+
+describe('opening', () => {
+  it('refuses a file outside the vault and the project without reading it', async () => {
+    await openFile('/elsewhere/a.md');
+    expect(app.status).toBe('That file is not in the current vault');
+    expect(app.tabs).toEqual([]);
+    expect(fake.callsOf('read_note')).toEqual([]);
+  });
+});
+
+describe('the failed-save sentence', () => {
+  it.each([
+    ['', 'Wexa could not save this entry. Your text is still here.'],
+    ['Permission denied (os error 13)', 'Wexa could not save this entry. Your text is still here.'],
+    ['disk quota exceeded', 'disk quota exceeded Your text is still here.'],
+    ['Could not write \\\\?\\C:\\v\\a.md', 'Could not write C:\\v\\a.md Your text is still here.'],
+  ])('%j → %j', (error, want) => {
+    expect(saveErrorText(new Error(error))).toBe(want);
+  });
+});

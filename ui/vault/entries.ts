@@ -1,0 +1,455 @@
+// Opening, switching, saving, closing and reopening entries. The editor host holds every text
+// (current and last saved); this module decides when to read, write and show, and what a failed
+// write leaves behind: never lost text, always a recovery entry and a sentence saying so.
+
+import {
+  clearRecoveryData,
+  pathExists,
+  readFileBytes,
+  readNote,
+  recreateNote,
+  resolveSiteConfigs,
+  revealInExplorer,
+  saveCrashReport,
+  saveRecoveryData,
+  writeNote,
+  writeTextFile,
+  type FileKindName,
+} from '../core/client';
+import { confirm } from '../core/dialogs/dialogs.svelte';
+import * as editor from '../core/editor/host';
+import { rebasePath, recordVisit } from '../core/history';
+import { baseName, isAtOrInside, samePath } from '../core/paths';
+import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
+import { settings } from '../prefs/settings.svelte';
+import { fileKindOf } from './kinds';
+import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
+
+export const CLOSED_TABS_MAX = 30;
+export const INDEX_REFRESH_MS = 1500;
+export const RENAME_RETRY_MS = 600;
+
+const MEDIA_KINDS = new Set<FileKindName>(['image', 'audio', 'video', 'pdf', 'other']);
+export const isMediaKind = (kind: FileKindName) => MEDIA_KINDS.has(kind);
+
+const message = (e: unknown) => (e instanceof Error ? e.message : e == null ? '' : String(e));
+const stripLongPrefix = (text: string) => text.replaceAll('\\\\?\\', '');
+
+function setStatus(text: string, ms: number) {
+  app.status = text;
+  clearStatusAfter(ms);
+}
+
+/// Paths of the most recently closed tabs, newest last.
+let closedTabs: string[] = [];
+/// One automatic re-save after an outside rename at a time.
+let retrying = false;
+let indexTimer: ReturnType<typeof setTimeout> | null = null;
+/// The bytes of open media tabs, for the media view.
+const mediaBytes = new Map<string, Uint8Array>();
+/// Paths given a recovery entry since the page loaded; a text back at its saved state clears it.
+const recoveryStored = new Set<string>();
+
+export const closedTabStack = (): readonly string[] => closedTabs;
+export const mediaBytesOf = (path: string) => mediaBytes.get(path) ?? null;
+
+export function conflictFor(path: string): Conflict | undefined {
+  return app.conflicts.find((c) => samePath(c.path, path));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery entries and crash reports
+
+function recoveryEntry(path: string, content: string, reason: 'save-failed' | 'backup') {
+  return {
+    timestamp: new Date().toISOString(),
+    originalPath: path,
+    vault: app.contentRoot ?? '',
+    content,
+    fileName: baseName(path),
+    reason,
+  };
+}
+
+export async function storeRecovery(path: string, content: string, reason: 'save-failed' | 'backup') {
+  recoveryStored.add(path);
+  await saveRecoveryData(recoveryEntry(path, content, reason)).catch(() => {});
+}
+
+/// Forgets a path's recovery entry; failures are ignored.
+export async function clearRecoveryEntry(path: string) {
+  recoveryStored.delete(path);
+  await clearRecoveryData(path).catch(() => {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+function showTab(tab: Tab) {
+  if (isMediaKind(tab.kind)) editor.parkEditor();
+  else editor.showInEditor(tab.path);
+}
+
+async function readText(path: string, kind: FileKindName): Promise<string> {
+  const vault = app.contentRoot!;
+  if (kind === 'text') return new TextDecoder().decode(await readFileBytes(vault, path, projectRootFor(path)));
+  return readNote(vault, path);
+}
+
+/// Opens a file in a tab (its own, or a new one at the end) and makes it active.
+export async function openFile(path: string, name?: string, kind: FileKindName = 'markdown'): Promise<void> {
+  const vault = app.contentRoot;
+  if (vault == null || app.vaultLoading) return;
+  path = path.replace(/^\\\\\?\\/, '');
+  if (!inVaultOrProject(path)) {
+    setStatus('That file is not in the current vault', 4000);
+    return;
+  }
+  app.paletteOpen = false;
+  const existing = findTab(path);
+  if (existing && samePath(app.active, existing.path)) {
+    app.view = 'editor';
+    if (!isMediaKind(existing.kind)) editor.focusEditor();
+    return;
+  }
+  let tab = existing;
+  if (!tab) {
+    const title = kind === 'markdown' ? noteTitle(path, name) : (name ?? baseName(path));
+    let text: string | null = null;
+    try {
+      if (isMediaKind(kind)) mediaBytes.set(path, await readFileBytes(vault, path, projectRootFor(path)));
+      else text = await readText(path, kind);
+    } catch (e) {
+      setStatus(`Cannot open file: ${message(e)}`, 5000);
+      return;
+    }
+    if (!samePath(app.contentRoot, vault)) return;
+    // Another open of the same file may have finished first.
+    tab = findTab(path);
+    if (!tab) {
+      app.tabs.push({ path, name: title, kind, dirty: false, missing: false, saveFailed: false });
+      tab = app.tabs.at(-1)!;
+      if (text !== null) editor.openInEditor(path, text, kind === 'text' ? 'text' : 'markdown');
+    }
+  }
+  if (!samePath(app.active, tab.path)) recordVisit(app.active);
+  app.active = tab.path;
+  app.view = 'editor';
+  showTab(tab);
+  if (!isMediaKind(tab.kind)) editor.focusEditor();
+}
+
+/// Shows an open tab, noting the file being left in the history.
+export function activateTab(path: string) {
+  app.view = 'editor';
+  const tab = findTab(path);
+  if (!tab || samePath(app.active, tab.path)) return;
+  recordVisit(app.active);
+  app.active = tab.path;
+  showTab(tab);
+  if (!isMediaKind(tab.kind)) editor.focusEditor();
+}
+
+/// The next (+1) or previous (-1) tab, wrapping around; without an active tab the first or last.
+export function cycleTab(step: 1 | -1) {
+  const tabs = app.tabs;
+  if (tabs.length < 2) return;
+  const at = tabs.findIndex((t) => samePath(t.path, app.active));
+  const next = at < 0 ? (step > 0 ? tabs[0] : tabs[tabs.length - 1]) : tabs[(at + step + tabs.length) % tabs.length];
+  activateTab(next.path);
+}
+
+/// Tab number `n` from 1; the last tab for 9 and above, or when there are fewer than `n`.
+export function activateTabByIndex(n: number) {
+  const tabs = app.tabs;
+  if (tabs.length === 0) return;
+  const at = n >= 9 ? tabs.length - 1 : Math.min(Math.max(1, n), tabs.length) - 1;
+  activateTab(tabs[at].path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+/// The text shown for a failed save.
+export function saveErrorText(error: unknown): string {
+  const text = message(error).trim();
+  if (text === '' || /os error \d+/i.test(text)) return 'Wexa could not save this entry. Your text is still here.';
+  return `${stripLongPrefix(text)} Your text is still here.`;
+}
+
+function savedTime(now = new Date()): string {
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${two(now.getHours())}:${two(now.getMinutes())}`;
+}
+
+async function writeEntry(path: string, kind: FileKindName, missing: boolean, content: string) {
+  const vault = app.contentRoot!;
+  if (missing) await recreateNote(vault, path, content);
+  else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
+  else await writeNote(vault, path, content);
+}
+
+/// Saves an entry; answers whether it is saved now. A quiet save (autosave, before other
+/// operations) shows nothing when all is well and leaves missing and conflicting tabs alone.
+export async function savePath(path: string, quiet: boolean): Promise<boolean> {
+  if (app.contentRoot == null) return false;
+  const tab = findTab(path);
+  const at = tab?.path ?? path;
+  if (tab && isMediaKind(tab.kind)) return true;
+  const text = editor.currentText(at);
+  if (text === null) return false;
+  if (quiet && (tab?.missing || conflictFor(at))) return false;
+  if (!tab?.missing && !editor.isDirty(at)) {
+    if (!quiet) setStatus('Already saved', 3000);
+    return true;
+  }
+  // The modified-date stamp needs the collection's schema, which the content model does not
+  // provide yet: without a collection nothing is stamped.
+  const content = editor.restoreLineEndings(at, text);
+  try {
+    await writeEntry(at, tab?.kind ?? 'markdown', tab?.missing ?? false, content);
+  } catch (e) {
+    return failedSave(tab, at, e, quiet, text);
+  }
+  // The tab may have followed an outside rename while the write was under way.
+  const now = tab?.path ?? at;
+  void clearRecoveryEntry(now);
+  editor.markSaved(now, text);
+  if (tab) {
+    tab.missing = false;
+    tab.saveFailed = false;
+    tab.dirty = editor.isDirty(now);
+  }
+  scheduleIndexRefresh();
+  if (!quiet) setStatus(`Saved ${savedTime()}`, 4000);
+  return true;
+}
+
+async function failedSave(tab: Tab | undefined, path: string, error: unknown, quiet: boolean, text: string): Promise<boolean> {
+  const exists = await pathExists(path).catch(() => true);
+  if (exists) {
+    await storeRecovery(path, text, 'save-failed');
+    void saveCrashReport({
+      timestamp: new Date().toISOString(),
+      message: message(error),
+      stack: error instanceof Error ? (error.stack ?? '') : '',
+      context: 'saveActive',
+      vault: app.contentRoot,
+      activePath: app.active,
+    }).catch(() => {});
+    if (tab) tab.saveFailed = true;
+    setStatus(saveErrorText(error), 8000);
+    return false;
+  }
+  if (tab && !retrying) {
+    retrying = true;
+    try {
+      await new Promise((r) => setTimeout(r, RENAME_RETRY_MS));
+      // The outside-change handling followed a rename meanwhile: save once at the new place.
+      if (tab.path !== path) return await savePath(tab.path, quiet);
+    } finally {
+      retrying = false;
+    }
+  }
+  if (tab) tab.missing = true;
+  setStatus(`${tab?.name || 'This entry'} was deleted outside Wexa. The text is still here; saving writes it back.`, 10000);
+  return false;
+}
+
+/// Saves the active entry, committing a front-matter field being edited first.
+export async function saveActive(quiet: boolean): Promise<boolean> {
+  if (app.active == null) return false;
+  editor.keepFrontmatterFocus();
+  return savePath(app.active, quiet);
+}
+
+/// Saves every entry with unsaved edits quietly; what stays unsaved gets a "backup" recovery entry.
+export async function saveAllDirty(): Promise<void> {
+  if (app.contentRoot == null) return;
+  editor.keepFrontmatterFocus();
+  // The loop saves the pending autosave's file too.
+  const pending = editor.pendingAutosave();
+  if (pending !== null) editor.cancelAutosave(pending);
+  for (const path of editor.dirtyEditorPaths()) {
+    const tab = findTab(path);
+    if (tab && isMediaKind(tab.kind)) continue;
+    const saved = await savePath(path, true);
+    if (!saved && editor.isDirty(path)) await storeRecovery(path, editor.currentText(path) ?? '', 'backup');
+  }
+}
+
+/// Reloads the notes index 1.5 s after the last request.
+export function scheduleIndexRefresh() {
+  if (indexTimer !== null) clearTimeout(indexTimer);
+  indexTimer = setTimeout(() => {
+    indexTimer = null;
+    void refreshIndex().catch(() => {});
+  }, INDEX_REFRESH_MS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reloading, configuration files, the project folder
+
+/// Reads the active entry again, after saving (or, when that fails, giving up) its edits.
+export async function reloadActive(): Promise<void> {
+  const path = app.active;
+  const tab = path == null ? undefined : findTab(path);
+  if (!tab || isMediaKind(tab.kind)) return;
+  const at = tab.path;
+  editor.cancelAutosave(at);
+  if (editor.isDirty(at)) {
+    await savePath(at, true);
+    if (
+      editor.isDirty(at) &&
+      !(await confirm('Reload from disk? Unsaved changes in this entry will be lost.', {
+        title: 'Reload entry',
+        okLabel: 'Reload',
+        danger: true,
+      }))
+    )
+      return;
+  }
+  let text: string;
+  try {
+    text = await readText(at, tab.kind);
+  } catch (e) {
+    setStatus(`Could not read ${at}: ${message(e)}`, 8000);
+    return;
+  }
+  if (!samePath(app.active, tab.path)) return;
+  editor.reloadInEditor(tab.path, text);
+  tab.dirty = false;
+  void clearRecoveryEntry(tab.path);
+  setStatus('Reloaded from disk', 3000);
+}
+
+const CONFIG_MISSING = {
+  site: 'src/config.ts or astro.config.*',
+  astro: 'astro.config.*',
+  content: 'content.config.* or astro.config.*',
+} as const;
+
+/// Opens the site's, Astro's or the content collections' configuration file in a text tab.
+export async function openProjectConfig(which: 'site' | 'astro' | 'content'): Promise<void> {
+  const project = app.project;
+  const vault = app.contentRoot;
+  if (!project?.hasAstro || vault == null) {
+    setStatus('No Astro project detected', 4000);
+    return;
+  }
+  if (app.siteConfigs == null) app.siteConfigs = await resolveSiteConfigs(vault, project.root, null).catch(() => null);
+  const c = app.siteConfigs;
+  const astro = c?.astroConfig ?? null;
+  const file = which === 'site' ? (c?.siteConfig ?? astro) : which === 'content' ? (c?.contentConfig ?? astro) : astro;
+  if (!file) {
+    setStatus(`${CONFIG_MISSING[which]} not found in this project`, 4000);
+    return;
+  }
+  await openFile(file, baseName(file), 'text');
+}
+
+export async function revealProjectRoot(): Promise<void> {
+  const root = app.project?.root;
+  if (!root) {
+    setStatus('No Astro project detected', 4000);
+    return;
+  }
+  await revealInExplorer(root).catch((e) => setStatus(`Cannot reveal project: ${message(e)}`, 5000));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing and reopening
+
+/// Closes a tab, writing its edits first; a tab whose write fails stays open.
+export async function closeTab(path: string): Promise<void> {
+  const tab = findTab(path);
+  if (!tab) return;
+  if (samePath(app.active, tab.path)) editor.keepFrontmatterFocus();
+  if (conflictFor(tab.path)) {
+    setStatus(`Choose which version of ${tab.name} to keep before closing it.`, 5000);
+    return;
+  }
+  const at = tab.path;
+  if (inVaultOrProject(at) && !isMediaKind(tab.kind) && (tab.dirty || editor.isDirty(at))) {
+    editor.cancelAutosave(at);
+    const text = editor.currentText(at) ?? '';
+    try {
+      await writeEntry(at, tab.kind, tab.missing, editor.restoreLineEndings(at, text));
+    } catch (e) {
+      await failedSave(tab, at, e, false, text);
+      return;
+    }
+    void clearRecoveryEntry(at);
+    scheduleIndexRefresh();
+  }
+  const index = app.tabs.indexOf(tab);
+  if (index < 0) return; // closed meanwhile
+  const wasActive = samePath(app.active, tab.path);
+  mediaBytes.delete(tab.path);
+  closedTabs = [...closedTabs.filter((p) => p !== tab.path), tab.path].slice(-CLOSED_TABS_MAX);
+  app.tabs.splice(index, 1);
+  editor.closeInEditor(tab.path);
+  if (!wasActive) return;
+  const next = app.tabs[index] ?? app.tabs[index - 1];
+  if (next) {
+    app.active = next.path;
+    showTab(next);
+  } else {
+    app.active = null;
+    if (settings.showDashboard && app.contentTypes.length > 0) app.view = 'dashboard';
+  }
+}
+
+export async function closeActiveTab(): Promise<void> {
+  if (app.active != null) await closeTab(app.active);
+}
+
+/// Closes every tab but this one, each through `closeTab`.
+export async function closeOtherTabs(path: string): Promise<void> {
+  for (const t of app.tabs.filter((t) => !samePath(t.path, path))) await closeTab(t.path);
+}
+
+/// Reopens the most recently closed tab that is not open and still exists.
+export async function reopenClosedTab(): Promise<void> {
+  while (closedTabs.length > 0) {
+    const path = closedTabs[closedTabs.length - 1];
+    closedTabs = closedTabs.slice(0, -1);
+    if (findTab(path)) continue;
+    if (!(await pathExists(path).catch(() => false))) continue;
+    const kind = fileKindOf(path);
+    await openFile(path, undefined, kind);
+    return;
+  }
+}
+
+/// Drops what this module keeps of the vault being left.
+export function resetEntries() {
+  closedTabs = [];
+  mediaBytes.clear();
+  recoveryStored.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor's hooks
+
+export function installEditorHandlers() {
+  editor.setAutosaveHandler((path) => void savePath(path, true));
+  editor.setCleanHandler((path) => {
+    if (recoveryStored.has(path)) void clearRecoveryEntry(path);
+  });
+  editor.setDiscardHandler((path, text) => void storeRecovery(path, text, 'backup'));
+}
+
+/// Re-points what this module keeps for a file or folder renamed or moved from `from` to `to`.
+export function repointEntryRecords(from: string, to: string) {
+  const move = (p: string) => (isAtOrInside(p, from) ? rebasePath(p, from, to) : p);
+  closedTabs = closedTabs.map(move);
+  for (const [p, bytes] of [...mediaBytes]) {
+    mediaBytes.delete(p);
+    mediaBytes.set(move(p), bytes);
+  }
+  for (const p of [...recoveryStored]) {
+    recoveryStored.delete(p);
+    recoveryStored.add(move(p));
+  }
+}

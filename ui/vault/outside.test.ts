@@ -1,0 +1,90 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { changedFilesOf, isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
+
+let fake: FakeBridge;
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  fake.answer('list_vault', []).answer('scan_notes', []).answer('read_wexa_json', { data: null, problem: null });
+  Object.assign(settings, defaultSettings());
+  Object.assign(app, { contentRoot: '/v', project: null, tabs: [], active: null, conflicts: [], notesIndex: [] });
+});
+afterEach(() => vi.useRealTimers());
+
+describe('changedFilesOf', () => {
+  it.each([
+    [['/v/a.md', 3, '/v/b.md'], { count: 2, paths: ['/v/a.md', '/v/b.md'] }],
+    [4, { count: 4, paths: null }],
+    [{ changed: ['a.md'], skipped: [] }, { count: 1, paths: ['a.md'] }],
+    [{ files: ['a.md', 'b.md'], count: 7 }, { count: 7, paths: ['a.md', 'b.md'] }],
+    [{ count: 3 }, { count: 3, paths: null }],
+    [{ changed: 'a.md' }, { count: 0, paths: null }],
+    ['junk', { count: 0, paths: null }],
+    [null, { count: 0, paths: null }],
+    [Number.NaN, { count: 0, paths: null }],
+  ])('%j → %j', (answer, want) => {
+    expect(changedFilesOf(answer)).toEqual(want);
+  });
+});
+
+describe('the conflict length sentence', () => {
+  const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join('\n');
+  it.each([
+    [10, 12, 'The version on disk is longer by 2 lines.'],
+    [12, 11, 'The version on disk is shorter by 1 line.'],
+    [5, 6, 'The version on disk is longer by 1 line.'],
+    [4, 4, 'Both versions are the same length.'],
+  ])('mine %i lines, disk %i → %s', (mine, theirs, want) => {
+    expect(lengthSentence(lines(mine), lines(theirs))).toBe(want);
+  });
+});
+
+describe('model files', () => {
+  it.each([
+    ['/v/src/content.config.ts', true],
+    ['/v/src/content.config.mjs', true],
+    ['/v/src/content/config.ts', true],
+    ['/v/.wexa/types.json', true],
+    ['/v/src/content/blog/config.ts', false],
+    ['/v/src/my-content.config.ts', false],
+    ['/v/blog/post.md', false],
+  ])('%s → %s', (path, want) => {
+    expect(isModelFile(path)).toBe(want);
+  });
+});
+
+describe('the refresh after outside changes', () => {
+  const refreshCalls = () => fake.names().filter((n) => ['learn_project', 'read_wexa_json', 'list_vault', 'scan_notes'].includes(n));
+
+  it('runs once, 300 ms after the last of twenty events 100 ms apart', async () => {
+    vi.useFakeTimers();
+    for (let i = 0; i < 20; i++) {
+      await onVaultChanged({ changed: [`/v/n${i}.md`] });
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(refreshCalls()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(REFRESH_MS - 100 - 1);
+    expect(refreshCalls()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(refreshCalls()).toEqual(['list_vault', 'scan_notes']);
+  });
+
+  it('reloads the content model first when a model file changed, even if a later event had none', async () => {
+    vi.useFakeTimers();
+    await onVaultChanged({ changed: ['/v/src/content.config.ts'] });
+    await onVaultChanged({ changed: ['/v/a.md'] });
+    await vi.advanceTimersByTimeAsync(REFRESH_MS);
+    expect(refreshCalls()).toEqual(['read_wexa_json', 'scan_notes', 'list_vault', 'scan_notes']);
+  });
+
+  it('ignores events while no vault is open', async () => {
+    vi.useFakeTimers();
+    app.contentRoot = null;
+    await onVaultChanged({ changed: ['/v/a.md'] });
+    await vi.advanceTimersByTimeAsync(REFRESH_MS * 2);
+    expect(fake.calls).toEqual([]);
+  });
+});

@@ -1,0 +1,218 @@
+// What other programs do to the vault, brought into the UI: tabs follow renames, tabs of removed
+// files are marked, clean tabs take the disk's text, and a tab with unsaved edits whose file
+// changed raises a conflict for the user to settle. The tree and the index follow, debounced.
+
+import { listen } from '../core/bridge';
+import { readNote, watchVault } from '../core/client';
+import * as editor from '../core/editor/host';
+import { forgetPath, moveFolder, rebasePath } from '../core/history';
+import { isAtOrInside, pathKey, samePath } from '../core/paths';
+import { app, findTab, type Tab } from '../core/state.svelte';
+import { clearRecoveryEntry, repointEntryRecords, savePath } from './entries';
+import { loadContentModel, refreshIndex, refreshTree } from './open';
+
+export const REFRESH_MS = 300;
+
+export type VaultChanged = {
+  renames?: { from: string; to: string }[];
+  changed?: string[];
+  removed?: string[];
+  bulk?: boolean;
+};
+
+let listening = false;
+// Handlers of successive events run one after another, so two events for one path never
+// interleave their reads.
+let queue: Promise<void> = Promise.resolve();
+let refreshTimer: ReturnType<typeof setTimeout> | null = null;
+let modelPending = false;
+
+const toLf = (text: string) => text.replace(/\r\n?/g, '\n');
+
+/// Subscribes to outside changes once per page, then watches the vault; failures are ignored.
+export function startVaultWatch(vault: string) {
+  if (!listening) {
+    listening = true;
+    listen<VaultChanged>('vault-changed', (payload) => {
+      queue = queue.then(() => onVaultChanged(payload)).catch((e) => console.error('an outside change failed', e));
+    });
+  }
+  void watchVault(vault).catch(() => {});
+}
+
+/// Settles once every event that arrived so far has been handled (tests and benchmarks).
+export const outsideChangesSettled = () => queue;
+
+const MODEL_FILE = /(?:^|\/)(?:content\.config\.(?:js|ts|mjs|mts)|content\/config\.(?:js|ts|mjs|mts))$/;
+
+/// True for a file whose change can alter the content model.
+export function isModelFile(path: string): boolean {
+  const key = pathKey(path);
+  return key.includes('/.wexa/') || MODEL_FILE.test(key);
+}
+
+const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
+
+export async function onVaultChanged(payload: VaultChanged) {
+  if (app.contentRoot == null || payload == null || typeof payload !== 'object') return;
+  let model = false;
+  for (const r of Array.isArray(payload.renames) ? payload.renames : []) {
+    if (typeof r?.from !== 'string' || typeof r?.to !== 'string') continue;
+    model ||= isModelFile(r.from) || isModelFile(r.to);
+    followOutsideRename(r.from, r.to);
+  }
+  for (const path of texts(payload.removed)) {
+    model ||= isModelFile(path);
+    markRemovedTabs(path);
+  }
+  const changed = texts(payload.changed);
+  model ||= changed.some(isModelFile);
+  await reloadChangedTabs(changed);
+  scheduleRefresh(model);
+}
+
+const tabsAtOrInside = (path: string) => app.tabs.filter((t) => isAtOrInside(t.path, path));
+
+export function followOutsideRename(from: string, to: string) {
+  const arrived = app.tabs.filter((t) => isAtOrInside(t.path, to) && !isAtOrInside(t.path, from)).map((t) => t.path);
+  const known =
+    tabsAtOrInside(from).length > 0 || app.notesIndex.some((n) => isAtOrInside(n.path, from)) || samePath(app.active, from);
+  if (known) repointTabs(from, to);
+  if (arrived.length > 0) void reloadChangedTabs(arrived);
+}
+
+/// Re-points everything the UI holds for a path that changed its name or place.
+export function repointTabs(from: string, to: string) {
+  for (const tab of tabsAtOrInside(from)) {
+    const r = rebasePath(tab.path, from, to);
+    editor.renameInEditor(tab.path, r);
+    tab.missing = false;
+    if (samePath(app.active, tab.path)) app.active = r;
+    if (app.revealPath != null && isAtOrInside(app.revealPath, tab.path)) app.revealPath = r;
+    for (const c of app.conflicts) if (samePath(c.path, tab.path)) c.path = r;
+    tab.path = r;
+  }
+  moveFolder(from, to);
+  repointEntryRecords(from, to);
+  if (app.focusFolder != null && isAtOrInside(app.focusFolder, from)) app.focusFolder = rebasePath(app.focusFolder, from, to);
+  if (app.notesIndex.some((n) => isAtOrInside(n.path, from)))
+    app.notesIndex = app.notesIndex.map((n) => (isAtOrInside(n.path, from) ? { ...n, path: rebasePath(n.path, from, to) } : n));
+}
+
+export function markRemovedTabs(path: string) {
+  const affected = tabsAtOrInside(path);
+  for (const tab of affected) tab.missing = true;
+  if (affected.length === 0) forgetPath(path);
+}
+
+const editable = (tab: Tab) => tab.kind === 'markdown' || tab.kind === 'text';
+
+/// Reloads clean tabs of the paths from disk and raises a conflict for a tab with unsaved edits
+/// whose file no longer holds what was last saved.
+export async function reloadChangedTabs(paths: string[]) {
+  for (const path of paths) {
+    const vault = app.contentRoot;
+    if (vault == null) return;
+    const tab = findTab(path);
+    if (!tab || !editable(tab)) continue;
+    let disk: string;
+    try {
+      disk = await readNote(vault, tab.path);
+    } catch {
+      continue;
+    }
+    if (!samePath(app.contentRoot, vault)) return;
+    tab.missing = false;
+    const mine = editor.currentText(tab.path);
+    if (mine === null || toLf(mine) === toLf(disk)) continue;
+    if (!editor.isDirty(tab.path)) {
+      editor.replaceFromDisk(tab.path, disk);
+      continue;
+    }
+    const saved = editor.savedText(tab.path);
+    if (saved !== null && toLf(saved) === toLf(disk)) continue;
+    raiseConflict(tab, mine, disk);
+  }
+}
+
+function raiseConflict(tab: Tab, mine: string, theirs: string) {
+  const at = app.conflicts.findIndex((c) => samePath(c.path, tab.path));
+  if (at >= 0) app.conflicts = app.conflicts.map((c, i) => (i === at ? { ...c, mine, theirs } : c));
+  else app.conflicts = [...app.conflicts, { path: tab.path, name: tab.name, mine, theirs }];
+}
+
+/// Reloads the open tabs matching the paths (exactly, or by a trailing vault-relative part), or
+/// every open tab without a list.
+export async function reloadOpenTabs(paths?: string[]) {
+  const matches = (tab: Tab) =>
+    paths === undefined ||
+    paths.some((p) => samePath(tab.path, p) || pathKey(tab.path).endsWith('/' + pathKey(p).replace(/^\/+/, '')));
+  await reloadChangedTabs(app.tabs.filter(matches).map((t) => t.path));
+}
+
+/// A command's answer as a count of changed files and, when it names them, their paths.
+export function changedFilesOf(answer: unknown): { count: number; paths: string[] | null } {
+  if (Array.isArray(answer)) {
+    const paths = texts(answer);
+    return { count: paths.length, paths };
+  }
+  if (typeof answer === 'number' && Number.isFinite(answer)) return { count: answer, paths: null };
+  if (answer !== null && typeof answer === 'object') {
+    const o = answer as Record<string, unknown>;
+    const count = typeof o.count === 'number' && Number.isFinite(o.count) ? o.count : null;
+    for (const key of ['paths', 'changed', 'files'])
+      if (Array.isArray(o[key])) {
+        const paths = texts(o[key]);
+        return { count: count ?? paths.length, paths };
+      }
+    if (count !== null) return { count, paths: null };
+  }
+  return { count: 0, paths: null };
+}
+
+/// One refresh of the tree and the index 300 ms after the last request; a model file seen by
+/// any request makes it reload the content model first.
+export function scheduleRefresh(model: boolean) {
+  if (model) modelPending = true;
+  if (refreshTimer !== null) clearTimeout(refreshTimer);
+  refreshTimer = setTimeout(() => {
+    refreshTimer = null;
+    const reloadModel = modelPending;
+    modelPending = false;
+    void (async () => {
+      if (reloadModel) await loadContentModel();
+      await refreshTree();
+      await refreshIndex();
+    })().catch(() => {});
+  }, REFRESH_MS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog's two choices
+
+const tabFor = (path: string) => findTab(path) ?? app.tabs.find((t) => pathKey(t.path) === pathKey(path));
+
+export function useDiskVersion(path: string) {
+  const conflict = app.conflicts.find((c) => samePath(c.path, path));
+  if (!conflict) return;
+  editor.replaceFromDisk(conflict.path, conflict.theirs);
+  const tab = tabFor(conflict.path);
+  if (tab) tab.dirty = false;
+  app.conflicts = app.conflicts.filter((c) => !samePath(c.path, path));
+  void clearRecoveryEntry(conflict.path);
+}
+
+export async function keepMyVersion(path: string) {
+  const tab = tabFor(path);
+  if (tab) tab.dirty = true;
+  app.conflicts = app.conflicts.filter((c) => !samePath(c.path, path));
+  await savePath(tab?.path ?? path, false);
+}
+
+/// The dialog's comparison of the two versions' lengths.
+export function lengthSentence(mine: string, theirs: string): string {
+  const diff = theirs.split('\n').length - mine.split('\n').length;
+  if (diff === 0) return 'Both versions are the same length.';
+  const n = Math.abs(diff);
+  return `The version on disk is ${diff > 0 ? 'longer' : 'shorter'} by ${n} line${n === 1 ? '' : 's'}.`;
+}
