@@ -1,0 +1,130 @@
+// search_notes beside ripgrep on real Markdown: every .md of an installed node_modules (the
+// dev-blog fixture's, else the repo's own), copied into numbered folders until there are at
+// least 3,000 files, with node_modules path parts renamed (the search skips them) and dot-names
+// left out. For a common and a rare word it prints search_notes ms (median of 5 warm runs, in
+// process, limit 500), `rg -j1 --ignore-case --fixed-strings --count WORD` ms, default-thread
+// rg ms and the ratios. Target: at most 1.5 x rg -j1; stretch: 1.5 x rg.
+//   bench_search_vs_rg [SOURCE_FOLDER [COMMON_WORD RARE_WORD]]
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "links/search_notes.h"
+#include "platform/process.h"
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
+constexpr std::size_t kLeastFiles = 3000;
+
+double median_ms(const std::function<void()>& run) {
+  run();
+  std::vector<double> ms;
+  for (int i = 0; i < kRounds; ++i) {
+    const auto start = Clock::now();
+    run();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+std::vector<fs::path> markdown_below(const fs::path& source) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const auto rel = fs::relative(it->path(), source);
+    if (std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p.string().starts_with('.'); })) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && it->path().extension() == ".md") out.push_back(rel);
+  }
+  return out;
+}
+
+fs::path renamed(const fs::path& rel) {
+  fs::path out;
+  for (const auto& part : rel) out /= part == "node_modules" ? fs::path("nm") : part;
+  return out;
+}
+
+// Runs the program with its output thrown away; answers false when it could not run.
+bool run_quiet(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source = argc > 1 ? fs::path(argv[1]) : fs::path("tests/fixtures/dev-blog/node_modules");
+  if (argc <= 1 && !fs::exists(source)) source = "node_modules";
+  const std::string common = argc > 3 ? argv[2] : "the";
+  const std::string rare = argc > 3 ? argv[3] : "deprecated";
+  const auto rg = wexa::find_program("rg");
+  if (!rg) {
+    std::printf("ripgrep (rg) is not installed; run scripts/setup.sh\n");
+    return 1;
+  }
+  const auto files = markdown_below(source);
+  if (files.empty()) {
+    std::printf("no .md files under %s; run scripts/setup.sh\n", source.c_str());
+    return 1;
+  }
+  wexa::testing::TempDir corpus;
+  std::size_t count = 0;
+  std::uintmax_t bytes = 0;
+  for (int round = 0; count < kLeastFiles; ++round)
+    for (const auto& rel : files) {
+      const fs::path to = corpus / std::to_string(round) / renamed(rel);
+      fs::create_directories(to.parent_path());
+      fs::copy_file(source / rel, to, fs::copy_options::overwrite_existing);
+      bytes += fs::file_size(to);
+      ++count;
+    }
+  std::printf("corpus: %zu files, %.1f MB (from %zu .md files under %s)\n", count, bytes / 1e6, files.size(),
+              source.c_str());
+  wexa::set_open_project(corpus.path(), std::nullopt);
+
+  for (const auto& word : {common, rare}) {
+    std::size_t hits = 0;
+    const double ours = median_ms([&] {
+      auto answer = wexa::search_notes(corpus.path().string(), word, 500);
+      hits = answer ? answer->size() : 0;
+    });
+    const std::vector<std::string> base = {"--ignore-case", "--fixed-strings", "--count", word, corpus.path().string()};
+    std::vector<std::string> one = base;
+    one.insert(one.begin(), "-j1");
+    const double rg1 = median_ms([&] { run_quiet(rg->string(), one); });
+    const double rgn = median_ms([&] { run_quiet(rg->string(), base); });
+    std::printf("%-12s search_notes %.1f ms (%zu hits) | rg -j1 %.1f ms (x%.2f) | rg %.1f ms (x%.2f)\n",
+                ("\"" + word + "\"").c_str(), ours, hits, rg1, ours / rg1, rgn, ours / rgn);
+  }
+  std::printf("target: at most x1.5 of rg -j1; stretch: x1.5 of rg\n");
+  return 0;
+}
