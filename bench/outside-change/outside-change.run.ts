@@ -21,6 +21,7 @@ type Tabs = {
   saveAllDirty: () => Promise<void>;
   holdSaves: (hold: boolean) => void;
   handleEvent: (payload: unknown) => Promise<number>;
+  timeCall: (cmd: string, args: Record<string, unknown>) => Promise<number>;
   settled: () => Promise<void>;
 };
 declare const wexaTabs: Tabs;
@@ -79,7 +80,9 @@ it('outside change and save-all', async () => {
 
   // The UI's part: the event handled at once, before the watcher's own event arrives.
   const ui: number[] = [];
+  const read: number[] = [];
   for (let r = 1; r <= RUNS; r++) {
+    read.push(await page.evaluate(([v, p]) => wexaTabs.timeCall('read_note', { vault: v, path: p }), [vault, big] as const));
     await writeFile(big, bigNote(`ui ${r}`));
     ui.push(await page.evaluate((p) => wexaTabs.handleEvent({ renames: [], changed: [p], removed: [], bulk: false }), big));
     await new Promise((res) => setTimeout(res, 400));
@@ -87,6 +90,7 @@ it('outside change and save-all', async () => {
   }
 
   const saveAll: number[] = [];
+  const write: number[] = [];
   for (let i = 0; i < TABS; i++) await page.evaluate((p) => wexaTabs.openFile(p), join(vault, `n${i}.md`));
   for (let r = 1; r <= RUNS; r++) {
     await page.evaluate(() => wexaTabs.holdSaves(true));
@@ -95,6 +99,7 @@ it('outside change and save-all', async () => {
       await page.evaluate((s) => wexaTabs.type(s), ` edit ${r}`);
     }
     await page.evaluate(() => wexaTabs.holdSaves(false));
+    write.push(await page.evaluate(([v, p, c]) => wexaTabs.timeCall('write_note', { vault: v, path: p, content: c }), [vault, join(vault, 'n0.md'), note100k(0) + ` edit ${r}`] as const));
     saveAll.push(await page.evaluate(async () => {
       const t = performance.now();
       await wexaTabs.saveAllDirty();
@@ -104,6 +109,8 @@ it('outside change and save-all', async () => {
 
   console.log(`outside change of one line in a ${LINES}-line open note`);
   console.log(`  file write to tab showing it: ${fmt(total)}`);
-  console.log(`  UI part (event in to text replaced): ${fmt(ui)}`);
+  console.log(`  UI part (event in to text replaced, its read included): ${fmt(ui)}`);
+  console.log(`  of which one read_note of the note alone: ${fmt(read)}`);
   console.log(`saveAllDirty of ${TABS} dirty 100 KB tabs: ${fmt(saveAll)}`);
+  console.log(`  one write_note of a 100 KB note alone: ${fmt(write)}`);
 });

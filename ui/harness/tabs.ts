@@ -3,6 +3,7 @@
 
 import { undo } from '@codemirror/commands';
 import { mount } from 'svelte';
+import { invoke } from '../core/bridge';
 import { beforeMount } from '../core/boot';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
@@ -48,6 +49,12 @@ const harness = {
   handleEvent: async (payload: VaultChanged) => {
     const t = performance.now();
     await onVaultChanged(payload);
+    return performance.now() - t;
+  },
+  /// Milliseconds for one command's answer (the benchmark's share of the core and the bridge).
+  timeCall: async (cmd: string, args: Record<string, unknown>) => {
+    const t = performance.now();
+    await invoke(cmd, args);
     return performance.now() - t;
   },
   /// Replaces the active editor's text as typing would (one user edit).
