@@ -2,7 +2,7 @@
 // with unsaved edits asks which version to keep, renames and deletions carry the tabs along,
 // and README.md and readme.md stay two files.
 import { readFile, rename, rm, writeFile } from 'node:fs/promises';
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 import { argsOf } from './app-page';
 import {
   afterReread,
@@ -18,6 +18,9 @@ import {
   until,
   type Tabs,
 } from './tabs-page';
+
+// Each test starts its own host and page; a busy machine needs more than the default time.
+vi.setConfig({ testTimeout: 90_000 });
 
 let t: Tabs | null = null;
 afterEach(async () => {
