@@ -201,35 +201,33 @@ std::expected<void, IoError> rename_noted(const std::filesystem::path& from, con
   return {};
 }
 
+std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  int unsupported = errno;
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::unexpected(io_error_from(unsupported));
+  // link() fails with EEXIST on a taken name, as the rename would; a link at `from` is linked
+  // itself, not its target.
+  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+  if (::unlink(from.c_str()) != 0) {
+    auto err = io_error_from(errno);
+    ::unlink(to.c_str());
+    return std::unexpected(err);
+  }
+  return {};
+}
+
 std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) {
   note_own_write(from, FileState{FileState::Kind::Any});
   note_own_write(to, FileState{FileState::Kind::Any});
-  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    int unsupported = errno;
-    struct stat st;
-    if (::lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-      // link() fails with EEXIST on a taken name, as the rename would; a link at `from` is
-      // linked itself, not its target.
-      rc = ::link(from.c_str(), to.c_str());
-      if (rc == 0 && ::unlink(from.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(to.c_str());
-        errno = saved;
-        rc = -1;
-      }
-    } else {
-      errno = unsupported;
-    }
-  }
-  int saved = errno;
+  auto moved = rename_noreplace(from, to);
   note_own_write(from, file_state(from));
   // A name that was taken holds someone else's entry: vouching for it would hide their change.
-  if (rc == 0 || saved != EEXIST) note_own_write(to, file_state(to));
+  if (moved || moved.error().code != EEXIST) note_own_write(to, file_state(to));
   else forget_own_write(to);
-  if (rc != 0) return std::unexpected(io_error_from(saved));
-  return {};
+  return moved;
 }
 
 std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,

@@ -40,8 +40,11 @@ std::expected<void, IoError> create_file_atomic(const std::filesystem::path& pat
 std::expected<void, IoError> rename_noted(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Renames `from` to `to` only while nothing holds `to` (EEXIST, code 17, when something does,
-/// for the caller to try its next name), and notes both paths as own writes. A file system
-/// without RENAME_NOREPLACE gets link + unlink for a file; a folder fails there with EINVAL.
+/// for the caller to try its next name). A file system without RENAME_NOREPLACE gets link +
+/// unlink for a file; a folder fails there with EINVAL. Not noted: the watcher reports it.
+std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// rename_noreplace, with both paths noted as own writes.
 std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to);
 

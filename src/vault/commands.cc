@@ -1,12 +1,16 @@
 #include "shell/command_table.h"
 #include "vault/data_files.h"
 #include "vault/entry_create.h"
+#include "vault/folders.h"
 #include "vault/frontmatter_patch.h"
 #include "vault/listing.h"
+#include "vault/move_copy.h"
 #include "vault/note_io.h"
 #include "vault/notes_scan.h"
+#include "vault/rename.h"
 #include "vault/startup.h"
 #include "vault/tags.h"
+#include "vault/trash.h"
 #include "vault/watcher.h"
 
 namespace wexa {
@@ -88,6 +92,33 @@ std::vector<Command> vault_commands() {
        }},
       {"recreate_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}}, Mode::Task,
        [](const Args& a, App&) -> Result { return recreate_note(a.text("vault"), a.text("path"), a.text("content")); }},
+      {"create_folder", {{"vault", ArgKind::Text}, {"relDir", ArgKind::Text}, {"name", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return create_folder(a.text("vault"), a.text("relDir"), a.text("name")); }},
+      {"find_folder_note_repairs", {{"vault", ArgKind::Text}, {"indexFileName", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         return find_folder_note_repairs(a.text("vault"), a.text("indexFileName"));
+       }},
+      {"repair_folder_note", {{"vault", ArgKind::Text}, {"folder", ArgKind::Text}, {"indexFileName", ArgKind::Text}},
+       Mode::Task,
+       [](const Args& a, App&) -> Result {
+         return repair_folder_note(a.text("vault"), a.text("folder"), a.text("indexFileName"));
+       }},
+      {"rename_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"newSlug", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return rename_note(a.text("vault"), a.text("path"), a.text("newSlug")); }},
+      {"rename_folder", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"newName", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return rename_folder(a.text("vault"), a.text("path"), a.text("newName")); }},
+      {"move_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"destDir", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return move_note(a.text("vault"), a.text("path"), a.text("destDir")); }},
+      {"move_folder", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"destDir", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return move_folder(a.text("vault"), a.text("path"), a.text("destDir")); }},
+      {"move_file", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"destDir", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return move_file(a.text("vault"), a.text("path"), a.text("destDir")); }},
+      {"duplicate_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return duplicate_note(a.text("vault"), a.text("path")); }},
+      {"duplicate_folder", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return duplicate_folder(a.text("vault"), a.text("path")); }},
+      {"trash_path", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result { return trash_path(a.text("vault"), a.text("path")); }},
       {"read_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}}, Mode::Task,
        [](const Args& a, App&) -> Result { return read_data_file(a.text("vault"), a.text("relPath")); }},
       {"write_data_file", {{"vault", ArgKind::Text}, {"relPath", ArgKind::Text}, {"content", ArgKind::Text}},

@@ -14,15 +14,6 @@ namespace {
 std::mutex g_hook_mutex;
 std::function<void(const fs::path&)> g_before_claim;
 
-void run_before_claim_hook(const fs::path& target) {
-  std::function<void(const fs::path&)> hook;
-  {
-    std::lock_guard lock(g_hook_mutex);
-    hook = g_before_claim;
-  }
-  if (hook) hook(target);
-}
-
 // The position of the extension's dot, or npos (none, or only a leading dot).
 std::size_t extension_dot(std::string_view name) {
   auto dot = name.rfind('.');
@@ -59,6 +50,25 @@ std::string extension_text(const fs::path& path) {
   std::string name = name_text(path);
   auto dot = extension_dot(name);
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+void run_before_claim_hook(const fs::path& target) {
+  std::function<void(const fs::path&)> hook;
+  {
+    std::lock_guard lock(g_hook_mutex);
+    hook = g_before_claim;
+  }
+  if (hook) hook(target);
+}
+
+std::string clean_folder_name(std::string_view name) {
+  auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!name.empty() && white(name.front())) name.remove_prefix(1);
+  while (!name.empty() && white(name.back())) name.remove_suffix(1);
+  auto strip = [](char c) { return c == '/' || c == '\\' || c == '.'; };
+  while (!name.empty() && strip(name.front())) name.remove_prefix(1);
+  while (!name.empty() && strip(name.back())) name.remove_suffix(1);
+  return std::string(name);
 }
 
 void set_before_claim_hook(std::function<void(const fs::path&)> hook) {

@@ -43,6 +43,13 @@ std::expected<std::filesystem::path, std::string> claim_free_name(
     const std::function<std::expected<void, IoError>(const std::filesystem::path&)>& claim,
     const ClaimWording& word);
 
+/// Runs the test hook below for a claim made outside claim_free_name.
+void run_before_claim_hook(const std::filesystem::path& target);
+
+/// A folder name as typed: trimmed of white space, then of every '/', '\\' and '.' at both
+/// ends (" .Notes/ " is Notes, ".archive" is archive). The caller checks what is left.
+std::string clean_folder_name(std::string_view name);
+
 /// Tests only: called with each chosen name just before it is claimed (nullptr clears it), so a
 /// test can take the name the way another program would.
 void set_before_claim_hook(std::function<void(const std::filesystem::path&)> hook);

@@ -1,0 +1,119 @@
+#include "vault/move_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/atomic_write.h"
+#include "tests/support/temp_dir.h"
+#include "vault/entry_names.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::read_file;
+using wexa::testing::TempDir;
+namespace fs = std::filesystem;
+
+class MoveCopy : public ::testing::Test {
+ protected:
+  TempDir vault;
+  void SetUp() override { set_open_project(vault.path(), std::nullopt); }
+  void TearDown() override { set_before_claim_hook(nullptr); }
+  std::string v() const { return vault.path().string(); }
+  std::string p(std::string_view rel) const { return (vault / rel).string(); }
+  static std::string answer(const Result& r) { return r ? r->get<std::string>() : "error: " + r.error(); }
+};
+
+TEST_F(MoveCopy, DuplicatesTakeANumberedName) {
+  vault.write("notes/idea.md", "idea");
+  EXPECT_EQ(answer(duplicate_note(v(), p("notes/idea.md"))), p("notes/idea 1.md"));
+  EXPECT_EQ(answer(duplicate_note(v(), p("notes/idea.md"))), p("notes/idea 2.md"));
+  EXPECT_EQ(answer(duplicate_note(v(), p("notes/idea 1.md"))), p("notes/idea 1 1.md"));
+  EXPECT_EQ(read_file(vault / "notes/idea 2.md"), "idea");
+  EXPECT_FALSE(is_own_write(vault / "notes/idea 2.md"));  // reported by the watcher like any new file
+
+  vault.write("blog/trip/index.md", "trip");
+  vault.write("blog/trip/img/a.png", "png");
+  EXPECT_EQ(answer(duplicate_note(v(), p("blog/trip/index.md"))), p("blog/trip 1/index.md"));
+  EXPECT_EQ(read_file(vault / "blog/trip 1/img/a.png"), "png");
+  vault.write("blog/trip/other.md", "o");
+  EXPECT_EQ(answer(duplicate_note(v(), p("blog/trip/index.md"))),
+            "error: this page's folder holds 1 other page, which would be copied with it");
+  EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("notes"))),
+            "error: this page's folder holds 1 other page, which would be moved with it");
+  vault.write("index.md", "top");
+  EXPECT_EQ(answer(duplicate_note(v(), p("index.md"))),
+            "error: this index page is named by the content folder itself, which cannot be copied from here");
+
+  EXPECT_EQ(answer(duplicate_folder(v(), p("blog"))), p("blog 1"));
+  EXPECT_EQ(read_file(vault / "blog 1/trip 1/index.md"), "trip");
+  EXPECT_EQ(answer(duplicate_folder(v(), v())), "error: cannot copy the content folder itself");
+  EXPECT_EQ(answer(duplicate_folder(v(), p("index.md"))), "error: not a folder");
+}
+
+TEST_F(MoveCopy, FolderCopyKeepsFolderLinksAndIsRemovedWhenItFails) {
+  vault.write("x/a.md", "a");
+  vault.write("x/sub/b.md", "b");
+  fs::create_directory_symlink("..", vault / "x/sub/up");  // a link back up: copied, not walked
+  fs::create_symlink("a.md", vault / "x/alias.md");
+  EXPECT_EQ(answer(duplicate_folder(v(), p("x"))), p("x 1"));
+  EXPECT_EQ(fs::read_symlink(vault / "x 1/sub/up"), "..");
+  EXPECT_EQ(read_file(vault / "x 1/alias.md"), "a");
+  EXPECT_FALSE(fs::is_symlink(vault / "x 1/alias.md"));
+
+  fs::create_symlink("nowhere", vault / "x/sub/dangling");
+  auto failed = duplicate_folder(v(), p("x"));
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(fs::exists(vault / "x 2"));
+  EXPECT_EQ(answer(duplicate_folder(v(), p("x/sub"))), "error: dangling is no longer where Wexa left it.");
+  EXPECT_FALSE(fs::exists(vault / "x/sub 1"));
+}
+
+TEST_F(MoveCopy, MovesNeverReplace) {
+  vault.write("a.md", "mine");
+  vault.write("dest/a.md", "theirs");
+  EXPECT_EQ(answer(move_note(v(), p("a.md"), p("dest"))), p("dest/a 1.md"));
+  EXPECT_EQ(read_file(vault / "dest/a.md"), "theirs");
+  EXPECT_EQ(read_file(vault / "dest/a 1.md"), "mine");
+  EXPECT_EQ(answer(move_note(v(), p("dest/a.md"), p("dest"))), p("dest/a.md"));
+  EXPECT_FALSE(is_own_write(vault / "dest/a 1.md"));  // moves come back as renames
+
+  // Another program takes the chosen name between the choice and the move.
+  vault.write("b.md", "mine");
+  set_before_claim_hook([&](const fs::path& chosen) {
+    if (chosen.filename() == "b.md") vault.write("dest/b.md", "theirs");
+  });
+  EXPECT_EQ(answer(move_note(v(), p("b.md"), p("dest"))), p("dest/b 1.md"));
+  EXPECT_EQ(read_file(vault / "dest/b.md"), "theirs");
+
+  vault.write("LICENSE", "l1");
+  vault.write("dest/LICENSE", "l2");
+  EXPECT_EQ(answer(move_file(v(), p("LICENSE"), p("dest"))), p("dest/LICENSE 1"));
+  EXPECT_EQ(answer(move_file(v(), p("dest"), v())), "error: not a file");
+  EXPECT_EQ(answer(move_file(v(), p("dest/LICENSE"), p("dest/a.md"))), "error: not a folder");
+  EXPECT_EQ(answer(move_note(v(), p("dest/LICENSE"), p("dest"))), "error: not a markdown file");
+}
+
+TEST_F(MoveCopy, FolderMoves) {
+  vault.write("f/sub/n.md", "n");
+  vault.mkdir("g/f");
+  EXPECT_EQ(answer(move_folder(v(), p("f"), p("f"))), "error: a folder cannot be moved into itself");
+  EXPECT_EQ(answer(move_folder(v(), p("f"), p("f/sub"))), "error: a folder cannot be moved into itself");
+  EXPECT_EQ(answer(move_folder(v(), p("f"), v())), p("f"));
+  EXPECT_EQ(answer(move_folder(v(), v(), p("g"))), "error: cannot move the content folder itself");
+  EXPECT_EQ(answer(move_folder(v(), p("f"), p("g"))), p("g/f 1"));
+  EXPECT_EQ(read_file(vault / "g/f 1/sub/n.md"), "n");
+
+  vault.write("blog/trip/index.md", "t");
+  vault.write("blog/trip/pic.png", "p");
+  EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("blog/trip"))),
+            "error: a page's folder cannot be moved into itself");
+  EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("blog"))), p("blog/trip/index.md"));
+  EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("g"))), p("g/trip/index.md"));
+  EXPECT_EQ(read_file(vault / "g/trip/pic.png"), "p");
+}
+
+}  // namespace
+}  // namespace wexa

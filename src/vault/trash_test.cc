@@ -1,0 +1,97 @@
+#include "vault/trash.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::ScopedEnv;
+using wexa::testing::TempDir;
+namespace fs = std::filesystem;
+
+// GLib reads XDG_DATA_HOME once per process, so the whole suite shares one data folder, on
+// the file system of the temporary vaults (GIO uses the home trash only on its own device).
+class Trash : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_home_ = std::make_unique<TempDir>();
+    env_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", data_home_->path().string());
+  }
+  static void TearDownTestSuite() {
+    env_.reset();
+    data_home_.reset();
+  }
+  void SetUp() override {
+    if (fs::path(g_get_user_data_dir()) != data_home_->path())
+      GTEST_SKIP() << "GLib had read its data folder before this suite set it";
+    set_open_project(vault.path(), std::nullopt);
+  }
+  std::string v() const { return vault.path().string(); }
+  std::string p(std::string_view rel) const { return (vault / rel).string(); }
+  static fs::path trash() { return data_home_->path() / "Trash"; }
+  static std::string answer(const Result& r) { return r ? r->dump() : "error: " + r.error(); }
+
+  TempDir vault;
+  static inline std::unique_ptr<TempDir> data_home_;
+  static inline std::unique_ptr<ScopedEnv> env_;
+};
+
+TEST_F(Trash, NotesAndFoldersGoToTheTrashWithTheirInfo) {
+  vault.write("a.md", "a");
+  vault.write("f/b.md", "b");
+  EXPECT_EQ(answer(trash_path(v(), p("a.md"))), R"({"outcome":"trashed","detail":""})");
+  EXPECT_EQ(answer(trash_path(v(), p("f"))), R"({"outcome":"trashed","detail":""})");
+  EXPECT_FALSE(fs::exists(vault / "a.md"));
+  EXPECT_TRUE(fs::exists(trash() / "files/a.md"));
+  EXPECT_TRUE(fs::exists(trash() / "info/a.md.trashinfo"));
+  EXPECT_TRUE(fs::exists(trash() / "files/f/b.md"));
+  EXPECT_TRUE(fs::exists(trash() / "info/f.trashinfo"));
+}
+
+TEST_F(Trash, ALinkIsTrashedItselfNotWhatItPointsAt) {
+  auto real = vault.write("real.md", "r");
+  fs::create_symlink(real, vault / "alias.md");
+  EXPECT_EQ(answer(trash_path(v(), p("alias.md"))), R"({"outcome":"trashed","detail":""})");
+  EXPECT_TRUE(fs::exists(real));
+  EXPECT_FALSE(fs::is_symlink(vault / "alias.md"));
+}
+
+TEST_F(Trash, RefusalsAndMissingPaths) {
+  TempDir outside;
+  auto there = outside.write("x.md", "x");
+  EXPECT_EQ(answer(trash_path(v(), p("gone.md"))), R"({"outcome":"missing","detail":""})");
+  EXPECT_EQ(answer(trash_path(v(), (outside / "gone.md").string())), R"({"outcome":"missing","detail":""})");
+  EXPECT_EQ(answer(trash_path(v(), v())), "error: cannot delete the vault root");
+  EXPECT_EQ(answer(trash_path(v(), there.string())), "error: path escapes vault");
+  EXPECT_TRUE(fs::exists(there));
+}
+
+TEST_F(Trash, AMountWithoutAUsableTrashFailsAndKeepsTheFile) {
+  // /dev/shm is a system mount of its own, where GIO keeps no trash.
+  std::error_code ec;
+  fs::path shm = fs::path("/dev/shm") / ("wexa-trash-" + std::to_string(::getpid()));
+  if (!fs::create_directory(shm, ec)) GTEST_SKIP() << "no /dev/shm here";
+  std::shared_ptr<void> cleanup(nullptr, [&](void*) { fs::remove_all(shm, ec); });
+  fs::path canonical = fs::canonical(shm);
+  { std::ofstream(canonical / "a.md") << "a"; }
+  set_open_project(canonical, std::nullopt);
+  auto got = trash_path(canonical.string(), (canonical / "a.md").string());
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["outcome"], "failed");
+  EXPECT_NE((*got)["detail"], "");
+  EXPECT_TRUE(fs::exists(canonical / "a.md"));
+}
+
+}  // namespace
+}  // namespace wexa
