@@ -89,7 +89,8 @@ export function repointTabs(from: string, to: string) {
     tab.missing = false;
     if (samePath(app.active, tab.path)) app.active = r;
     if (app.revealPath != null && isAtOrInside(app.revealPath, tab.path)) app.revealPath = r;
-    for (const c of app.conflicts) if (samePath(c.path, tab.path)) c.path = r;
+    if (app.conflicts.some((c) => samePath(c.path, tab.path)))
+      app.conflicts = app.conflicts.map((c) => (samePath(c.path, tab.path) ? { ...c, path: r } : c));
     tab.path = r;
   }
   moveFolder(from, to);
