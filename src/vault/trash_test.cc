@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
+#include "vault/move_copy.h"
+#include "vault/rename.h"
+#include "vault/watcher.h"
 
 namespace wexa {
 namespace {
@@ -91,6 +97,70 @@ TEST_F(Trash, AMountWithoutAUsableTrashFailsAndKeepsTheFile) {
   EXPECT_EQ((*got)["outcome"], "failed");
   EXPECT_NE((*got)["detail"], "");
   EXPECT_TRUE(fs::exists(canonical / "a.md"));
+}
+
+// The events of a running watch. The batching thread is never joined and keeps the App it was
+// given, so both live as long as the test program.
+struct SeenEvents {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<ordered_json> payloads;
+};
+
+SeenEvents& seen() {
+  static SeenEvents events;
+  return events;
+}
+
+App& watching_app() {
+  static App app = [] {
+    App a;
+    a.emit = [](std::string_view event, const ordered_json& payload) {
+      if (event != "vault-changed") return;
+      std::lock_guard lock(seen().mutex);
+      seen().payloads.push_back(payload);
+      seen().arrived.notify_all();
+    };
+    return a;
+  }();
+  return app;
+}
+
+TEST_F(Trash, UnderAWatchOwnRenamesAndTrashingStaySilentAndMovesComeBackAsRenames) {
+  vault.write("a.md", "a");
+  vault.write("gone.md", "g");
+  vault.write("m.md", "m");
+  vault.mkdir("dest");
+  ASSERT_TRUE(watch_vault(v(), watching_app()));
+  ASSERT_EQ(answer(rename_note(v(), p("a.md"), "b")), "\"" + p("b.md") + "\"");
+  ASSERT_EQ(answer(trash_path(v(), p("gone.md"))), R"({"outcome":"trashed","detail":""})");
+  ASSERT_EQ(answer(move_note(v(), p("m.md"), p("dest"))), "\"" + p("dest/m.md") + "\"");
+
+  ordered_json move = {{"from", p("m.md")}, {"to", p("dest/m.md")}};
+  std::vector<ordered_json> payloads;
+  {
+    std::unique_lock lock(seen().mutex);
+    // Bounded so a watch that never reports fails the test instead of hanging it.
+    seen().arrived.wait_for(lock, std::chrono::seconds(20), [&] {
+      for (const auto& payload : seen().payloads)
+        for (const auto& rename : payload["renames"])
+          if (rename == move) return true;
+      return false;
+    });
+    payloads = seen().payloads;
+  }
+  unwatch_vault();
+  bool moved = false;
+  for (const auto& payload : payloads) {
+    for (const auto& rename : payload["renames"]) {
+      moved = moved || rename == move;
+      EXPECT_NE(rename["from"], p("a.md")) << payload.dump();
+    }
+    for (const char* key : {"changed", "removed"})
+      for (const auto& path : payload[key])
+        for (const char* own : {"a.md", "b.md", "gone.md"}) EXPECT_NE(path, p(own)) << payload.dump();
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace
