@@ -88,6 +88,28 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// The same as unicode_lower of the whole text: a line feed is neither cased nor case-ignorable,
+// so no context rule (final sigma) looks across it, and most lines take the ASCII path.
+std::string lower_by_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(start, end - start);
+    if (is_ascii(line)) {
+      const std::size_t at = out.size();
+      out.append(line);
+      for (std::size_t i = at; i < out.size(); ++i)
+        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    } else {
+      out += unicode_lower(line);
+    }
+    start = end;
+  }
+  return out;
+}
+
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
 
 }  // namespace
@@ -148,7 +170,7 @@ std::string search_snippet(std::string_view line, std::size_t match) {
 
 std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
                                          std::string_view text) {
-  const std::string lower = unicode_lower(text);
+  const std::string lower = lower_by_lines(text);
   const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
   const std::string stem = unicode_lower(stem_of(name));
   for (const auto& ex : query.exclusions)
@@ -164,6 +186,11 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   const bool name_hit = terms.empty() || std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
                           return stem.find(term) != std::string::npos;
                         });
+
+  std::vector<std::string_view> ascii_terms;
+  for (const auto& term : terms)
+    if (is_ascii(term)) ascii_terms.push_back(term);
+  std::string lower_line;
 
   NoteMatch match;
   bool title_match = false;
@@ -187,9 +214,20 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
         continue;
       }
     }
-    const auto at = first_match_position(line, terms);
-    if (!at) continue;
-    const std::string lower_line = unicode_lower(line);
+    // An ASCII line is lowered once, for its match and its count alike.
+    std::optional<std::size_t> at;
+    if (is_ascii(line)) {
+      lower_line.assign(line);
+      for (char& c : lower_line)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      for (const auto& term : ascii_terms)
+        if (const std::size_t p = lower_line.find(term); p != std::string::npos && (!at || p < *at)) at = p;
+      if (!at) continue;
+    } else {
+      at = first_match_position(line, terms);
+      if (!at) continue;
+      lower_line = unicode_lower(line);
+    }
     std::size_t count = 0;
     for (const auto& term : terms) count += count_occurrences(lower_line, term);
     match.score += count == 0 ? 1 : count;
