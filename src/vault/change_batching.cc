@@ -21,19 +21,20 @@ struct Pairing {
   std::vector<fs::path> others;
 };
 
-void classify_rename(const fs::path& from, const fs::path& to, Pairing& p) {
+void classify_rename(const VaultEvent& e, Pairing& p) {
+  const fs::path& from = e.path;
+  const fs::path& to = e.to;
+  auto hand_on = [&] {
+    if (!e.path_filtered) p.others.push_back(from);
+    if (!e.to_filtered) p.others.push_back(to);
+  };
   // A case-only rename on a case-folding mount leaves the old spelling "existing".
-  if (!is_case_only_change(from, to) && entry_exists(from)) {
-    p.others.push_back(from);
-    p.others.push_back(to);
-    return;
-  }
+  if (!is_case_only_change(from, to) && entry_exists(from)) return hand_on();
   if (entry_exists(to)) {
     p.result.renames.push_back({path_display(from), path_display(to)});
     return;
   }
-  p.others.push_back(from);
-  p.others.push_back(to);
+  hand_on();
 }
 
 }  // namespace
@@ -96,11 +97,11 @@ VaultChanged pair_vault_events(const std::vector<VaultEvent>& batch) {
         } else {
           fs::path from = std::move(pending.back());
           pending.pop_back();
-          classify_rename(from, e.path, p);
+          classify_rename({VaultEvent::Kind::RenameBoth, std::move(from), e.path}, p);
         }
         break;
       case VaultEvent::Kind::RenameBoth:
-        classify_rename(e.path, e.to, p);
+        classify_rename(e, p);
         break;
       case VaultEvent::Kind::Changed:
       case VaultEvent::Kind::Removed:

@@ -22,6 +22,10 @@ struct VaultEvent {
   Kind kind = Kind::Changed;
   std::filesystem::path path;  // the entry; for RenameBoth the old name
   std::filesystem::path to;    // RenameBoth only: the new name
+  // RenameBoth only: a side the filter drops (an editor's backup name, say). The rename is
+  // kept for its other side, but a side that is not followed as a rename is not reported.
+  bool path_filtered = false;
+  bool to_filtered = false;
   bool operator==(const VaultEvent&) const = default;
 };
 

@@ -88,15 +88,15 @@ TEST(ChangeBatching, EditorSaveCreateDeleteAndRenameThenModify) {
   auto v = dir.path();
   auto a = dir.write("a.md", "new");
   auto b = dir.write("b.md", "x");
-  auto changes = pair_vault_events({{K::RenameBoth, a, v / "a.md~"},
+  // The backup name is the filtered side of the first rename: it is never reported.
+  auto changes = pair_vault_events({{K::RenameBoth, a, v / "a.md~", false, true},
                                     {K::Changed, a, {}},
-                                    {K::Removed, v / "a.md~", {}},
                                     {K::Changed, v / "t.md", {}},
                                     {K::Removed, v / "t.md", {}},
                                     {K::RenameBoth, v / "old.md", b},
                                     {K::Changed, b, {}}});
   EXPECT_EQ(changes.changed, (std::vector<std::string>{a.string()}));
-  EXPECT_EQ(changes.removed, (std::vector<std::string>{(v / "a.md~").string(), (v / "t.md").string()}));
+  EXPECT_EQ(changes.removed, (std::vector<std::string>{(v / "t.md").string()}));
   ASSERT_EQ(changes.renames.size(), 1u);
   EXPECT_EQ(changes.renames[0].to, b.string());
 }

@@ -64,9 +64,13 @@ bool is_editor_temporary(std::string_view name, bool is_dir) {
 }
 
 /// Dropping the last copy closes the channel: the batching thread then ends on its own.
+/// Not copyable: a copy dying (a temporary, say) would close the channel under the live one.
 struct EventSender {
-  std::shared_ptr<VaultEventChannel> channel;
+  explicit EventSender(std::shared_ptr<VaultEventChannel> c) : channel(std::move(c)) {}
+  EventSender(const EventSender&) = delete;
+  EventSender& operator=(const EventSender&) = delete;
   ~EventSender() { channel->close(); }
+  std::shared_ptr<VaultEventChannel> channel;
 };
 
 struct RunningWatch {
@@ -120,9 +124,11 @@ void on_vault_fs_event(VaultEventChannel& events, std::string_view root_key, con
       each(K::RenameTo);
       break;
     case FsEvent::Kind::RenameBoth:
-      if (event.paths.size() >= 2 && (is_watchable_path(root_key, event.paths[0], event.is_dir) ||
-                                      is_watchable_path(root_key, event.paths[1], event.is_dir)))
-        events.send({K::RenameBoth, event.paths[0], event.paths[1]});
+      if (event.paths.size() >= 2) {
+        const bool from_ok = is_watchable_path(root_key, event.paths[0], event.is_dir);
+        const bool to_ok = is_watchable_path(root_key, event.paths[1], event.is_dir);
+        if (from_ok || to_ok) events.send({K::RenameBoth, event.paths[0], event.paths[1], !from_ok, !to_ok});
+      }
       break;
   }
 }
@@ -139,7 +145,7 @@ Result watch_vault(std::string_view vault, App& app) {
 
   auto channel = std::make_shared<VaultEventChannel>();
   auto stop = std::make_shared<StopChannel>();
-  auto sender = std::make_shared<EventSender>(EventSender{channel});
+  auto sender = std::make_shared<EventSender>(channel);
   auto watcher = InotifyWatcher::start(
       *canonical, [key = root_key](const fs::path& folder) { return is_watched_folder(key, folder); },
       [sender, key = root_key](const FsEvent& event) { on_vault_fs_event(*sender->channel, key, event); });

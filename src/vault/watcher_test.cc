@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
 namespace wexa {
 namespace {
 
@@ -38,7 +45,7 @@ TEST(VaultWatcher, BothNamesRenameKeptWhenEitherSideIsWatchable) {
   channel.close();
   auto r = channel.receive_for(std::chrono::milliseconds(0));
   ASSERT_EQ(r.kind, Received::Kind::Record);
-  EXPECT_EQ(r.event, (VaultEvent{VaultEvent::Kind::RenameBoth, "/v/a.md", "/v/a.md~"}));
+  EXPECT_EQ(r.event, (VaultEvent{VaultEvent::Kind::RenameBoth, "/v/a.md", "/v/a.md~", false, true}));
   EXPECT_EQ(channel.receive_for(std::chrono::milliseconds(0)).kind, Received::Kind::Closed);
 }
 
@@ -48,6 +55,36 @@ TEST(VaultWatcher, ErrorsBeforeAnythingIsWatched) {
   auto gone = watch_vault("/tmp/gone-wexa-watch-test/", app);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "Cannot watch /tmp/gone-wexa-watch-test/: the folder is not there any more.");
+}
+
+}  // namespace
+}  // namespace wexa
+
+namespace wexa {
+namespace {
+
+TEST(VaultWatcher, OutsideAppendReachesTheEmitter) {
+  testing::TempDir vault;
+  vault.write("a.md", "x");
+  set_open_project(vault.path(), std::nullopt);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> got;
+  App app;
+  app.emit = [&](std::string_view event, const ordered_json& payload) {
+    std::lock_guard l(m);
+    got.push_back(std::string(event) + " " + payload.dump());
+    cv.notify_all();
+  };
+  ASSERT_EQ(watch_vault(vault.path().string(), app), Result(nullptr));
+  std::ofstream(vault / "a.md", std::ios::app) << "y";
+  std::unique_lock l(m);
+  cv.wait_for(l, std::chrono::seconds(5), [&] { return !got.empty(); });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "vault-changed {\"renames\":[],\"changed\":[\"" + (vault / "a.md").string() +
+                        "\"],\"removed\":[],\"bulk\":false}");
+  l.unlock();
+  EXPECT_EQ(unwatch_vault(), Result(nullptr));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ export type StdioHost = {
   send: (msg: unknown) => void;
   /// Resolves with the next `n` lines the host writes, parsed.
   next: (n: number) => Promise<unknown[]>;
+  /// The lines read but not yet taken by `next`, left in place.
+  buffered: () => unknown[];
   stop: () => Promise<number | null>;
 };
 
@@ -31,6 +33,7 @@ export function startStdio(args: string[], opts: { release?: boolean } = {}): St
         waiter = check;
         check();
       }),
+    buffered: () => [...lines],
     stop: () =>
       new Promise((resolve) => {
         child.once('exit', (code) => resolve(code));
