@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -26,7 +27,16 @@ constexpr std::size_t kHitsPerNote = 3;
 constexpr std::size_t kSnippetChars = 160;
 
 bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Eight bytes at a time: most notes are ASCII on most lines.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -91,6 +101,7 @@ std::string_view stem_of(std::string_view name) {
 // The same as unicode_lower of the whole text: a line feed is neither cased nor case-ignorable,
 // so no context rule (final sigma) looks across it, and most lines take the ASCII path.
 std::string lower_by_lines(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t start = 0; start < text.size();) {
