@@ -16,9 +16,11 @@
 #include "hosts/gtk_plugins.h"
 #include "hosts/gtk_scheme.h"
 #include "hosts/gtk_window.h"
+#include "hosts/gtk_window_state.h"
 #include "hosts/options.h"
 #include "platform/app_folders.h"
 #include "shell/dispatcher.h"
+#include "vault/startup.h"
 
 namespace {
 
@@ -26,8 +28,7 @@ constexpr int kRunFailure = 101;
 
 // What the program does once the window is gone and the loop has ended.
 void on_run_exit() {
-  // STAND-IN: the window-state issue writes wexa-window.json here, and the dev-server issue
-  // stops the development server's process group here.
+  // STAND-IN: the dev-server issue stops the development server's process group here.
 }
 
 }  // namespace
@@ -60,10 +61,13 @@ int main(int argc, char** argv) {
   app.data_dir = app_data_dir(opts.config_dir);
   app.args = opts.args;
   app.program = "/proc/self/exe";
+  run_setup_hook(app);
 
   AssetServer assets(*context->assets, context->page_policy);
   BlobStore blobs;
   MainWindow window(*context, app.data_dir);
+  // Placed while still hidden; the UI's reveal_window shows it.
+  auto* window_state = new GtkWindowState(window, app);  // lives as long as the program
   register_app_scheme(window.web_context(), assets, blobs);
   Dispatcher dispatcher(host_command_table(), app);
   GtkPlugins plugins(window);
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   attach_test_driver(window);
   window.load(opts.start_page);
   gtk_main();
+  window_state->write();
   on_run_exit();
 
   std::fflush(stdout);

@@ -1,7 +1,8 @@
 // Test build only. Lines in:
 //   {"id":1,"js":"<body of an async function run in the page's own world>"}
-//   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated}
+//   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated, x, y}
 //   {"id":3,"native":"resize","width":W,"height":H}
+//   {"id":6,"native":"move","x":X,"y":Y}
 //   {"id":4,"native":"close"}                       as the window manager's close button
 //   {"id":5,"native":"ctrl-wheel","steps":N}        N wheel turns with Ctrl held (negative: down)
 // Lines out: {"id":..,"ok":..} / {"id":..,"err":".."}, and {"event":"loaded"} after the first page load.
@@ -64,8 +65,9 @@ void run(Driver& d, const json& order) {
   std::string native = order.value("native", "");
   GtkWindow* win = w.window();
   if (native == "window") {
-    int width = 0, height = 0;
+    int width = 0, height = 0, x = 0, y = 0;
     gtk_window_get_size(win, &width, &height);
+    gtk_window_get_position(win, &x, &y);
     write_line({{"id", id},
                 {"ok",
                  {{"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(win)))},
@@ -73,9 +75,14 @@ void run(Driver& d, const json& order) {
                   {"width", width},
                   {"height", height},
                   {"zoom", webkit_web_view_get_zoom_level(w.view())},
-                  {"decorated", static_cast<bool>(gtk_window_get_decorated(win))}}}});
+                  {"decorated", static_cast<bool>(gtk_window_get_decorated(win))},
+                  {"x", x},
+                  {"y", y}}}});
   } else if (native == "resize") {
     gtk_window_resize(win, order.value("width", 1), order.value("height", 1));
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "move") {
+    gtk_window_move(win, order.value("x", 0), order.value("y", 0));
     write_line({{"id", id}, {"ok", nullptr}});
   } else if (native == "ctrl-wheel") {
     // Wheel turns with Ctrl held, as the user would zoom a browser; answered once they settled.

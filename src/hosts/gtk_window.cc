@@ -85,12 +85,18 @@ void MainWindow::load(const std::string& page) {
 
 void MainWindow::reveal() {
   if (destroyed_) return;
+  if (on_reveal) {
+    on_reveal();
+    return;
+  }
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
 
 void MainWindow::destroy() {
-  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (destroyed_) return;
+  if (on_closing) on_closing();
+  gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void MainWindow::start_dragging() {
@@ -112,6 +118,7 @@ void MainWindow::set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, 
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer raw) {
   auto* self = static_cast<MainWindow*>(raw);
+  if (self->on_closing) self->on_closing();
   // With the page gone nobody can answer; closing must still work.
   if (self->page_gone_ || !self->on_close_requested) return FALSE;
   self->on_close_requested();

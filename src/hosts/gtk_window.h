@@ -33,6 +33,10 @@ class MainWindow : public WindowControl {
 
   /// The user (or the page, through close) asked to close: the page decides.
   std::function<void()> on_close_requested;
+  /// Shows the window in place of the plain show and focus: the saved placement's last step.
+  std::function<void()> on_reveal;
+  /// Closing was asked for, or the window is about to go: its geometry can still be read.
+  std::function<void()> on_closing;
   /// Files dropped on the window, as paths, with the drop point.
   std::function<void(const std::vector<std::string>& paths, int x, int y)> on_file_drop;
   /// The window is gone; the main loop should end.
