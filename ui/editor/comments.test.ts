@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { Text } from '@codemirror/state';
-import { codeMaskedText, findComments } from './comments';
+import { EditorState, Text } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { codeMaskedText, commentField, findComments } from './comments';
 import { paragraphAround, sentenceAround } from './typewriter';
 
 const doc = (s: string) => Text.of(s.split('\n'));
@@ -23,6 +24,31 @@ describe('comments', () => {
     const masked = codeMaskedText(doc(text));
     expect(masked.length).toBe(text.length);
     expect(masked).toBe('x     y\n   \n    \n   ');
+  });
+});
+
+describe('the comment field after edits', () => {
+  const drawn = (state: EditorState) => {
+    const out: string[] = [];
+    for (const source of state.facet(EditorView.decorations)) {
+      const set = typeof source === 'function' ? null : source;
+      set?.between(0, state.doc.length, (from, to) => void out.push(state.sliceDoc(from, to)));
+    }
+    return out;
+  };
+
+  it.each([
+    ['typing prose beside comments', 8, 'more '],
+    ['opening a fence above a comment', 0, '```\n'],
+    ['adding a comment mark', 2, '%%'],
+    ['a code span around a comment', 16, '`'],
+  ])('%s matches a fresh build', (_name, at, insert) => {
+    const text = 'intro\n\nplain %%c%% text\n\n%%own%%\nend';
+    let state = EditorState.create({ doc: text, extensions: commentField(false) });
+    expect(drawn(state)).toEqual(['%%c%%', '%%own%%']);
+    state = state.update({ changes: { from: at, insert } }).state;
+    const fresh = EditorState.create({ doc: state.doc, extensions: commentField(false) });
+    expect(drawn(state)).toEqual(drawn(fresh));
   });
 });
 

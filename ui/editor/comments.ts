@@ -1,7 +1,7 @@
 // `%%` comments: marked faintly while editing, and gone in reading mode when the site removes
 // them. Code is masked first, so "%%" inside inline code or a fence is no comment.
 
-import { StateField, type Extension, type Text } from '@codemirror/state';
+import { StateField, type Extension, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 
 const blank = (n: number) => ' '.repeat(n);
@@ -67,7 +67,7 @@ export function codeMaskedText(doc: Text): string {
     } else if (opener) {
       fence = { char: opener[1][0], length: opener[1].length };
       out.push(blank(text.length));
-    } else out.push(maskInlineCode(text));
+    } else out.push(text.includes('`') ? maskInlineCode(text) : text);
   }
   return out.join('\n');
 }
@@ -110,11 +110,39 @@ function build(doc: Text, hide: boolean): DecorationSet {
   return Decoration.set(ranges, true);
 }
 
+// Characters that can open, close or mask a comment: comment marks, code spans and fences.
+const SIGNIFICANT = /[%`~]/;
+const FENCE_OR_FRONT_MATTER = /^\s*(?:---|\.\.\.)\s*$/;
+
+/// Whether the lines a change touched (before and after it) hold nothing that could move a
+/// comment's bounds, so the comments only shift with the text. Typing prose takes this way and
+/// never re-reads the whole note.
+function shiftsOnly(tr: Transaction): boolean {
+  let local = true;
+  const plain = (doc: Text, from: number, to: number) => {
+    const first = doc.lineAt(from);
+    const last = doc.lineAt(to);
+    if (first.number === 1 || last.number - first.number > 50) return false;
+    for (let n = first.number; n <= last.number; n++) {
+      const text = doc.line(n).text;
+      if (SIGNIFICANT.test(text) || FENCE_OR_FRONT_MATTER.test(text)) return false;
+    }
+    return true;
+  };
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (local) local = plain(tr.startState.doc, fromA, toA) && plain(tr.newDoc, fromB, toB);
+  });
+  return local;
+}
+
 /// The comment decorations; with `hide`, comments are removed from the drawn text.
 export function commentField(hide: boolean): Extension {
   return StateField.define<DecorationSet>({
     create: (state) => build(state.doc, hide),
-    update: (set, tr) => (tr.docChanged ? build(tr.newDoc, hide) : set),
+    update: (set, tr) => {
+      if (!tr.docChanged) return set;
+      return shiftsOnly(tr) ? set.map(tr.changes) : build(tr.newDoc, hide);
+    },
     provide: (f) => EditorView.decorations.from(f),
   });
 }

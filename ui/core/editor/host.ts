@@ -83,9 +83,7 @@ function onUpdate(update: ViewUpdate) {
   const dirty = text !== files.saved.get(path);
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
-  const counts = bodyCounts(update.state.doc, text);
-  app.words = counts.words;
-  app.chars = counts.chars;
+  countBodySoon(update.state.doc, text);
   autosave.cancel();
   if (dirty) autosave.arm(path, autosaveDelay());
 }
@@ -113,7 +111,32 @@ function bodyCounts(doc: Text, text?: string): { words: number; chars: number } 
   return counts;
 }
 
+// Counting a long note on every key press would cost most of a frame; above this size the count
+// waits for a pause in typing.
+const COUNT_AT_ONCE_CHARS = 50_000;
+const COUNT_PAUSE_MS = 250;
+let countTimer: ReturnType<typeof setTimeout> | null = null;
+
+function countBodySoon(doc: Text, text: string) {
+  if (countTimer !== null) clearTimeout(countTimer);
+  countTimer = null;
+  const apply = () => {
+    const counts = bodyCounts(doc, doc.length < COUNT_AT_ONCE_CHARS ? text : undefined);
+    app.words = counts.words;
+    app.chars = counts.chars;
+  };
+  if (doc.length < COUNT_AT_ONCE_CHARS) apply();
+  else
+    countTimer = setTimeout(() => {
+      countTimer = null;
+      // A newer state may be in the view by now; it has its own count on the way.
+      if (view?.state.doc === doc) apply();
+    }, COUNT_PAUSE_MS);
+}
+
 function allCounts(state: EditorState) {
+  if (countTimer !== null) clearTimeout(countTimer);
+  countTimer = null;
   const counts = bodyCounts(state.doc);
   app.words = counts.words;
   app.chars = counts.chars;

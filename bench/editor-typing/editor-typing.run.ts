@@ -1,0 +1,140 @@
+// Keystroke to paint in the editor: 100 characters typed in the middle and at the end of
+// generated 2,000- and 10,000-line notes that mix every construct the live preview draws, in live
+// preview and in source mode. Each figure runs from the keydown's timestamp to the first frame
+// after the editor's update; the browser's own Event Timing entries of the same keys are shown
+// beside them as a check. Prints figures; nothing here passes or fails on time.
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, it } from 'vitest';
+import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { startHost, type Host } from '../../tests/e2e/support/host';
+
+const KEYS = 100;
+
+let browser: Browser;
+let host: Host;
+beforeAll(async () => {
+  browser = await launchBrowser();
+  host = await startHost({ vault: false });
+});
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+// Blocks of 20 lines: headings, emphasis, code, links, images, quotes and callouts, lists and
+// tasks, rules, footnotes, link directives, comments, a fence and a table.
+function note(lines: number): string {
+  const block = [
+    '## Section heading {n}',
+    'A paragraph with **strong**, *emphasis*, ~~struck~~, `code` and a [link](page-{n}.md "title").',
+    'Another line with an image ![alt](pic-{n}.png), a footnote[^{n}] and %%a comment%% inside.',
+    '',
+    '> A quoted line with *emphasis* and a [[Wiki page]].',
+    '> [!note] A callout title',
+    '',
+    '- first item with **bold**',
+    '  - nested item',
+    '- [ ] a task item',
+    '1. numbered item',
+    '',
+    '***',
+    '',
+    'See :link[the docs]{id=https://example.com/docs/{n}} for more.',
+    '```js',
+    'const x = {n};',
+    '```',
+    '| a | b |',
+    '',
+  ];
+  const out: string[] = [];
+  for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
+  return out.join('\n');
+}
+
+type Figures = { p50: number; p95: number; max: number; eventMax: number; eventsOver16: number };
+
+const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+async function measure(page: Page, text: string, mode: 'live' | 'source', where: 'middle' | 'end'): Promise<Figures> {
+  await page.evaluate(
+    ({ text, mode, where }) => {
+      const w = window as unknown as {
+        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void };
+        samples: number[];
+        events: number[];
+      };
+      w.samples = [];
+      w.events = [];
+      w.wxHarness.open(`/v/${mode}-${where}-${text.length}.md`, text);
+      w.wxHarness.mode(mode);
+      // The middle of a line in the middle of the note, or the very end.
+      const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
+      w.wxHarness.goToPosition(at);
+      if ((w as unknown as { measuring?: boolean }).measuring) return;
+      (w as unknown as { measuring?: boolean }).measuring = true;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') w.events.push(e.duration);
+      }).observe({ type: 'event', durationThreshold: 16 } as PerformanceObserverInit);
+      window.addEventListener(
+        'keydown',
+        (e) => {
+          const start = e.timeStamp;
+          // The editor updates in this task; the frame after it is the one that shows the key.
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => w.samples.push(performance.now() - start);
+            channel.port2.postMessage(null);
+          });
+        },
+        true,
+      );
+    },
+    { text, mode, where },
+  );
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+  const letters = 'the quick brown fox jumps over the lazy dog ';
+  for (let i = 0; i < KEYS; i++) {
+    await page.keyboard.press(letters[i % letters.length] === ' ' ? 'Space' : letters[i % letters.length]);
+    await page.waitForFunction((n) => (window as unknown as { samples: number[] }).samples.length >= n, i + 1);
+  }
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  const { samples, events } = await page.evaluate(() => {
+    const w = window as unknown as { samples: number[]; events: number[] };
+    return { samples: w.samples, events: w.events };
+  });
+  const sorted = [...samples].sort((a, b) => a - b);
+  return {
+    p50: quantile(sorted, 0.5),
+    p95: quantile(sorted, 0.95),
+    max: sorted[sorted.length - 1],
+    eventMax: events.length ? Math.max(...events) : 0,
+    eventsOver16: events.length,
+  };
+}
+
+it('prints keystroke-to-paint figures', async () => {
+  const rows: string[] = [];
+  for (const lines of [2000, 10000]) {
+    const text = note(lines);
+    for (const where of ['middle', 'end'] as const) {
+      const figures: Partial<Record<'live' | 'source', Figures>> = {};
+      for (const mode of ['source', 'live'] as const) {
+        const page = await browser.newPage();
+        await openHarness(page, host.url, 'editor');
+        await measure(page, note(400), mode, 'end'); // warms the parser and the page's code
+        figures[mode] = await measure(page, text, mode, where);
+        await page.close();
+      }
+      for (const mode of ['live', 'source'] as const) {
+        const f = figures[mode]!;
+        rows.push(
+          `  ${`${lines} lines, ${where}, ${mode}`.padEnd(30)} p50 ${f.p50.toFixed(1).padStart(5)}  p95 ${f.p95.toFixed(1).padStart(5)}  max ${f.max
+            .toFixed(1)
+            .padStart(6)} ms   event timing: ${f.eventsOver16} keys over 16 ms, longest ${f.eventMax.toFixed(0)} ms`,
+        );
+      }
+      rows.push(`  ${''.padEnd(30)} live / source at p95: ${(figures.live!.p95 / figures.source!.p95).toFixed(2)} (target ≤ 1.5)`);
+    }
+  }
+  console.log([`editor-typing: ${KEYS} keys each (target p95 ≤ 16 ms)`, ...rows].join('\n'));
+});
