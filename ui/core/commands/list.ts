@@ -11,6 +11,15 @@ import { chooseVault } from '../../vault/open';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
 import type { AppCommand } from './registry.svelte';
+import {
+  editorModeRows,
+  noteEditingRows,
+  readableLineLengthRow,
+  toggleCommentRow,
+  toggleThemeRow,
+  toggleToolbarRow,
+  typewriterRow,
+} from './editor-rows';
 
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
@@ -21,6 +30,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    ...editorModeRows(),
     saveCommand(),
     {
       id: 'toggle-left-sidebar',
@@ -36,6 +46,7 @@ export function commandList(): AppCommand[] {
       when: vaultOpen,
       run: () => (app.rightOpen = !app.rightOpen),
     },
+    toggleThemeRow(),
     {
       id: 'toggle-tab-bar',
       name: 'Toggle tab bar',
@@ -46,7 +57,9 @@ export function commandList(): AppCommand[] {
         settingsSave();
       },
     },
+    toggleToolbarRow(),
     ...tabCommands(),
+    ...noteEditingRows(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
@@ -69,9 +82,12 @@ export function commandList(): AppCommand[] {
       when: fileActive,
       run: () => app.active != null && revealInExplorer(app.active),
     },
+    readableLineLengthRow(),
+    toggleCommentRow(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
     reopenCommand(),
+    typewriterRow(),
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
   ];
