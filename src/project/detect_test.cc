@@ -176,6 +176,7 @@ TEST(DetectProject, OversizedConfigurationGivesTheDefaults) {
 
 TEST(DetectProject, ProbesDecideBetweenLockFiles) {
   StubTools tools;
+  tools.add("pnpm", "exit 1");  // ahead of any pnpm the machine has
   tools.add("yarn", "exit 0");
   tools.add("bun", "exec sleep 60");
   EXPECT_EQ(detect_files({{"astro.config.mjs", ""}, {"pnpm-lock.yaml", ""}, {"yarn.lock", ""}})["packageManager"],
