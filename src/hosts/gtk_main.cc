@@ -21,6 +21,7 @@
 #include "platform/app_folders.h"
 #include "shell/dispatcher.h"
 #include "vault/startup.h"
+#include "site/dev_server/dev_server.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int kRunFailure = 101;
 
 // What the program does once the window is gone and the loop has ended.
 void on_run_exit() {
-  // STAND-IN: the dev-server issue stops the development server's process group here.
+  wexa::stop_dev_server_at_exit();
 }
 
 }  // namespace

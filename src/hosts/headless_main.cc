@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   if (opts.ca_file) set_http_ca_file(*opts.ca_file);
   // A test host must not outlive the test that started it.
   if (is_test_build()) prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (opts.serve) {
-    // Every thread started from here on inherits the mask; one thread waits for the signals.
+  {
+    // Every thread started from here on inherits the mask; one thread of the transport waits
+    // for the signals.
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -13,6 +13,7 @@
 
 #include "hosts/event_hub.h"
 #include "shell/wire.h"
+#include "site/dev_server/dev_server.h"
 
 namespace wexa {
 namespace {
@@ -152,6 +153,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     hub.close();
     server.stop();
     dispatcher.drain();
+    stop_dev_server_at_exit();
     std::fflush(stdout);
     _exit(0);
   }).detach();

@@ -1,12 +1,15 @@
 #include "hosts/stdio_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "shell/wire.h"
+#include "site/dev_server/dev_server.h"
 
 namespace wexa {
 namespace {
@@ -30,6 +33,18 @@ void write_line(const std::string& line) {
 
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
   app.emit = [](std::string_view event, const ordered_json& payload) { write_line(event_line(event, payload)); };
+  // SIGINT and SIGTERM are blocked in every thread (see main); one waits for them so that the
+  // dev server's process group goes with the host.
+  std::thread([] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int sig = 0;
+    sigwait(&set, &sig);
+    stop_dev_server_at_exit();
+    _exit(128 + sig);
+  }).detach();
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -48,6 +63,7 @@ int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
     route_call(dispatcher, plugins, app, cmd, std::move(args), [id](Result r) { write_line(answer_line(id, r)); });
   }
   dispatcher.drain();
+  stop_dev_server_at_exit();
   return 0;
 }
 

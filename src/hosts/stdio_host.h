@@ -4,7 +4,9 @@
 namespace wexa {
 
 /// Reads one JSON object a line from standard input and answers each on standard output,
-/// possibly out of order. Returns the process exit status once input ends and every task answered.
+/// possibly out of order. Returns the process exit status once input ends, every task answered
+/// and the dev server was stopped. SIGINT and SIGTERM must be blocked in every thread before the
+/// dispatcher starts its pools; either stops the dev server and ends the process.
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app);
 
 }  // namespace wexa

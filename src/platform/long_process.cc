@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/process_accounting.h"
 #include "platform/process_spawn.h"
 
 namespace wexa {
@@ -94,6 +95,10 @@ std::expected<int, IoError> start_watchdog(pid_t pgid) {
 }
 
 bool group_alive(pid_t pgid) { return ::kill(-pgid, 0) == 0 || errno != ESRCH; }
+
+// Members that have ended but wait for init to reap them (the server's orphans) still hold the
+// group, yet hold no port or file any more: the stop need not wait for init.
+bool group_runs(pid_t pgid) { return group_alive(pgid) && group_has_live_members(pgid); }
 
 }  // namespace
 
@@ -182,7 +187,7 @@ void LongProcess::stop() {
             reaped_ = true;
           }
         }
-        if (reaped_ && !group_alive(pid_)) return true;
+        if (reaped_ && !group_runs(pid_)) return true;
         if (SteadyClock::now() >= deadline) return false;
         std::this_thread::sleep_for(milliseconds(10));
       }

@@ -40,7 +40,7 @@ class LongProcess {
   /// Does not wait. The exit status is remembered once seen.
   ExitPoll poll_exit();
 
-  /// SIGTERM to the group, up to 3 s for it to empty, then SIGKILL and up to 2 s more; reaps the
+  /// SIGTERM to the group, up to 3 s until no member runs, then SIGKILL and up to 2 s more; reaps the
   /// child and tells the watchdog to leave. Returns when the group is gone (or the time is up).
   void stop();
 

@@ -23,6 +23,7 @@ std::optional<std::string> slurp(const std::filesystem::path& p) {
 }
 
 struct StatFields {
+  char state = 0;
   long pgrp = -1;
   std::uint64_t ticks = 0;
 };
@@ -36,6 +37,7 @@ std::optional<StatFields> parse_stat(const std::string& text) {
   std::string field;
   StatFields f;
   for (int n = 3; n <= 15 && rest >> field; ++n) {
+    if (n == 3) f.state = field.empty() ? 0 : field[0];
     if (n == 5) f.pgrp = std::stol(field);
     if (n == 14 || n == 15) f.ticks += std::stoull(field);
   }
@@ -52,15 +54,9 @@ std::uint64_t io_value(const std::string& text, std::string_view key) {
   return v;
 }
 
-}  // namespace
-
-void set_accounting_fails(bool fails) { g_fails = fails; }
-
-std::optional<GroupUsage> measure_group(pid_t pgid) {
-  if (g_fails || pgid <= 0) return std::nullopt;
-  static const long ticks_per_second = ::sysconf(_SC_CLK_TCK) > 0 ? ::sysconf(_SC_CLK_TCK) : 100;
-  GroupUsage usage;
-  bool any = false;
+// Calls `each` with the /proc folder and stat fields of every process of group `pgid`.
+template <class Each>
+void for_each_member(pid_t pgid, Each each) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -73,13 +69,35 @@ std::optional<GroupUsage> measure_group(pid_t pgid) {
     } catch (...) {
       continue;
     }
-    if (!f || f->pgrp != pgid) continue;
-    usage.cpu += std::chrono::nanoseconds(f->ticks * (1000000000ull / static_cast<std::uint64_t>(ticks_per_second)));
-    if (auto io = slurp(it->path() / "io")) usage.io_ops += io_value(*io, "syscr") + io_value(*io, "syscw");
-    any = true;
+    if (f && f->pgrp == pgid) each(it->path(), *f);
   }
+}
+
+}  // namespace
+
+void set_accounting_fails(bool fails) { g_fails = fails; }
+
+std::optional<GroupUsage> measure_group(pid_t pgid) {
+  if (g_fails || pgid <= 0) return std::nullopt;
+  static const long ticks_per_second = ::sysconf(_SC_CLK_TCK) > 0 ? ::sysconf(_SC_CLK_TCK) : 100;
+  GroupUsage usage;
+  bool any = false;
+  for_each_member(pgid, [&](const std::filesystem::path& dir, const StatFields& f) {
+    usage.cpu += std::chrono::nanoseconds(f.ticks * (1000000000ull / static_cast<std::uint64_t>(ticks_per_second)));
+    if (auto io = slurp(dir / "io")) usage.io_ops += io_value(*io, "syscr") + io_value(*io, "syscw");
+    any = true;
+  });
   if (!any) return std::nullopt;
   return usage;
+}
+
+bool group_has_live_members(pid_t pgid) {
+  if (pgid <= 0) return false;
+  bool live = false;
+  for_each_member(pgid, [&](const std::filesystem::path&, const StatFields& f) {
+    if (f.state != 'Z' && f.state != 'X') live = true;
+  });
+  return live;
 }
 
 }  // namespace wexa

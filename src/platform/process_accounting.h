@@ -17,6 +17,10 @@ struct GroupUsage {
 /// be read. A member that ends between two calls makes the sum drop.
 std::optional<GroupUsage> measure_group(pid_t pgid);
 
+/// Whether a process of group `pgid` still runs: zombies waiting for a parent (init, for the
+/// orphans of a killed group) do not count. Never made to fail.
+bool group_has_live_members(pid_t pgid);
+
 /// Makes every measurement fail, for tests of servers that are never measured.
 void set_accounting_fails(bool fails);
 

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
+#include "shell/io_error.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {
 namespace {
+
+std::atomic<DevClock::rep> g_clock_offset{0};
 
 bool blank(std::string_view s) {
   for (char c : s)
@@ -16,6 +22,10 @@ bool blank(std::string_view s) {
 }
 
 }  // namespace
+
+DevClock::time_point dev_now() { return DevClock::now() + DevClock::duration(g_clock_offset.load()); }
+
+void advance_dev_clock(DevClock::duration by) { g_clock_offset += by.count(); }
 
 std::optional<std::uint16_t> detect_announced_port(std::string_view line) {
   if (line.find("Local") == std::string_view::npos) return std::nullopt;
@@ -38,7 +48,7 @@ std::optional<std::uint16_t> detect_announced_port(std::string_view line) {
 void record_dev_line(DevLog& log, std::uint64_t generation, std::string_view raw) {
   std::string line = utf8_lossy(raw);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  auto now = DevClock::now();
+  auto now = dev_now();
   std::lock_guard lock(log.mutex);
   if (generation != log.generation) return;
   log.last_output = now;
@@ -81,6 +91,28 @@ void pump_dev_server_log(int fd, const std::shared_ptr<DevLog>& log, std::uint64
   ::close(fd);
   std::lock_guard lock(log->mutex);
   if (generation == log->generation && log->readers > 0) --log->readers;
+}
+
+std::expected<void, std::string> start_output_readers(int out_fd, int err_fd, const std::shared_ptr<DevLog>& log,
+                                                      std::uint64_t generation) {
+  int fds[2] = {out_fd, err_fd};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] < 0) continue;
+    {
+      std::lock_guard lock(log->mutex);
+      ++log->readers;
+    }
+    try {
+      std::thread(pump_dev_server_log, fds[i], log, generation).detach();
+    } catch (const std::system_error& e) {
+      for (int j = i; j < 2; ++j)
+        if (fds[j] >= 0) ::close(fds[j]);
+      std::lock_guard lock(log->mutex);
+      if (generation == log->generation && log->readers > 0) --log->readers;
+      return std::unexpected(system_error_text(e.code().value()));
+    }
+  }
+  return {};
 }
 
 }  // namespace wexa

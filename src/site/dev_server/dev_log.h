@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,12 @@
 namespace wexa {
 
 using DevClock = std::chrono::steady_clock;
+
+/// The dev server's monotonic time: the steady clock plus an offset that only tests move.
+DevClock::time_point dev_now();
+
+/// Moves dev_now() forward by `by`, so the stall tests need not wait minutes.
+void advance_dev_clock(DevClock::duration by);
 
 struct DevLog {
   std::mutex mutex;
@@ -31,6 +38,12 @@ std::optional<std::uint16_t> detect_announced_port(std::string_view line);
 
 /// Records one line read by a reader of `generation` (trailing CR/LF still on it).
 void record_dev_line(DevLog& log, std::uint64_t generation, std::string_view raw);
+
+/// Starts a detached reader for each pipe given (-1: none), standard output first, each counted
+/// in `readers` before its thread starts. When a thread cannot be made, the pipes not handed to a
+/// reader are closed, the count is put back, and the system text is answered.
+std::expected<void, std::string> start_output_readers(int out_fd, int err_fd, const std::shared_ptr<DevLog>& log,
+                                                      std::uint64_t generation);
 
 /// Reads `fd` line by line into the log until end of stream, then closes it; lines are cut at
 /// 65,536 bytes and the rest up to the line feed dropped.
