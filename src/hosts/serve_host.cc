@@ -44,7 +44,10 @@ void answer(httplib::Response& res, const Result& result) {
   }
   Result value = encodable(result);
   ordered_json body = value ? ordered_json{{"ok", *value}} : ordered_json{{"err", value.error()}};
-  res.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json");
+  // With its charset named, the library leaves the answer uncompressed: on loopback, brotli of a
+  // large answer costs seconds and saves nothing.
+  res.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
