@@ -196,7 +196,23 @@ TEST(TagRenaming, NotesBehindLinksLeadingOutAreSkippedAndLinksInsideStayLinks) {
   EXPECT_EQ((*out)["changed"].size(), 1u);  // the note once, by whichever path came first
 }
 
-TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChanged) {
+// The notes each vault-changed event names: changed, or the new name of a rename (a safe save
+// replaces the note with a temporary file of another name).
+struct ChangeLog {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::set<std::string> named;
+  std::vector<std::string> events;
+
+  bool wait_for(const std::set<std::string>& want) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] {
+      return std::includes(named.begin(), named.end(), want.begin(), want.end());
+    });
+  }
+};
+
+TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChangedAndTheWatchHearsEach) {
   TempDir vault;
   for (int i = 0; i < 10; ++i) vault.write("n" + std::to_string(i) + ".md", "---\ntags: [blog]\n---\n");
   const auto order = list_vault_files(vault.path());
@@ -204,19 +220,35 @@ TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChanged) {
   const auto locked = vault / order[6];
   ::chmod(locked.c_str(), 0444);
   set_open_project(vault.path(), std::nullopt);
-
+  ChangeLog log;
+  App app;
+  app.emit = [&](std::string_view event, const ordered_json& payload) {
+    if (event != "vault-changed") return;
+    std::lock_guard lock(log.mutex);
+    log.events.push_back(payload.dump());
+    for (const auto& p : payload["changed"]) log.named.insert(p.get<std::string>());
+    for (const auto& r : payload["renames"]) log.named.insert(r["to"].get<std::string>());
+    log.cv.notify_all();
+  };
+  ASSERT_EQ(watch_vault(vault.path().string(), app), Result(nullptr));
 
   auto out = rename_tag(vault.path().string(), "blog", "news");
   ASSERT_FALSE(out);
+  std::set<std::string> rewritten;
   std::string already;
   for (std::size_t i = 0; i < 6; ++i) {
     const auto p = (vault / order[i]).string();
     EXPECT_EQ(read_file(p), "---\ntags: [news]\n---\n") << p;
     already += (i ? ", " : "") + p;
+    rewritten.insert(p);
   }
   for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(read_file(vault / order[i]), "---\ntags: [blog]\n---\n");
   EXPECT_EQ(out.error(), "Wexa renamed the tag in 6 notes, then could not write " + locked.string() +
                              ": permission denied. Already updated: " + already + ".");
+  // The rewrites are not own writes: the UI hears of each, as of another program's save, and
+  // reloads the tabs that show them.
+  EXPECT_TRUE(log.wait_for(rewritten)) << ::testing::PrintToString(log.events);
+  EXPECT_EQ(unwatch_vault(), Result(nullptr));
   ::chmod(locked.c_str(), 0644);
 
   // With nothing written yet the failure is the system's text alone.
