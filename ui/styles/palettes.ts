@@ -127,4 +127,3 @@ export function themePalette(id: string, scheme: 'light' | 'dark'): ThemePalette
   return table.get(id) ?? table.get(DEFAULT_PALETTE)!;
 }
 
-export const paletteIds = (): string[] => DARK_ACCENTS.map((a) => a[0]);
