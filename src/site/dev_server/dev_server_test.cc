@@ -93,7 +93,10 @@ class DevServerTest : public ::testing::Test {
 
 TEST_F(DevServerTest, AnEndedScriptIsExitedWithItsCodeAndItsLast80Lines) {
   auto root = script_site("for (let i = 1; i <= 200; i++) console.log('line ' + i);\nprocess.exitCode = 3;\n");
-  start(root);
+  auto first = start(root);
+  wait_state("exited");
+  // An ended server of the same root is replaced by a new one.
+  EXPECT_NE(start(root), first);
   auto s = wait_state("exited");
   EXPECT_EQ(s["exitCode"], 3);
   EXPECT_EQ(s["lastLine"], "line 200");
