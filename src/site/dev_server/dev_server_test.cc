@@ -46,6 +46,7 @@ class DevServerTest : public ::testing::Test {
     stop_dev_server(state_);
     set_accounting_fails(false);
     set_program_search_path(env_path());
+    set_http_allow_loopback(false);
   }
 
   // A site whose `dev` script is `node dev.js`, with an (empty) node_modules.
@@ -321,7 +322,6 @@ TEST_F(DevServerTest, TheSiteRunsIsStoppedWholeAndMovesOffATakenPort) {
   stop_dev_server(state_);
   EXPECT_TRUE(probe_port(kSitePort));
   ::close(fd);
-  set_http_allow_loopback(false);
 }
 
 TEST(DevServerOrphans, ReapRemovesTheOldRecordAndIgnoresEverythingElse) {
