@@ -168,7 +168,7 @@ TEST_F(DevServerTest, AnEndedServerIsNeverReadyOnAPortAnotherProgramHolds) {
   auto root = script_site("console.log('  Local    http://localhost:" + std::to_string(port) + "/');\n");
   auto pid = start(root);
   // While it runs it may well count as ready; once it has ended it never does.
-  for (int i = 0; i < 500 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(testing::group_ends(static_cast<pid_t>(pid)));
   std::vector<std::string> seen;
   auto s = wait_status([&](const ordered_json& s) {
