@@ -313,6 +313,13 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
     if (!is_markdown_path(rel)) continue;
     const auto full = *root / rel;
     const auto shown = path_display(full);
+    auto text = read_note_text(full);
+    if (!text) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto renamed = rename_tag_in_text(*text, *rename);
+    if (!renamed || *renamed == *text) continue;
     // Through a folder link a note may live outside the vault: it is not the vault's to change.
     // Writing the real path keeps a link inside the vault a link.
     auto real = canonical_path(full);
@@ -320,13 +327,6 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
       report.skipped.push_back(shown);
       continue;
     }
-    auto text = read_note_text(*real);
-    if (!text) {
-      report.skipped.push_back(shown);
-      continue;
-    }
-    auto renamed = rename_tag_in_text(*text, *rename);
-    if (!renamed || *renamed == *text) continue;
     // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
     auto written = write_file_atomic(*real, *renamed, WriteOptions{.record = false});
     if (!written) return std::unexpected(rewrite_failure(RewriteWork::TagRename, report.changed, full, written.error()));

@@ -53,8 +53,9 @@ std::optional<std::string> rename_tag_in_text(std::string_view text, const TagRe
 
 /// The rename_tag command: every Markdown note of the vault that list_vault_files yields, in
 /// that order, read, edited and written when its bytes change; {changed, skipped}. A write
-/// goes unrecorded, so the watcher reports it and open tabs follow the new text. A note whose
-/// real path lies outside the vault is never written: it is skipped like an unreadable one.
+/// goes unrecorded, so the watcher reports it and open tabs follow the new text. A note the
+/// rename would change whose real path lies outside the vault is never written: it is skipped
+/// like an unreadable one.
 /// A failed write stops the walk with the rewrite_failure sentence.
 std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std::string_view from,
                                                     std::string_view to);
