@@ -40,6 +40,43 @@ StockEndpoints stock_endpoints_for(std::optional<std::string_view> base) {
   };
 }
 
+namespace {
+
+std::optional<std::string_view> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string_view(value);
+}
+
+std::optional<std::string> base_address(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  auto checked = check_web_url(*text);
+  if (!checked) return std::nullopt;
+  std::string base = *checked;
+  while (base.ends_with('/')) base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+ThemeEndpoints theme_endpoints_for(std::optional<std::string_view> github_api,
+                                   std::optional<std::string_view> releases_base) {
+  ThemeEndpoints e;
+  e.github_api = base_address(github_api).value_or("https://api.github.com");
+  e.github_owner = WEXA_GITHUB_OWNER;
+  e.releases_host = WEXA_THEME_RELEASES_HOST;
+  e.releases_base = base_address(releases_base);
+  return e;
+}
+
+const ThemeEndpoints& theme_endpoints() {
+  static const ThemeEndpoints endpoints =
+      theme_endpoints_for(env_text("WEXA_GITHUB_API_URL"), env_text("WEXA_THEME_RELEASES_URL"));
+  return endpoints;
+}
+
+std::string wexa_user_agent() { return std::string("Wexa/") + WEXA_VERSION; }
+
 const StockEndpoints& stock_endpoints() {
   static const StockEndpoints endpoints = [] {
     const char* base = std::getenv("WEXA_STOCK_BASE_URL");
