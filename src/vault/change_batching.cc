@@ -28,6 +28,9 @@ void classify_rename(const VaultEvent& e, Pairing& p) {
     if (!e.path_filtered) p.others.push_back(from);
     if (!e.to_filtered) p.others.push_back(to);
   };
+  // A rename from or to a name the UI never sees (a safe save's temporary file, an editor's
+  // backup) is no rename it can follow: the visible side is reported by what is on disk.
+  if (e.path_filtered || e.to_filtered) return hand_on();
   // A case-only rename on a case-folding mount leaves the old spelling "existing".
   if (!is_case_only_change(from, to) && entry_exists(from)) return hand_on();
   if (entry_exists(to)) {

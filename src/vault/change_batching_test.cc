@@ -88,14 +88,16 @@ TEST(ChangeBatching, EditorSaveCreateDeleteAndRenameThenModify) {
   auto v = dir.path();
   auto a = dir.write("a.md", "new");
   auto b = dir.write("b.md", "x");
+  auto c = dir.write("c.md", "saved by another program through a temporary file");
   // The backup name is the filtered side of the first rename: it is never reported.
   auto changes = pair_vault_events({{K::RenameBoth, a, v / "a.md~", false, true},
                                     {K::Changed, a, {}},
                                     {K::Changed, v / "t.md", {}},
                                     {K::Removed, v / "t.md", {}},
                                     {K::RenameBoth, v / "old.md", b},
+                                    {K::RenameBoth, v / ".c.md.1.tmp", c, true, false},
                                     {K::Changed, b, {}}});
-  EXPECT_EQ(changes.changed, (std::vector<std::string>{a.string()}));
+  EXPECT_EQ(changes.changed, (std::vector<std::string>{a.string(), c.string()}));
   EXPECT_EQ(changes.removed, (std::vector<std::string>{(v / "t.md").string()}));
   ASSERT_EQ(changes.renames.size(), 1u);
   EXPECT_EQ(changes.renames[0].to, b.string());
