@@ -157,4 +157,15 @@ std::string strip_ansi(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> split_lines_keeping_ends(std::string_view body) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < body.size();) {
+    auto nl = body.find('\n', at);
+    std::size_t end = nl == std::string_view::npos ? body.size() : nl + 1;
+    lines.push_back(body.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
 }  // namespace wexa

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexa {
 
@@ -23,6 +24,9 @@ bool is_valid_utf8(std::string_view bytes);
 /// Full Unicode lower-casing (root locale, final sigma included) of UTF-8 text; invalid
 /// sequences become U+FFFD first.
 std::string unicode_lower(std::string_view text);
+
+/// The lines of `body`, each with its own line ending (a last line may have none).
+std::vector<std::string_view> split_lines_keeping_ends(std::string_view body);
 
 /// The name of the first "[CONFIG:NAME]" marker of the line when NAME is ASCII letters,
 /// digits and '_' only; nothing otherwise.

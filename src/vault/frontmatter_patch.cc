@@ -8,6 +8,7 @@
 #include "project/source/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/error_wording.h"
+#include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
@@ -28,17 +29,6 @@ bool is_continuation(std::string_view line) {
   if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) return true;
   auto bare = without_line_end(line);
   return bare.starts_with("- ") || bare == "-";
-}
-
-std::vector<std::string_view> split_lines(std::string_view body) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < body.size();) {
-    auto nl = body.find('\n', at);
-    std::size_t end = nl == std::string_view::npos ? body.size() : nl + 1;
-    lines.push_back(body.substr(at, end - at));
-    at = end;
-  }
-  return lines;
 }
 
 bool has_control_character(std::string_view key) {
@@ -81,7 +71,7 @@ std::expected<std::string, std::string> patch_front_matter(std::string_view text
     bom = body.substr(0, kBom.size());
     body.remove_prefix(kBom.size());
   }
-  const auto lines = split_lines(body);
+  const auto lines = split_lines_keeping_ends(body);
   std::string out;
   out.reserve(text.size() + key_line.size() + 8);
   out += bom;

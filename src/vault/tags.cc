@@ -36,17 +36,6 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
-std::vector<std::string_view> split_lines(std::string_view body) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < body.size();) {
-    auto nl = body.find('\n', at);
-    std::size_t end = nl == std::string_view::npos ? body.size() : nl + 1;
-    lines.push_back(body.substr(at, end - at));
-    at = end;
-  }
-  return lines;
-}
-
 std::vector<std::string_view> split_commas(std::string_view text) {
   std::vector<std::string_view> pieces;
   for (std::size_t at = 0;;) {
@@ -213,7 +202,7 @@ std::optional<std::string> rename_tag_in_text(std::string_view text, const TagRe
     bom = kBom;
     body.remove_prefix(kBom.size());
   }
-  const auto lines = split_lines(body);
+  const auto lines = split_lines_keeping_ends(body);
   if (lines.empty() || !opens_front_matter(lines[0])) return std::nullopt;
   std::size_t close = 0;
   for (std::size_t i = 1; i < lines.size() && close == 0; ++i)
