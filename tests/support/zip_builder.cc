@@ -18,6 +18,8 @@ std::string make_zip(const std::vector<ZipEntry>& entries, bool store) {
     zip_int64_t index;
     if (e.folder) {
       index = zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+      // A folder has no data: storing it spares a compressor set-up per entry.
+      if (index >= 0) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     } else {
       zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
       index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
