@@ -1,6 +1,7 @@
 // Starts the desktop host for one test under the X server of tests/gtk/run.sh. The test build
 // (wexa-test) takes orders on standard input: script run in the page, or the window's state.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -92,19 +93,36 @@ export async function startDesktop(opts: { startPage?: string; configDir?: strin
 }
 
 async function groupGone(pgid: number): Promise<void> {
-  const alive = () => {
-    try {
-      process.kill(-pgid, 0);
-      return true;
-    } catch {
-      return false;
-    }
-  };
-  // The main process has ended: what is left of its group only keeps caches warm.
-  if (alive()) process.kill(-pgid, 'SIGTERM');
+  // A member still at work. Zombies wait for a slow init to reap them; the session bus GLib
+  // started for the program (no bus exists under Xvfb) would serve until killed.
+  const alive = () =>
+    readdirSync('/proc').some((pid) => {
+      if (!/^\d+$/.test(pid)) return false;
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        return Number(pgrp) === pgid && state !== 'Z' && !comm.startsWith('dbus-');
+      } catch {
+        return false;
+      }
+    });
+  // The web processes end on their own once the main process is gone, after writing what the
+  // page stored (localStorage among it): stopping them early would lose that.
   for (let waited = 0; alive(); waited += 50) {
-    if (waited === 1000) process.kill(-pgid, 'SIGKILL');
+    if (waited === 10000) {
+      try {
+        process.kill(-pgid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
     await new Promise((r) => setTimeout(r, 50));
+  }
+  try {
+    process.kill(-pgid, 'SIGTERM');
+  } catch {
+    // nothing left
   }
 }
 
