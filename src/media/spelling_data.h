@@ -1,5 +1,5 @@
 #pragma once
-// The spelling data compiled into the program: the en_US Hunspell dictionary and the
+// The spelling data compiled into the program: Debian's en_US Hunspell dictionary and the
 // supplementary word list (resources/dictionary/).
 #include <string_view>
 
