@@ -1,9 +1,7 @@
 #include "vault/notes_scan.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +16,7 @@
 #include "vault/gate.h"
 #include "vault/listing.h"
 #include "vault/note_io.h"
-#include "vault/walk_guard.h"
+#include "vault/tree_walk.h"
 
 namespace wexa {
 namespace {
@@ -28,53 +26,6 @@ constexpr std::uint64_t kLongestNoteText = 1048576;
 std::int64_t mtime_ms(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return 0;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-}
-
-bool is_skipped_name(std::string_view name) {
-  // Exact names here, unlike the listing: a folder called Dist is the user's own.
-  auto names = skipped_folder_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Walks the open folder `fd` (taken over and closed here).
-void walk_folder(int fd, const std::filesystem::path& folder, const std::string& rel_prefix, WalkGuard& guard,
-                 const std::function<void(const NoteFile&)>& visit) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  const int dfd = ::dirfd(dir);
-  while (const dirent* d = ::readdir(dir)) {
-    std::string_view name = d->d_name;
-    if (name.starts_with('.')) continue;
-    struct stat st;
-    const bool is_dir = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    if (is_dir) {
-      if (is_skipped_name(name)) continue;
-      int child = ::openat(dfd, d->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (child < 0) continue;
-      auto id = folder_id(child);
-      if (!id) {
-        ::close(child);
-        continue;
-      }
-      WalkStep step(guard, *id);
-      if (!step) {
-        ::close(child);
-        continue;
-      }
-      walk_folder(child, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
-      continue;
-    }
-    if (file_kind_of(name) != "markdown") continue;
-    NoteFile note;
-    note.path = folder / name;
-    note.rel_path = utf8_lossy(rel_prefix + std::string(name));
-    if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
-    visit(note);
-  }
-  ::closedir(dir);
 }
 
 // Runs step(0) .. step(n - 1) on up to eight threads; the first exception is thrown here once
@@ -110,16 +61,15 @@ void for_each_index(std::size_t n, const std::function<void(std::size_t)>& step)
 }  // namespace
 
 void walk_note_files(const std::filesystem::path& vault, const std::function<void(const NoteFile&)>& visit) {
-  int fd = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  auto id = folder_id(fd);
-  if (!id) {
-    ::close(fd);
-    return;
-  }
-  WalkGuard guard;
-  WalkStep step(guard, *id);
-  walk_folder(fd, vault, "", guard, visit);
+  walk_vault_tree(vault, "", [&](const TreeFile& f) {
+    if (file_kind_of(f.name) != "markdown") return;
+    NoteFile note;
+    note.path = f.folder / f.name;
+    note.rel_path = utf8_lossy(f.rel_prefix + std::string(f.name));
+    struct stat st;
+    if (::fstatat(f.folder_fd, std::string(f.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    visit(note);
+  });
 }
 
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
