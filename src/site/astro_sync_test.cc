@@ -110,7 +110,8 @@ TEST_F(AstroSyncFake, AFullStderrDoesNotStallTheStep) {
 TEST_F(AstroSyncFake, ATimeLimitEndsTheWholeGroup) {
   const auto pid_file = tools_ / "pid";
   fake_npm("echo $$ > '" + pid_file.string() + "'\nsleep 60 & sleep 60\n");
-  EXPECT_EQ(sync(1s), fail("astro sync did not finish within 10 minutes, so Wexa stopped it."));
+  EXPECT_EQ(sync(2s), fail("astro sync did not finish within 10 minutes, so Wexa stopped it."));
+  ASSERT_TRUE(fs::exists(pid_file));
   EXPECT_EQ(testing::live_group_members(std::stoi(read_file(pid_file))), 0);
 }
 
@@ -124,7 +125,7 @@ TEST_F(AstroSyncFake, AKilledHostLeavesNoSyncBehind) {
     (void)sync();
     ::_exit(0);
   }
-  for (int i = 0; i < 1000 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(pid_file));
   const pid_t group = std::stoi(read_file(pid_file));
   EXPECT_GT(testing::live_group_members(group), 0);

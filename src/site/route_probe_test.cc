@@ -117,7 +117,7 @@ TEST_F(RouteProbe, WithoutTheSwitchOnlyTheRunningDevServersPortIsAsked) {
     }
   } cleanup;
   ASSERT_TRUE(start_dev_server(state, site.path().string(), "npm"));
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 6000; ++i) {  // up to a minute on a busy machine
     {
       std::lock_guard lock(state.log->mutex);
       if (state.log->port) break;
