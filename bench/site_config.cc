@@ -1,5 +1,6 @@
 // Figures for the site settings commands, which run on the UI thread: scanning and patching a
-// generated 1 MiB configuration with 500 marked values. Aim: under 5 ms each.
+// generated 1 MiB configuration with 500 marked values. Aim: under 5 ms each; the patch also
+// shows the atomic write alone, whose fsyncs the disk decides.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "project/site_config.h"
+#include "shell/atomic_write.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 
@@ -59,6 +61,11 @@ int main() {
   report("patch_site_config (read + write)", 100, [&](int round) {
     auto r = wexa::patch_site_config(path.string(), "COUNT_250", std::to_string(round), "number");
     if (!r) std::fprintf(stderr, "%s\n", r.error().c_str());
+  });
+  // The patch's share that is the durable write itself (temp file, fsync, rename, folder fsync).
+  auto copy = vault.write("src/copy.ts", text);
+  report("write_file_atomic alone (same size)", 100, [&](int round) {
+    (void)wexa::write_file_atomic(copy, text + std::to_string(round), wexa::WriteOptions{.record = false});
   });
   return 0;
 }
