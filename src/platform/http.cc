@@ -135,7 +135,8 @@ std::string proxy_for(const Origin& origin) {
   return proxy;
 }
 
-bool address_allowed(AddressKind kind) {
+bool address_allowed(AddressKind kind, bool dev_server = false) {
+  if (dev_server) return kind == AddressKind::Loopback;
   return kind == AddressKind::Public || (kind == AddressKind::Loopback && g_allow_loopback.load());
 }
 
@@ -173,7 +174,7 @@ struct Hop {
   // False ends the transfer before the body.
   bool finish_head() {
     head_done = true;
-    if (is_followed_status(head.status)) {
+    if (is_followed_status(head.status) && !request->dev_server) {
       auto location = head.header("location");
       auto next = location ? resolve_location(url, *location) : std::nullopt;
       if (next) {
@@ -251,7 +252,7 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& hop = *static_cast<Hop*>(user);
   // This is the address libcurl is about to connect to, after DNS: neither a redirect nor a
   // second DNS answer can slip past the check.
-  if (hop.check_addresses && !address_allowed(classify_address(&address->addr))) {
+  if (hop.check_addresses && !address_allowed(classify_address(&address->addr), hop.request->dev_server)) {
     hop.refused_address = true;
     return CURL_SOCKET_BAD;
   }
@@ -327,7 +328,8 @@ std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::unexpected("request to " + origin.host + " timed out");
 
-    const std::string proxy = proxy_for(origin);
+    // The dev server is on this computer: a proxy would fetch from somewhere else.
+    const std::string proxy = request.dev_server ? std::string() : proxy_for(origin);
     if (!proxy.empty()) {
       if (auto refused = check_target_host(origin.host)) return std::unexpected(*refused);
     }
@@ -417,6 +419,19 @@ std::string http_status_text(int status) {
 }
 
 void set_http_allow_loopback(bool allow) { g_allow_loopback.store(allow); }
+
+bool http_allow_loopback() { return g_allow_loopback.load(); }
+
+std::optional<UrlParts> url_parts(const std::string& url) {
+  auto h = parse_url(url);
+  if (!h) return std::nullopt;
+  auto lower = [](std::string s) {
+    std::ranges::transform(s, s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return s;
+  };
+  return UrlParts{lower(url_part(h.get(), CURLUPART_SCHEME)), url_part(h.get(), CURLUPART_USER),
+                  lower(url_part(h.get(), CURLUPART_HOST)), url_part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+}
 
 void set_http_ca_file(std::optional<std::filesystem::path> file) {
   std::lock_guard lock(g_ca_mutex);

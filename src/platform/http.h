@@ -62,6 +62,10 @@ struct HttpRequest {
   bool head = false;
   std::size_t body_cap = std::size_t{16} << 20;
   HeadCheck check_head;
+  /// Dev-server mode, for asking the site's own server on this computer: one request, its
+  /// redirect answered rather than followed, no proxy, and the guard turned round: the address
+  /// connected to must be loopback (127.0.0.0/8, ::1), whatever set_http_allow_loopback says.
+  bool dev_server = false;
 };
 
 /// A GET (or HEAD) of `request.url`, following redirects (at most 5 addresses in a chain: "too many
@@ -76,6 +80,17 @@ std::string http_status_text(int status);
 
 /// Lets requests reach loopback addresses. Only `wexa-headless --allow-loopback` and tests set it.
 void set_http_allow_loopback(bool allow);
+bool http_allow_loopback();
+
+/// The parts of an absolute URL as libcurl parses it: scheme and host ASCII-lower-cased (an IPv6
+/// host in brackets), the user name as written, the port given or the scheme's default.
+struct UrlParts {
+  std::string scheme;
+  std::string user;
+  std::string host;
+  std::string port;
+};
+std::optional<UrlParts> url_parts(const std::string& url);
 
 /// A CA bundle trusted beside the system's certificates (`wexa-headless --ca-file`); none to drop it.
 void set_http_ca_file(std::optional<std::filesystem::path> file);

@@ -50,6 +50,29 @@ TEST(HttpClient, RefusesLoopbackBeforeAnyRequest) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(HttpClient, DevServerModeAsksOnlyThisComputerOnceAndAnswersTheRedirect) {
+  HttpServer server;
+  server.route("GET", "/post", HttpServer::Reply{.status = 301, .headers = {{"Location", "/post/"}}});
+  server.route("GET", "/post/", HttpServer::Reply{200, "page"});
+  // Loopback without the test switch, and no proxy in between.
+  HttpServer proxy;
+  ::setenv("http_proxy", proxy.url("/").c_str(), 1);
+  for (std::string url : {server.url("/post"), "http://localhost:" + std::to_string(server.port()) + "/post"}) {
+    auto r = http_get(HttpRequest{.url = url, .timeout = 5s, .dev_server = true});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->head.status, 301);
+    EXPECT_EQ(r->head.header("location"), "/post/");
+  }
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_TRUE(proxy.requests().empty());
+  for (const char* url : {"http://10.1.2.3/", "http://93.184.215.14/"}) {
+    auto r = http_get(HttpRequest{.url = url, .timeout = 5s, .dev_server = true});
+    ASSERT_FALSE(r.has_value()) << url;
+    EXPECT_EQ(r.error(), kAddressRefused) << url;
+  }
+}
+
 TEST(HttpClient, AProxyDoesNotCarryRequestsToPrivateAddresses) {
   LoopbackAllowed loopback;
   HttpServer proxy;

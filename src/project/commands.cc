@@ -2,6 +2,7 @@
 #include "project/content_root.h"
 #include "project/detect.h"
 #include "project/learn/project_model.h"
+#include "project/site_config.h"
 #include "shell/command_table.h"
 
 namespace wexa {
@@ -37,6 +38,19 @@ std::vector<Command> project_commands() {
       // Detection may wait on package-manager probes, so it never runs on the calling thread.
       {"detect_project", {{"vault", ArgKind::Text}}, Mode::Task, detect_project_command},
       {"learn_project", {{"vault", ArgKind::Text}, {"projectRoot", ArgKind::Text}}, Mode::Task, learn_project_command},
+      {"resolve_site_configs",
+       {{"vault", ArgKind::Text}, {"projectRoot", ArgKind::Text}, {"configFileRel", ArgKind::OptText}}, Mode::InPlace,
+       [](const Args& a, App&) {
+         return resolve_site_configs(a.text("vault"), a.text("projectRoot"), a.opt_text("configFileRel"));
+       }},
+      {"scan_site_config", {{"path", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App&) { return scan_site_config(a.text("path")); }},
+      {"patch_site_config",
+       {{"path", ArgKind::Text}, {"key", ArgKind::Text}, {"value", ArgKind::Text}, {"valueKind", ArgKind::Text}},
+       Mode::InPlace,
+       [](const Args& a, App&) {
+         return patch_site_config(a.text("path"), a.text("key"), a.text("value"), a.text("valueKind"));
+       }},
   };
 }
 

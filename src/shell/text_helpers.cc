@@ -157,6 +157,27 @@ std::string strip_ansi(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> non_blank_lines(std::string_view text) {
+  std::vector<std::string> out;
+  for (auto line : split_lines_keeping_ends(text)) {
+    if (line.ends_with('\n')) {
+      line.remove_suffix(1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    const auto* s = reinterpret_cast<const uint8_t*>(line.data());
+    const auto n = static_cast<int32_t>(line.size());
+    bool blank = true;
+    for (int32_t i = 0; i < n && blank;) {
+      UChar32 c;
+      U8_NEXT(s, i, n, c);
+      // An invalid sequence is something, not white space.
+      blank = c >= 0 && u_isUWhiteSpace(c);
+    }
+    if (!blank) out.emplace_back(line);
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_lines_keeping_ends(std::string_view body) {
   std::vector<std::string_view> lines;
   for (std::size_t at = 0; at < body.size();) {

@@ -42,4 +42,9 @@ std::optional<std::size_t> js_key_value_start(std::string_view line);
 /// The text without terminal escape sequences (ESC up to and including the next ASCII letter).
 std::string strip_ansi(std::string_view text);
 
+/// The lines of `text` that hold something other than Unicode white space, unchanged and in
+/// order. Lines end at line feeds (a carriage return right before one goes with it); a last
+/// line without a line feed counts.
+std::vector<std::string> non_blank_lines(std::string_view text);
+
 }  // namespace wexa

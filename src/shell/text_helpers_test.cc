@@ -87,5 +87,18 @@ TEST(StripAnsi, DropsEscapeSequences) {
   for (const auto& c : cases) EXPECT_EQ(strip_ansi(c.in), c.out) << c.in;
 }
 
+TEST(NonBlankLines, KeepsLinesHoldingSomethingAsTheyAre) {
+  using Lines = std::vector<std::string>;
+  const struct { const char* in; Lines out; } cases[] = {
+      {"", {}},
+      {"a\nb", {"a", "b"}},
+      {"  a \r\n\r\n \t\n\xC2\xA0\u3000\nb\n", {"  a ", "b"}},  // no-break and ideographic spaces are blank
+      {"a\r", {"a\r"}},                                           // a CR is removed only with its line feed
+      {"x\n\n\n", {"x"}},
+      {"\xFF\n", {"\xFF"}},                                      // an invalid byte is not white space
+  };
+  for (const auto& c : cases) EXPECT_EQ(non_blank_lines(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace wexa
