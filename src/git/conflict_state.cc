@@ -16,10 +16,11 @@ std::optional<std::string> as_text(const std::optional<std::string>& bytes) {
   return bytes;
 }
 
-// The working file under the top; one that resolves elsewhere (a link out of the tree) is
-// not the user's file to show.
-std::optional<std::string> read_working(const std::filesystem::path& top, std::string_view path) {
-  auto target = confine_to_vault(top, top / std::filesystem::path(std::string(path)));
+// The working file; one that resolves outside the base (a link out of the tree) is not the
+// user's file to show.
+std::optional<std::string> read_working(const std::filesystem::path& top, const std::filesystem::path& base,
+                                        std::string_view path) {
+  auto target = confine_to_vault(base, top / std::filesystem::path(std::string(path)));
   if (!target) return std::nullopt;
   auto bytes = read_file_whole(*target);
   if (!bytes) return std::nullopt;
@@ -56,7 +57,13 @@ std::optional<std::filesystem::path> work_tree_top(const std::filesystem::path& 
   auto up = git_stdout_if_ok(root, {"rev-parse", "--show-cdup"});
   if (!up) return std::nullopt;
   if (up->empty()) return root;
-  return (root / *up).lexically_normal();
+  auto top = (root / *up).lexically_normal();
+  if (!top.has_filename()) top = top.parent_path();  // "a/b/" from the trailing "../"
+  return top;
+}
+
+std::filesystem::path conflict_files_base(const std::filesystem::path& root, const std::filesystem::path& top) {
+  return in_open_project(top) ? top : root;
 }
 
 std::optional<std::map<std::string, std::set<int>>> unmerged_stages(const std::filesystem::path& top) {
@@ -88,6 +95,7 @@ ConflictState load_conflict_state(const std::filesystem::path& root) {
   if (paths.empty()) return state;
 
   const auto top = work_tree_top(root).value_or(root);
+  const auto base = conflict_files_base(root, top);
   const auto stages = unmerged_stages(top);
   const auto sides = side_stages(state.kind);
   for (auto& path : paths) {
@@ -103,7 +111,7 @@ ConflictState load_conflict_state(const std::filesystem::path& root) {
     file.has_theirs = stages && held(sides.theirs);
     auto mine = held(sides.mine) ? show_index_stage(top, sides.mine, file.path) : std::nullopt;
     auto theirs = held(sides.theirs) ? show_index_stage(top, sides.theirs, file.path) : std::nullopt;
-    auto working = read_working(top, file.path);
+    auto working = read_working(top, base, file.path);
     file.text = true;
     for (const auto* version : {&mine, &theirs, &working})
       if (*version && !is_valid_utf8(**version)) file.text = false;

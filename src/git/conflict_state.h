@@ -54,6 +54,11 @@ std::optional<std::string> show_index_stage(const std::filesystem::path& folder,
 /// the same bytes; nothing outside a work tree.
 std::optional<std::filesystem::path> work_tree_top(const std::filesystem::path& root);
 
+/// The folder conflicted files are read and written under: the work tree's `top`, or `root`
+/// itself when the top lies outside the open project (a site in a subfolder of a larger
+/// repository), so nothing outside the project is touched.
+std::filesystem::path conflict_files_base(const std::filesystem::path& root, const std::filesystem::path& top);
+
 /// Each unmerged path with the stages the index holds for it, from one `git ls-files -u -z`
 /// at the top; nothing when git cannot answer.
 std::optional<std::map<std::string, std::set<int>>> unmerged_stages(const std::filesystem::path& top);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "git/repo_state.h"
+#include "vault/gate.h"
 #include "tests/support/pull_conflicts.h"
 
 namespace wexa {
@@ -135,6 +136,21 @@ TEST(GitConflicts, ASiteInASubfolderReadsItsWorkingFilesUnderTheTop) {
   EXPECT_EQ(state.files[0].mine, "l1\nmine\nl3\n");
   ASSERT_TRUE(state.files[0].working);
   EXPECT_TRUE(state.files[0].working->find("<<<<<<< HEAD\nmine\n") != std::string::npos);
+
+  // When only the site is the open project, its files still show and the rest stays unread.
+  commit_files(repos, repos.b(), {{"top.md", "theirs\n"}}, true);
+  repos.sh(repos.a(), "git merge --abort");
+  commit_files(repos, repos.a(), {{"top.md", "mine\n"}}, false);
+  repos.sh_any(repos.a(), "git fetch -q && git merge -q origin/main");
+  set_open_project(repos.a() / "site", std::nullopt);
+  auto in_site = conflicts(repos.a() / "site");
+  ASSERT_EQ(in_site.files.size(), 2u);
+  EXPECT_EQ(in_site.files[0].path, "site/a.md");
+  EXPECT_TRUE(in_site.files[0].working);
+  EXPECT_EQ(in_site.files[1].path, "top.md");
+  EXPECT_EQ(in_site.files[1].working, std::nullopt);
+  EXPECT_EQ(in_site.files[1].mine, "mine\n");
+  set_open_project(repos.tmp().path(), std::nullopt);
 
   // A working file that leads out of the tree is not shown.
   auto outside = repos.tmp().write("outside.md", "secret\n");

@@ -99,7 +99,7 @@ std::expected<std::vector<Step>, std::string> Finish::plan(const std::set<std::s
       continue;
     }
     if (has_conflict_markers(*r.content)) return std::unexpected(r.path + " still has conflict markers in it.");
-    auto target = confine_new_path(top_, top_ / std::filesystem::path(r.path));
+    auto target = confine_new_path(conflict_files_base(root_, top_), top_ / std::filesystem::path(r.path));
     if (!target) return std::unexpected(target.error());
     steps.push_back({Step::Kind::Write, r.path, *target, *r.content});
   }

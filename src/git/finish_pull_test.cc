@@ -12,6 +12,7 @@
 #include "git/runner.h"
 #include "git/sync.h"
 #include "tests/support/pull_conflicts.h"
+#include "vault/gate.h"
 
 namespace wexa {
 namespace {
@@ -99,7 +100,8 @@ TEST(GitConflictsFinish, AMergeIsCommittedAndTheWorkPutBack) {
                 {{"site/n/a*.md", "l1\nmine\n"}, {"gone.md", "mine\n"}, {"keep.md", "mine\n"}},
                 {{"site/n/a*.md", "l1\ntheirs\n"}, {"gone.md", std::string(testing::kGone)}, {"keep.md", "theirs\n"}},
                 a / "site");
-  write_files(repos, a, {{"site/n/ab.md", "edited by hand\n"}});
+  // The user edits a neighbour by hand and already deleted the file B deleted.
+  write_files(repos, a, {{"site/n/ab.md", "edited by hand\n"}, {"gone.md", std::string(testing::kGone)}});
 
   auto done = git_conflicts_finish((a / "site").string(),
                                    {text("site/n/a*.md", "first\n"), text("not/unmerged.md", "x\n"),
@@ -248,6 +250,25 @@ TEST(GitConflictsFinish, WritesStayInTheWorkTree) {
   auto made = git_conflicts_finish(a.string(), {text("n/a.md", "both\n")});
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(read_file(a / "n/a.md"), "both\n");
+}
+
+TEST(GitConflictsFinish, ASiteThatIsTheWholeProjectWritesOnlyInsideIt) {
+  GitRepos repos;
+  const auto a = repos.a();
+  waiting_merge(repos, {{"site/a.md", "l1\nl2\n"}, {"top.md", "l1\nl2\n"}},
+                {{"site/a.md", "l1\nmine\n"}, {"top.md", "l1\nmine\n"}},
+                {{"site/a.md", "l1\ntheirs\n"}, {"top.md", "l1\ntheirs\n"}}, a / "site");
+  set_open_project(a / "site", std::nullopt);
+  const auto root = (a / "site").string();
+  auto outside = git_conflicts_finish(root, {text("site/a.md", "both\n"), text("top.md", "both\n")});
+  EXPECT_EQ(outside.error(), "path escapes vault");
+  EXPECT_NE(read_file(a / "site/a.md"), "both\n");
+  // A side is git's own checkout, which may touch the whole work tree.
+  auto done = git_conflicts_finish(root, {text("site/a.md", "both\n"), side("top.md", "theirs")});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(read_file(a / "site/a.md"), "both\n");
+  EXPECT_EQ(read_file(a / "top.md"), "l1\ntheirs\n");
+  set_open_project(repos.tmp().path(), std::nullopt);
 }
 
 TEST(GitConflictsFinish, WaitsForTheLockLikePublishing) {
