@@ -1,6 +1,7 @@
 // git_conflicts on a merge with 50 conflicted 100 KB text files and one conflicted 20 MB
 // binary, beside the bare git runs it needs (`ls-files -u`, then `show` of both sides of each
-// file). Target: git_conflicts within 1.2x those runs, plus 20 ms.
+// file, one after another). git_conflicts reads up to four files at a time. Target: within 1.2x
+// those runs, plus 20 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,9 @@
 #include "git/conflict_state.h"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+
 #include <fmt/format.h>
 
 #include "git/repo_state.h"
@@ -11,10 +15,7 @@
 namespace wexa {
 namespace {
 
-std::optional<std::string> as_text(const std::optional<std::string>& bytes) {
-  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
-  return bytes;
-}
+constexpr std::size_t kReaders = 4;
 
 // The working file; one that resolves outside the base (a link out of the tree) is not the
 // user's file to show.
@@ -98,9 +99,10 @@ ConflictState load_conflict_state(const std::filesystem::path& root) {
   const auto base = conflict_files_base(root, top);
   const auto stages = unmerged_stages(top);
   const auto sides = side_stages(state.kind);
-  for (auto& path : paths) {
-    ConflictFile file;
-    file.path = std::move(path);
+  state.files.resize(paths.size());
+  auto read_one = [&](std::size_t i) {
+    auto& file = state.files[i];
+    file.path = paths[i];
     // Without the stage list every side is asked for; with it, a missing stage costs no run.
     auto held = [&](int stage) {
       if (!stages) return true;
@@ -109,18 +111,29 @@ ConflictState load_conflict_state(const std::filesystem::path& root) {
     };
     file.has_mine = stages && held(sides.mine);
     file.has_theirs = stages && held(sides.theirs);
-    auto mine = held(sides.mine) ? show_index_stage(top, sides.mine, file.path) : std::nullopt;
-    auto theirs = held(sides.theirs) ? show_index_stage(top, sides.theirs, file.path) : std::nullopt;
-    auto working = read_working(top, base, file.path);
     file.text = true;
-    for (const auto* version : {&mine, &theirs, &working})
-      if (*version && !is_valid_utf8(**version)) file.text = false;
-    file.mine = as_text(mine);
-    file.theirs = as_text(theirs);
-    file.working = as_text(working);
+    auto keep_text = [&](std::optional<std::string> bytes) -> std::optional<std::string> {
+      if (!bytes) return std::nullopt;
+      if (is_valid_utf8(*bytes)) return bytes;
+      file.text = false;
+      return std::nullopt;
+    };
+    file.mine = keep_text(held(sides.mine) ? show_index_stage(top, sides.mine, file.path) : std::nullopt);
+    file.theirs = keep_text(held(sides.theirs) ? show_index_stage(top, sides.theirs, file.path) : std::nullopt);
+    file.working = keep_text(read_working(top, base, file.path));
     file.regions = file.working ? count_conflict_regions(*file.working) : 1;
-    state.files.push_back(std::move(file));
-  }
+  };
+  // Each file costs two git runs; a few at a time keep a large conflict quick to open.
+  const std::size_t workers = std::min<std::size_t>(kReaders, paths.size());
+  std::atomic<std::size_t> next = 0;
+  auto drain = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) read_one(i);
+  };
+  // Futures, so a failure inside a reader comes back to the caller instead of ending the process.
+  std::vector<std::future<void>> readers;
+  for (std::size_t w = 1; w < workers; ++w) readers.push_back(std::async(std::launch::async, drain));
+  drain();
+  for (auto& r : readers) r.get();
   return state;
 }
 
