@@ -96,14 +96,11 @@ std::expected<ConflictState, std::string> Start::run() {
   base.changed = changed_between(root_, *start, u);
 
   if (merged->code != 0) {
-    auto unmerged = unmerged_paths(root_);
-    if (merge_in_progress(root_) && !unmerged.empty()) {
-      auto state = waiting_state(log_, base, "");
-      state.message = fmt::format("{} changed both on this computer and on the remote. Choose which version to keep "
-                                  "for each; Finish then makes the merge commit.",
-                                  describe_files(unmerged_paths(root_)));
-      return state;
-    }
+    if (merge_in_progress(root_) && !unmerged_paths(root_).empty())
+      return waiting_state(log_, base,
+                           fmt::format("{} changed both on this computer and on the remote. Choose which version to "
+                                       "keep for each; Finish then makes the merge commit.",
+                                       describe_files(unmerged_paths(root_))));
     const auto before = log_.text;
     // Its own failure keeps the record, so the pull still waits and can be cancelled again.
     OperationLog dropped{root_, {}};
