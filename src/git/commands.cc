@@ -1,3 +1,7 @@
+#include "git/cancel_pull.h"
+#include "git/conflict_state.h"
+#include "git/finish_pull.h"
+#include "git/guided_pull.h"
 #include "git/pull.h"
 #include "git/remote_status.h"
 #include "git/status.h"
@@ -35,6 +39,30 @@ std::vector<Command> git_commands() {
          auto status = git_remote_status(a.text("root"), a.flag("fetch"));
          if (!status) return fail(status.error());
          return remote_status_json(*status);
+       }},
+      {"git_conflicts", {{"root", ArgKind::Text}}, Mode::Blocking,
+       [](const Args& a, App&) -> Result {
+         auto state = git_conflicts(a.text("root"));
+         if (!state) return fail(state.error());
+         return conflict_state_json(*state);
+       }},
+      {"git_conflicts_start", {{"root", ArgKind::Text}}, Mode::Blocking,
+       [](const Args& a, App&) -> Result {
+         auto state = git_conflicts_start(a.text("root"));
+         if (!state) return fail(state.error());
+         return conflict_state_json(*state);
+       }},
+      {"git_conflicts_cancel", {{"root", ArgKind::Text}}, Mode::Blocking,
+       [](const Args& a, App&) -> Result {
+         auto state = git_conflicts_cancel(a.text("root"));
+         if (!state) return fail(state.error());
+         return conflict_state_json(*state);
+       }},
+      {"git_conflicts_finish", {{"root", ArgKind::Text}, {"resolutions", ArgKind::Resolutions}}, Mode::Blocking,
+       [](const Args& a, App&) -> Result {
+         auto state = git_conflicts_finish(a.text("root"), a.resolutions("resolutions"));
+         if (!state) return fail(state.error());
+         return conflict_state_json(*state);
        }},
   };
 }

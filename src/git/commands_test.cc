@@ -42,6 +42,13 @@ TEST_F(GitCommands, RowsDecodeTheirArgumentsAndAnswerTheReports) {
   ASSERT_TRUE(synced) << synced.error();
   EXPECT_TRUE(synced->get<std::string>().starts_with("[commit] skipped (nothing selected)\n"));
 
+  auto conflicts = call("git_conflicts", {{"root", a}});
+  ASSERT_TRUE(conflicts) << conflicts.error();
+  EXPECT_EQ(conflicts->dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":""})");
+  auto finished = call("git_conflicts_finish", {{"root", a}, {"resolutions", {{{"path", "a.md"}, {"side", "mine"}}}}});
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_EQ((*finished)["kind"], "none");
+
   EXPECT_EQ(call("git_remote_status", {{"root", a}}).error(),
             "invalid args `fetch` for command `git_remote_status`: command git_remote_status missing required key fetch");
   EXPECT_EQ(call("git_status", {{"root", a}, {"content", 3}}).error(),

@@ -68,8 +68,10 @@ std::optional<std::string> show_prefix(const std::filesystem::path& folder) {
   return git_stdout_if_ok(folder, {"rev-parse", "--show-prefix"});
 }
 
-std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitArgs& args) {
-  auto done = run_git(log.root, args);
+namespace {
+
+std::expected<GitRun, std::string> logged(OperationLog& log, const GitArgs& args,
+                                          std::expected<GitRun, std::string> done) {
   if (!done) return done;
   log.text += "$ git";
   for (const auto& a : args) log.text += " " + a;
@@ -77,6 +79,17 @@ std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitAr
   auto text = git_output_text(*done);
   if (!text.empty()) log.text += text + "\n";
   return done;
+}
+
+}  // namespace
+
+std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitArgs& args) {
+  return logged(log, args, run_git(log.root, args));
+}
+
+std::expected<GitRun, std::string> run_git_logged_with_input(OperationLog& log, const std::filesystem::path& folder,
+                                                             const GitArgs& args, std::string_view input) {
+  return logged(log, args, run_git_with_input(folder, args, input));
 }
 
 std::mutex& git_lock() {

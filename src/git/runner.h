@@ -50,6 +50,10 @@ struct OperationLog {
 /// run_git in the log's root, recorded in the log. A run that could not start logs nothing.
 std::expected<GitRun, std::string> run_git_logged(OperationLog& log, const GitArgs& args);
 
+/// run_git_with_input in `folder` (for paths on stdin, the work tree's top), recorded in the log.
+std::expected<GitRun, std::string> run_git_logged_with_input(OperationLog& log, const std::filesystem::path& folder,
+                                                             const GitArgs& args, std::string_view input);
+
 /// Held for the whole body of every repository-changing command; never taken twice.
 std::mutex& git_lock();
 

@@ -93,11 +93,16 @@ std::expected<json, std::string> decode_value(ArgKind kind, const json& v) {
       if (!v.is_array()) return std::unexpected(type_mismatch(v, "a sequence"));
       for (const auto& item : v) {
         if (!item.is_object()) return std::unexpected(type_mismatch(item, "struct Resolution"));
-        for (const char* field : {"path", "content"}) {
-          auto it = item.find(field);
-          if (it == item.end()) return std::unexpected(fmt::format("missing field `{}`", field));
-          if (!it->is_string()) return std::unexpected(type_mismatch(*it, "a string"));
-        }
+        auto path = item.find("path");
+        if (path == item.end()) return std::unexpected(std::string("missing field `path`"));
+        if (!path->is_string()) return std::unexpected(type_mismatch(*path, "a string"));
+        // A missing or null content removes the file.
+        auto content = item.find("content");
+        if (content != item.end() && !content->is_null() && !content->is_string())
+          return std::unexpected(type_mismatch(*content, "a string"));
+        auto side = item.find("side");
+        if (side != item.end() && !side->is_null() && *side != "mine" && *side != "theirs")
+          return std::unexpected(std::string("side must be \"mine\" or \"theirs\""));
       }
       return v;
   }
@@ -192,8 +197,14 @@ std::map<std::string, bool> Args::bool_map(std::string_view key) const {
 
 std::vector<Resolution> Args::resolutions(std::string_view key) const {
   std::vector<Resolution> out;
-  for (const auto& item : at(key))
-    out.push_back({item["path"].get<std::string>(), item["content"].get<std::string>()});
+  for (const auto& item : at(key)) {
+    auto text_or_none = [&](const char* field) -> std::optional<std::string> {
+      auto it = item.find(field);
+      if (it == item.end() || !it->is_string()) return std::nullopt;
+      return it->get<std::string>();
+    };
+    out.push_back({item["path"].get<std::string>(), text_or_none("content"), text_or_none("side")});
+  }
   return out;
 }
 

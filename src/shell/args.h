@@ -24,7 +24,7 @@ enum class ArgKind {
   OptTextList,
   Json,         // any value; null passes as null
   BoolMap,      // object of booleans
-  Resolutions,  // array of {path, content}
+  Resolutions,  // array of {path, content, side}
 };
 
 struct ArgSpec {
@@ -32,9 +32,12 @@ struct ArgSpec {
   ArgKind kind;
 };
 
+/// One choice for a conflicted file: `content` the whole text to keep (none: remove the file),
+/// or `side` "mine" or "theirs", which takes that version's bytes and wins over `content`.
 struct Resolution {
   std::string path;
-  std::string content;
+  std::optional<std::string> content;
+  std::optional<std::string> side;
 };
 
 /// The decoded arguments of one call. Accessors take the key of a spec the command declared;

@@ -29,7 +29,10 @@ std::vector<Command> test_table() {
        [](const Args& a, App&) -> Result { return a.bytes("bytes").size(); }},
       {"list_css_snippets", {{"overrides", ArgKind::BoolMap}}, Mode::Task, echo},
       {"git_conflicts_finish", {{"resolutions", ArgKind::Resolutions}}, Mode::Task,
-       [](const Args& a, App&) -> Result { return a.resolutions("resolutions").at(0).content; }},
+       [](const Args& a, App&) -> Result {
+         auto r = a.resolutions("resolutions").at(0);
+         return json{r.content ? json(*r.content) : json(nullptr), r.side ? json(*r.side) : json(nullptr)};
+       }},
       {"sleep_ms", {{"ms", ArgKind::Count}}, Mode::Task,
        [](const Args& a, App&) -> Result {
          std::this_thread::sleep_for(std::chrono::milliseconds(a.count("ms")));
@@ -94,9 +97,17 @@ TEST_F(DispatcherTest, AnswersTheExactSentences) {
        fail("invalid args `bytes` for command `write_binary_file`: invalid value: integer `256`, expected u8")},
       {"list_css_snippets", {{"overrides", {{"a.css", 1}}}},
        fail("invalid args `overrides` for command `list_css_snippets`: invalid type: integer `1`, expected a boolean")},
-      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}, {"content", "x"}}}}}, json("x")},
-      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}}}}},
-       fail("invalid args `resolutions` for command `git_conflicts_finish`: missing field `content`")},
+      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}, {"content", "x"}}}}}, json{"x", nullptr}},
+      // A missing content means null: the file is to be removed.
+      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}}}}}, json{nullptr, nullptr}},
+      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}, {"content", nullptr}, {"side", "theirs"}}}}},
+       json{nullptr, "theirs"}},
+      {"git_conflicts_finish", {{"resolutions", {{{"content", "x"}}}}},
+       fail("invalid args `resolutions` for command `git_conflicts_finish`: missing field `path`")},
+      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}, {"content", 2}}}}},
+       fail("invalid args `resolutions` for command `git_conflicts_finish`: invalid type: integer `2`, expected a string")},
+      {"git_conflicts_finish", {{"resolutions", {{{"path", "a"}, {"content", "x"}, {"side", "left"}}}}},
+       fail("invalid args `resolutions` for command `git_conflicts_finish`: side must be \"mine\" or \"theirs\"")},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.name, c.body), c.want) << c.name << " " << c.body.dump();
 }

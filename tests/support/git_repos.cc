@@ -92,6 +92,18 @@ void GitRepos::install_shim(std::string_view fail_when, std::string_view echo_wh
   set_program_search_path((tmp_ / "shim").string() + ":" + std::string(kBasePath));
 }
 
+void GitRepos::install_shim_then(std::string_view when, std::string_view script) {
+  auto shim = tmp_.write("shim/git",
+                         "#!/bin/sh\n"
+                         "args=\" $* \"\n"
+                         "when=" + quote(when) + "\n" +
+                         quote(real_git_.string()) + " \"$@\"; rc=$?\n"
+                         "case \"$args\" in *\" $when \"*) /bin/sh -c " + quote(script) + ";; esac\n"
+                         "exit $rc\n");
+  ::chmod(shim.c_str(), 0755);
+  set_program_search_path((tmp_ / "shim").string() + ":" + std::string(kBasePath));
+}
+
 void GitRepos::hide_git() { set_program_search_path((tmp_ / "empty").string()); }
 
 void GitRepos::restore_path() { set_program_search_path(kBasePath); }

@@ -33,6 +33,10 @@ class GitRepos {
   /// `fail_when`, it prints "shim: refused" to stderr and exits 1 without running git. When they
   /// contain `echo_when`, it runs git and then prints `echo_text` to stderr.
   void install_shim(std::string_view fail_when, std::string_view echo_when = "", std::string_view echo_text = "");
+  /// Puts a `git` shim first on the search path that runs git and then, when the arguments
+  /// joined by blanks contain `when`, runs `script` with /bin/sh in git's folder; git's exit
+  /// code is kept. For a step that "succeeds" but leaves something else behind.
+  void install_shim_then(std::string_view when, std::string_view script);
   /// Search path without git at all.
   void hide_git();
   /// The ordinary search path again.

@@ -1,0 +1,22 @@
+#pragma once
+// Giving up a waiting pull: the repository goes back to where the pull started, and the
+// user's saved work is dropped from git's stash only once it is back exactly.
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "git/conflict_state.h"
+#include "git/runner.h"
+
+namespace wexa {
+
+/// Aborts a merge in progress, resets to the record's start commit and puts its stash back,
+/// in the log's folder. Answers the paths the reset changed back (none without a record), or
+/// a sentence; on every failure the record and the stash entry stay.
+std::expected<std::vector<std::string>, std::string> cancel_waiting_pull(OperationLog& log);
+
+/// The git_conflicts_cancel command. Holds git_lock after confining `root`.
+std::expected<ConflictState, std::string> git_conflicts_cancel(std::string_view root);
+
+}  // namespace wexa
