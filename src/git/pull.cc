@@ -10,7 +10,7 @@
 #include "git/fetch_failure.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "vault/gate.h"
 

@@ -10,7 +10,7 @@
 #include "git/runner.h"
 #include "shell/atomic_write.h"
 #include "shell/result.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/process.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {

@@ -6,7 +6,7 @@
 #include <future>
 
 #include "git/runner.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 #include "shell/path_keys.h"
 #include "vault/gate.h"

@@ -1,6 +1,6 @@
 #include "links/link_tokens.h"
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 

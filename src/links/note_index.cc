@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {

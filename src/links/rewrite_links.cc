@@ -8,9 +8,9 @@
 
 #include "links/link_tokens.h"
 #include "links/note_index.h"
-#include "links/rewrite_report.h"
-#include "links/vault_files.h"
-#include "project/source/unicode_chars.h"
+#include "shell/rewrite_report.h"
+#include "vault/vault_files.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"

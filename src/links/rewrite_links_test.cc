@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "links/vault_files.h"
+#include "vault/vault_files.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 

@@ -3,8 +3,8 @@
 #include "links/link_tokens.h"
 #include "links/note_index.h"
 #include "links/note_text.h"
-#include "links/vault_files.h"
-#include "project/source/unicode_chars.h"
+#include "vault/vault_files.h"
+#include "shell/unicode_chars.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 

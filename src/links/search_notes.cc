@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "links/note_text.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"

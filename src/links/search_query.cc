@@ -1,6 +1,6 @@
 #include "links/search_query.h"
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {

@@ -2,7 +2,7 @@
 // Unicode white space as user-typed words and queries are trimmed and judged.
 #include <string_view>
 
-#include "project/source/unicode_chars.h"  // trim_white_space
+#include "shell/unicode_chars.h"  // trim_white_space
 
 namespace wexa {
 

@@ -9,11 +9,7 @@
 
 #include "platform/process.h"
 #include "shell/io_error.h"
-#include "shell/path_keys.h"
-#include "shell/web_url.h"
-#include "vault/gate.h"
-#include "vault/grants.h"
-#include "vault/startup.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {
@@ -27,39 +23,8 @@ std::string take_message(GError* error) {
   return text;
 }
 
-std::string file_uri(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  gchar* uri = g_file_get_uri(file);
-  std::string out = uri != nullptr ? uri : "";
-  g_free(uri);
-  g_object_unref(file);
-  return out;
-}
 
-// Asks the file manager on the session bus to show the entry; the bus's text when it cannot.
-std::optional<std::string> show_with_file_manager(const std::string& uri, bool is_folder) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) return take_message(error);
-  GVariantBuilder items;
-  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&items, "s", uri.c_str());
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      is_folder ? "ShowFolders" : "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-      kFileManagerTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (reply == nullptr) return take_message(error);
-  g_variant_unref(reply);
-  return std::nullopt;
-}
 
-// The default handler of the URI; its text when none could be started.
-std::optional<std::string> launch_default(const std::string& uri) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
-  return take_message(error);
-}
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -103,34 +68,43 @@ std::optional<std::filesystem::path> terminal_program(const std::string& name) {
 
 }  // namespace
 
-Result open_url(std::string_view url) {
-  auto checked = check_web_url(url);
-  if (!checked) return fail(checked.error());
-  if (launch_default(*checked)) return fail("Wexa could not open your browser.");
-  return nullptr;
+std::string file_uri(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  gchar* uri = g_file_get_uri(file);
+  std::string out = uri != nullptr ? uri : "";
+  g_free(uri);
+  g_object_unref(file);
+  return out;
 }
 
-Result reveal_in_explorer(std::string_view path) {
-  auto resolved = resolve_project_path(path);
-  if (!resolved) return fail(resolved.error());
-  std::error_code ec;
-  const bool is_folder = std::filesystem::is_directory(*resolved, ec);
-  if (!show_with_file_manager(file_uri(*resolved), is_folder)) return nullptr;
-  // Without a file manager on the bus the folder itself opens, the file's own folder for a file.
-  const auto folder = is_folder ? *resolved : resolved->parent_path();
-  if (auto failed = launch_default(file_uri(folder))) return fail(*failed);
-  return nullptr;
+std::optional<std::string> launch_default_handler(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
+  return take_message(error);
 }
 
-Result open_terminal(std::string_view dir, const std::optional<std::string>& app) {
-  auto resolved = resolve_project_path(dir);
-  if (!resolved) return fail(resolved.error());
-  std::error_code ec;
-  if (!std::filesystem::is_directory(*resolved, ec)) return fail("not a directory");
-  const std::string folder = resolved->native();
+std::optional<std::string> show_in_file_manager(const std::filesystem::path& path, bool is_folder) {
+  const std::string uri = file_uri(path);
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) return take_message(error);
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&items, "s", uri.c_str());
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      is_folder ? "ShowFolders" : "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+      kFileManagerTimeoutMs, nullptr, &error);
+  g_object_unref(bus);
+  if (reply == nullptr) return take_message(error);
+  g_variant_unref(reply);
+  return std::nullopt;
+}
 
+Result start_terminal(const std::filesystem::path& folder_path, const std::optional<std::string>& app) {
+  const std::string folder = folder_path.native();
   std::vector<Terminal> candidates;
-  const std::string_view typed = app ? trim_unicode_space(*app) : std::string_view();
+  const std::string_view typed = app ? trim_white_space(*app) : std::string_view();
   if (typed.empty()) {
     if (const char* env = std::getenv("TERMINAL"); env != nullptr && *env != '\0') candidates.push_back({env, {}});
     for (auto name : kTerminalNames) candidates.push_back(terminal_for(name, folder));
@@ -154,7 +128,7 @@ Result open_terminal(std::string_view dir, const std::optional<std::string>& app
     ProcessSpec spec;
     spec.program = *program;
     spec.args = candidate.args;
-    spec.cwd = *resolved;
+    spec.cwd = folder_path;
     auto started = spawn_detached(spec);
     if (started) return nullptr;
     last = candidate.name + ": " + started.error().text;
@@ -162,20 +136,10 @@ Result open_terminal(std::string_view dir, const std::optional<std::string>& app
   return fail("could not open a terminal (" + last + ")");
 }
 
-Result open_new_instance(const std::filesystem::path& program, const std::optional<std::string>& vault) {
-  struct stat st;
-  if (::stat(program.c_str(), &st) != 0) return fail(system_error_text(errno));
+Result start_new_instance(const std::filesystem::path& program, std::vector<std::string> args) {
   ProcessSpec spec;
   spec.program = program;
-  spec.args = {"--new-window"};
-  if (vault && !trim_unicode_space(*vault).empty()) {
-    const std::string trimmed(trim_unicode_space(*vault));
-    auto canonical = canonical_path(trimmed);
-    const std::string key = path_key(canonical ? *canonical : std::filesystem::path(trimmed));
-    if (!is_granted_folder(key)) return fail("Wexa can only open a folder you picked.");
-    spec.args.push_back("--vault");
-    spec.args.push_back(*vault);
-  }
+  spec.args = std::move(args);
   // The folder this window was started with must not override the one asked for, nor open in
   // a window that was asked to start empty.
   spec.unset_env.push_back("WEXA_OPEN_VAULT");
@@ -183,7 +147,5 @@ Result open_new_instance(const std::filesystem::path& program, const std::option
   if (!started) return fail("Could not open another Wexa: " + started.error().text);
   return nullptr;
 }
-
-Result can_self_update() { return false; }
 
 }  // namespace wexa

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "project/source/unicode_chars.h"
 #include "shell/atomic_write.h"
+#include "shell/file_read.h"
+#include "shell/number_text.h"
 #include "shell/text_helpers.h"
-#include "vault/note_io.h"
-#include "vault/yaml_scalar.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {
@@ -19,6 +19,8 @@ using json = nlohmann::json;
 constexpr std::string_view kFileName = "wexa-window.json";
 constexpr double kLargest = 1'000'000;
 constexpr double kSmallestSide = 100;
+// Far more than the few numbers the file holds: anything larger is not ours.
+constexpr std::size_t kLargestFile = 1 << 20;
 
 bool valid_position(double v) { return std::isfinite(v) && std::fabs(v) < kLargest; }
 bool valid_side(double v) { return valid_position(v) && v >= kSmallestSide; }
@@ -75,8 +77,8 @@ std::optional<Geometry> parse_window_state(std::string_view text) {
 }
 
 std::optional<Geometry> read_window_state(const std::filesystem::path& file) {
-  auto text = read_note_text(file);
-  if (!text) return std::nullopt;
+  auto text = read_regular_file(file, kLargestFile);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return parse_window_state(*text);
 }
 

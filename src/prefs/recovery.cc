@@ -13,7 +13,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
-#include "vault/startup.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {
@@ -51,7 +51,7 @@ std::string recovery_entry_name(std::string_view original_path) {
 Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, const json& value) {
   if (!value.is_object()) return fail(kNeedsPath);
   auto it = value.find("originalPath");
-  if (it == value.end() || !it->is_string() || trim_unicode_space(it->get_ref<const std::string&>()).empty())
+  if (it == value.end() || !it->is_string() || trim_white_space(it->get_ref<const std::string&>()).empty())
     return fail(kNeedsPath);
   auto folder = recovery_folder(data_dir);
   if (!folder) return fail(folder.error());

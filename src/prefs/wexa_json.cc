@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
 #include "shell/path_keys.h"

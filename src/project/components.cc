@@ -7,7 +7,7 @@
 
 #include "project/source/folder_entries.h"
 #include "project/source/path_aliases.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"

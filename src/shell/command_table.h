@@ -15,6 +15,7 @@ std::vector<Command> site_commands();
 std::vector<Command> git_commands();
 std::vector<Command> media_commands();
 std::vector<Command> theme_update_commands();
+std::vector<Command> desktop_commands();
 
 /// Every command the UI may call. The dispatcher refuses a name that appears twice.
 std::vector<Command> all_commands();

@@ -1,4 +1,3 @@
-#include "platform/desktop.h"
 #include "shell/command_table.h"
 
 namespace wexa {
@@ -10,15 +9,6 @@ std::vector<Command> shell_commands() {
          if (app.window != nullptr) app.window->reveal();
          return nullptr;
        }},
-      {"open_url", {{"url", ArgKind::Text}}, Mode::InPlace,
-       [](const Args& a, App&) -> Result { return open_url(a.text("url")); }},
-      {"reveal_in_explorer", {{"path", ArgKind::Text}}, Mode::InPlace,
-       [](const Args& a, App&) -> Result { return reveal_in_explorer(a.text("path")); }},
-      {"open_terminal", {{"dir", ArgKind::Text}, {"app", ArgKind::OptText}}, Mode::InPlace,
-       [](const Args& a, App&) -> Result { return open_terminal(a.text("dir"), a.opt_text("app")); }},
-      {"open_new_instance", {{"vault", ArgKind::OptText}}, Mode::InPlace,
-       [](const Args& a, App& app) -> Result { return open_new_instance(app.program, a.opt_text("vault")); }},
-      {"can_self_update", {}, Mode::InPlace, [](const Args&, App&) -> Result { return can_self_update(); }},
   };
 }
 

@@ -5,8 +5,8 @@
 #include <curl/curl.h>
 
 #include "context/endpoints.h"
-#include "project/source/file_read.h"
-#include "project/source/unicode_chars.h"
+#include "shell/file_read.h"
+#include "shell/unicode_chars.h"
 #include "shell/web_url.h"
 
 namespace wexa {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/web_url.h"
 #include "theme_update/release_lookup.h"

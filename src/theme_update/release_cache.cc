@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 #include "shell/atomic_write.h"
 
 namespace wexa {

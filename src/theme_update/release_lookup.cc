@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/web_url.h"
 #include "vault/gate.h"
 

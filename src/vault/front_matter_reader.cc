@@ -12,7 +12,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/error_wording.h"
 #include "shell/text_helpers.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include <fmt/format.h>
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/error_wording.h"
 #include "shell/io_error.h"

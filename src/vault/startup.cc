@@ -4,42 +4,18 @@
 
 #include <cstdlib>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "platform/app_folders.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "shell/unicode_chars.h"
 #include "vault/gate.h"
 #include "vault/grants.h"
 
 namespace wexa {
 
-std::string_view trim_unicode_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t prev = end;
-    UChar32 c;
-    U8_PREV(s, begin, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
 std::optional<std::string> resolve_startup_vault(const std::vector<std::string>& args) {
   if (const char* env = std::getenv("WEXA_OPEN_VAULT"); env != nullptr && is_valid_utf8(env)) {
-    auto v = trim_unicode_space(env);
+    auto v = trim_white_space(env);
     if (!v.empty()) return std::string(v);
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -55,7 +31,7 @@ std::optional<std::string> resolve_startup_vault(const std::vector<std::string>&
       continue;
     }
     // The first --vault decides, even a blank one.
-    auto v = trim_unicode_space(value);
+    auto v = trim_white_space(value);
     if (v.empty()) return std::nullopt;
     return std::string(v);
   }

@@ -25,7 +25,4 @@ void run_setup_hook(App& app);
 /// a dangling link included. Never fails: false for anything else.
 bool path_exists(std::string_view path);
 
-/// `text` without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text);
-
 }  // namespace wexa

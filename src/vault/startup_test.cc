@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/unicode_chars.h"
 #include "vault/gate.h"
 #include "vault/grants.h"
 #include "tests/support/scoped_env.h"
@@ -47,9 +48,9 @@ TEST(StartupVault, VariableWinsThenTheFirstVaultOptionDecides) {
 }
 
 TEST(StartupVault, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_unicode_space("\u00a0\u2003x y\u2029 "), "x y");
-  EXPECT_EQ(trim_unicode_space("\xff x \xfe"), "\xff x \xfe");
-  EXPECT_EQ(trim_unicode_space(" \t "), "");
+  EXPECT_EQ(trim_white_space("\u00a0\u2003x y\u2029 "), "x y");
+  EXPECT_EQ(trim_white_space("\xff x \xfe"), "\xff x \xfe");
+  EXPECT_EQ(trim_white_space(" \t "), "");
 }
 
 TEST(SetupHook, GrantsTheStartUpFolderInTheDataFolder) {

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "links/rewrite_report.h"
-#include "links/vault_files.h"
-#include "project/source/unicode_chars.h"
+#include "shell/rewrite_report.h"
+#include "vault/vault_files.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "links/vault_files.h"
+#include "vault/vault_files.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/watcher.h"

@@ -1,15 +1,15 @@
 // First start with no vault and an empty config folder: the splash, one reveal after the first
 // render, then the home screen.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, bootToHome, callsOf, pageNow, splashText } from './app-page';
 
 let browser: Browser;
 let host: Host;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(() => host?.stop());
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host]);
 
 describe('boot to the home screen', () => {
   it('shows "Starting…", reveals once after the first render, then the home slot', async () => {

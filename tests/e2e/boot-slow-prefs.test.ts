@@ -1,15 +1,15 @@
 // A core slow to answer the preferences: the window shows over the splash at 4,000 ms, once,
 // and the boot still completes.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, bootToHome, callsOf, pageNow, routeCommands, sleep, splashText } from './app-page';
 
 let browser: Browser;
 let host: Host;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(() => host?.stop());
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host]);
 
 describe('boot with slow preferences', () => {
   it('reveals over the splash at the fallback, once, and boots when the answer comes', async () => {

@@ -1,21 +1,15 @@
 // The real UI in Chromium against the real core: the page boots, calls commands through the
 // bridge and sees the answers.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { callLog, launchBrowser, openHarness, type Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 
 let browser: Browser;
 let host: Host;
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-afterEach(async () => {
-  await host?.stop();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host]);
 
 describe('the page and the core', () => {
   it('loads the UI and reveals the window through a command', async () => {

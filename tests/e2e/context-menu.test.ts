@@ -1,27 +1,11 @@
 // The one context menu in Chromium (ui/harness/context-menu.html): placement at the window's
 // edges, separator cleaning, the keys and the ways it closes.
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from './support/browser';
-import { startHost, type Host } from './support/host';
+import { describe, expect, it } from 'vitest';
+import { harnessPagePerTest } from './support/suites';
 
-let browser: Browser;
-let host: Host;
 let page: Page;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await host?.stop();
-  await browser?.close();
-});
-beforeEach(async () => {
-  page = await browser.newPage();
-  await page.setViewportSize({ width: 800, height: 600 });
-  await openHarness(page, host.url, 'context-menu');
-});
-afterEach(() => page.close());
+harnessPagePerTest('context-menu', (p) => (page = p), { width: 800, height: 600 });
 
 type Spec = '-' | { label: string; disabled?: boolean };
 declare const wexaHarness: { open: (x: number, y: number, specs: Spec[]) => void; isOpen: () => boolean; ran: string[] };

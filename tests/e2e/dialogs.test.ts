@@ -1,25 +1,10 @@
 // The prompt, the confirmation and the folder picker in Chromium (ui/harness/dialogs.html).
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from './support/browser';
-import { startHost, type Host } from './support/host';
+import { describe, expect, it } from 'vitest';
+import { harnessPagePerTest } from './support/suites';
 
-let browser: Browser;
-let host: Host;
 let page: Page;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await host?.stop();
-  await browser?.close();
-});
-beforeEach(async () => {
-  page = await browser.newPage();
-  await openHarness(page, host.url, 'dialogs');
-});
-afterEach(() => page.close());
+harnessPagePerTest('dialogs', (p) => (page = p));
 
 type Harness = {
   prompt: (title: string, o?: { value?: string }) => Promise<string | null>;

@@ -1,18 +1,11 @@
 // The editor host in Chromium: autosave after the last key, at a switch, never while composing.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, log, now, sleep, autosaves, waitForLog, trackKeys, lastKeyAt, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, info, log, now, sleep, autosaves, waitForLog, trackKeys, lastKeyAt, harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 describe('autosave', () => {
   it('saves once, not before the delay after the last key', async () => {

@@ -1,6 +1,7 @@
 // Drives the editor harness page (ui/harness/editor.html): the real editor host in Chromium.
 
 import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { launchBrowser, openHarness as openHarnessPage, type Browser } from './support/browser';
 import { startHost, type Host } from './support/host';
 
@@ -45,6 +46,19 @@ export async function openHarness(name = 'editor'): Promise<Harness> {
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await openHarnessPage(page, host.url, name);
   return { page, close: () => page.close() };
+}
+
+/// The hooks of a file whose tests each want a fresh harness page: the host and browser are
+/// shared by the file, the page handed to `use` before each test and closed after it.
+export function harnessPerTest(use: (harness: Harness) => void, name?: string) {
+  let harness: Harness | undefined;
+  beforeAll(() => startHarness(), 120_000);
+  beforeEach(async () => {
+    harness = await openHarness(name);
+    use(harness);
+  });
+  afterEach(() => harness?.close());
+  afterAll(() => stopHarness());
 }
 
 export async function stopHarness() {

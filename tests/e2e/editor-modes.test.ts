@@ -1,18 +1,11 @@
 // The editor host in Chromium: modes, rename, reset and the keys left to the app.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, log, lines, autosaves, waitForLog, trackKeys, keysSeen, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, info, log, lines, autosaves, waitForLog, trackKeys, keysSeen, harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 describe('modes and keys', () => {
   it('remembers source mode per file', async () => {

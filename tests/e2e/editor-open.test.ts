@@ -1,18 +1,11 @@
 // The editor host in Chromium: opening a file.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, lines, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, info, lines, harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 describe('opening', () => {
   it('puts the cursor after the front matter only in notes that have it', async () => {

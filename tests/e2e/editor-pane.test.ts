@@ -1,19 +1,12 @@
 // The editor pane, its toolbar and the status pill, and the theme, on the pane harness page
 // (ui/harness/pane.html) in Chromium.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness('pane');
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page), 'pane');
 
 type Info = {
   hostClass: string | null;

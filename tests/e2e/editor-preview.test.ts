@@ -1,19 +1,12 @@
 // Live preview in Chromium: which marks hide, what is drawn in their place, the typewriter and
 // focus modes, comments and the arrow keys over block widgets.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, info, harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 const line = (n: number) => h<string | null>(page, 'lineText', n);
 const html = (n: number) => h<string>(page, 'lineHtml', n);

@@ -1,18 +1,11 @@
 // The editor host in Chromium: line endings and text that comes from outside.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, log, lines, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, info, log, lines, harnessPerTest } from './editor-harness';
 
-let harness: Harness;
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 describe('text from outside', () => {
   it('writes CR LF on every line of a CR LF file, added lines included', async () => {

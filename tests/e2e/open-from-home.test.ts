@@ -1,7 +1,8 @@
 // No vault: the home screen; "Open folder" takes the folder the dialog answers (--pick) and shows
 // its tree; the folder is remembered and listed under "Recent" by its derived name.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, argsOf, bootToHome } from './app-page';
 import { makeVault, treeLabels, waitForTree, type TempVault } from './vault-page';
@@ -9,12 +10,8 @@ import { makeVault, treeLabels, waitForTree, type TempVault } from './vault-page
 let browser: Browser;
 let host: Host;
 let vault: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await vault?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
 
 describe('opening from the home screen', () => {
   it('opens the picked folder, sorted, and lists it under Recent after a reload', async () => {

@@ -1,8 +1,9 @@
 // A known vault deleted on disk: clicking it on the home screen offers to remove it from the
 // list; declining keeps it.
 import { rm } from 'node:fs/promises';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, bootToHome } from './app-page';
 import { makeVault, type TempVault } from './vault-page';
@@ -11,13 +12,8 @@ let browser: Browser;
 let host: Host;
 let kept: TempVault;
 let gone: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await kept?.remove();
-  await gone?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, kept, gone]);
 
 describe('a known vault that is gone', () => {
   it('asks to remove it, keeps it when declined and drops it when confirmed', async () => {

@@ -1,7 +1,8 @@
 // Quick open over a real vault: Ctrl+O, recent notes first, titles ranked first, Enter opens,
 // Tab stays on Content without a project, "No matches.", Escape closes.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage } from './app-page';
 import { makeVault, row, waitForTree, type TempVault } from './vault-page';
@@ -9,12 +10,8 @@ import { makeVault, row, waitForTree, type TempVault } from './vault-page';
 let browser: Browser;
 let host: Host;
 let vault: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await vault?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
 
 describe('quick open', () => {
   it('jumps to notes by title, recent ones first', async () => {

@@ -1,8 +1,9 @@
 // The shell around an open vault: the resize handles stop at their limits, the width follows in
 // the CSS variable and is saved on release; zen mode hides the handles and the right dock.
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, argsOf, type AppPage } from './app-page';
 import { makeVault, waitForTree, type TempVault } from './vault-page';
@@ -10,12 +11,8 @@ import { makeVault, waitForTree, type TempVault } from './vault-page';
 let browser: Browser;
 let host: Host;
 let vault: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await vault?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
 
 async function dragHandle(page: Page, label: string, dx: number) {
   const box = (await page.locator(`[aria-label="${label}"]`).boundingBox())!;

@@ -1,8 +1,9 @@
 // The folder named at start-up opens by itself; one deleted before the start leaves the home
 // screen and the remembered vault alone.
 import { rm } from 'node:fs/promises';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, bootToHome, routeCommands, splashText } from './app-page';
 import { makeVault, treeLabels, waitForTree, type TempVault } from './vault-page';
@@ -10,12 +11,8 @@ import { makeVault, treeLabels, waitForTree, type TempVault } from './vault-page
 let browser: Browser;
 let host: Host;
 let vault: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await vault?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
 
 describe('the start-up folder', () => {
   it('shows "Loading project…" while it loads, then its tree; listed before scanned', async () => {

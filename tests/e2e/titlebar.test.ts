@@ -1,8 +1,9 @@
 // The title bar: without a vault only the window buttons and a drag region; the buttons and the
 // empty bar reach the shell's window; the system title bar setting removes the buttons; an MDX
 // tab carries its badge.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, bootToHome, callsOf } from './app-page';
 import { makeVault, row, waitForTree, type TempVault } from './vault-page';
@@ -10,8 +11,7 @@ import { makeVault, row, waitForTree, type TempVault } from './vault-page';
 let browser: Browser;
 let host: Host;
 let vault: TempVault | undefined;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
+browserPerFile((b) => (browser = b));
 afterEach(async () => {
   await host?.stop();
   await vault?.remove();

@@ -2,8 +2,9 @@
 // the active entry and flashes its row, and drag targets refuse a move that would do nothing or
 // put a folder inside itself.
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage } from './app-page';
 import { makeVault, row, waitForTree, type TempVault } from './vault-page';
@@ -11,12 +12,8 @@ import { makeVault, row, waitForTree, type TempVault } from './vault-page';
 let browser: Browser;
 let host: Host;
 let vault: TempVault;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(async () => {
-  await host?.stop();
-  await vault?.remove();
-});
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
 
 const FILES = {
   'blog/trip/index.md': '---\ntitle: Road trip\n---\nOn the road.\n',

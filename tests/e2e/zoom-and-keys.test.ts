@@ -1,15 +1,15 @@
 // Zoom from the stored level, its limits, full screen through the shell, and the web view's own
 // find bar kept shut.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage, argsOf, bootToHome, routeCommands, type AppPage } from './app-page';
 
 let browser: Browser;
 let host: Host;
-beforeAll(async () => void (browser = await launchBrowser()));
-afterAll(() => browser?.close());
-afterEach(() => host?.stop());
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host]);
 
 const zooms = (app: AppPage) => argsOf(app.calls, 'plugin:webview|set_zoom').map((a) => a.value as number);
 const savedLevels = (app: AppPage) =>

@@ -7,7 +7,7 @@
 #include "project/source/object_literal.h"
 #include "project/source/script_scan.h"
 #include "project/source/text_scan.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "project/resolve/module_path.h"
 #include "project/source/text_scan.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"

@@ -1,9 +1,9 @@
 #include "project/source/component_file.h"
 
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 #include "project/source/js_syntax.h"
 #include "project/source/text_scan.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 

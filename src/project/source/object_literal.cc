@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "project/source/text_scan.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "project/source/file_read.h"
-#include "project/source/unicode_chars.h"
+#include "shell/file_read.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {

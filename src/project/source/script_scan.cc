@@ -6,7 +6,7 @@
 
 #include "project/source/js_syntax.h"
 #include "project/source/text_scan.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The few Unicode character tests the source scanners need, over UTF-8 text. Every rule of the
+// The few Unicode character tests the text scanners need, over UTF-8 text. Every rule of the
 // scanners that tests a single character tests an ASCII one; these cover the rest: White_Space
 // trimming, identifier letters and digits beyond ASCII, and the upper-casing of a name piece.
 #include <string>

@@ -1,4 +1,4 @@
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "links/rewrite_report.h"
+#include "shell/rewrite_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop.h"
+#include "desktop/desktop_commands.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Reading a site's file whole, only when it is a regular file: a FIFO or a device named like a
+// Reading a file whole, only when it is a regular file: a FIFO or a device named like a
 // component or a tsconfig.json must not block a scan or feed it without end.
 #include <cstddef>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "links/vault_files.h"
+#include "vault/vault_files.h"
 
 #include <optional>
 
