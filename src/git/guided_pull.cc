@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "git/cancel_pull.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "vault/gate.h"
 
 namespace wexa {

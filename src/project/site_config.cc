@@ -12,7 +12,7 @@
 
 #include "project/resolve/site_files.h"
 #include "project/source/config_files.h"
-#include "project/source/unicode_chars.h"
+#include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
 #include "shell/path_keys.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "project/source/config_files.h"
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 #include "project/source/folder_entries.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "project/source/file_read.h"
+#include "shell/file_read.h"
 #include "project/source/folder_entries.h"
 #include "shell/io_error.h"
 #include "shell/path_keys.h"
