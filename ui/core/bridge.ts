@@ -28,6 +28,24 @@ class Listeners {
   }
 }
 
+// Set while the page goes away (a reload, a closed browser tab): the calls made then must
+// outlive the page.
+let pageHiding = false;
+// The browser refuses a keepalive request over 64 KiB; a larger body goes as a plain request,
+// which the page's end may cut off.
+const KEEPALIVE_MAX_BYTES = 60_000;
+
+/// Runs `send`, whose synchronously made calls are to reach the host even when the page ends
+/// right after (the browser host's keepalive requests); answers what `send` answered.
+export function sendAsPageHides<T>(send: () => T): T {
+  pageHiding = true;
+  try {
+    return send();
+  } finally {
+    pageHiding = false;
+  }
+}
+
 /// The headless host: POST <base>ipc, events as server-sent events from <base>events, where
 /// <base> is /t/<token>/, the first two segments of every page's path (harness pages sit deeper).
 class HttpTransport implements Transport {
@@ -36,10 +54,13 @@ class HttpTransport implements Transport {
   #base = location.origin + (/^\/t\/[^/]+\//.exec(location.pathname)?.[0] ?? '/');
 
   async call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+    const body = JSON.stringify({ cmd, args });
+    const keepalive = pageHiding && new TextEncoder().encode(body).length <= KEEPALIVE_MAX_BYTES;
     const res = await fetch(this.#base + 'ipc', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ cmd, args }),
+      body,
+      keepalive,
     });
     if (!res.ok) throw new Error(`The headless host refused the call (HTTP ${res.status}).`);
     if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))
