@@ -48,7 +48,17 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   await h(page, 'open', path, text);
   await h(page, 'mode', mode, path);
   const decos = await h<Deco[]>(page, 'previewDecorations');
-  const places: (Span & { name: string })[] = await h(page, 'syntaxNodes', CODE_NODES);
+  type Node = Span & { name: string };
+  const nodes: (Node & { children: Node[] })[] = await h(page, 'syntaxNodes', CODE_NODES);
+  // Inline and fenced code keep their own opening and closing marks outside the code: hiding an
+  // inline code's backticks is how it is drawn.
+  const places: Node[] = nodes.map((n) => {
+    if (n.name !== 'InlineCode' && n.name !== 'FencedCode') return n;
+    const [first, last] = [n.children[0], n.children[n.children.length - 1]];
+    const from = first?.name === 'CodeMark' ? first.to : n.from;
+    const to = last && last !== first && last.name === 'CodeMark' ? last.from : n.to;
+    return { name: n.name, from, to: Math.max(from, to) };
+  });
   const fm = frontmatter(text);
   if (fm) places.push({ ...fm, name: 'front matter' });
   const bad: string[] = [];
@@ -78,7 +88,7 @@ describe('the Starlight fixture', () => {
       expect(bad).toEqual([]);
       // The long page still draws its rules, footnotes, bullets and hidden marks outside code.
       if (rel.endsWith('authoring.mdx'))
-        for (const kind of ['RuleWidget', 'FootnoteRefWidget', 'BulletWidget', 'DirectiveLinkWidget', 'hidden'])
+        for (const kind of ['widget cm-hr-wrap', 'widget cm-footnote-ref', 'widget cm-list-bullet', 'widget cm-directive-link', 'hidden'])
           expect(decos.map((d) => d.kind)).toContain(kind);
     },
     60_000,

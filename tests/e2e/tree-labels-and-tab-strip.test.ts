@@ -31,13 +31,13 @@ function fixtureFiles(dir = site): Record<string, string> {
   return out;
 }
 
-/// Opens the folders down to `rel` by their chevrons (a folder with an index page opens the
-/// page on a click of its row).
-async function expand(page: Page, vault: string, rel: string) {
+/// Opens the folders from `root` down to `rel` by their chevrons (a folder with an index page
+/// opens the page on a click of its row).
+async function expand(page: Page, root: string, rel: string) {
   const parts = rel.split('/');
   for (let i = 1; i <= parts.length; i++) {
-    const r = row(page, `${vault}/${parts.slice(0, i).join('/')}`);
-    if (!(await r.count())) continue;
+    const r = row(page, `${root}/${parts.slice(0, i).join('/')}`);
+    await r.waitFor();
     if ((await r.getAttribute('aria-expanded')) === 'false') await r.locator('.wx-tree-chevron').click();
   }
 }
@@ -52,8 +52,10 @@ const box = (page: Page, selector: string) =>
 describe('tree labels', () => {
   it('tells the language folders apart and gives each row its path', async () => {
     t = await openTabs(fixtureFiles());
+    // The vault is the site's content folder.
+    await until(t.page, (s) => s.contentRoot === `${t!.V}/src/content`, 'the content folder');
     const docs = `${t.V}/src/content/docs`;
-    await expand(t.page, t.V, 'src/content/docs');
+    await expand(t.page, `${t.V}/src/content`, 'docs/guides');
     await row(t.page, `${docs}/pt-br`).waitFor();
     // The folders read by their index pages' titles once the notes index is in.
     await expect.poll(() => row(t!.page, `${docs}/pt-br`).locator('.wx-tree-label').textContent()).toContain('Starlight');
@@ -64,9 +66,9 @@ describe('tree labels', () => {
     expect(pt).toContain('pt-pt');
     expect(de).not.toContain('de '); // a title no sibling shares gets no name after it
     expect(await row(t.page, `${docs}/pt-br`).getAttribute('title')).toBe(
-      'Starlight 🌟 Construa sites de documentação com Astro\nsrc/content/docs/pt-br',
+      'Starlight 🌟 Construa sites de documentação com Astro\ndocs/pt-br',
     );
-    expect(await row(t.page, `${docs}/guides/first.md`).getAttribute('title')).toBe('First guide\nsrc/content/docs/guides/first.md');
+    expect(await row(t.page, `${docs}/guides/first.md`).getAttribute('title')).toBe('First guide\ndocs/guides/first.md');
   });
 });
 

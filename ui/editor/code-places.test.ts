@@ -53,18 +53,22 @@ describe('code places', () => {
     expect(inCodePlace(state(marked.replace('|', '')), pos)).toBe(want);
   });
 
-  it('answers for ranges by overlap, not by touch', () => {
+  it('answers for ranges by overlap, not by touch; the marks of inline and fenced code are not code', () => {
     const text = 'a `code` b\n\n```\n---\n```\n\nafter';
     const s = state(text);
     const code = text.indexOf('`code`');
     const fence = text.indexOf('```\n---');
     const cases: [number, number, boolean][] = [
       [0, code, false], // up to the inline code's start
-      [0, code + 1, true],
+      [0, code + 1, false], // the opening backtick: the construct's own mark
+      [code, code + 1, false],
+      [code + 5, code + 6, false],
+      [0, code + 2, true],
       [code + 6, code + 8, false], // from its end
       [code + 3, code + 3, true], // an empty range inside
       [code, code, false], // an empty range at its edge
       [fence + 4, fence + 7, true], // the fenced "---"
+      [fence, fence + 3, false], // the fence's opening mark
       [text.indexOf('after'), text.length, false],
     ];
     for (const [from, to, want] of cases) expect(overlapsCodePlace(s, from, to), `${from}-${to}`).toBe(want);

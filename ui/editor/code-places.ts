@@ -63,22 +63,38 @@ export function inCodePlace(state: EditorState, pos: number): boolean {
   return codeAncestor(syntaxTree(state).resolveInner(pos, -1)) !== null;
 }
 
+/// What of a code node is code: inline code and fenced code without their opening and closing
+/// marks, which belong to the construct (live preview hides an inline code's backticks); any
+/// other code node whole.
+function codeSpan(node: SyntaxNode): Span {
+  if (node.name !== 'InlineCode' && node.name !== 'FencedCode') return { from: node.from, to: node.to };
+  const first = node.firstChild;
+  const last = node.lastChild;
+  const from = first?.name === 'CodeMark' ? first.to : node.from;
+  const to = last && last !== first && last.name === 'CodeMark' ? last.from : node.to;
+  return { from, to: Math.max(from, to) };
+}
+
 /// Whether the range [from, to) shares any text with a code place (an empty range: whether it
 /// lies strictly inside one). A live-preview decoration over such a range would change how code
-/// is drawn, so it is not made.
+/// is drawn, so it is not made. Text the parser has not reached yet counts as code until it has:
+/// a fence further up may still turn it into code.
 export function overlapsCodePlace(state: EditorState, from: number, to: number): boolean {
   const overlaps = (n: Span) => (from === to ? n.from < from && from < n.to : n.from < to && from < n.to);
   const fm = frontmatterSpan(state.doc);
   if (fm && overlaps(fm)) return true;
+  const tree = syntaxTree(state);
+  // The tree ends where the parser has got to.
+  if (to > tree.length) return true;
   let found = false;
   // The walk enters every node that reaches the range, its ancestors included.
-  syntaxTree(state).iterate({
+  tree.iterate({
     from,
     to,
     enter: (ref) => {
       if (found) return false;
       if (!codePlaceNodes.has(ref.name)) return;
-      if (overlaps(ref)) found = true;
+      if (overlaps(codeSpan(ref.node))) found = true;
       return false;
     },
   });

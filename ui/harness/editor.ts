@@ -197,8 +197,9 @@ const harness = {
         if (others.has(source)) continue;
         const set = typeof source === 'function' ? source(v) : source;
         set.between(0, v.state.doc.length, (from, to, d) => {
-          const spec = d.spec as { class?: string; widget?: object };
-          const kind = spec.widget ? spec.widget.constructor.name : (spec.class ?? 'hidden');
+          const spec = d.spec as { class?: string; widget?: WidgetType };
+          // Widgets by the class of what they draw: their class names do not survive the build.
+          const kind = spec.widget ? `widget ${spec.widget.toDOM(v).className}` : (spec.class ?? 'hidden');
           seen.set(`${from}:${to}:${kind}`, { from, to, kind });
         });
       }
@@ -208,13 +209,22 @@ const harness = {
     }
     return [...seen.values()];
   },
-  /// The ranges of the named syntax nodes over the whole note, fully parsed.
+  /// The ranges of the named syntax nodes over the whole note, fully parsed, each with its
+  /// direct children's (name, from, to).
   syntaxNodes(names: string[]) {
     const v = view();
     const tree = ensureSyntaxTree(v.state, v.state.doc.length, 10_000);
     if (!tree) throw new Error('the note did not parse in time');
-    const out: { name: string; from: number; to: number }[] = [];
-    tree.iterate({ enter: (n) => void (names.includes(n.name) && out.push({ name: n.name, from: n.from, to: n.to })) });
+    type Node = { name: string; from: number; to: number };
+    const out: (Node & { children: Node[] })[] = [];
+    tree.iterate({
+      enter: (n) => {
+        if (!names.includes(n.name)) return;
+        const children: Node[] = [];
+        for (let c = n.node.firstChild; c; c = c.nextSibling) children.push({ name: c.name, from: c.from, to: c.to });
+        out.push({ name: n.name, from: n.from, to: n.to, children });
+      },
+    });
     return out;
   },
   /// A snapshot of what the tests look at.
