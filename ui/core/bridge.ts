@@ -28,21 +28,20 @@ class Listeners {
   }
 }
 
-// Set while the page goes away (a reload, a closed browser tab): the calls made then must
-// outlive the page.
-let pageHiding = false;
-// The browser refuses a keepalive request over 64 KiB; a larger body goes as a plain request,
-// which the page's end may cut off.
+// While the page goes away (a reload, a closed browser tab), the bytes its calls may still send
+// as keepalive requests, which outlive the page; null at other times. The browser allows 64 KiB
+// of them in flight: a call beyond that goes as a plain request, which the page's end may cut off.
+let keepaliveLeft: number | null = null;
 const KEEPALIVE_MAX_BYTES = 60_000;
 
 /// Runs `send`, whose synchronously made calls are to reach the host even when the page ends
 /// right after (the browser host's keepalive requests); answers what `send` answered.
 export function sendAsPageHides<T>(send: () => T): T {
-  pageHiding = true;
+  keepaliveLeft = KEEPALIVE_MAX_BYTES;
   try {
     return send();
   } finally {
-    pageHiding = false;
+    keepaliveLeft = null;
   }
 }
 
@@ -55,7 +54,12 @@ class HttpTransport implements Transport {
 
   async call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
     const body = JSON.stringify({ cmd, args });
-    const keepalive = pageHiding && new TextEncoder().encode(body).length <= KEEPALIVE_MAX_BYTES;
+    let keepalive = false;
+    if (keepaliveLeft !== null) {
+      const size = new TextEncoder().encode(body).length;
+      keepalive = size <= keepaliveLeft;
+      if (keepalive) keepaliveLeft -= size;
+    }
     const res = await fetch(this.#base + 'ipc', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
