@@ -3,7 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "context/app_config.h"
+
 namespace wexa {
+namespace {
+
+FirstSize first_size() {
+  const auto& w = app_config().window;
+  return {double(w.width), double(w.height), double(w.min_width), double(w.min_height)};
+}
+
+}  // namespace
 
 GtkWindowView::GtkWindowView(GtkWindow* window) : window_(window) {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_gone), this);
@@ -46,6 +56,17 @@ std::optional<std::size_t> GtkWindowView::current_monitor() {
 std::optional<std::size_t> GtkWindowView::primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
   return display ? index_of(gdk_display_get_primary_monitor(display)) : std::nullopt;
+}
+
+std::optional<Monitor> GtkWindowView::work_area(std::size_t monitor) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || monitor >= static_cast<std::size_t>(gdk_display_get_n_monitors(display)))
+    return std::nullopt;
+  GdkMonitor* m = gdk_display_get_monitor(display, static_cast<int>(monitor));
+  GdkRectangle r;
+  gdk_monitor_get_workarea(m, &r);
+  const double s = gdk_monitor_get_scale_factor(m);
+  return Monitor{r.x * s, r.y * s, r.width * s, r.height * s, s};
 }
 
 bool GtkWindowView::has_position() {
@@ -129,7 +150,8 @@ void GtkWindowView::focus() {
 }
 
 GtkWindowState::GtkWindowState(MainWindow& window, const App& app)
-    : view_(window.window()), state_(restore_window(app.data_dir, &view_, has_new_window_flag(app.args))) {
+    : view_(window.window()),
+      state_(restore_window(app.data_dir, &view_, has_new_window_flag(app.args), first_size())) {
   g_signal_connect(window.window(), "configure-event", G_CALLBACK(on_configure), this);
   window.on_reveal = [this] { reveal_window(*state_, view_); };
   window.on_closing = [this] {

@@ -19,6 +19,7 @@ class GtkWindowView : public WindowView {
   std::vector<Monitor> monitors() override;
   std::optional<std::size_t> current_monitor() override;
   std::optional<std::size_t> primary_monitor() override;
+  std::optional<Monitor> work_area(std::size_t monitor) override;
   bool has_position() override;
   std::optional<bool> is_visible() override;
   std::optional<bool> is_minimized() override;

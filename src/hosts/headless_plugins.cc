@@ -4,13 +4,19 @@
 
 namespace wexa {
 
-HeadlessPlugins::HeadlessPlugins(std::vector<std::string> picks) : picks_(picks.begin(), picks.end()) {}
+HeadlessPlugins::HeadlessPlugins(std::vector<std::string> picks)
+    : picks_(picks.begin(), picks.end()), has_picks_(!picks.empty()) {}
 
 bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const Dispatcher::Reply& reply) {
   if (name == "plugin:dialog|open") {
     std::string pick;
     {
       std::lock_guard lock(mutex_);
+      // A silent cancel would leave the user clicking a button that does nothing.
+      if (!has_picks_) {
+        reply(std::unexpected(std::string(kNoFolderDialog)));
+        return true;
+      }
       if (picks_.empty()) {
         reply(nullptr);  // the user cancelled
         return true;

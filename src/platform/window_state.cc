@@ -1,5 +1,6 @@
 #include "platform/window_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -113,6 +114,19 @@ Placement place_window(const Geometry& saved, const std::vector<Monitor>& monito
     out.height = clamp_side(saved.height, m.height / m.scale);
   }
   out.maximize_pending = saved.maximized && !new_window;
+  return out;
+}
+
+Placement place_first_window(const FirstSize& first, const Monitor& work_area) {
+  const double scale = work_area.scale > 0 ? work_area.scale : 1;
+  // The least size wins over a smaller screen: below it the layout does not fit at all.
+  const double width = std::max(first.min_width, clamp_side(first.width, work_area.width / scale));
+  const double height = std::max(first.min_height, clamp_side(first.height, work_area.height / scale));
+  Placement out;
+  out.width = width;
+  out.height = height;
+  out.position = Placement::Point{to_pixel(work_area.x + (work_area.width - width * scale) / 2),
+                                  to_pixel(work_area.y + (work_area.height - height * scale) / 2)};
   return out;
 }
 
@@ -232,7 +246,7 @@ void WindowState::start(std::function<void()> on_quiet, std::chrono::millisecond
 }
 
 std::unique_ptr<WindowState> restore_window(const std::optional<std::filesystem::path>& data_dir, WindowView* view,
-                                            bool new_window) {
+                                            bool new_window, const FirstSize& first) {
   std::optional<std::filesystem::path> file;
   std::optional<Geometry> saved;
   if (data_dir) {
@@ -248,6 +262,21 @@ std::unique_ptr<WindowState> restore_window(const std::optional<std::filesystem:
     if (placement.position) view->set_outer_position(placement.position->x, placement.position->y);
     view->set_inner_size(placement.width, placement.height);
     pending = saved->maximized && !new_window;
+  } else if (view != nullptr) {
+    // The configured size is for a large screen; on a small one it would put the title bar's
+    // buttons and the status bar out of reach.
+    auto monitors = view->monitors();
+    std::optional<std::size_t> on = view->current_monitor();
+    if (!on || *on >= monitors.size()) on = view->primary_monitor();
+    if ((!on || *on >= monitors.size()) && !monitors.empty()) on = 0;
+    if (on && *on < monitors.size()) {
+      Monitor area = view->work_area(*on).value_or(monitors[*on]);
+      if (!(area.width > 0 && area.height > 0)) area = monitors[*on];
+      auto placement = place_first_window(first, area);
+      if (placement.position && !new_window && view->has_position())
+        view->set_outer_position(placement.position->x, placement.position->y);
+      view->set_inner_size(placement.width, placement.height);
+    }
   }
   return std::make_unique<WindowState>(std::move(file), saved, pending);
 }

@@ -75,6 +75,20 @@ struct Placement {
 Placement place_window(const Geometry& saved, const std::vector<Monitor>& monitors,
                        std::optional<std::size_t> current, std::optional<std::size_t> primary, bool new_window);
 
+/// The inner size a window takes when nothing was saved, and the least it may ever be (logical
+/// pixels).
+struct FirstSize {
+  double width = 0;
+  double height = 0;
+  double min_width = 0;
+  double min_height = 0;
+};
+
+/// The placement of a window with no saved geometry on the monitor whose work area (the monitor
+/// less panels and docks, physical pixels, with the monitor's scale) is given: the first size
+/// clamped to the work area but never below the least size, centred in the work area.
+Placement place_first_window(const FirstSize& first, const Monitor& work_area);
+
 /// The window as the window state sees it. Queries answer none when the system cannot say.
 class WindowView {
  public:
@@ -83,6 +97,8 @@ class WindowView {
   /// Indexes into monitors().
   virtual std::optional<std::size_t> current_monitor() = 0;
   virtual std::optional<std::size_t> primary_monitor() = 0;
+  /// The monitor's work area in physical pixels, with its scale factor.
+  virtual std::optional<Monitor> work_area(std::size_t monitor) = 0;
   /// False where the system has no global window position (Wayland): none is set or recorded.
   virtual bool has_position() = 0;
   virtual std::optional<bool> is_visible() = 0;
@@ -160,11 +176,12 @@ class WindowState {
 void run_debounce(const std::function<WindowState::Ticks::Got(std::optional<std::chrono::milliseconds>)>& receive,
                   std::chrono::milliseconds quiet, const std::function<void()>& on_quiet);
 
-/// Placement at start (applied to `view` when there is a saved geometry) and the state of the
-/// run: reads `data_dir`/wexa-window.json. Unless `new_window`, a saved maximized state waits
-/// for reveal().
+/// Placement at start and the state of the run: reads `data_dir`/wexa-window.json. A saved
+/// geometry is placed by place_window(); without one the window takes `first` on the monitor it
+/// opens on (its own, else the primary, else the first listed), by place_first_window(). Unless
+/// `new_window`, a saved maximized state waits for reveal().
 std::unique_ptr<WindowState> restore_window(const std::optional<std::filesystem::path>& data_dir, WindowView* view,
-                                            bool new_window);
+                                            bool new_window, const FirstSize& first);
 
 /// reveal_window: the pending maximize (once), show, focus, and a fresh sample.
 void reveal_window(WindowState& state, WindowView& view);

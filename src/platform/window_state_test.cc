@@ -95,9 +95,34 @@ TEST(WindowPlacement, RestoresOnAMonitorThatShowsTheTopEdge) {
   EXPECT_DOUBLE_EQ(place_window({5000, 0, 3000, 600, false}, {}, std::nullopt, std::nullopt, false).width, 3000);
 }
 
+constexpr FirstSize kFirst{1360, 860, 760, 520};
+
+TEST(WindowPlacement, FirstWindowFitsTheWorkAreaCentred) {
+  const struct {
+    Monitor area;
+    Placement::Point at;
+    double width, height;
+  } cases[] = {
+      {{0, 0, 1920, 1080, 1}, {280, 110}, 1360, 860},        // room enough: the configured size
+      {{0, 27, 1280, 773, 1}, {0, 27}, 1280, 773},           // a 1,280 × 800 screen less its top panel
+      {{1920, 0, 2560, 1440, 2}, {1920, 0}, 1280, 720},      // scale 2: logical sides, physical place
+      {{0, 0, 640, 480, 1}, {-60, -20}, 760, 520},           // never below the least size
+      {{3840, 0, 1920, 1080, 1}, {4120, 110}, 1360, 860},    // the second monitor's own middle
+  };
+  for (const auto& c : cases) {
+    auto p = place_first_window(kFirst, c.area);
+    ASSERT_TRUE(p.position) << c.area.width;
+    EXPECT_EQ(*p.position, c.at) << c.area.width;
+    EXPECT_DOUBLE_EQ(p.width, c.width) << c.area.width;
+    EXPECT_DOUBLE_EQ(p.height, c.height) << c.area.width;
+    EXPECT_FALSE(p.maximize_pending);
+  }
+}
+
 // A window that answers what the test sets and records what is done to it.
 struct FakeView : WindowView {
   std::vector<Monitor> screens{{0, 0, 1920, 1080, 1}};
+  std::vector<Monitor> areas{{0, 27, 1920, 1053, 1}};
   bool positioned = true;
   std::optional<bool> visible = true, minimized = false, fullscreen = false, maximized = false;
   std::optional<double> scale = 1;
@@ -107,6 +132,9 @@ struct FakeView : WindowView {
   std::vector<Monitor> monitors() override { return screens; }
   std::optional<std::size_t> current_monitor() override { return 0; }
   std::optional<std::size_t> primary_monitor() override { return 0; }
+  std::optional<Monitor> work_area(std::size_t i) override {
+    return i < areas.size() ? std::optional(areas[i]) : std::nullopt;
+  }
   bool has_position() override { return positioned; }
   std::optional<bool> is_visible() override { return visible; }
   std::optional<bool> is_minimized() override { return minimized; }
@@ -165,7 +193,7 @@ TEST(WindowSampling, RestoreRevealAndWriteAtClose) {
   TempDir dir;
   dir.write("wexa-window.json", "[300, 200, 1000, 700, true]");
   FakeView view;
-  auto state = restore_window(dir.path(), &view, false);
+  auto state = restore_window(dir.path(), &view, false, kFirst);
   EXPECT_EQ(view.done, (std::vector<std::string>{"move 300,200", "size 1000x700"}));
   view.done.clear();
   view.maximized = true;
@@ -177,18 +205,19 @@ TEST(WindowSampling, RestoreRevealAndWriteAtClose) {
   EXPECT_EQ(parse_window_state(read_file(dir / "wexa-window.json")), (Geometry{300, 200, 1000, 700, true}));
 
   FakeView second;
-  auto again = restore_window(dir.path(), &second, true);
+  auto again = restore_window(dir.path(), &second, true, kFirst);
   EXPECT_EQ(second.done, (std::vector<std::string>{"size 1000x700"}));
   EXPECT_FALSE(again->take_maximize_pending());
 
-  // No file: nothing is placed, and nothing is written until something was recorded.
+  // No file: the first size, centred in the work area; nothing is written until something was
+  // recorded.
   TempDir empty;
   FakeView fresh;
-  auto none = restore_window(empty.path(), &fresh, false);
-  EXPECT_TRUE(fresh.done.empty());
+  auto none = restore_window(empty.path(), &fresh, false, kFirst);
+  EXPECT_EQ(fresh.done, (std::vector<std::string>{"move 280,124", "size 1360x860"}));
   none->write();
   EXPECT_FALSE(std::filesystem::exists(empty / "wexa-window.json"));
-  restore_window(std::nullopt, &fresh, false)->write();  // no data folder: no file at all
+  restore_window(std::nullopt, &fresh, false, kFirst)->write();  // no data folder: no file at all
 }
 
 TEST(WindowDebounce, SamplesOnceAfterEachQuietBurst) {

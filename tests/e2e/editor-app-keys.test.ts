@@ -1,16 +1,11 @@
 // The editor's registry rows in the whole app (tabs harness over the real core and a real
 // vault): the window's keys reach the note commands and the appearance toggles.
 
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { openFromTree, openTabs, startBrowser, stopBrowser, type Tabs } from './tabs-page';
+import { describe, expect, it } from 'vitest';
+import { openFromTree, openTabs, type Tabs, tabsPagePerTest } from './tabs-page';
 
 let t: Tabs | null = null;
-beforeAll(() => startBrowser(), 120_000);
-afterEach(async () => {
-  await t?.close();
-  t = null;
-});
-afterAll(() => stopBrowser());
+tabsPagePerTest(() => t, () => (t = null));
 
 const doc = () => t!.page.evaluate(() => window.wexaTabs.doc());
 

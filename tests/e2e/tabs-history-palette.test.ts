@@ -1,17 +1,13 @@
 // Walking the visited files with Alt+Left and Alt+Right, and running a command from the palette.
 import { rm } from 'node:fs/promises';
-import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
-import { openFromTree, openTabs, state, stopBrowser, until, type Tabs } from './tabs-page';
+import { describe, expect, it } from 'vitest';
+import { openFromTree, openTabs, state, until, type Tabs, tabsPagePerTest } from './tabs-page';
 
 // Each test starts its own host and page; a busy machine needs more than the default time.
 vi.setConfig({ testTimeout: 90_000 });
 
 let t: Tabs | null = null;
-afterEach(async () => {
-  await t?.close();
-  t = null;
-});
-afterAll(() => stopBrowser());
+tabsPagePerTest(() => t, () => (t = null));
 
 const editorFocused = (t: Tabs) => t.page.evaluate(() => document.activeElement?.closest('.cm-content') != null);
 

@@ -2,32 +2,15 @@
 // with unsaved edits asks which version to keep, renames and deletions carry the tabs along,
 // and README.md and readme.md stay two files.
 import { readFile, rename, rm, writeFile } from 'node:fs/promises';
-import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { argsOf } from './app-page';
-import {
-  afterReread,
-  openFromTree,
-  openTabs,
-  readsOf,
-  settled,
-  state,
-  stopBrowser,
-  tabOf,
-  textOf,
-  typeAtEnd,
-  until,
-  type Tabs,
-} from './tabs-page';
+import { afterReread, openFromTree, openTabs, readsOf, settled, state, tabOf, textOf, typeAtEnd, until, type Tabs, , tabsPagePerTest } from './tabs-page';
 
 // Each test starts its own host and page; a busy machine needs more than the default time.
 vi.setConfig({ testTimeout: 90_000 });
 
 let t: Tabs | null = null;
-afterEach(async () => {
-  await t?.close();
-  t = null;
-});
-afterAll(() => stopBrowser());
+tabsPagePerTest(() => t, () => (t = null));
 
 const lines = (n: number, tag = 'line') => Array.from({ length: n }, (_, i) => `${tag} ${i + 1}`).join('\n');
 const slow = { autosaveMs: 5000 };

@@ -4,6 +4,7 @@
 import { mkdir, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 import { launchBrowser, openHarness, type Browser } from './support/browser';
 import { startHost, type Host } from './support/host';
 import { appPage, type AppPage } from './app-page';
@@ -32,6 +33,17 @@ export async function startBrowser() {
 export async function stopBrowser() {
   await browser?.close();
   browser = null;
+}
+
+/// The hooks of a file whose tests each open the tabs page: the browser is shared by the file, and
+/// after each test the page that `current` names is closed and `forget` clears it.
+export function tabsPagePerTest(current: () => Tabs | null, forget: () => void) {
+  beforeAll(() => startBrowser(), 120_000);
+  afterEach(async () => {
+    await current()?.close();
+    forget();
+  });
+  afterAll(() => stopBrowser());
 }
 
 /// A fresh host on a vault of `files`, the harness page open on it and the tree shown.

@@ -2,19 +2,15 @@
 // line endings kept, a failed save that keeps the text, closing that writes first, reopening,
 // and the window's close that saves before the window goes.
 import { chmod, readFile, rm } from 'node:fs/promises';
-import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { argsOf, routeCommands, sleep } from './app-page';
-import { openFromTree, openTabs, state, stopBrowser, tabOf, textOf, typeAtEnd, until, type Tabs } from './tabs-page';
+import { openFromTree, openTabs, state, tabOf, textOf, typeAtEnd, until, type Tabs, tabsPagePerTest } from './tabs-page';
 
 // Each test starts its own host and page; a busy machine needs more than the default time.
 vi.setConfig({ testTimeout: 90_000 });
 
 let t: Tabs | null = null;
-afterEach(async () => {
-  await t?.close();
-  t = null;
-});
-afterAll(() => stopBrowser());
+tabsPagePerTest(() => t, () => (t = null));
 
 const read = (path: string) => readFile(path, 'utf8');
 

@@ -28,6 +28,23 @@ class Listeners {
   }
 }
 
+// While the page goes away (a reload, a closed browser tab), the bytes its calls may still send
+// as keepalive requests, which outlive the page; null at other times. The browser allows 64 KiB
+// of them in flight: a call beyond that goes as a plain request, which the page's end may cut off.
+let keepaliveLeft: number | null = null;
+const KEEPALIVE_MAX_BYTES = 60_000;
+
+/// Runs `send`, whose synchronously made calls are to reach the host even when the page ends
+/// right after (the browser host's keepalive requests); answers what `send` answered.
+export function sendAsPageHides<T>(send: () => T): T {
+  keepaliveLeft = KEEPALIVE_MAX_BYTES;
+  try {
+    return send();
+  } finally {
+    keepaliveLeft = null;
+  }
+}
+
 /// The headless host: POST <base>ipc, events as server-sent events from <base>events, where
 /// <base> is /t/<token>/, the first two segments of every page's path (harness pages sit deeper).
 class HttpTransport implements Transport {
@@ -36,10 +53,18 @@ class HttpTransport implements Transport {
   #base = location.origin + (/^\/t\/[^/]+\//.exec(location.pathname)?.[0] ?? '/');
 
   async call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+    const body = JSON.stringify({ cmd, args });
+    let keepalive = false;
+    if (keepaliveLeft !== null) {
+      const size = new TextEncoder().encode(body).length;
+      keepalive = size <= keepaliveLeft;
+      if (keepalive) keepaliveLeft -= size;
+    }
     const res = await fetch(this.#base + 'ipc', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ cmd, args }),
+      body,
+      keepalive,
     });
     if (!res.ok) throw new Error(`The headless host refused the call (HTTP ${res.status}).`);
     if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))

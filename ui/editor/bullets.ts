@@ -4,6 +4,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { Extension, Range } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { selectionTouches } from './touch';
+import { overlapsCodePlace } from './code-places';
 
 const GLYPHS = ['•', '◦', '▪'];
 
@@ -44,7 +45,7 @@ function build(view: EditorView): DecorationSet {
         const node = ref.node;
         if (node.nextSibling?.name === 'Task') return;
         const line = state.doc.lineAt(ref.from);
-        if (selectionTouches(state.selection, line.from, line.to)) return;
+        if (selectionTouches(state.selection, line.from, line.to) || overlapsCodePlace(state, ref.from, ref.to)) return;
         let depth = -1;
         for (let p = node.parent; p; p = p.parent) if (p.name === 'BulletList') depth++;
         out.push(widgets[Math.min(Math.max(depth, 0), 2)].range(ref.from, ref.to));

@@ -1,5 +1,6 @@
 // Horizontal rules, footnote references and definitions, and link directives, drawn while the
-// selection does not touch them.
+// selection does not touch them. The line scan finds them anywhere; those in code places are
+// dropped at the end.
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range } from '@codemirror/state';
@@ -7,6 +8,7 @@ import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView
 import type { SyntaxNode } from '@lezer/common';
 import { openExternalLink } from '../core/messages/links';
 import { selectionTouches } from './touch';
+import { frontmatterSpan, overlapsCodePlace } from './code-places';
 
 class RuleWidget extends WidgetType {
   eq() {
@@ -77,17 +79,6 @@ const DEFINITION = /^(?:\[\^([^\]]+)\]|\^([^\s:]+)):\s?/;
 const REFERENCE = /\[\^([^\]]+)\](?!:)/g;
 const DIRECTIVE = /:link([^{\n]+?)\s*\{id=([^\s}]+)[^}]*\}/g;
 
-/// The end of a leading front-matter block, or -1.
-function frontmatterEnd(state: EditorState): number {
-  const doc = state.doc;
-  if (doc.lines < 2 || doc.line(1).text.trimEnd() !== '---') return -1;
-  for (let n = 2; n <= doc.lines; n++) {
-    const t = doc.line(n).text.trimEnd();
-    if (t === '---' || t === '...') return doc.line(n).to;
-  }
-  return -1;
-}
-
 function inSetextHeading(state: EditorState, pos: number): boolean {
   for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); n; n = n.parent)
     if (n.name.startsWith('SetextHeading')) return true;
@@ -97,7 +88,7 @@ function inSetextHeading(state: EditorState, pos: number): boolean {
 function build(view: EditorView): DecorationSet {
   const { state } = view;
   const sel = state.selection;
-  const fmEnd = frontmatterEnd(state);
+  const fmEnd = frontmatterSpan(state.doc)?.to ?? -1;
   const out: Range<Decoration>[] = [];
   const ruleLines = new Set<number>();
   const addRule = (lineFrom: number) => {
@@ -157,7 +148,7 @@ function build(view: EditorView): DecorationSet {
   const kept: Range<Decoration>[] = [];
   let end = -1;
   for (const r of out) {
-    if (r.from === r.to || r.from < end) continue;
+    if (r.from === r.to || r.from < end || overlapsCodePlace(state, r.from, r.to)) continue;
     kept.push(r);
     end = r.to;
   }

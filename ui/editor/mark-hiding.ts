@@ -11,6 +11,7 @@ import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { is_embed_target } from './link-readers';
 import { imageBlocks, inImageBlock, pickedImage } from './picked-image';
 import { notePointerSelection, selectionTouchesByPointerRule } from './touch';
+import { overlapsCodePlace } from './code-places';
 
 const hidden = Decoration.replace({});
 const CALLOUT_HEAD = /^>\s*\[![a-zA-Z0-9-]+\]/;
@@ -96,7 +97,7 @@ function collect(view: EditorView, dialect: SiteDialect | null): DecorationSet {
       },
     });
   }
-  return sortedSet(c.out);
+  return sortedSet(c.out.filter((r) => !overlapsCodePlace(c.state, r.from, r.to)));
 }
 
 /// Sorted by start then end; empty ranges and ranges starting inside the previous one dropped.

@@ -2,6 +2,7 @@
 // tests and benchmarks through window.wxHarness. Only test builds contain it.
 
 import { undo } from '@codemirror/commands';
+import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
@@ -179,6 +180,52 @@ const harness = {
   painted: () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))),
   scrollTo(top: number) {
     view().scrollDOM.scrollTop = top;
+  },
+  /// The ranges of the live-preview features' decorations over the whole note, gathered screen
+  /// by screen (view plugins decorate only what is in view). `kind` names the decoration.
+  async previewDecorations() {
+    const v = view();
+    const compartment = host.livePreviewCompartment(host.editorPath() ?? '');
+    if (!compartment) return [];
+    const others = new Set(v.state.update({ effects: compartment.reconfigure([]) }).state.facet(EditorView.decorations));
+    const seen = new Map<string, { from: number; to: number; kind: string }>();
+    const paint = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    v.scrollDOM.scrollTop = 0;
+    for (;;) {
+      await paint();
+      for (const source of v.state.facet(EditorView.decorations)) {
+        if (others.has(source)) continue;
+        const set = typeof source === 'function' ? source(v) : source;
+        set.between(0, v.state.doc.length, (from, to, d) => {
+          const spec = d.spec as { class?: string; widget?: WidgetType };
+          // Widgets by the class of what they draw: their class names do not survive the build.
+          const kind = spec.widget ? `widget ${spec.widget.toDOM(v).className}` : (spec.class ?? 'hidden');
+          seen.set(`${from}:${to}:${kind}`, { from, to, kind });
+        });
+      }
+      const el = v.scrollDOM;
+      if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) break;
+      el.scrollTop += Math.max(50, el.clientHeight * 0.8);
+    }
+    return [...seen.values()];
+  },
+  /// The ranges of the named syntax nodes over the whole note, fully parsed, each with its
+  /// direct children's (name, from, to).
+  syntaxNodes(names: string[]) {
+    const v = view();
+    const tree = ensureSyntaxTree(v.state, v.state.doc.length, 10_000);
+    if (!tree) throw new Error('the note did not parse in time');
+    type Node = { name: string; from: number; to: number };
+    const out: (Node & { children: Node[] })[] = [];
+    tree.iterate({
+      enter: (n) => {
+        if (!names.includes(n.name)) return;
+        const children: Node[] = [];
+        for (let c = n.node.firstChild; c; c = c.nextSibling) children.push({ name: c.name, from: c.from, to: c.to });
+        out.push({ name: n.name, from: n.from, to: n.to, children });
+      },
+    });
+    return out;
   },
   /// A snapshot of what the tests look at.
   info() {

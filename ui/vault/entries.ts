@@ -16,6 +16,7 @@ import {
   writeTextFile,
   type FileKindName,
 } from '../core/client';
+import { sendAsPageHides } from '../core/bridge';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { rebasePath, recordVisit } from '../core/history';
@@ -433,11 +434,37 @@ export function resetEntries() {
 // The editor's hooks
 
 export function installEditorHandlers() {
+  installPageHideSaves();
   editor.setAutosaveHandler((path) => void savePath(path, true));
   editor.setCleanHandler((path) => {
     if (recoveryStored.has(path)) void clearRecoveryEntry(path);
   });
   editor.setDiscardHandler((path, text) => void storeRecovery(path, text, 'backup'));
+}
+
+let pageHideSaves = false;
+
+/// Saves every dirty entry when the page is hidden or goes away (a reload or a closed browser
+/// tab gives no close request): all requests leave in this one task, as the page may get no
+/// other, and outlive the page. The desktop window saves on its close request.
+function installPageHideSaves() {
+  if (pageHideSaves || typeof window === 'undefined') return;
+  pageHideSaves = true;
+  const flush = () => {
+    if (app.contentRoot == null) return;
+    const pending = editor.pendingAutosave();
+    if (pending !== null) editor.cancelAutosave(pending);
+    sendAsPageHides(() => {
+      for (const path of editor.dirtyEditorPaths()) {
+        const tab = findTab(path);
+        if (!(tab && isMediaKind(tab.kind))) void savePath(path, true);
+      }
+    });
+  };
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flush();
+  });
 }
 
 /// Re-points what this module keeps for a file or folder renamed or moved from `from` to `to`.

@@ -21,6 +21,7 @@ import {
 } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { appHooks } from '../core/hooks';
+import { raiseToast } from '../core/messages/toasts.svelte';
 import { isAtOrInside, relativeTo, samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
@@ -64,7 +65,8 @@ export async function chooseVault(): Promise<boolean> {
   try {
     picked = await openDialog({ directory: true, title: 'Open a folder of markdown' });
   } catch (e) {
-    console.error('the folder dialog failed', e);
+    // Said where the user looks: a host without a dialog answers why, nothing else shows it.
+    raiseToast((e as Error).message, 'error');
     return false;
   }
   const folder = Array.isArray(picked) ? picked[0] : picked;

@@ -7,6 +7,8 @@ import {
   indexNoteOf,
   nextHiddenLists,
   rowChildren,
+  rowTooltip,
+  sameLabelPaths,
   visibleTree,
   type TreeView,
 } from './tree';
@@ -122,5 +124,22 @@ describe('hidden-path keys and reveal', () => {
     const tree = [dir('a', [dir('a/b', [file('a/b/c.md')])]), dir('a2')];
     expect(foldersAbove(tree, `${V}/a/b/c.md`)).toEqual([`${V}/a`, `${V}/a/b`]);
     expect(foldersAbove(tree, `${V}/a`)).toEqual([]);
+  });
+});
+
+describe('row labels', () => {
+  const title: Record<string, string> = { 'pt-br': 'Starlight 🌟 Construa', 'pt-pt': 'Starlight 🌟 Construa', de: 'Starlight 🌟 Erstellen' };
+  const labelOf = (e: VaultEntry) => title[e.name] ?? e.name;
+
+  it('marks only siblings whose labels read the same', () => {
+    const siblings = [dir('docs/de'), dir('docs/pt-br'), dir('docs/pt-pt'), file('docs/guide.md'), file('docs/Guide.md')];
+    const same = sameLabelPaths(siblings, (e) => (e.isDir ? labelOf(e) : 'Guide'));
+    expect([...same].sort()).toEqual([`${V}/docs/Guide.md`, `${V}/docs/guide.md`, `${V}/docs/pt-br`, `${V}/docs/pt-pt`].sort());
+    expect(sameLabelPaths([dir('docs/de'), dir('docs/pt-br')], labelOf).size).toBe(0);
+  });
+
+  it('tooltips hold the whole label and the vault-relative path', () => {
+    expect(rowTooltip('Starlight 🌟 Construa sites', `${V}/docs/pt-br`, V)).toBe('Starlight 🌟 Construa sites\ndocs/pt-br');
+    expect(rowTooltip('x', '/elsewhere/x.md', V)).toBe('x\n/elsewhere/x.md');
   });
 });

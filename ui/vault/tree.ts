@@ -182,3 +182,22 @@ export function foldersAbove(tree: readonly VaultEntry[], path: string): string[
   }
   return out;
 }
+
+/// Siblings whose labels read the same (folders by their index page's title, say: the language
+/// folders of a docs site): their paths, so that each row can add its own name.
+export function sameLabelPaths(siblings: readonly VaultEntry[], labelOf: (e: VaultEntry) => string): Set<string> {
+  const byLabel = new Map<string, string[]>();
+  for (const e of siblings) {
+    const label = labelOf(e);
+    const paths = byLabel.get(label);
+    if (paths) paths.push(e.path);
+    else byLabel.set(label, [e.path]);
+  }
+  return new Set([...byLabel.values()].filter((paths) => paths.length > 1).flat());
+}
+
+/// A row's tooltip: its whole label, which the row may cut, and where the entry lies in the vault.
+export function rowTooltip(label: string, path: string, vault: string | null): string {
+  const rel = vault != null ? relativeTo(path, vault) : null;
+  return `${label}\n${rel != null && rel !== '' ? rel : path}`;
+}

@@ -9,7 +9,16 @@ import { buildDir, tempDir } from '../../e2e/support/host';
 
 export const desktopBinary = (test = true) => join(buildDir, 'src/hosts', test ? 'wexa-test' : 'wexa');
 
-export type WindowState = { visible: boolean; mapped: boolean; width: number; height: number; zoom: number; decorated: boolean };
+export type WindowState = {
+  visible: boolean;
+  mapped: boolean;
+  width: number;
+  height: number;
+  zoom: number;
+  decorated: boolean;
+  x: number;
+  y: number;
+};
 
 export type Desktop = {
   process: ChildProcess;
@@ -39,13 +48,17 @@ export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
   return env;
 }
 
-export async function startDesktop(opts: { startPage?: string; configDir?: string; release?: boolean } = {}): Promise<Desktop> {
+export async function startDesktop(
+  opts: { startPage?: string; configDir?: string; release?: boolean; display?: string } = {},
+): Promise<Desktop> {
   const home = await tempDir('wexa-desktop-');
   const configDir = opts.configDir ?? join(home.path, 'wexa');
   const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : [])];
   // Its own process group, so stopping also waits out the web processes that still write caches
   // into the temporary home after the main process ended.
-  const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env: await desktopEnv(home.path), detached: true });
+  const env = await desktopEnv(home.path);
+  if (opts.display) env.DISPLAY = opts.display;
+  const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env, detached: true });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));
   const exited = new Promise<number | null>((r) => child.once('exit', (code) => r(code)));
@@ -133,4 +146,32 @@ export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, paus
     if (ok(v)) return v;
     await new Promise((r) => setTimeout(r, pauseMs));
   }
+}
+
+/// An X server of its own at the given screen size, for tests of how the window fits a screen
+/// other than run.sh's. Answers its DISPLAY and its stop.
+export async function startXServer(width: number, height: number): Promise<{ display: string; stop: () => Promise<void> }> {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const gone = new Promise<void>((r) => server.once('exit', () => r()));
+  let errors = '';
+  server.stderr!.setEncoding('utf8').on('data', (d: string) => (errors += d));
+  // The server writes its display number on fd 3 once it accepts clients.
+  const display = await new Promise<string>((resolve, reject) => {
+    let got = '';
+    (server.stdio[3] as NodeJS.ReadableStream).setEncoding('utf8');
+    (server.stdio[3] as NodeJS.ReadableStream).on('data', (d: string) => {
+      got += d;
+      if (got.includes('\n')) resolve(`:${got.trim()}`);
+    });
+    void gone.then(() => reject(new Error(`Xvfb ended: ${errors}`)));
+  });
+  return {
+    display,
+    stop: async () => {
+      if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');
+      await gone;
+    },
+  };
 }

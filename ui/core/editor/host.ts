@@ -576,6 +576,11 @@ export function editorPath(): string | null {
   return currentPath;
 }
 
+/// The compartment holding a Markdown note's live-preview features (null for text files).
+export function livePreviewCompartment(path: string): Compartment | null {
+  return files.livePreview.get(path) ?? null;
+}
+
 export function focusEditor() {
   view?.focus();
 }

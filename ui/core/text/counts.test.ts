@@ -20,8 +20,27 @@ describe('countWords', () => {
     ['<span class="x">hi</span> there', 2],
     ['import X from "./x.astro"\nexport const a = 1\nimportant words', 2],
     ['', 0],
+    // Fences by CommonMark's rule: only at a line's start, closed by a run as long or longer.
+    ['An inline <code>```</code> stays prose, as do these words', 8],
+    ['one `` ``` `` two\n\nthree ``` four', 4],
+    ['a\n   ```\ncode\n   ```\nb', 2],
+    ['a\n    ```\nindented code block\n', 4],
+    ['a\n~~~js\ncode\n~~~\nb', 2],
+    ['a\n~~~\ncode\n```\nstill code\n~~~\nb', 2],
+    ['a\n````\ncode\n```\nstill code\n````\nb', 2],
+    ['a\n```\ncode\n``` not a close\nmore code', 1],
+    ['a\n```js\nnever closed\n\nall of this hides', 1],
   ])('%j → %i', (text, want) => {
     expect(countWords(text)).toBe(want);
+  });
+});
+
+describe('a page with inline backticks', () => {
+  it('counts its prose: no fence pairs the inline runs', () => {
+    const para = 'Wrap code in <code>```</code> fences, or type ``` `` ``` `` inline, and keep writing prose here.';
+    const page = `---\ntitle: Code\n---\n\n${Array(40).fill(para).join('\n\n')}\n\n\`\`\`js\nconst x = 1;\n\`\`\`\n\nThe end.`;
+    expect(noteWordCount(page)).toBe(40 * countWords(para) + 2);
+    expect(countWords(para)).toBe(12);
   });
 });
 

@@ -3,8 +3,10 @@ import { splitNoteFrontmatter } from './frontmatter-split';
 // Markup that carries no words, removed in this order; each match leaves a space (or "] " for a
 // link address, "[" for an image opener) so the words on both sides stay apart.
 const importExportLines = /^(?:import|export)\b.*$/gm;
-// An unclosed fence hides the rest of the note, as the site's renderer treats it as code.
-const fences = /(```|~~~)[\s\S]*?(?:\1|$)/g;
+// A fence opens at a line's start (after at most three spaces); a backtick fence's info string
+// holds no backtick, so "```x```" there is inline code.
+const fenceOpen = /^ {0,3}(`{3,}(?=[^`]*$)|~{3,})/;
+const fenceClose = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 const linkDestinations = /\]\(\S*?(?:\s+"[^"]*")?\)/g;
 const htmlTags = /<[^>\n]*>/g;
 const markChars = /[#>*`[\]()|=~]/g;
@@ -12,10 +14,30 @@ const dashRuns = /[-_]+/g;
 const wordChar = /[\p{L}\p{N}]/u;
 const cjk = /[\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/g;
 
+/// The text with each fenced block replaced by one space. A fence closes only with a run of its
+/// own character at least as long as the opening one, at a line's start; an unclosed fence hides
+/// the rest of the note, as the site's renderer treats it as code.
+function withoutFences(text: string): string {
+  const lines = text.split('\n');
+  const kept: string[] = [];
+  let open: string | null = null;
+  for (const line of lines) {
+    if (open === null) {
+      const m = fenceOpen.exec(line);
+      if (m) {
+        open = m[1];
+        kept.push(' ');
+      } else kept.push(line);
+    } else {
+      const m = fenceClose.exec(line);
+      if (m && m[1][0] === open[0] && m[1].length >= open.length) open = null;
+    }
+  }
+  return kept.join('\n');
+}
+
 function stripMarkup(text: string): string {
-  return text
-    .replace(importExportLines, ' ')
-    .replace(fences, ' ')
+  return withoutFences(text.replace(importExportLines, ' '))
     .replace(linkDestinations, '] ')
     .replaceAll('![', '[')
     .replace(htmlTags, ' ')
