@@ -168,4 +168,28 @@ std::vector<std::string_view> split_lines_keeping_ends(std::string_view body) {
   return lines;
 }
 
+std::vector<std::string> non_blank_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    auto nl = text.find('\n', at);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // White space by Unicode's rule, stepping back over whole characters.
+    const auto* s = reinterpret_cast<const uint8_t*>(line.data());
+    auto keep = static_cast<int32_t>(line.size());
+    while (keep > 0) {
+      int32_t prev = keep;
+      UChar32 c;
+      U8_PREV(s, 0, prev, c);
+      if (c < 0 || !u_isUWhiteSpace(c)) break;
+      keep = prev;
+    }
+    if (keep > 0) lines.emplace_back(line.substr(0, static_cast<std::size_t>(keep)));
+    if (nl == std::string_view::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
 }  // namespace wexa

@@ -42,4 +42,8 @@ std::optional<std::size_t> js_key_value_start(std::string_view line);
 /// The text without terminal escape sequences (ESC up to and including the next ASCII letter).
 std::string strip_ansi(std::string_view text);
 
+/// The lines of `text` (split at LF, a CR before it dropped), each without white space at its
+/// end, leaving out the lines that are empty or only white space; the order stays.
+std::vector<std::string> non_blank_lines(std::string_view text);
+
 }  // namespace wexa
