@@ -87,5 +87,16 @@ TEST(StripAnsi, DropsEscapeSequences) {
   for (const auto& c : cases) EXPECT_EQ(strip_ansi(c.in), c.out) << c.in;
 }
 
+TEST(NonBlankLines, DropsBlankLinesAndTrailingWhiteSpace) {
+  const struct { const char* in; std::vector<std::string> out; } cases[] = {
+      {"", {}},
+      {"\n\n \t\r\n", {}},
+      {"one\r\ntwo  \n\n  three\t", {"one", "two", "  three"}},
+      {"a\rb\n", {"a\rb"}},  // a lone CR inside a line stays
+      {"x\u00a0\u3000\n y", {"x", " y"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(non_blank_lines(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace wexa
