@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <system_error>
+#include <thread>
 
 #include "git/runner.h"
 #include "shell/path_keys.h"
@@ -73,7 +75,10 @@ bool looks_like_text(std::string_view bytes) {
 }
 
 std::string normalize_line_endings(std::string_view bytes) {
-  std::string text = utf8_lossy(bytes);
+  std::string lossy;
+  std::string_view text = bytes;
+  if (!is_valid_utf8(bytes)) text = lossy = utf8_lossy(bytes);
+  if (text.find("\r\n") == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -144,22 +149,69 @@ std::optional<std::string> merge_texts(std::string_view ours, std::string_view b
   if (dir_fd >= 0) {
     bool written = write_new_file(dir_fd, "ours", ours) && write_new_file(dir_fd, "base", base) &&
                    write_new_file(dir_fd, "theirs", theirs);
-    ::close(dir_fd);
     if (written) {
       auto run = run_git(path_display(folder), {"merge-file", "-p", "--quiet", "ours", "base", "theirs"});
       if (run && run->code == 0) merged = utf8_lossy(run->out);
     }
+    for (const char* name : {"ours", "base", "theirs"}) ::unlinkat(dir_fd, name, 0);
+    ::close(dir_fd);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  // Only our three names live there; anything else found is removed too.
+  if (::rmdir(folder.c_str()) != 0) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
   return merged;
 }
+
+namespace {
+
+// A text changed on both sides, waiting for its merge; its entry is filled in afterwards.
+// The texts are views of the maps' bytes unless their line endings or encoding had to change.
+struct TextCase {
+  std::size_t entry = 0;
+  const std::string* theirs = nullptr;
+  std::string_view s, t;
+  std::optional<std::string_view> b;
+  std::string own_s, own_t, own_b;
+  bool crlf = false;
+  std::optional<std::string> merged;
+};
+
+std::string_view normalized(const std::string& bytes, std::string& storage) {
+  if (bytes.find('\r') == std::string::npos && is_valid_utf8(bytes)) return bytes;
+  storage = normalize_line_endings(bytes);
+  return storage;
+}
+
+// Each merge is one git process that mostly waits on the file system: a few at a time.
+void run_merges(std::deque<TextCase>& cases) {
+  std::vector<TextCase*> todo;
+  for (auto& c : cases)
+    if (c.b) todo.push_back(&c);
+  const std::size_t workers = std::min<std::size_t>(4, todo.size());
+  if (workers <= 1) {
+    for (auto* c : todo) c->merged = merge_texts(c->s, *c->b, c->t);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < todo.size();)
+        todo[i]->merged = merge_texts(todo[i]->s, *todo[i]->b, todo[i]->t);
+    });
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace
 
 MergePlan plan_theme_update(const ReleaseFiles& site, const std::optional<ReleaseFiles>& base,
                             const ReleaseFiles& release) {
   MergePlan plan;
   plan.has_base = base.has_value();
   const auto replaced_or_updated = plan.has_base ? PlanEntryKind::Replaced : PlanEntryKind::Updated;
+  std::deque<TextCase> texts;  // stable addresses: the views may point into a case's own texts
 
   for (const auto& [path, theirs] : release) {
     auto in_site = site.find(path);
@@ -197,29 +249,38 @@ MergePlan plan_theme_update(const ReleaseFiles& site, const std::optional<Releas
     }
     if (old && same_content(*old, theirs)) continue;
     if (ours_text && theirs_text && (!old || looks_like_text(*old))) {
-      const std::string s = normalize_line_endings(ours);
-      const std::string t = normalize_line_endings(theirs);
-      std::optional<std::string> b;
-      if (old) b = normalize_line_endings(*old);
-      std::optional<std::string> merged;
-      if (b) merged = merge_texts(s, *b, t);
-      const auto b_view = b ? std::optional<std::string_view>(*b) : std::nullopt;
-      if (merged) {
-        // The merge keeps the user's values already; the carry only reports on them.
-        if (has_setting_markers(s)) append_settings(plan.settings, carry_settings(s, b_view, t));
-        plan.entries.push_back({path, match_line_endings(*merged, crlf), PlanEntryKind::Merged});
-      } else if (has_setting_markers(s)) {
-        auto carry = carry_settings(s, b_view, t);
-        const bool unchanged = carry.text == t;
-        std::string bytes = match_line_endings(carry.text, crlf);
-        append_settings(plan.settings, std::move(carry));
-        plan.entries.push_back({path, std::move(bytes), unchanged ? PlanEntryKind::Updated : PlanEntryKind::Carried});
-      } else {
-        plan.entries.push_back(release_entry(path, theirs, replaced_or_updated, crlf));
-      }
+      auto& c = texts.emplace_back();
+      c.entry = plan.entries.size();
+      c.theirs = &theirs;
+      c.s = normalized(ours, c.own_s);
+      c.t = normalized(theirs, c.own_t);
+      if (old) c.b = normalized(*old, c.own_b);
+      c.crlf = crlf;
+      plan.entries.push_back({path, {}, PlanEntryKind::Updated});
       continue;
     }
     plan.entries.push_back(release_entry(path, theirs, replaced_or_updated, crlf));
+  }
+
+  run_merges(texts);
+  // Only text cases add to the settings report, so taking them in path order keeps its order.
+  for (auto& c : texts) {
+    PlanEntry& entry = plan.entries[c.entry];
+    const auto b_view = c.b;
+    if (c.merged) {
+      // The merge keeps the user's values already; the carry only reports on them.
+      if (has_setting_markers(c.s)) append_settings(plan.settings, carry_settings(c.s, b_view, c.t));
+      entry.bytes = match_line_endings(*c.merged, c.crlf);
+      entry.kind = PlanEntryKind::Merged;
+    } else if (has_setting_markers(c.s)) {
+      auto carry = carry_settings(c.s, b_view, c.t);
+      entry.kind = carry.text == c.t ? PlanEntryKind::Updated : PlanEntryKind::Carried;
+      entry.bytes = match_line_endings(carry.text, c.crlf);
+      append_settings(plan.settings, std::move(carry));
+    } else {
+      entry = release_entry(entry.path, *c.theirs, replaced_or_updated, c.crlf);
+    }
+    c.merged.reset();  // the merged text is in the entry now
   }
 
   if (base) {

@@ -121,6 +121,29 @@ TEST(MergePlan, WithoutABaseNothingIsMergedRemovedOrKept) {
   EXPECT_TRUE(plan.kept.empty());
 }
 
+TEST(MergePlan, ManyMergesKeepThePathOrderOfEntriesAndSettings) {
+  GitRepos repos;
+  ReleaseFiles site, base, release;
+  std::vector<std::string> names;
+  for (int i = 0; i < 9; ++i) {
+    const std::string path = "f" + std::to_string(i) + ".ts";
+    const std::string name = "N" + std::to_string(i);
+    base[path] = "a: 'base', // [CONFIG:" + name + "]\nb\nc\nd\ne\n";
+    site[path] = "a: 'mine', // [CONFIG:" + name + "]\nb\nc\nd\ne\n";
+    release[path] = "a: 'base', // [CONFIG:" + name + "]\nb\nc\nd\ne theme " + std::to_string(i) + "\n";
+    names.push_back(name);
+  }
+  auto plan = plan_theme_update(site, base, release);
+  ASSERT_EQ(plan.entries.size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    const auto& e = plan.entries[i];
+    EXPECT_EQ(e.path, "f" + std::to_string(i) + ".ts");
+    EXPECT_EQ(e.kind, PlanEntryKind::Merged) << e.path;
+    EXPECT_EQ(e.bytes, "a: 'mine', // [CONFIG:N" + std::to_string(i) + "]\nb\nc\nd\ne theme " + std::to_string(i) + "\n");
+  }
+  EXPECT_EQ(plan.settings.carried, names);
+}
+
 TEST(MergePlan, TextTests) {
   EXPECT_TRUE(looks_like_text(""));
   EXPECT_FALSE(looks_like_text(std::string("a\0b", 3)));

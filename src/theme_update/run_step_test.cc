@@ -39,7 +39,7 @@ constexpr const char* kFake =
 class ThemeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* pm : {"pnpm", "npm", "yarn"}) {
+    for (const char* pm : {"pnpm", "npm", "yarn", "bun"}) {
       auto p = bin.write(pm, kFake);
       ::chmod(p.c_str(), 0755);
     }
@@ -70,6 +70,7 @@ TEST_F(ThemeRun, ArgumentsAndEnvironmentOfEachStep) {
       {"pnpm", "install", "pnpm install --config.confirm-modules-purge=false", "CI=0"},
       {"yarn", "install", "yarn install", "CI=0"},
       {"npm", "install", "npm install", "CI=0"},
+      {"bun", "install", "bun install", "CI=0"},
       {"pnpm", "build", "pnpm run build", "CI=true"},
       {"npm", "build", "npm run build", "CI=true"},
   };
@@ -107,6 +108,7 @@ TEST_F(ThemeRun, RefusesUnknownNamesAndMissingTools) {
   EXPECT_EQ(run("npm", "test").error(), "unknown step");
   EXPECT_EQ(run("pnpm ", "install").error(), "unsupported package manager");
   EXPECT_EQ(run("pnpm ", "test").error(), "unsupported package manager");
+  std::filesystem::remove(bin / "bun");
   EXPECT_EQ(run("bun", "install").error(),
             "`bun` was not found on PATH. Install it, or choose another package manager in Settings → Content, then "
             "try again.");
