@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <list>
 
 #include <gtest/gtest.h>
 
+#include "platform/package_manager.h"
 #include "platform/process.h"
 #include "tests/support/process_group.h"
 #include "tests/support/scoped_env.h"
@@ -63,9 +65,14 @@ class ThemeRun : public ::testing::Test {
 };
 
 TEST_F(ThemeRun, ArgumentsAndEnvironmentOfEachStep) {
+  std::list<ScopedEnv> agents;
+  for (auto name : agent_env_names) agents.emplace_back(name.data(), "1");  // literals: NUL-terminated
+  {
+    ScopedEnv no_ci("CI", std::nullopt);
+    ASSERT_TRUE(run("pnpm", "install"));
+    EXPECT_EQ(env_line("CI"), "");  // the install adds none
+  }
   ScopedEnv ci("CI", "0");
-  ScopedEnv agent("CLAUDECODE", "1");
-  ScopedEnv other("REPL_ID", "x");
   const struct { const char* pm; const char* step; const char* argv; const char* ci; } cases[] = {
       {"pnpm", "install", "pnpm install --config.confirm-modules-purge=false", "CI=0"},
       {"yarn", "install", "yarn install", "CI=0"},
@@ -80,8 +87,7 @@ TEST_F(ThemeRun, ArgumentsAndEnvironmentOfEachStep) {
     EXPECT_EQ(*r, "") << c.pm;
     EXPECT_EQ(testing::read_file(site / "argv.txt"), (bin.path() / c.argv).string() + "\n");
     EXPECT_EQ(env_line("CI"), c.ci) << c.pm << " " << c.step;
-    EXPECT_EQ(env_line("CLAUDECODE"), "");
-    EXPECT_EQ(env_line("REPL_ID"), "");
+    for (auto name : agent_env_names) EXPECT_EQ(env_line(std::string(name)), "") << name;
   }
 }
 
