@@ -131,6 +131,22 @@ TEST_F(ThemeFinishUndo, UndoBeforeFinishPutsBackWithoutACommit) {
   EXPECT_FALSE(take_unfinished_theme_update());
 }
 
+TEST_F(ThemeFinishUndo, ASiteInASubfolderCommitsItsOwnPaths) {
+  const auto repo = site;
+  git("mkdir site && echo one > site/a.md && echo v1 > site/pnpm-lock.yaml && echo top > top.md && "
+      "git add -A && git commit -qm sub && echo 'top edit' > top.md");
+  site = repo / "site";
+  auto applied = apply();
+  git("echo v2 > pnpm-lock.yaml");
+  auto finished = finish(applied);
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_EQ(repos.sh(repo, "git show --name-only --format= HEAD"), "site/a.md\nsite/pnpm-lock.yaml\nsite/src/new.ts\n");
+  ASSERT_TRUE(undo(applied, true, *finished));
+  EXPECT_EQ(repos.sh(repo, "git show --name-only --format= HEAD"), "site/a.md\nsite/pnpm-lock.yaml\nsite/src/new.ts\n");
+  EXPECT_EQ(read_file(site / "pnpm-lock.yaml"), "v1\n");
+  EXPECT_EQ(repos.sh(repo, "git status --porcelain"), " M top.md\n");
+}
+
 TEST_F(ThemeFinishUndo, UndoTakesOnlyACommitId) {
   for (const char* bad : {"a~1", "a b", "", "-p", "HEAD"})
     EXPECT_EQ(theme_undo(site.string(), bad, {}, {}, false, "m").error(), "invalid commit") << bad;
