@@ -7,7 +7,7 @@ bool is_supported_package_manager(std::string_view pm) {
 }
 
 std::expected<ProcessSpec, std::string> package_manager_command(std::string_view pm, std::vector<std::string> args,
-                                                                const std::filesystem::path& cwd) {
+                                                                const std::filesystem::path& cwd, bool set_ci) {
   if (!is_supported_package_manager(pm)) return std::unexpected("unsupported package manager");
   auto program = find_program(pm);
   if (!program)
@@ -17,7 +17,7 @@ std::expected<ProcessSpec, std::string> package_manager_command(std::string_view
   spec.program = *program;
   spec.args = std::move(args);
   spec.cwd = cwd;
-  spec.set_env["CI"] = "true";
+  if (set_ci) spec.set_env["CI"] = "true";
   for (auto name : agent_env_names) spec.unset_env.emplace_back(name);
   return spec;
 }

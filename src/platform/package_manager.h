@@ -25,8 +25,9 @@ bool is_supported_package_manager(std::string_view pm);
 
 /// The ProcessSpec of `<pm> <args…>` run in `cwd`. Fails with "unsupported package manager" for a name
 /// outside the allowlist, and with "Could not run `<pm>`. Install Node.js (and <pm>) and ensure
-/// it is on PATH." when the program is not on the search path.
+/// it is on PATH." when the program is not on the search path. Without `set_ci` the child keeps
+/// the CI value it inherits (a theme's install step runs as the user would run it).
 std::expected<ProcessSpec, std::string> package_manager_command(std::string_view pm, std::vector<std::string> args,
-                                                                const std::filesystem::path& cwd);
+                                                                const std::filesystem::path& cwd, bool set_ci = true);
 
 }  // namespace wexa

@@ -1,0 +1,186 @@
+#include "theme_update/apply.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "git/runner.h"
+#include "git/sync.h"
+#include "shell/atomic_write.h"
+#include "shell/io_error.h"
+#include "shell/text_helpers.h"
+#include "theme_update/change_lists.h"
+#include "theme_update/prepare.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+constexpr const char* kPrepareAgain = "Check for the update again first.";
+
+struct UnfinishedSlot {
+  std::mutex mutex;
+  std::optional<UnfinishedThemeUpdate> update;
+};
+
+UnfinishedSlot& unfinished_slot() {
+  static UnfinishedSlot slot;
+  return slot;
+}
+
+std::string nul_list(const std::vector<std::string>& paths) {
+  std::string input;
+  for (const auto& p : paths) {
+    input += p;
+    input += '\0';
+  }
+  return input;
+}
+
+ordered_json texts(const std::vector<std::string>& list) {
+  ordered_json out = ordered_json::array();
+  for (const auto& s : list) out.push_back(s);
+  return out;
+}
+
+// Deletes the file at a plan path when one is there; a missing path or a folder is passed over.
+std::expected<void, std::string> remove_site_file(const std::filesystem::path& root, const std::string& path) {
+  auto file = site_file_path(root, path);
+  if (!file) return std::unexpected(file.error());
+  struct stat st{};
+  if (::stat(file->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+  if (::unlink(file->c_str()) != 0 && errno != ENOENT)
+    return std::unexpected("Could not remove " + path + ": " + system_error_text(errno));
+  return {};
+}
+
+}  // namespace
+
+void store_unfinished_theme_update(UnfinishedThemeUpdate update) {
+  auto& slot = unfinished_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.update = std::move(update);
+}
+
+std::optional<UnfinishedThemeUpdate> take_unfinished_theme_update() {
+  auto& slot = unfinished_slot();
+  std::lock_guard lock(slot.mutex);
+  return std::exchange(slot.update, std::nullopt);
+}
+
+std::expected<std::set<std::string>, std::string> tracked_paths(const std::filesystem::path& root,
+                                                              const std::string& commit) {
+  auto run = run_git(root, {"ls-tree", "-r", "-z", "--name-only", commit});
+  if (!run) return std::unexpected(run.error());
+  if (run->code != 0) return std::unexpected(git_output_text(*run));
+  std::set<std::string> paths;
+  const std::string out = utf8_lossy(run->out);
+  for (std::size_t at = 0; at < out.size();) {
+    auto nul = out.find('\0', at);
+    if (nul == std::string::npos) nul = out.size();
+    if (nul > at) paths.insert(out.substr(at, nul - at));
+    at = nul + 1;
+  }
+  return paths;
+}
+
+std::expected<void, std::string> restore_paths(const std::filesystem::path& root, const std::string& before,
+                                               const std::vector<std::string>& touched,
+                                               const std::vector<std::string>& added) {
+  auto in_before = tracked_paths(root, before);
+  if (!in_before) return std::unexpected(in_before.error());
+  const std::set<std::string> added_set(added.begin(), added.end());
+  std::vector<std::string> restore;
+  for (const auto& p : touched)
+    if (!added_set.contains(p) && in_before->contains(p)) restore.push_back(p);
+  if (!restore.empty()) {
+    auto run = run_git_with_input(
+        root, {"--literal-pathspecs", "checkout", before, "--pathspec-from-file=-", "--pathspec-file-nul"},
+        nul_list(restore));
+    if (!run) return std::unexpected(run.error());
+    if (run->code != 0) return std::unexpected("Wexa could not put the theme files back:\n" + git_output_text(*run));
+  }
+  for (const auto& p : added)
+    if (auto removed = remove_site_file(root, p); !removed) return removed;
+  auto in_head = tracked_paths(root, "HEAD");
+  std::vector<std::string> unstage;
+  for (const auto& p : added)
+    if (!in_head || !in_head->contains(p)) unstage.push_back(p);
+  if (!unstage.empty())
+    (void)run_git_with_input(root,
+                             {"--literal-pathspecs", "rm", "--cached", "--quiet", "--ignore-unmatch",
+                              "--pathspec-from-file=-", "--pathspec-file-nul"},
+                             nul_list(unstage));
+  return {};
+}
+
+Result theme_apply(std::string_view root_text) {
+  auto resolved = resolve_project_path(root_text);
+  if (!resolved) return fail(resolved.error());
+  const auto& root = *resolved;
+  auto pending = take_pending_theme_update();
+  // The record is gone either way: an update is never applied twice, nor to another site.
+  if (!pending || pending->root.native() != root.native()) return fail(kPrepareAgain);
+
+  std::lock_guard held(git_lock());
+  const auto touched = touched_paths(pending->plan);
+  auto uncommitted = uncommitted_paths(root, touched);
+  if (!uncommitted) return fail(uncommitted.error());
+  if (!uncommitted->empty()) {
+    auto in_repository = repository_paths(root, *uncommitted);
+    if (!in_repository) return fail(in_repository.error());
+    std::string log;
+    if (auto committed = commit_paths(log, root, "Before theme update", *in_repository); !committed)
+      return fail(committed.error());
+  }
+  auto before = require_git_site(root);
+  if (!before) return fail(before.error());
+  auto changed = changed_since(root);
+  if (!changed) return fail(changed.error());
+  std::set<std::string> changed_before;
+  for (const auto& [path, tracked] : *changed) changed_before.insert(path);
+
+  std::vector<std::string> added;
+  std::optional<std::string> failure;
+  for (const auto& entry : pending->plan.entries) {
+    auto file = site_file_path(root, entry.path);
+    if (!file) {
+      failure = file.error();
+      break;
+    }
+    struct stat st{};
+    if (::stat(file->c_str(), &st) != 0) added.push_back(entry.path);
+    if (auto written = write_file_atomic(*file, entry.bytes); !written) {
+      failure = "Could not write " + entry.path + ": " + written.error().text;
+      break;
+    }
+  }
+  if (!failure) {
+    for (const auto& path : pending->plan.removed) {
+      if (auto removed = remove_site_file(root, path); !removed) {
+        failure = removed.error();
+        break;
+      }
+    }
+  }
+  if (failure) {
+    auto restored = restore_paths(root, *before, touched, added);
+    if (!restored) return fail(*failure + "\n\n" + restored.error());
+    return fail(*failure + "\n\nNothing was changed.");
+  }
+
+  store_unfinished_theme_update({pending->theme, pending->to, std::move(pending->release),
+                                 std::move(pending->kept_paths), std::move(changed_before)});
+  ordered_json out = ordered_json::object();
+  out["before"] = *before;
+  out["touched"] = texts(touched);
+  out["added"] = texts(added);
+  out["theme"] = pending->theme.name;
+  out["to"] = pending->to;
+  return out;
+}
+
+}  // namespace wexa

@@ -1,0 +1,129 @@
+#include "theme_update/apply.h"
+
+#include <gtest/gtest.h>
+
+#include "theme_update/prepare.h"
+#include "tests/support/git_repos.h"
+#include "tests/support/temp_dir.h"
+
+namespace wexa {
+namespace {
+
+using testing::read_file;
+
+class ThemeApply : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    (void)take_pending_theme_update();
+    (void)take_unfinished_theme_update();
+  }
+  void prepared(const std::filesystem::path& root, std::vector<PlanEntry> entries,
+                std::vector<std::string> removed = {}) {
+    PendingThemeUpdate p;
+    p.root = root;
+    p.theme.id = "fenwa";
+    p.theme.name = "Fenwa";
+    p.to = "1.1.0";
+    p.plan.entries = std::move(entries);
+    p.plan.removed = std::move(removed);
+    p.release = "zip";
+    p.kept_paths = {"src/content"};
+    store_pending_theme_update(std::move(p));
+  }
+  std::string git(const std::filesystem::path& at, std::string_view script) { return repos.sh(at, script); }
+
+  testing::GitRepos repos;
+};
+
+TEST_F(ThemeApply, WritesWithoutACommitWhenNothingIsPending) {
+  const auto site = repos.a();
+  const auto head = git(site, "git rev-parse HEAD");
+  prepared(site, {{"a.md", "new a\n", PlanEntryKind::Updated}, {"src/deep/new.ts", "n", PlanEntryKind::Added}},
+           {"gone.md"});
+  auto r = theme_apply(site.string());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->dump(), R"({"before":")" + head.substr(0, head.size() - 1) +
+                           R"(","touched":["a.md","gone.md","src/deep/new.ts"],"added":["src/deep/new.ts"],)"
+                           R"("theme":"Fenwa","to":"1.1.0"})");
+  EXPECT_EQ(git(site, "git rev-parse HEAD"), head);
+  EXPECT_EQ(read_file(site / "a.md"), "new a\n");
+  EXPECT_EQ(read_file(site / "src/deep/new.ts"), "n");
+  auto unfinished = take_unfinished_theme_update();
+  ASSERT_TRUE(unfinished);
+  EXPECT_EQ(unfinished->to, "1.1.0");
+  EXPECT_EQ(unfinished->release, "zip");
+  EXPECT_TRUE(unfinished->changed_before.empty());
+
+  EXPECT_EQ(theme_apply(site.string()).error(), "Check for the update again first.");
+}
+
+TEST_F(ThemeApply, CommitsTouchedWorkFirstAndLeavesTheRest) {
+  const auto repo = repos.a();
+  git(repo, "mkdir site && echo x > site/x.md && echo o > site/other.md && git add -A && git commit -qm site && "
+            "echo 'x edited' > site/x.md && echo u > site/untracked.md && echo 'o edited' > site/other.md");
+  const auto site = repo / "site";
+  prepared(site, {{"untracked.md", "theme u\n", PlanEntryKind::Replaced}, {"x.md", "theme x\n", PlanEntryKind::Replaced}});
+  auto r = theme_apply(site.string());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(git(repo, "git log -1 --format=%s"), "Before theme update\n");
+  EXPECT_EQ(git(repo, "git show --name-only --format= HEAD"), "site/untracked.md\nsite/x.md\n");
+  EXPECT_EQ(git(repo, "git show HEAD:site/x.md"), "x edited\n");
+  EXPECT_EQ((*r)["before"], git(repo, "git rev-parse HEAD").substr(0, 40));
+  EXPECT_EQ((*r)["added"], ordered_json::array());
+  EXPECT_EQ(git(repo, "git status --porcelain"), " M site/other.md\n M site/untracked.md\n M site/x.md\n");
+  auto unfinished = take_unfinished_theme_update();
+  ASSERT_TRUE(unfinished);
+  EXPECT_EQ(unfinished->changed_before, std::set<std::string>{"other.md"});
+}
+
+TEST_F(ThemeApply, APreparedUpdateBelongsToItsSiteAndIsTakenOnce) {
+  prepared(repos.a(), {{"a.md", "new\n", PlanEntryKind::Updated}});
+  EXPECT_EQ(theme_apply(repos.b().string()).error(), "Check for the update again first.");
+  EXPECT_EQ(theme_apply(repos.a().string()).error(), "Check for the update again first.");
+  EXPECT_EQ(read_file(repos.a() / "a.md"), "one\n");
+  EXPECT_EQ(theme_apply((repos.tmp() / "nowhere").string()).error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(ThemeApply, AFailedWritePutsEverythingBack) {
+  const auto site = repos.a();
+  git(site, "echo 'my edit' > a.md && mkdir -p src/c.ts");
+  store_unfinished_theme_update({{}, "earlier", {}, {}, {}});
+  prepared(site, {{"a.md", "theme\n", PlanEntryKind::Updated},
+                  {"src/b.ts", "b", PlanEntryKind::Added},
+                  {"src/c.ts", "c", PlanEntryKind::Added},
+                  {"src/d.ts", "d", PlanEntryKind::Added},
+                  {"src/e.ts", "e", PlanEntryKind::Added}});
+  auto r = theme_apply(site.string());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Could not write src/c.ts: Is a directory (os error 21)\n\nNothing was changed.");
+  EXPECT_EQ(read_file(site / "a.md"), "my edit\n");  // as the commit before the update holds it
+  EXPECT_EQ(git(site, "git log -1 --format=%s"), "Before theme update\n");
+  EXPECT_FALSE(std::filesystem::exists(site / "src/b.ts"));
+  EXPECT_FALSE(std::filesystem::exists(site / "src/d.ts"));
+  EXPECT_TRUE(std::filesystem::is_directory(site / "src/c.ts"));
+  EXPECT_EQ(git(site, "git status --porcelain"), "");
+  auto unfinished = take_unfinished_theme_update();
+  ASSERT_TRUE(unfinished);
+  EXPECT_EQ(unfinished->to, "earlier");
+}
+
+TEST_F(ThemeApply, RestoreAndTrackedPaths) {
+  const auto site = repos.a();
+  auto tracked = tracked_paths(site, "HEAD");
+  ASSERT_TRUE(tracked);
+  EXPECT_EQ(*tracked, std::set<std::string>{"a.md"});
+  auto missing = tracked_paths(site, "0123456789abcdef0123456789abcdef01234567");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "fatal: not a tree object");
+  EXPECT_TRUE(restore_paths(site, "HEAD", {}, {}));
+
+  // A staged new file that never reached a commit leaves the index too.
+  git(site, "echo n > n.md && git add n.md && echo changed > a.md");
+  ASSERT_TRUE(restore_paths(site, "HEAD", {"a.md", "n.md", "untracked-elsewhere.md"}, {"n.md"}));
+  EXPECT_EQ(read_file(site / "a.md"), "one\n");
+  EXPECT_FALSE(std::filesystem::exists(site / "n.md"));
+  EXPECT_EQ(git(site, "git status --porcelain"), "");
+}
+
+}  // namespace
+}  // namespace wexa
