@@ -12,6 +12,7 @@
 #include "platform/package_manager.h"
 #include "platform/tool_probe.h"
 #include "shell/text_helpers.h"
+#include "shell/unicode_chars.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -132,7 +133,10 @@ Result theme_run(std::string_view root_text, std::string_view pm, std::string_vi
   auto output = collect(*child);
   if (output.timed_out)
     return fail("The " + std::string(step) + " step did not finish in 30 minutes, so Wexa stopped it.");
-  const auto lines = non_blank_lines(strip_ansi(utf8_lossy(output.out) + "\n" + utf8_lossy(output.err)));
+  // The step's answer shows its lines without their trailing white space; the site's sync keeps
+  // them as printed, so the trimming is the step's own.
+  auto lines = non_blank_lines(strip_ansi(utf8_lossy(output.out) + "\n" + utf8_lossy(output.err)));
+  for (auto& line : lines) line.resize(trim_white_space_end(line).size());
   if (output.exit_code == 0) return ordered_json(last_lines(lines, 3));
   return fail(last_lines(lines, 15));
 }
