@@ -21,6 +21,8 @@ using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr char kLeave = 'q';
+// How long the poll that notices a leader's end waits for the kernel's report of it (and its code).
+constexpr milliseconds kReportWait{2000};
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -124,6 +126,8 @@ LongProcess::LongProcess(LongProcess&& o) noexcept
       err_fd_(std::exchange(o.err_fd_, -1)),
       watchdog_fd_(std::exchange(o.watchdog_fd_, -1)),
       reaped_(std::exchange(o.reaped_, true)),
+      ended_(o.ended_),
+      reported_(o.reported_),
       exit_code_(o.exit_code_) {}
 
 LongProcess& LongProcess::operator=(LongProcess&& o) noexcept {
@@ -134,6 +138,8 @@ LongProcess& LongProcess::operator=(LongProcess&& o) noexcept {
     err_fd_ = std::exchange(o.err_fd_, -1);
     watchdog_fd_ = std::exchange(o.watchdog_fd_, -1);
     reaped_ = std::exchange(o.reaped_, true);
+    ended_ = o.ended_;
+    reported_ = o.reported_;
     exit_code_ = o.exit_code_;
   }
   return *this;
@@ -161,13 +167,32 @@ void LongProcess::release() {
 
 ExitPoll LongProcess::poll_exit() {
   if (pid_ <= 0) return {};
-  if (reaped_) return {false, exit_code_};
-  siginfo_t info{};
-  // WNOWAIT: the zombie keeps the group id ours until stop() has emptied the group.
-  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return {false, {}};
-  if (info.si_pid != pid_) return {true, {}};
-  if (info.si_code == CLD_EXITED) return {false, info.si_status};
-  return {false, {}};
+  std::optional<SteadyClock::time_point> deadline;
+  for (;;) {
+    if (reaped_ || reported_) return {false, exit_code_};
+    siginfo_t info{};
+    // WNOWAIT: the zombie keeps the group id ours until stop() has emptied the group.
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      reported_ = true;  // a failed poll counts as ended, with no code
+      continue;
+    }
+    if (info.si_pid == pid_) {
+      reported_ = true;
+      if (info.si_code == CLD_EXITED) exit_code_ = info.si_status;
+      continue;
+    }
+    // The kernel holds back the report of a leader whose main thread has ended until its other
+    // threads are gone; it has ended all the same, and must never be taken for running again.
+    if (!ended_ && !main_thread_ended(pid_)) return {true, {}};
+    if (!ended_) {
+      ended_ = true;
+      deadline = SteadyClock::now() + kReportWait;
+    }
+    // Only the poll that first saw the end waits for the code; later ones look once.
+    if (!deadline || SteadyClock::now() >= *deadline) return {false, {}};
+    sleep_ms(5);
+  }
 }
 
 void LongProcess::stop() {

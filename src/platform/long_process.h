@@ -37,7 +37,9 @@ class LongProcess {
   int take_out() { return std::exchange(out_fd_, -1); }
   int take_err() { return std::exchange(err_fd_, -1); }
 
-  /// Does not wait. The exit status is remembered once seen.
+  /// Does not wait for a running child. Once an end is seen it is kept: the child never counts as
+  /// running again. A leader whose main thread has ended counts as ended at once, and the poll
+  /// that first sees it waits up to 2 s for the kernel's report so that its code is not lost.
   ExitPoll poll_exit();
 
   /// SIGTERM to the group, up to 3 s until no member runs, then SIGKILL and up to 2 s more; reaps the
@@ -53,6 +55,8 @@ class LongProcess {
   int err_fd_ = -1;
   int watchdog_fd_ = -1;  // write end; only this process holds it
   bool reaped_ = false;
+  bool ended_ = false;     // the main thread was seen ended
+  bool reported_ = false;  // the kernel reported the end (or the poll failed): exit_code_ is final
   std::optional<int> exit_code_;
 };
 

@@ -42,6 +42,22 @@ TEST(LongProcess, ReportsTheExitCodeAndHandsOutItsOutput) {
   p->stop();
 }
 
+TEST(LongProcess, ALeaderWhoseMainThreadEndedHasEndedAndKeepsItsCode) {
+  ProcessSpec spec;
+  spec.program = WEXA_MAIN_THREAD_ENDS_FIRST;
+  auto p = LongProcess::start(spec);
+  ASSERT_TRUE(p.has_value());
+  for (int i = 0; i < 500 && !main_thread_ended(p->pid()); ++i) ::usleep(10000);
+  ASSERT_TRUE(main_thread_ended(p->pid()));
+  // Its other thread lives on for a while, and the kernel reports the exit only after it.
+  for (int i = 0; i < 2; ++i) {
+    auto poll = p->poll_exit();
+    EXPECT_FALSE(poll.running);
+    EXPECT_EQ(poll.exit_code, 3);
+  }
+  p->stop();
+}
+
 TEST(LongProcess, StopEndsTheWholeGroup) {
   auto p = LongProcess::start(sh("sleep 60 & sleep 60 & wait"));
   ASSERT_TRUE(p.has_value());

@@ -100,4 +100,16 @@ bool group_has_live_members(pid_t pgid) {
   return live;
 }
 
+bool main_thread_ended(pid_t pid) {
+  if (pid <= 0) return false;
+  auto stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return false;
+  try {
+    auto f = parse_stat(*stat);
+    return f && (f->state == 'Z' || f->state == 'X');
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace wexa

@@ -21,6 +21,11 @@ std::optional<GroupUsage> measure_group(pid_t pgid);
 /// orphans of a killed group) do not count. Never made to fail.
 bool group_has_live_members(pid_t pgid);
 
+/// Whether the process's main thread has ended (its /proc entry shows a zombie or a dead task).
+/// The kernel reports a multi-threaded process's exit to its parent only once its last
+/// thread is gone, which can lag well behind this on a loaded machine. False when /proc cannot tell.
+bool main_thread_ended(pid_t pid);
+
 /// Makes every measurement fail, for tests of servers that are never measured.
 void set_accounting_fails(bool fails);
 

@@ -18,7 +18,12 @@ int live_group_members(pid_t pgid) {
   while (dirent* e = ::readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::string stat;
+    try {
+      stat.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+      continue;  // it ended between the open and the read ("No such process")
+    }
     // pid (comm) state ppid pgrp ...; comm may hold spaces and parentheses.
     auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) continue;

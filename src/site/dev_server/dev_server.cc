@@ -79,7 +79,7 @@ Result start_dev_server(DevServerState& state, std::string_view root_text, std::
     return fail(readers.error());
   }
   auto pid = static_cast<std::uint32_t>(started->pid());
-  held.emplace(DevChild{std::move(*started), display, dev_now()});
+  held.emplace(DevChild{std::move(*started), display, generation, dev_now()});
   return ordered_json(pid);
 }
 

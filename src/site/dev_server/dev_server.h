@@ -21,6 +21,7 @@ namespace wexa {
 struct DevChild {
   LongProcess process;
   std::string root;  // the canonical project root, compared byte for byte
+  std::uint64_t generation = 0;  // the log generation of its launch: tells it from a later server
   DevClock::time_point last_activity;
   std::optional<DevClock::time_point> last_measured;
   std::uint64_t last_io = 0;

@@ -153,16 +153,28 @@ TEST_F(DevServerTest, BlankLinesRefreshQuietSecsAndLongLinesAreCut) {
   EXPECT_EQ(lines[1], std::string(65536, 'x'));
 }
 
-TEST_F(DevServerTest, AnEndedServerIsNeverReadyOnAPortAnotherProgramHolds) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Another program's listener on a free loopback port; the caller closes `fd`.
+struct HeldPort {
+  int fd = -1;
+  int port = 0;
+};
+
+HeldPort hold_loopback_port() {
+  HeldPort held;
+  held.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
+  if (::bind(held.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(held.fd, 8) != 0) return held;
   socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  int port = ntohs(addr.sin_port);
+  ::getsockname(held.fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  held.port = ntohs(addr.sin_port);
+  return held;
+}
+
+TEST_F(DevServerTest, AnEndedServerIsNeverReadyOnAPortAnotherProgramHolds) {
+  auto [fd, port] = hold_loopback_port();
+  ASSERT_NE(port, 0);
   ASSERT_TRUE(probe_port(static_cast<std::uint16_t>(port)));
 
   auto root = script_site("console.log('  Local    http://localhost:" + std::to_string(port) + "/');\n");
@@ -180,6 +192,32 @@ TEST_F(DevServerTest, AnEndedServerIsNeverReadyOnAPortAnotherProgramHolds) {
   EXPECT_EQ(s["port"], port);
   for (const auto& word : seen) EXPECT_NE(word, "ready");
   ::close(fd);
+}
+
+TEST_F(DevServerTest, AServerWhoseMainThreadEndedIsExitedWithItsCodeNotReadyNorStalled) {
+  // The stand-in npm prints its line, then its main thread ends while a second thread keeps the
+  // process for 300 ms more: /proc shows the leader as a zombie, the kernel reports no exit yet.
+  auto bin = tmp_.mkdir("bin");
+  fs::create_symlink(WEXA_MAIN_THREAD_ENDS_FIRST, bin / "npm");
+  set_program_search_path(bin.string());
+  auto held = hold_loopback_port();
+  ASSERT_NE(held.port, 0);
+  auto root = script_site("");
+  for (std::string line : {"  Local    http://localhost:" + std::to_string(held.port) + "/", std::string("hello")}) {
+    ScopedEnv printed("WEXA_HELPER_LINE", line);
+    auto pid = start(root);
+    for (int i = 0; i < 3000 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing::group_ends(static_cast<pid_t>(pid)));
+    // Quiet long enough to count as stalled, had it still run.
+    advance_dev_clock(std::chrono::seconds(200));
+    for (int i = 0; i < 2; ++i) {
+      auto s = status();
+      EXPECT_EQ(s["state"], "exited") << line;
+      EXPECT_EQ(s["exitCode"], 3) << line;
+      EXPECT_EQ(s["lastLine"], line);
+    }
+  }
+  ::close(held.fd);
 }
 
 TEST_F(DevServerTest, ASilentIdleServerStallsAfter60MeasuredOr180UnmeasuredSeconds) {

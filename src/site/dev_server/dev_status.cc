@@ -52,6 +52,17 @@ void wait_for_readers(DevLog& log) {
   }
 }
 
+ordered_json stopped_status() {
+  ordered_json out;
+  out["state"] = "stopped";
+  out["port"] = nullptr;
+  out["exitCode"] = nullptr;
+  out["quietSecs"] = 0;
+  out["measured"] = false;
+  out["lastLine"] = nullptr;
+  return out;
+}
+
 }  // namespace
 
 Result dev_server_status(DevServerState& state) {
@@ -60,20 +71,11 @@ Result dev_server_status(DevServerState& state) {
   std::uint64_t quiet = 0;
   bool measured = false;
   bool stalled = false;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(state.server.mutex);
-    if (!state.server.child) {
-      ordered_json out;
-      out["state"] = "stopped";
-      out["port"] = nullptr;
-      out["exitCode"] = nullptr;
-      out["quietSecs"] = 0;
-      out["measured"] = false;
-      out["lastLine"] = nullptr;
-      return out;
-    }
+    if (!state.server.child) return stopped_status();
     DevChild& child = *state.server.child;
-    poll = child.process.poll_exit();
     {
       std::lock_guard log_lock(state.log->mutex);
       if (state.log->last_output && *state.log->last_output > child.last_activity)
@@ -84,6 +86,30 @@ Result dev_server_status(DevServerState& state) {
       quiet = static_cast<std::uint64_t>(std::chrono::duration_cast<seconds>(now - child.last_activity).count());
     measured = child.measured;
     stalled = quiet >= (measured ? kStallMeasured : kStallUnmeasured);
+    generation = child.generation;
+    // After the measurement, which walks /proc: "starting" and "stalled" rest on this poll, so it
+    // must not predate an end the walk could have seen.
+    poll = child.process.poll_exit();
+  }
+
+  // Something that answers on the port is the site only while our server runs, so an ended
+  // server is not probed, and the poll that decides is the one after the probe: the server may
+  // end while it connects, and a program holding the port would then pass for the site.
+  bool answers = false;
+  if (poll.running) {
+    std::optional<std::uint16_t> announced;
+    {
+      std::lock_guard lock(state.log->mutex);
+      announced = state.log->port;
+    }
+    if (announced) {
+      answers = probe_port(*announced);
+      std::lock_guard lock(state.server.mutex);
+      auto& child = state.server.child;
+      // Stopped (or stopped and replaced) during the probe: the server measured is gone.
+      if (!child || child->generation != generation) return stopped_status();
+      poll = child->process.poll_exit();
+    }
   }
 
   if (!poll.running) wait_for_readers(*state.log);
@@ -95,11 +121,9 @@ Result dev_server_status(DevServerState& state) {
     if (!state.log->lines.empty()) last_line = state.log->lines.back();
   }
 
-  // Only a server that still runs is ready: once it has ended, whatever answers on its port
-  // is another program, not the site.
   const char* word = "starting";
-  if (poll.running && port && probe_port(*port)) word = "ready";
-  else if (!poll.running) word = "exited";
+  if (!poll.running) word = "exited";
+  else if (answers) word = "ready";
   else if (stalled) word = "stalled";
 
   ordered_json out;
