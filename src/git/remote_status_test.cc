@@ -21,6 +21,7 @@ namespace wexa {
 namespace {
 
 using testing::GitRepos;
+using testing::group_of_process_with;
 using testing::HttpServer;
 
 RemoteStatus remote_status(const std::filesystem::path& root, bool fetch) {
@@ -31,30 +32,6 @@ RemoteStatus remote_status(const std::filesystem::path& root, bool fetch) {
 
 void push_from_b(const GitRepos& repos) {
   repos.sh(repos.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
-}
-
-// The process group of a running process whose command line holds `needle`, or 0.
-pid_t group_of_process_with(std::string_view needle) {
-  pid_t found = 0;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return 0;
-  while (dirent* e = ::readdir(proc)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream cmd(std::string("/proc/") + e->d_name + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(cmd)), {});
-    if (line.find(needle) == std::string::npos) continue;
-    std::ifstream st(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(st)), {});
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    char state = 0;
-    long ppid = 0, pgrp = 0;
-    fields >> state >> ppid >> pgrp;
-    if (state != 'Z') found = static_cast<pid_t>(pgrp);
-  }
-  ::closedir(proc);
-  return found;
 }
 
 TEST(GitRemoteStatus, FetchesAndCounts) {
