@@ -178,6 +178,15 @@ std::vector<std::string> non_blank_lines(std::string_view text) {
   return out;
 }
 
+std::string last_lines(const std::vector<std::string>& lines, std::size_t count) {
+  std::string out;
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    if (!out.empty()) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_lines_keeping_ends(std::string_view body) {
   std::vector<std::string_view> lines;
   for (std::size_t at = 0; at < body.size();) {

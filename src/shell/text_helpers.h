@@ -47,4 +47,7 @@ std::string strip_ansi(std::string_view text);
 /// line without a line feed counts.
 std::vector<std::string> non_blank_lines(std::string_view text);
 
+/// The last `count` of `lines` (all when there are fewer), joined by line feeds.
+std::string last_lines(const std::vector<std::string>& lines, std::size_t count);
+
 }  // namespace wexa
