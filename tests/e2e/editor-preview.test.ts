@@ -40,7 +40,7 @@ describe('mark hiding', () => {
     ['a setext underline stays', 'Title\n===', 'Title'],
     ['a link keeps its text and title', '[text](page.md "t")', 'text "t"'],
     ['a reference link keeps its label', '[text][ref]', 'text[ref]'],
-    ['a callout header keeps its brackets, the quote mark goes', '> [!note] Title', '[!note] Title'],
+    ['a callout header loses its quote mark, and its marker to the drawn title', '> [!note] Title', 'Title'],
     ['wiki links lose their inner brackets where the site draws them', '[[Page]]', '[Page]'],
     ['inline code and strikethrough', '`x` and ~~y~~', 'x and y'],
   ])('%s', async (_name, text, want) => {

@@ -36,6 +36,8 @@ import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
 import { inlineExtrasPlugin } from './inline-extras';
 import { pickedImage } from './picked-image';
+import { calloutsExtension } from './callouts';
+import { directivesExtension } from './directives';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -71,7 +73,7 @@ export const markdownSlots: readonly Slot[] = [
     build: (c) =>
       c.livePreview && c.file ? c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect)) : [],
   },
-  { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode)) },
+  { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode, c.dialect)) },
   { name: 'editor mode', build: (c) => modeCompartment.of(modeConfig(c.mode)) },
   { name: 'comments', build: (c) => commentsCompartment.of(commentsConfig(c.mode, c.dialect)) },
   { name: 'unrendered-syntax marks', build: (c) => unrenderedCompartment.of(unrenderedConfig(c.dialect)) },
@@ -114,8 +116,8 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: notYet },
   { name: 'external-link icons', build: notYet },
-  { name: 'callouts', feature: 'callouts', build: notYet },
-  { name: 'directives', feature: 'directives', build: notYet },
+  { name: 'callouts', feature: 'callouts', build: () => calloutsExtension() },
+  { name: 'directives', feature: 'directives', build: () => directivesExtension() },
   { name: 'highlights, task boxes and tables', build: notYet },
   { name: 'diagrams', feature: 'mermaid', build: notYet },
   { name: 'code-block frames', build: notYet },

@@ -1,6 +1,7 @@
 // Test page: the real editor host in the layout of the app's main column, driven by end-to-end
 // tests and benchmarks through window.wxHarness. Only test builds contain it.
 
+import '../styles/app.css';
 import { undo } from '@codemirror/commands';
 import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
@@ -11,6 +12,7 @@ import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
+import { setStarlightIcons } from '../core/starlight-icons';
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -95,6 +97,26 @@ const harness = {
     const command = (arg === undefined ? table[name] : table[name](arg)) as formatting.EditorCommand;
     return command(view());
   },
+  /// The project's theme family, as project learning sets it.
+  themeFamily(family: 'starlight' | 'unknown') {
+    app.themeFamily = family;
+    host.refreshSiteFeatures();
+  },
+  /// The Starlight icon table, as loading the theme package fills it.
+  starlightIcons(icons: Record<string, string>) {
+    setStarlightIcons(new Map(Object.entries(icons)));
+    host.refreshSiteFeatures();
+  },
+  /// The drawn lines: text and classes of every `.cm-line` in the DOM.
+  drawnLines() {
+    const v = view();
+    return [...v.contentDOM.querySelectorAll('.cm-line')].map((el) => ({
+      line: v.state.doc.lineAt(v.posAtDOM(el)).number,
+      text: el.textContent ?? '',
+      cls: el.className,
+    }));
+  },
+  status: () => app.status,
   /// Selects [anchor, head] pairs; the first is the main range.
   select(ranges: [number, number][], userEvent = 'select') {
     view().dispatch({

@@ -292,7 +292,7 @@ function reconfigureForShow(path: string) {
       commentsCompartment.reconfigure(commentsConfig(mode, d)),
       unrenderedCompartment.reconfigure(unrenderedConfig(d)),
       brokenLinksCompartment.reconfigure(brokenLinksConfig()),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode, d)),
       // The indent setting may have changed while this file was parked.
       indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)),
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(path), d)),
@@ -519,7 +519,7 @@ export function applyEditorMode(mode: EditorMode, path: string | null = currentP
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(key), dialect())),
       modeCompartment.reconfigure(modeConfig(mode)),
       commentsCompartment.reconfigure(commentsConfig(mode, dialect())),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect())),
     ],
   });
 }
@@ -543,6 +543,7 @@ export function refreshSiteFeatures() {
   const effects = [
     commentsCompartment.reconfigure(commentsConfig(app.editorMode, d)),
     unrenderedCompartment.reconfigure(unrenderedConfig(d)),
+    lineClassesCompartment.reconfigure(lineClassesConfig(app.editorMode, d)),
   ];
   if (app.editorMode !== 'source') effects.push(livePreview.reconfigure(livePreviewStack(files.context(key), d)));
   view!.dispatch({ effects });

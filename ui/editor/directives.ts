@@ -1,0 +1,296 @@
+// `:::` boxes (admonitions, asides) drawn with a title in place of their head line and their
+// closing line hidden, and `::github{repo="o/r"}` lines drawn as repository cards.
+
+import { syntaxTree } from '@codemirror/language';
+import { StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import type { Tree } from '@lezer/common';
+import githubLogo from '@phosphor-icons/core/assets/regular/github-logo.svg?raw';
+import { app } from '../core/state.svelte';
+import { openExternalLink } from '../core/messages/links';
+import { starlightIconCss, starlightIconsVersion } from '../core/starlight-icons';
+import { inCodePlace } from './code-places';
+import { installCalloutIcons } from './callout-icons';
+import { blockWidgetSources } from './block-widgets';
+import { parseCatchUpPlugin } from './parse-catch-up';
+import { selectionTouches } from './touch';
+
+export type DirectiveHead = {
+  rawType: string;
+  type: string;
+  displayTitle: string;
+  replaceLength: number;
+  icon?: string;
+};
+
+export type DirectiveBlock = { head: number; close: number; rawType: string; type: string; parsed: DirectiveHead };
+
+const isStarlight = () => app.themeFamily === 'starlight';
+
+/// The box style a directive name is drawn with.
+export function directiveStyleType(name: string, starlight = isStarlight()): string {
+  const n = name.toLowerCase();
+  if (n === 'note') return 'info';
+  if (n === 'caution') return starlight ? 'warning' : 'danger';
+  return n;
+}
+
+/// The title of a head that gives none.
+export function directiveDefaultTitle(name: string, starlight = isStarlight()): string {
+  const n = name.toLowerCase();
+  if (n === 'caution') return starlight ? 'Caution' : 'Danger';
+  return n.charAt(0).toUpperCase() + n.slice(1);
+}
+
+const BRACKET_FORM = /^(\s*):::(\w+)(?:\[([^\]\n]*)\])?(?:\{([^}\n]*)\})?( *)$/;
+const PLAIN_FORM = /^(\s*):::(\w+)(?: +(.*))?$/;
+const ATTRIBUTE = /([\w-]+)=(?:"([^"]*)"|'([^']*)'|([^\s"'}]+))/g;
+
+function attributes(text: string): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const m of text.matchAll(ATTRIBUTE)) out.set(m[1], m[2] ?? m[3] ?? m[4] ?? '');
+  return out;
+}
+
+/// Reads a `:::name[label]{attrs}` or `:::name title` head line; anything else gives null.
+export function parseDirectiveHead(text: string, starlight = isStarlight()): DirectiveHead | null {
+  const b = BRACKET_FORM.exec(text);
+  if (b && (b[3] !== undefined || b[4] !== undefined)) {
+    const attrs = attributes(b[4] ?? '');
+    const title = (b[3] ?? '').trim() || (attrs.get('title') ?? '').trim();
+    const icon = (attrs.get('icon') ?? '').trim();
+    return {
+      rawType: b[2],
+      type: directiveStyleType(b[2], starlight),
+      displayTitle: title || directiveDefaultTitle(b[2], starlight),
+      replaceLength: text.length - b[5].length,
+      ...(icon ? { icon } : {}),
+    };
+  }
+  const p = PLAIN_FORM.exec(text);
+  if (!p) return null;
+  const title = (p[3] ?? '').trim();
+  return {
+    rawType: p[2],
+    type: directiveStyleType(p[2], starlight),
+    displayTitle: title || directiveDefaultTitle(p[2], starlight),
+    replaceLength: title ? text.length : p[1].length + 3 + p[2].length,
+  };
+}
+
+const HEAD_CANDIDATE = /^:::\w+(?:$|[ [{])/;
+
+type Cached = { tree: Tree; starlight: boolean; blocks: DirectiveBlock[] };
+const blockCache = new WeakMap<Text, Cached>();
+
+/// The `:::` blocks of a document in order: a head needs a closing `:::` line, neither inside
+/// code, and blocks do not nest (an inner head is text and its closing line closes the outer box).
+export function findDirectiveBlocks(state: EditorState): DirectiveBlock[] {
+  const tree = syntaxTree(state);
+  const starlight = isStarlight();
+  const cached = blockCache.get(state.doc);
+  if (cached && cached.tree === tree && cached.starlight === starlight) return cached.blocks;
+  const blocks: DirectiveBlock[] = [];
+  const { doc } = state;
+  const lines: { from: number; text: string }[] = [];
+  let pos = 0;
+  for (const iter = doc.iterLines(); !iter.next().done; ) {
+    lines.push({ from: pos, text: iter.value });
+    pos += iter.value.length + 1;
+  }
+  for (let i = 0; i < lines.length; i++) {
+    const { from, text } = lines[i];
+    const trimmed = text.trim();
+    if (!HEAD_CANDIDATE.test(trimmed) || inCodePlace(state, from)) continue;
+    const parsed = parseDirectiveHead(text, starlight);
+    if (!parsed) continue;
+    let close = -1;
+    for (let j = i + 1; j < lines.length; j++)
+      if (lines[j].text.trim() === ':::' && !inCodePlace(state, lines[j].from)) {
+        close = j;
+        break;
+      }
+    if (close < 0) continue;
+    blocks.push({ head: i + 1, close: close + 1, rawType: parsed.rawType, type: parsed.type, parsed });
+    i = close;
+  }
+  blockCache.set(state.doc, { tree, starlight, blocks });
+  return blocks;
+}
+
+function takePress(dom: HTMLElement, view: EditorView) {
+  dom.addEventListener('mousedown', (e) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    let pos: number;
+    try {
+      pos = view.posAtDOM(dom);
+    } catch {
+      return;
+    }
+    view.dispatch({ selection: { anchor: pos }, scrollIntoView: true, userEvent: 'select.pointer' });
+    view.focus();
+  });
+}
+
+class DirectiveTitleWidget extends WidgetType {
+  constructor(
+    readonly type: string,
+    readonly title: string,
+  ) {
+    super();
+  }
+  eq(o: DirectiveTitleWidget) {
+    return o.type === this.type && o.title === this.title;
+  }
+  toDOM(view: EditorView) {
+    const span = document.createElement('span');
+    span.className = 'cm-callout-title';
+    span.setAttribute('aria-label', `${this.type} callout`);
+    const label = span.appendChild(document.createElement('span'));
+    label.className = 'cm-callout-label';
+    label.textContent = this.title;
+    takePress(span, view);
+    return span;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+const GITHUB_HOST = 'github.com';
+
+class GithubCardWidget extends WidgetType {
+  constructor(readonly repo: string) {
+    super();
+  }
+  eq(o: GithubCardWidget) {
+    return o.repo === this.repo;
+  }
+  get estimatedHeight() {
+    return 68;
+  }
+  toDOM(view: EditorView) {
+    const card = document.createElement('div');
+    card.className = 'wx-admonition-github-card';
+    card.setAttribute('role', 'link');
+    card.setAttribute('aria-label', `GitHub repository ${this.repo}`);
+    card.tabIndex = 0;
+    const icon = card.appendChild(document.createElement('span'));
+    icon.className = 'wx-admonition-github-icon';
+    icon.setAttribute('aria-hidden', 'true');
+    icon.innerHTML = githubLogo;
+    const body = card.appendChild(document.createElement('span'));
+    body.className = 'wx-admonition-github-body';
+    const title = body.appendChild(document.createElement('span'));
+    title.className = 'wx-admonition-github-title';
+    title.textContent = this.repo;
+    const subtitle = body.appendChild(document.createElement('span'));
+    subtitle.className = 'wx-admonition-github-subtitle';
+    subtitle.textContent = `${GITHUB_HOST}/${this.repo}`;
+    const open = () => void openExternalLink(`https://${GITHUB_HOST}/${this.repo}`);
+    takePress(card, view);
+    card.addEventListener('click', (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      open();
+    });
+    card.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      e.preventDefault();
+      e.stopPropagation();
+      open();
+    });
+    return card;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+const GITHUB_LINE = /^::github\{repo="([^"]+)"\}$/;
+const hiddenLine = Decoration.replace({ block: true });
+
+type Region = { from: number; to: number };
+type Built = {
+  decorations: DecorationSet;
+  regions: Region[];
+  touchKey: string;
+  tree: Tree;
+  starlight: boolean;
+  icons: number;
+};
+
+const touchKeyOf = (state: EditorState, regions: Region[]) =>
+  regions.map((r) => (selectionTouches(state.selection, r.from, r.to) ? '1' : '0')).join('');
+
+function build(state: EditorState): Built {
+  const { doc, selection } = state;
+  const out: Range<Decoration>[] = [];
+  const regions: Region[] = [];
+  for (const block of findDirectiveBlocks(state)) {
+    const head = doc.line(block.head);
+    const close = doc.line(block.close);
+    regions.push({ from: head.from, to: close.to });
+    const iconCss = block.parsed.icon ? starlightIconCss(block.parsed.icon) : null;
+    if (iconCss)
+      out.push(
+        Decoration.line({ class: 'cm-callout-custom-icon', attributes: { style: `--wx-callout-icon: ${iconCss}` } }).range(head.from),
+      );
+    if (!selectionTouches(selection, head.from, head.to))
+      out.push(
+        Decoration.replace({ widget: new DirectiveTitleWidget(block.type, block.parsed.displayTitle) }).range(
+          head.from,
+          head.from + block.parsed.replaceLength,
+        ),
+      );
+    if (!selectionTouches(selection, close.from, close.to)) out.push(hiddenLine.range(close.from, close.to));
+  }
+  let pos = 0;
+  for (const iter = doc.iterLines(); !iter.next().done; pos += iter.value.length + 1) {
+    const text = iter.value;
+    if (!text.includes('::github')) continue;
+    const m = GITHUB_LINE.exec(text.trim());
+    if (!m || inCodePlace(state, pos)) continue;
+    const to = pos + text.length;
+    regions.push({ from: pos, to });
+    if (!selectionTouches(selection, pos, to))
+      out.push(Decoration.replace({ block: true, widget: new GithubCardWidget(m[1]) }).range(pos, to));
+  }
+  regions.sort((a, b) => a.from - b.from);
+  return {
+    decorations: Decoration.set(out, true),
+    regions,
+    touchKey: touchKeyOf(state, regions),
+    tree: syntaxTree(state),
+    starlight: isStarlight(),
+    icons: starlightIconsVersion(),
+  };
+}
+
+const directiveDecorations = StateField.define<Built>({
+  create: build,
+  update(built, tr) {
+    const { state } = tr;
+    if (
+      tr.docChanged ||
+      built.tree !== syntaxTree(state) ||
+      built.starlight !== isStarlight() ||
+      built.icons !== starlightIconsVersion() ||
+      (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)
+    )
+      return build(state);
+    return built;
+  },
+  provide: (f) => [
+    EditorView.decorations.from(f, (b) => b.decorations),
+    blockWidgetSources.of((s) => s.field(f, false)?.decorations),
+  ],
+});
+
+/// The `:::` boxes and GitHub cards of the live preview.
+export function directivesExtension(): Extension {
+  installCalloutIcons();
+  return [directiveDecorations, parseCatchUpPlugin((s) => s.field(directiveDecorations, false)?.tree)];
+}
