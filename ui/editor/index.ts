@@ -38,6 +38,7 @@ import { inlineExtrasPlugin } from './inline-extras';
 import { pickedImage } from './picked-image';
 import { calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
+import { headingFolds, noSyntaxFolds } from './folds';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -81,12 +82,12 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'undo history', build: () => history() },
   { name: 'selection drawing and drop cursor', build: () => [drawSelection(), dropCursor()] },
   { name: 'multiple selections', build: () => multiSelectionSetup },
-  { name: 'heading and list folding', build: notYet },
+  { name: 'heading and list folding', build: () => headingFolds() },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   {
     name: 'markdown language',
     // The fenced-code languages load on demand, as same-origin chunks.
-    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false }),
+    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, extensions: [noSyntaxFolds] }),
   },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
@@ -150,7 +151,7 @@ export function textFileStack(path: string, updateListener: Extension): Extensio
     drawSelection(),
     dropCursor(),
     multiSelectionSetup,
-    notYet(), // folding
+    headingFolds(),
     EditorView.lineWrapping,
     textFileLanguage(path),
     markdownHighlighting,

@@ -13,6 +13,8 @@ import { minimalEdits } from '../core/text/minimal-edits';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setStarlightIcons } from '../core/starlight-icons';
+import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
+import { foldLess, foldMore } from '../editor/folds';
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -117,6 +119,18 @@ const harness = {
     }));
   },
   status: () => app.status,
+  /// Runs a fold command: foldAll, unfoldAll, foldMore or foldLess.
+  fold(name: 'foldAll' | 'unfoldAll' | 'foldMore' | 'foldLess') {
+    return { foldAll, unfoldAll, foldMore, foldLess }[name](view());
+  },
+  /// The folded texts, in document order.
+  folded() {
+    const out: string[] = [];
+    foldedRanges(view().state).between(0, view().state.doc.length, (a, b) => {
+      out.push(view().state.sliceDoc(a, b));
+    });
+    return out;
+  },
   /// Selects [anchor, head] pairs; the first is the main range.
   select(ranges: [number, number][], userEvent = 'select') {
     view().dispatch({

@@ -13,6 +13,7 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import {
   editorModeRows,
+  foldRows,
   noteEditingRows,
   readableLineLengthRow,
   toggleCommentRow,
@@ -84,6 +85,7 @@ export function commandList(): AppCommand[] {
     },
     readableLineLengthRow(),
     toggleCommentRow(),
+    ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
     reopenCommand(),
