@@ -3,6 +3,7 @@ import type { Extension } from '@codemirror/state';
 import { defaultKeymap, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
 import { markdownKeymap } from '@codemirror/lang-markdown';
+import { listEnter as listEnterCommand, listIndent } from './list-keys';
 
 // Bindings left out so the keys reach the app's own commands: Alt+Left/Right walk the visited
 // files, Ctrl+Shift+Z is zen mode, Ctrl+F opens the app's find bar, Ctrl+D and Ctrl+/ are note
@@ -18,9 +19,12 @@ const without = (bindings: readonly KeyBinding[], taken: Set<string>) =>
 const history = historyKeymap.filter((b) => b.linux !== 'Ctrl-Shift-z');
 const search = without(searchKeymap, takenFromSearch);
 
-/// List-aware Enter and Tab of lists; filled by the list-keys feature.
-const listEnter: KeyBinding[] = [];
-const listTab: KeyBinding[] = [];
+/// List-aware Enter and Tab of lists.
+const listEnter: KeyBinding[] = [{ key: 'Enter', run: listEnterCommand }];
+const listTab: KeyBinding[] = [
+  { key: 'Tab', run: listIndent(true) },
+  { key: 'Shift-Tab', run: listIndent(false) },
+];
 
 /// The keys of a Markdown note, in precedence order.
 export function markdownKeys(): Extension {
