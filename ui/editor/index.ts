@@ -39,6 +39,7 @@ import { pickedImage } from './picked-image';
 import { calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
+import { linkContext, linkFollowing } from './link-following';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -97,7 +98,13 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
   { name: 'context menu', build: notYet },
   { name: 'link autocomplete', build: notYet },
-  { name: 'link following', build: notYet },
+  {
+    name: 'link following',
+    build: (c) => {
+      const context = linkContext(c.file);
+      return linkFollowing(() => context);
+    },
+  },
   { name: 'typing aids', build: notYet },
   { name: 'plain-paste recorder', build: notYet },
   // URL over a selection, then image paste, then HTML paste; until they land, the default paste.

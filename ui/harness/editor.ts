@@ -15,6 +15,7 @@ import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setStarlightIcons } from '../core/starlight-icons';
 import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../editor/folds';
+import { linkOpener } from '../editor/link-following';
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -119,6 +120,17 @@ const harness = {
     }));
   },
   status: () => app.status,
+  /// A vault of notes for link following: the notes index, and an opener that records each
+  /// opened path and shows the note's text as the app's file opening would.
+  linkVault(root: string, notes: Record<string, string>) {
+    app.contentRoot = root;
+    app.notesIndex = Object.keys(notes).map((relPath) => ({ path: `${root}/${relPath}`, relPath, name: name(relPath), frontmatter: null }));
+    linkOpener.openFile = async (path: string) => {
+      harness.opened.push(path);
+      harness.open(path, notes[path.slice(root.length + 1)] ?? '');
+    };
+  },
+  opened: [] as string[],
   /// Runs a fold command: foldAll, unfoldAll, foldMore or foldLess.
   fold(name: 'foldAll' | 'unfoldAll' | 'foldMore' | 'foldLess') {
     return { foldAll, unfoldAll, foldMore, foldLess }[name](view());
