@@ -40,6 +40,7 @@ import { calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
+import { findBarExtension } from './find-bar';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -111,7 +112,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'paste handler', build: notYet },
   { name: 'placeholder', build: () => placeholder('Start writing…') },
   { name: 'keymap', build: () => markdownKeys() },
-  { name: 'find bar', build: notYet },
+  { name: 'find bar', build: () => findBarExtension() },
   { name: 'update listener', build: (c) => c.updateListener },
 ];
 
@@ -165,7 +166,7 @@ export function textFileStack(path: string, updateListener: Extension): Extensio
     editorBaseTheme,
     spellAttribute,
     textFileKeys(),
-    notYet(), // find bar
+    findBarExtension(),
     updateListener,
   ];
 }

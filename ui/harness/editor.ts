@@ -63,7 +63,42 @@ function testBlockField(lineNo: number) {
   });
 }
 
+class GrowingBlock extends WidgetType {
+  constructor(
+    readonly afterMs: number,
+    readonly height: number,
+  ) {
+    super();
+  }
+  toDOM() {
+    const div = document.createElement('div');
+    div.className = 'wx-test-growing';
+    div.style.height = '20px';
+    setTimeout(() => (div.style.height = `${this.height}px`), this.afterMs);
+    return div;
+  }
+}
+
 const harness = {
+  /// A block widget before a line that grows to `height` px `afterMs` after it is drawn: an image
+  /// above a search match finishing its load.
+  growingWidget(lineNo: number, afterMs: number, height: number) {
+    const widget = Decoration.widget({ widget: new GrowingBlock(afterMs, height), block: true, side: -1 });
+    const field = StateField.define<DecorationSet>({
+      create: (s) => Decoration.set([widget.range(s.doc.line(lineNo).from)]),
+      update: (set, tr) => set.map(tr.changes),
+      provide: (f) => EditorView.decorations.from(f),
+    });
+    view().dispatch({ effects: StateEffect.appendConfig.of(field) });
+  },
+  /// Whether the main selection is drawn between the find bar and the editor's bottom edge.
+  selectionBelowPanel() {
+    const v = view();
+    const at = v.coordsAtPos(v.state.selection.main.from);
+    const scroller = v.scrollDOM.getBoundingClientRect();
+    const panel = v.dom.querySelector('.wx-find')?.getBoundingClientRect().bottom ?? scroller.top;
+    return !!at && at.top >= Math.max(panel, scroller.top) && at.bottom <= scroller.bottom;
+  },
   testBlockWidget(lineNo: number) {
     view().dispatch({ effects: StateEffect.appendConfig.of(testBlockField(lineNo)) });
   },
@@ -120,6 +155,24 @@ const harness = {
     }));
   },
   status: () => app.status,
+  findBar: (replace = false) => host.openFindBar(replace),
+  /// The find bar's count, fields and toggles as drawn.
+  findState() {
+    const bar = view().dom.querySelector('.wx-find');
+    if (!bar) return null;
+    const inputs = bar.querySelectorAll<HTMLInputElement>('.wx-find-input');
+    const replaceRow = bar.querySelector<HTMLElement>('.wx-find-replace')!;
+    const active = document.activeElement;
+    return {
+      count: bar.querySelector('.wx-find-count')!.textContent,
+      countNone: bar.querySelector('.wx-find-count')!.classList.contains('none'),
+      find: inputs[0].value,
+      replace: inputs[1].value,
+      replaceShown: !replaceRow.hidden,
+      focus: active === inputs[0] ? 'find' : active === inputs[1] ? 'replace' : view().hasFocus ? 'editor' : 'other',
+      on: [...bar.querySelectorAll('.wx-find-toggle.on')].map((b) => b.getAttribute('aria-label')),
+    };
+  },
   /// A vault of notes for link following: the notes index, and an opener that records each
   /// opened path and shows the note's text as the app's file opening would.
   linkVault(root: string, notes: Record<string, string>) {

@@ -7,6 +7,7 @@ import {
   applyEditorMode,
   editorView,
   insertLinkMarkup,
+  openFindBar,
   refreshTypewriterInEditor,
   toggleSourceInEditor,
 } from '../editor/host';
@@ -136,5 +137,13 @@ export function foldRows(): AppCommand[] {
     { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
     { id: 'fold-more', name: 'Fold more', when: inEditor, run: onView(foldMore) },
     { id: 'fold-less', name: 'Fold less', when: inEditor, run: onView(foldLess) },
+  ];
+}
+
+/// `find-in-entry` and `replace-in-entry`.
+export function findRows(): AppCommand[] {
+  return [
+    { id: 'find-in-entry', name: 'Find in entry', hotkey: 'Ctrl+F', when: inEditor, run: () => openFindBar(false) },
+    { id: 'replace-in-entry', name: 'Find and replace in entry', hotkey: 'Ctrl+H', when: inEditor, run: () => openFindBar(true) },
   ];
 }

@@ -13,6 +13,7 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import {
   editorModeRows,
+  findRows,
   foldRows,
   noteEditingRows,
   readableLineLengthRow,
@@ -31,6 +32,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    ...findRows(),
     ...editorModeRows(),
     saveCommand(),
     {

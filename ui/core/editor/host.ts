@@ -12,6 +12,7 @@ import { minimalEdits } from '../text/minimal-edits';
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
+import { openFindBarPanel } from '../../editor/find-bar';
 import {
   brokenLinksCompartment,
   brokenLinksConfig,
@@ -579,6 +580,13 @@ export function editorPath(): string | null {
 
 export function focusEditor() {
   view?.focus();
+}
+
+/// Focuses the editor and opens its find bar, with the replace row when `replace`.
+export function openFindBar(replace = false): boolean {
+  if (!view) return false;
+  view.focus();
+  return openFindBarPanel(view, replace);
 }
 
 export function goToPosition(pos: number) {
