@@ -1,0 +1,37 @@
+// Link following and the find bar in the whole app over the real core and a temporary vault.
+
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { openFromTree, openTabs, startBrowser, stopBrowser, type Tabs } from './tabs-page';
+
+let t: Tabs | null = null;
+beforeAll(() => startBrowser(), 120_000);
+afterEach(async () => {
+  await t?.close();
+  t = null;
+});
+afterAll(() => stopBrowser());
+
+const active = () => t!.page.evaluate(() => window.wexaTabs.state().active);
+const findField = () =>
+  t!.page.evaluate(() => {
+    const input = document.querySelector<HTMLInputElement>('.wx-find .wx-find-input');
+    return input && { value: input.value, focused: document.activeElement === input };
+  });
+const editorFocused = () => t!.page.evaluate(() => !!document.activeElement?.closest('.cm-content'));
+
+describe('links and the find bar in the app', () => {
+  it('a click on a link opens its note; Ctrl+F finds the selection and Escape gives the editor back', async () => {
+    t = await openTabs({ 'a.md': 'see [b](b.md) here\n\nend', 'b.md': 'B note\n' });
+    await openFromTree(t.page, `${t.V}/a.md`);
+    await t.page.locator('.cm-md-linktext', { hasText: 'b' }).first().click();
+    await expect.poll(active).toBe(`${t.V}/b.md`);
+
+    await t.page.keyboard.press('Control+Home');
+    await t.page.keyboard.press('Shift+End');
+    await t.page.keyboard.press('Control+f');
+    expect(await findField()).toEqual({ value: 'B note', focused: true });
+    await t.page.keyboard.press('Escape');
+    expect(await findField()).toBeNull();
+    expect(await editorFocused()).toBe(true);
+  });
+});
