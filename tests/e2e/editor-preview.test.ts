@@ -84,6 +84,10 @@ describe('mark hiding', () => {
     await page.mouse.down();
     await painted();
     expect(await line(3)).toBe('link tail');
+    // A short drag inside the link: a plain click there would follow the link instead.
+    await page.mouse.move(at.x + 8, at.y);
+    await painted();
+    expect(await line(3)).toBe('link tail');
     await page.mouse.up();
     await page.waitForFunction(() => document.querySelectorAll('.cm-line')[2]?.textContent?.startsWith('[link]'));
     expect(await line(3)).toBe('[link](http://a.b/c) tail');

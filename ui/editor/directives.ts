@@ -80,42 +80,58 @@ export function parseDirectiveHead(text: string, starlight = isStarlight()): Dir
 
 const HEAD_CANDIDATE = /^:::\w+(?:$|[ [{])/;
 
-type Cached = { tree: Tree; starlight: boolean; blocks: DirectiveBlock[] };
-const blockCache = new WeakMap<Text, Cached>();
+type Scan = { blocks: DirectiveBlock[]; cards: { from: number; to: number; repo: string }[] };
+type Cached = { tree: Tree; starlight: boolean; scan: Scan };
+const scanCache = new WeakMap<Text, Cached>();
 
-/// The `:::` blocks of a document in order: a head needs a closing `:::` line, neither inside
-/// code, and blocks do not nest (an inner head is text and its closing line closes the outer box).
-export function findDirectiveBlocks(state: EditorState): DirectiveBlock[] {
+const GITHUB_LINE = /^::github\{repo="([^"]+)"\}$/;
+
+// One pass over the lines keeps only those starting with ":::" or "::github", so a long note
+// without boxes costs a line walk and nothing more.
+function scan(state: EditorState): Scan {
   const tree = syntaxTree(state);
   const starlight = isStarlight();
-  const cached = blockCache.get(state.doc);
-  if (cached && cached.tree === tree && cached.starlight === starlight) return cached.blocks;
-  const blocks: DirectiveBlock[] = [];
-  const { doc } = state;
-  const lines: { from: number; text: string }[] = [];
+  const cached = scanCache.get(state.doc);
+  if (cached && cached.tree === tree && cached.starlight === starlight) return cached.scan;
+  const fences: { line: number; from: number; text: string }[] = [];
+  const cards: Scan['cards'] = [];
   let pos = 0;
-  for (const iter = doc.iterLines(); !iter.next().done; ) {
-    lines.push({ from: pos, text: iter.value });
-    pos += iter.value.length + 1;
-  }
-  for (let i = 0; i < lines.length; i++) {
-    const { from, text } = lines[i];
+  let line = 1;
+  for (const iter = state.doc.iterLines(); !iter.next().done; pos += iter.value.length + 1, line++) {
+    const text = iter.value;
+    if (!text.includes('::')) continue;
     const trimmed = text.trim();
-    if (!HEAD_CANDIDATE.test(trimmed) || inCodePlace(state, from)) continue;
-    const parsed = parseDirectiveHead(text, starlight);
+    if (trimmed.startsWith(':::')) fences.push({ line, from: pos, text });
+    else if (trimmed.startsWith('::github')) {
+      const m = GITHUB_LINE.exec(trimmed);
+      if (m && !inCodePlace(state, pos)) cards.push({ from: pos, to: pos + text.length, repo: m[1] });
+    }
+  }
+  const blocks: DirectiveBlock[] = [];
+  for (let i = 0; i < fences.length; i++) {
+    const head = fences[i];
+    if (!HEAD_CANDIDATE.test(head.text.trim()) || inCodePlace(state, head.from)) continue;
+    const parsed = parseDirectiveHead(head.text, starlight);
     if (!parsed) continue;
     let close = -1;
-    for (let j = i + 1; j < lines.length; j++)
-      if (lines[j].text.trim() === ':::' && !inCodePlace(state, lines[j].from)) {
+    for (let j = i + 1; j < fences.length; j++)
+      if (fences[j].text.trim() === ':::' && !inCodePlace(state, fences[j].from)) {
         close = j;
         break;
       }
     if (close < 0) continue;
-    blocks.push({ head: i + 1, close: close + 1, rawType: parsed.rawType, type: parsed.type, parsed });
+    blocks.push({ head: head.line, close: fences[close].line, rawType: parsed.rawType, type: parsed.type, parsed });
     i = close;
   }
-  blockCache.set(state.doc, { tree, starlight, blocks });
-  return blocks;
+  const result = { blocks, cards };
+  scanCache.set(state.doc, { tree, starlight, scan: result });
+  return result;
+}
+
+/// The `:::` blocks of a document in order: a head needs a closing `:::` line, neither inside
+/// code, and blocks do not nest (an inner head is text and its closing line closes the outer box).
+export function findDirectiveBlocks(state: EditorState): DirectiveBlock[] {
+  return scan(state).blocks;
 }
 
 function takePress(dom: HTMLElement, view: EditorView) {
@@ -209,7 +225,6 @@ class GithubCardWidget extends WidgetType {
   }
 }
 
-const GITHUB_LINE = /^::github\{repo="([^"]+)"\}$/;
 const hiddenLine = Decoration.replace({ block: true });
 
 type Region = { from: number; to: number };
@@ -247,16 +262,10 @@ function build(state: EditorState): Built {
       );
     if (!selectionTouches(selection, close.from, close.to)) out.push(hiddenLine.range(close.from, close.to));
   }
-  let pos = 0;
-  for (const iter = doc.iterLines(); !iter.next().done; pos += iter.value.length + 1) {
-    const text = iter.value;
-    if (!text.includes('::github')) continue;
-    const m = GITHUB_LINE.exec(text.trim());
-    if (!m || inCodePlace(state, pos)) continue;
-    const to = pos + text.length;
-    regions.push({ from: pos, to });
-    if (!selectionTouches(selection, pos, to))
-      out.push(Decoration.replace({ block: true, widget: new GithubCardWidget(m[1]) }).range(pos, to));
+  for (const card of scan(state).cards) {
+    regions.push({ from: card.from, to: card.to });
+    if (!selectionTouches(selection, card.from, card.to))
+      out.push(Decoration.replace({ block: true, widget: new GithubCardWidget(card.repo) }).range(card.from, card.to));
   }
   regions.sort((a, b) => a.from - b.from);
   return {

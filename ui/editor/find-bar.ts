@@ -29,6 +29,18 @@ let withReplaceRow = false;
 
 type Flag = 'caseSensitive' | 'wholeWord' | 'regexp';
 
+// The plain-text cursor compares character by character and is many times slower than the
+// pattern cursor over a long note; the count asks for the same text as an escaped pattern.
+function countingQuery(query: SearchQuery): SearchQuery {
+  if (query.regexp) return query;
+  return new SearchQuery({
+    search: query.search.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'),
+    caseSensitive: query.caseSensitive,
+    wholeWord: query.wholeWord,
+    regexp: true,
+  });
+}
+
 /// The count's text for a query: empty, "Invalid pattern", "No results", "n of total" or
 /// "total results", the total capped at 1,000 (written "1000+").
 export function findCountText(view: EditorView | { state: EditorView['state'] }, query: SearchQuery): { text: string; none: boolean } {
@@ -36,7 +48,7 @@ export function findCountText(view: EditorView | { state: EditorView['state'] },
   if (!query.valid) return { text: 'Invalid pattern', none: true };
   const { state } = view;
   const main = state.selection.main;
-  const cursor = query.getCursor(state);
+  const cursor = countingQuery(query).getCursor(state);
   let total = 0;
   let current = 0;
   let capped = false;
