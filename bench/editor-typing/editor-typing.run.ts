@@ -67,7 +67,7 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
   await page.evaluate(
     ({ text, mode, where }) => {
       const w = window as unknown as {
-        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void; fold(name: string): boolean };
+        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void; fold?(name: string): boolean };
         samples: number[];
         events: number[];
       };
@@ -76,7 +76,7 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
       w.wxHarness.open(`/v/${mode}-${where}-${text.length}.md`, text);
       w.wxHarness.mode(mode);
       // Placing the cursor opens the fold it lands in.
-      w.wxHarness.fold('foldAll');
+      w.wxHarness.fold?.('foldAll');
       // The middle of a line in the middle of the note, or the very end.
       const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
       w.wxHarness.goToPosition(at);

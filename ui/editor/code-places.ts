@@ -3,6 +3,7 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Text } from '@codemirror/state';
+import type { Tree } from '@lezer/common';
 
 const CODE_NODES = new Set(['FencedCode', 'CodeBlock', 'InlineCode', 'CodeText', 'HTMLBlock', 'CommentBlock']);
 // MDX support names its JSX and ESM nodes with this prefix.
@@ -37,6 +38,49 @@ export function inCodePlace(state: EditorState, pos: number): boolean {
         return true;
       }
     }
+  }
+  return false;
+}
+
+const CODE_BLOCKS = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'CommentBlock']);
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+const blockRanges = new WeakMap<Tree, number[]>();
+
+// The code, HTML and MDX blocks of a tree as sorted [from, to] pairs, found by walking the block
+// structure only; resolving each line from the top would cost a walk over every block per line.
+function codeBlocks(tree: Tree): number[] {
+  let ranges = blockRanges.get(tree);
+  if (ranges) return ranges;
+  ranges = [];
+  const cursor = tree.cursor();
+  const walk = () => {
+    if (!cursor.firstChild()) return;
+    do {
+      const name = cursor.name;
+      if (CODE_BLOCKS.has(name) || MDX_NODE.test(name)) ranges!.push(cursor.from, cursor.to);
+      else if (CONTAINERS.has(name)) walk();
+    } while (cursor.nextSibling());
+    cursor.parent();
+  };
+  walk();
+  blockRanges.set(tree, ranges);
+  return ranges;
+}
+
+/// True when a line starting at `lineStart` lies in a code, HTML or MDX block or in the front
+/// matter: the line-level test of block scans over the whole document.
+export function lineInCodeBlock(state: EditorState, lineStart: number): boolean {
+  if (lineStart < frontmatterEnd(state.doc)) return true;
+  const tree = syntaxTree(state);
+  if (tree.length < lineStart) return false;
+  const ranges = codeBlocks(tree);
+  let lo = 0;
+  let hi = ranges.length / 2 - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (ranges[2 * mid + 1] < lineStart) lo = mid + 1;
+    else if (ranges[2 * mid] > lineStart) hi = mid - 1;
+    else return true;
   }
   return false;
 }

@@ -3,7 +3,7 @@ import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { findDirectiveBlocks, parseDirectiveHead } from './directives';
-import { inCodePlace } from './code-places';
+import { inCodePlace, lineInCodeBlock } from './code-places';
 
 const stateOf = (text: string) => {
   const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage }) });
@@ -55,4 +55,19 @@ describe('inCodePlace', () => {
     ['an HTML block', at('html'), true],
     ['indented code', at('indented'), true],
   ])('%s', (_name, pos, want) => expect(inCodePlace(stateOf(text), pos)).toBe(want));
+});
+
+describe('lineInCodeBlock', () => {
+  const text = '---\nt: 1\n---\n> quote\n> ```\n> :::\n> ```\n- item\n\n      indented in item\n\n<div>\n:::\n</div>\n\nplain\n';
+  it.each([
+    ['front matter', 't: 1', true],
+    ['a fence inside a quote', '> :::', true],
+    ['a quote line', '> quote', false],
+    ['an HTML block', ':::\n</div>', true],
+    ['plain text', 'plain', false],
+  ])('%s', (_name, needle, want) => {
+    const state = stateOf(text);
+    const at = state.doc.lineAt(text.indexOf(needle)).from;
+    expect(lineInCodeBlock(state, at)).toBe(want);
+  });
 });

@@ -9,7 +9,7 @@ import githubLogo from '@phosphor-icons/core/assets/regular/github-logo.svg?raw'
 import { app } from '../core/state.svelte';
 import { openExternalLink } from '../core/messages/links';
 import { starlightIconCss, starlightIconsVersion } from '../core/starlight-icons';
-import { inCodePlace } from './code-places';
+import { lineInCodeBlock } from './code-places';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -104,18 +104,18 @@ function scan(state: EditorState): Scan {
     if (trimmed.startsWith(':::')) fences.push({ line, from: pos, text });
     else if (trimmed.startsWith('::github')) {
       const m = GITHUB_LINE.exec(trimmed);
-      if (m && !inCodePlace(state, pos)) cards.push({ from: pos, to: pos + text.length, repo: m[1] });
+      if (m && !lineInCodeBlock(state, pos)) cards.push({ from: pos, to: pos + text.length, repo: m[1] });
     }
   }
   const blocks: DirectiveBlock[] = [];
   for (let i = 0; i < fences.length; i++) {
     const head = fences[i];
-    if (!HEAD_CANDIDATE.test(head.text.trim()) || inCodePlace(state, head.from)) continue;
+    if (!HEAD_CANDIDATE.test(head.text.trim()) || lineInCodeBlock(state, head.from)) continue;
     const parsed = parseDirectiveHead(head.text, starlight);
     if (!parsed) continue;
     let close = -1;
     for (let j = i + 1; j < fences.length; j++)
-      if (fences[j].text.trim() === ':::' && !inCodePlace(state, fences[j].from)) {
+      if (fences[j].text.trim() === ':::' && !lineInCodeBlock(state, fences[j].from)) {
         close = j;
         break;
       }

@@ -9,16 +9,15 @@ import {
   foldNodeProp,
   foldService,
   foldedRanges,
-  syntaxTree,
   unfoldEffect,
 } from '@codemirror/language';
 import type { MarkdownConfig } from '@lezer/markdown';
+import { lineInCodeBlock } from './code-places';
 import type { EditorState, Extension, Line, Range, Text } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, keymap, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 
 const HEADING = /^(#{1,6})[ \t]/;
 const LIST_ITEM = /^([ \t]*)(?:[-*+]|\d{1,9}[.)])[ \t]+/;
-const NOT_A_HEADING_INSIDE = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'CommentBlock']);
 
 const frontmatterEnds = new WeakMap<Text, number>();
 
@@ -54,12 +53,8 @@ export function indentWidth(text: string): number {
 function headingLevel(state: EditorState, line: Line): number {
   const m = HEADING.exec(line.text);
   if (!m || line.number <= frontmatterEndLine(state.doc)) return 0;
-  const tree = syntaxTree(state);
   // Only as far as the parser has got.
-  if (tree.length >= line.from)
-    for (let node: { name: string; parent: unknown } | null = tree.resolveInner(line.from, 1); node; node = node.parent as typeof node)
-      if (NOT_A_HEADING_INSIDE.has(node.name)) return 0;
-  return m[1].length;
+  return lineInCodeBlock(state, line.from) ? 0 : m[1].length;
 }
 
 /// The range a line folds: a heading's section up to the next heading of its level or higher,

@@ -47,7 +47,10 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
     const last = doc.lineAt(to).number;
     for (let n = doc.lineAt(from).number; n <= last; n++) each(doc.line(n).from, n === doc.lineAt(from).number, n === last);
   };
-  for (const { from, to } of view.visibleRanges) {
+  // One walk over the viewport: a walk per visible range would start from the top each time,
+  // and folds split the viewport into many ranges.
+  {
+    const { from, to } = view.viewport;
     tree.iterate({
       from,
       to,
