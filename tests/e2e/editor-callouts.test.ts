@@ -171,6 +171,16 @@ describe('directives', () => {
     expect([await classes(1), await classes(3), await classes(4)].map((c) => c.includes('cm-frontmatter'))).toEqual([true, true, false]);
   });
 
+  it('heading lines get their level class; one right under a heading loses its space above', async () => {
+    await open('# One\n\n## Two\n\ntext\n\n### Three\n\nend', 0);
+    await h(page, 'select', [[28, 28]]);
+    expect(await classes(1)).toEqual(['cm-line-h1']);
+    expect(await classes(3)).toEqual(['cm-line-h2', 'cm-line-h-after']);
+    expect(await classes(7)).toEqual(['cm-line-h3']);
+    expect(await lineStyle(3, 'padding-top')).toBe('0px');
+    expect(await lineStyle(7, 'padding-top')).not.toBe('0px');
+  });
+
   it('with directives off the heads stay text and get no box classes', async () => {
     await h(page, 'dialect', ['directives']);
     await open(':::note\nx\n:::\n\nend');

@@ -43,6 +43,7 @@ function directives(view: EditorView, classes: Classes) {
 function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: boolean) {
   const { doc } = view.state;
   const tree = syntaxTree(view.state);
+  const headings = new Set<number>();
   const lineRange = (from: number, to: number, each: (lineFrom: number, first: boolean, last: boolean) => void) => {
     const last = doc.lineAt(to).number;
     for (let n = doc.lineAt(from).number; n <= last; n++) each(doc.line(n).from, n === doc.lineAt(from).number, n === last);
@@ -66,7 +67,11 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
         }
         if (!live) return;
         if (name.startsWith('ATXHeading') || name.startsWith('SetextHeading')) {
-          add(classes, doc.lineAt(node.from).from, `cm-line-h${name.slice(-1)}`);
+          const line = doc.lineAt(node.from);
+          add(classes, line.from, `cm-line-h${name.slice(-1)}`);
+          headings.add(line.number);
+          // Right under another heading with one empty line between: no extra space above.
+          if (headings.has(line.number - 2) && doc.line(line.number - 1).text.trim() === '') add(classes, line.from, 'cm-line-h-after');
           return false;
         }
         if (name === 'Blockquote') {
