@@ -102,13 +102,16 @@ describe('callouts', () => {
     expect((await drawn()).map((l) => l.line)).toEqual([1, 4, 5]);
   });
 
-  it('the title of a foldable callout toggles it; the fold state follows the tab and ends with it', async () => {
+  it('the title of a foldable callout toggles it; the fold state follows the tab and modes, and ends with the tab', async () => {
     const text = '> [!tip]-\n> one\n\nend';
     await open(text, text.length, '/v/a.md');
     await press('.cm-callout-title');
     expect((await drawn()).map((l) => l.line)).toEqual([1, 2, 3, 4]);
     await open('other', 0, '/v/b.md');
     await h(page, 'show', '/v/a.md');
+    expect((await drawn()).map((l) => l.line)).toEqual([1, 2, 3, 4]);
+    await h(page, 'mode', 'source');
+    await h(page, 'mode', 'live');
     expect((await drawn()).map((l) => l.line)).toEqual([1, 2, 3, 4]);
     await h(page, 'close', '/v/a.md');
     await open(text, text.length, '/v/a.md');

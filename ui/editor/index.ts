@@ -36,7 +36,7 @@ import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
 import { inlineExtrasPlugin } from './inline-extras';
 import { pickedImage } from './picked-image';
-import { calloutsExtension } from './callouts';
+import { calloutFoldState, calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
@@ -73,8 +73,9 @@ const isMdx = (path: string) => /\.mdx$/i.test(path);
 export const markdownSlots: readonly Slot[] = [
   {
     name: 'live preview',
+    // The callout fold state stays outside the compartment, so it outlives a spell in source mode.
     build: (c) =>
-      c.livePreview && c.file ? c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect)) : [],
+      c.livePreview && c.file ? [calloutFoldState, c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect))] : [],
   },
   { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode, c.dialect)) },
   { name: 'editor mode', build: (c) => modeCompartment.of(modeConfig(c.mode)) },
