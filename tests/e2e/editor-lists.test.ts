@@ -37,8 +37,9 @@ describe('Enter', () => {
   ])('%s', async (_name, text, want) => expect(await press(text, 'Enter')).toBe(want));
 
   it('an indented empty item is left to the Markdown keymap', async () => {
-    // The Markdown keymap lifts the empty nested item out of its parent instead of deleting it.
-    expect(await press('- a\n  - |', 'Enter')).not.toBe('- a\n|');
+    // The Markdown keymap lifts the empty nested item out to its parent's depth instead of
+    // deleting it.
+    expect(await press('- a\n  - |', 'Enter')).toBe('- a\n- |');
   });
 });
 
