@@ -20,7 +20,7 @@ const findField = () =>
 const editorFocused = () => t!.page.evaluate(() => !!document.activeElement?.closest('.cm-content'));
 
 describe('links and the find bar in the app', () => {
-  it('a click on a link opens its note; Ctrl+F finds the selection and Escape gives the editor back', async () => {
+  it('a click on a link opens its note; Ctrl+F finds the selection, Escape gives the editor back, Ctrl+H opens the replace row', async () => {
     t = await openTabs({ 'a.md': 'see [b](b.md) here\n\nend', 'b.md': 'B note\n' });
     await openFromTree(t.page, `${t.V}/a.md`);
     await t.page.locator('.cm-md-linktext', { hasText: 'b' }).first().click();
@@ -33,5 +33,8 @@ describe('links and the find bar in the app', () => {
     await t.page.keyboard.press('Escape');
     expect(await findField()).toBeNull();
     expect(await editorFocused()).toBe(true);
+    await t.page.keyboard.press('Control+h');
+    expect(await t.page.locator('.wx-find-replace').isVisible()).toBe(true);
+    expect((await findField())!.focused).toBe(true);
   });
 });
