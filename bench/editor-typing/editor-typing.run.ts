@@ -21,8 +21,9 @@ afterAll(async () => {
   await host?.stop();
 });
 
-// Blocks of 20 lines: headings, emphasis, code, links, images, quotes and callouts, lists and
-// tasks, rules, footnotes, link directives, comments, a fence and a table.
+// Blocks of 27 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
+// lists and tasks, rules, footnotes, link directives, a ::: box, a GitHub card, comments, a
+// fence and a table. Every section but the one typed in is folded.
 function note(lines: number): string {
   const block = [
     '## Section heading {n}',
@@ -32,6 +33,13 @@ function note(lines: number): string {
     '> A quoted line with *emphasis* and a [[Wiki page]].',
     '> [!note] A callout title',
     '',
+    '> [!tip]- A folded callout',
+    '> Its hidden body.',
+    '',
+    ':::caution[Box {n}]',
+    'Inside the box with **bold**.',
+    ':::',
+    '::github{repo="owner/repo-{n}"}',
     '- first item with **bold**',
     '  - nested item',
     '- [ ] a task item',
@@ -59,7 +67,7 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
   await page.evaluate(
     ({ text, mode, where }) => {
       const w = window as unknown as {
-        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void };
+        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void; fold?(name: string): boolean };
         samples: number[];
         events: number[];
       };
@@ -67,6 +75,8 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
       w.events = [];
       w.wxHarness.open(`/v/${mode}-${where}-${text.length}.md`, text);
       w.wxHarness.mode(mode);
+      // Placing the cursor opens the fold it lands in.
+      w.wxHarness.fold?.('foldAll');
       // The middle of a line in the middle of the note, or the very end.
       const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
       w.wxHarness.goToPosition(at);

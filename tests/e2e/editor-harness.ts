@@ -39,11 +39,13 @@ export async function startHarness() {
 
 /// A fresh harness page (by default the editor's); one page per test keeps the editor's module
 /// state apart.
-export async function openHarness(name = 'editor'): Promise<Harness> {
+export async function openHarness(name = 'editor', prepare?: (page: Page) => Promise<void>): Promise<Harness> {
   await startHarness();
   if (!browser || !host) throw new Error('harness not started');
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
+  // Before the page loads, e.g. to install a fake clock.
+  await prepare?.(page);
   await openHarnessPage(page, host.url, name);
   return { page, close: () => page.close() };
 }

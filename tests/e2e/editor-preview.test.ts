@@ -33,7 +33,7 @@ describe('mark hiding', () => {
     ['a setext underline stays', 'Title\n===', 'Title'],
     ['a link keeps its text and title', '[text](page.md "t")', 'text "t"'],
     ['a reference link keeps its label', '[text][ref]', 'text[ref]'],
-    ['a callout header keeps its brackets, the quote mark goes', '> [!note] Title', '[!note] Title'],
+    ['a callout header loses its quote mark, and its marker to the drawn title', '> [!note] Title', 'Title'],
     ['wiki links lose their inner brackets where the site draws them', '[[Page]]', '[Page]'],
     ['inline code and strikethrough', '`x` and ~~y~~', 'x and y'],
   ])('%s', async (_name, text, want) => {
@@ -75,6 +75,10 @@ describe('mark hiding', () => {
     const at = await coords(text.indexOf('link') + 2);
     await page.mouse.move(at.x, at.y);
     await page.mouse.down();
+    await painted();
+    expect(await line(3)).toBe('link tail');
+    // A short drag inside the link: a plain click there would follow the link instead.
+    await page.mouse.move(at.x + 8, at.y);
     await painted();
     expect(await line(3)).toBe('link tail');
     await page.mouse.up();

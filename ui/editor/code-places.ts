@@ -5,7 +5,7 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Text } from '@codemirror/state';
-import type { SyntaxNode } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
 
 /// The syntax nodes whose whole text is a code place. A JSX block is not one (its content is
 /// Markdown), only its tags are.
@@ -15,6 +15,7 @@ export const codePlaceNodes: ReadonlySet<string> = new Set([
   'InlineCode',
   'CodeText',
   'HTMLBlock',
+  'CommentBlock',
   'MDXImport',
   'MDXExport',
   'MDXFlowExpression',
@@ -54,13 +55,14 @@ function codeAncestor(node: SyntaxNode | null): SyntaxNode | null {
   return null;
 }
 
-/// Whether a position lies in a code place: the front matter, or the syntax node at the position
-/// (resolved leftwards, so the place just after a closing mark still counts) or one of its
-/// ancestors is a code node.
+/// Whether a position lies in a code place: the front matter, or the syntax node on either side
+/// of the position (so the place just after a closing mark, and the first place of a block,
+/// still count) or one of its ancestors is a code node.
 export function inCodePlace(state: EditorState, pos: number): boolean {
   const fm = frontmatterSpan(state.doc);
   if (fm && pos >= fm.from && pos <= fm.to) return true;
-  return codeAncestor(syntaxTree(state).resolveInner(pos, -1)) !== null;
+  const tree = syntaxTree(state);
+  return codeAncestor(tree.resolveInner(pos, -1)) !== null || codeAncestor(tree.resolveInner(pos, 1)) !== null;
 }
 
 /// What of a code node is code: inline code and fenced code without their opening and closing
@@ -99,4 +101,49 @@ export function overlapsCodePlace(state: EditorState, from: number, to: number):
     },
   });
   return found;
+}
+
+// The code places that are blocks of whole lines, and the blocks that hold other blocks.
+const blockNodes = new Set([...codePlaceNodes].filter((n) => !['InlineCode', 'CodeText', 'MDXTextExpression', 'MDXJsxTextComponent', 'MDXTagOpen', 'MDXTagClose'].includes(n)));
+const containerNodes = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+const blockRanges = new WeakMap<Tree, number[]>();
+
+// The code blocks of a tree as sorted [from, to] pairs, found by walking the block structure
+// only: resolving each line from the top would walk every block once per line.
+function codeBlocks(tree: Tree): number[] {
+  let ranges = blockRanges.get(tree);
+  if (ranges) return ranges;
+  const found: number[] = [];
+  const cursor = tree.cursor();
+  const walk = () => {
+    if (!cursor.firstChild()) return;
+    do {
+      if (blockNodes.has(cursor.name)) found.push(cursor.from, cursor.to);
+      else if (containerNodes.has(cursor.name)) walk();
+    } while (cursor.nextSibling());
+    cursor.parent();
+  };
+  walk();
+  blockRanges.set(tree, found);
+  return found;
+}
+
+/// Whether a line starting at `lineStart` lies in a code block or the front matter: the line test
+/// of scans over the whole document (boxes, fold headings), cheaper than resolving each line.
+/// Only as far as the parser has got: later lines answer false until it reaches them.
+export function lineInCodeBlock(state: EditorState, lineStart: number): boolean {
+  const fm = frontmatterSpan(state.doc);
+  if (fm && lineStart >= fm.from && lineStart <= fm.to) return true;
+  const tree = syntaxTree(state);
+  if (tree.length < lineStart) return false;
+  const ranges = codeBlocks(tree);
+  let lo = 0;
+  let hi = ranges.length / 2 - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (ranges[2 * mid + 1] < lineStart) lo = mid + 1;
+    else if (ranges[2 * mid] > lineStart) hi = mid - 1;
+    else return true;
+  }
+  return false;
 }

@@ -4,6 +4,7 @@ import { indentUnit } from '@codemirror/language';
 import type { EditorMode } from '../core/state.svelte';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { commentField } from './comments';
+import { liveLineClasses, sourceLineClasses } from './line-classes';
 
 // Shared by every Markdown note's state. A parked state keeps the configuration it had when it
 // was parked, so the host reconfigures these on every switch.
@@ -31,9 +32,9 @@ export function commentsConfig(mode: EditorMode, dialect: SiteDialect | null): E
   return commentField(mode === 'reading' && isFeatureOn('comments', dialect));
 }
 
-/// Block line classes (full set, or the source-mode variant). Empty until callouts land.
-export function lineClassesConfig(_mode: EditorMode): Extension {
-  return [];
+/// Block line classes: the full set in live and reading modes, code lines only in source mode.
+export function lineClassesConfig(mode: EditorMode, dialect: SiteDialect | null): Extension {
+  return mode === 'source' ? sourceLineClasses() : liveLineClasses(dialect);
 }
 
 /// Marks on syntax the site does not render. Empty until that feature lands.

@@ -36,6 +36,11 @@ import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
 import { inlineExtrasPlugin } from './inline-extras';
 import { pickedImage } from './picked-image';
+import { calloutFoldState, calloutsExtension } from './callouts';
+import { directivesExtension } from './directives';
+import { headingFolds, noSyntaxFolds } from './folds';
+import { linkContext, linkFollowing } from './link-following';
+import { findBarExtension } from './find-bar';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -68,10 +73,11 @@ const isMdx = (path: string) => /\.mdx$/i.test(path);
 export const markdownSlots: readonly Slot[] = [
   {
     name: 'live preview',
+    // The callout fold state stays outside the compartment, so it outlives a spell in source mode.
     build: (c) =>
-      c.livePreview && c.file ? c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect)) : [],
+      c.livePreview && c.file ? [calloutFoldState, c.livePreview.of(c.mode === 'source' ? [] : livePreviewStack(c.file, c.dialect))] : [],
   },
-  { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode)) },
+  { name: 'block line classes', build: (c) => lineClassesCompartment.of(lineClassesConfig(c.mode, c.dialect)) },
   { name: 'editor mode', build: (c) => modeCompartment.of(modeConfig(c.mode)) },
   { name: 'comments', build: (c) => commentsCompartment.of(commentsConfig(c.mode, c.dialect)) },
   { name: 'unrendered-syntax marks', build: (c) => unrenderedCompartment.of(unrenderedConfig(c.dialect)) },
@@ -79,12 +85,12 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'undo history', build: () => history() },
   { name: 'selection drawing and drop cursor', build: () => [drawSelection(), dropCursor()] },
   { name: 'multiple selections', build: () => multiSelectionSetup },
-  { name: 'heading and list folding', build: notYet },
+  { name: 'heading and list folding', build: () => headingFolds() },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   {
     name: 'markdown language',
     // The fenced-code languages load on demand, as same-origin chunks.
-    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false }),
+    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, extensions: [noSyntaxFolds] }),
   },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
@@ -94,14 +100,20 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
   { name: 'context menu', build: notYet },
   { name: 'link autocomplete', build: notYet },
-  { name: 'link following', build: notYet },
+  {
+    name: 'link following',
+    build: (c) => {
+      const context = linkContext(c.file);
+      return linkFollowing(() => context);
+    },
+  },
   { name: 'typing aids', build: notYet },
   { name: 'plain-paste recorder', build: notYet },
   // URL over a selection, then image paste, then HTML paste; until they land, the default paste.
   { name: 'paste handler', build: notYet },
   { name: 'placeholder', build: () => placeholder('Start writing…') },
   { name: 'keymap', build: () => markdownKeys() },
-  { name: 'find bar', build: notYet },
+  { name: 'find bar', build: () => findBarExtension() },
   { name: 'update listener', build: (c) => c.updateListener },
 ];
 
@@ -114,8 +126,8 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: notYet },
   { name: 'external-link icons', build: notYet },
-  { name: 'callouts', feature: 'callouts', build: notYet },
-  { name: 'directives', feature: 'directives', build: notYet },
+  { name: 'callouts', feature: 'callouts', build: () => calloutsExtension() },
+  { name: 'directives', feature: 'directives', build: () => directivesExtension() },
   { name: 'highlights, task boxes and tables', build: notYet },
   { name: 'diagrams', feature: 'mermaid', build: notYet },
   { name: 'code-block frames', build: notYet },
@@ -148,14 +160,14 @@ export function textFileStack(path: string, updateListener: Extension): Extensio
     drawSelection(),
     dropCursor(),
     multiSelectionSetup,
-    notYet(), // folding
+    headingFolds(),
     EditorView.lineWrapping,
     textFileLanguage(path),
     markdownHighlighting,
     editorBaseTheme,
     spellAttribute,
     textFileKeys(),
-    notYet(), // find bar
+    findBarExtension(),
     updateListener,
   ];
 }

@@ -3,6 +3,7 @@ import type { Extension } from '@codemirror/state';
 import { defaultKeymap, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
 import { markdownKeymap } from '@codemirror/lang-markdown';
+import { listEnter as listEnterCommand, listIndent } from './list-keys';
 
 /// Who gets a key that the editor library binds by default and the app also uses: "app" leaves
 /// the binding out so the key reaches the window's hotkeys; "editor" keeps it while the editor
@@ -71,9 +72,12 @@ function decide(bindings: readonly KeyBinding[], stack: Stack): KeyBinding[] {
   });
 }
 
-/// List-aware Enter and Tab of lists; filled by the list-keys feature.
-const listEnter: KeyBinding[] = [];
-const listTab: KeyBinding[] = [];
+/// List-aware Enter and Tab of lists.
+const listEnter: KeyBinding[] = [{ key: 'Enter', run: listEnterCommand }];
+const listTab: KeyBinding[] = [
+  { key: 'Tab', run: listIndent(true) },
+  { key: 'Shift-Tab', run: listIndent(false) },
+];
 
 /// The keys of a Markdown note, in precedence order.
 export function markdownKeys(): Extension {

@@ -1,6 +1,7 @@
 // Test page: the real editor host in the layout of the app's main column, driven by end-to-end
 // tests and benchmarks through window.wxHarness. Only test builds contain it.
 
+import '../styles/app.css';
 import { undo } from '@codemirror/commands';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
@@ -12,6 +13,10 @@ import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
+import { setStarlightIcons } from '../core/starlight-icons';
+import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
+import { foldLess, foldMore } from '../editor/folds';
+import { linkOpener } from '../editor/link-following';
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -59,7 +64,42 @@ function testBlockField(lineNo: number) {
   });
 }
 
+class GrowingBlock extends WidgetType {
+  constructor(
+    readonly afterMs: number,
+    readonly height: number,
+  ) {
+    super();
+  }
+  toDOM() {
+    const div = document.createElement('div');
+    div.className = 'wx-test-growing';
+    div.style.height = '20px';
+    setTimeout(() => (div.style.height = `${this.height}px`), this.afterMs);
+    return div;
+  }
+}
+
 const harness = {
+  /// A block widget before a line that grows to `height` px `afterMs` after it is drawn: an image
+  /// above a search match finishing its load.
+  growingWidget(lineNo: number, afterMs: number, height: number) {
+    const widget = Decoration.widget({ widget: new GrowingBlock(afterMs, height), block: true, side: -1 });
+    const field = StateField.define<DecorationSet>({
+      create: (s) => Decoration.set([widget.range(s.doc.line(lineNo).from)]),
+      update: (set, tr) => set.map(tr.changes),
+      provide: (f) => EditorView.decorations.from(f),
+    });
+    view().dispatch({ effects: StateEffect.appendConfig.of(field) });
+  },
+  /// Whether the main selection is drawn between the find bar and the editor's bottom edge.
+  selectionBelowPanel() {
+    const v = view();
+    const at = v.coordsAtPos(v.state.selection.main.from);
+    const scroller = v.scrollDOM.getBoundingClientRect();
+    const panel = v.dom.querySelector('.wx-find')?.getBoundingClientRect().bottom ?? scroller.top;
+    return !!at && at.top >= Math.max(panel, scroller.top) && at.bottom <= scroller.bottom;
+  },
   testBlockWidget(lineNo: number) {
     view().dispatch({ effects: StateEffect.appendConfig.of(testBlockField(lineNo)) });
   },
@@ -95,6 +135,67 @@ const harness = {
     const table = formatting as unknown as Record<string, (...a: unknown[]) => unknown>;
     const command = (arg === undefined ? table[name] : table[name](arg)) as formatting.EditorCommand;
     return command(view());
+  },
+  /// The project's theme family, as project learning sets it.
+  themeFamily(family: 'starlight' | 'unknown') {
+    app.themeFamily = family;
+    host.refreshSiteFeatures();
+  },
+  /// The Starlight icon table, as loading the theme package fills it.
+  starlightIcons(icons: Record<string, string>) {
+    setStarlightIcons(new Map(Object.entries(icons)));
+    host.refreshSiteFeatures();
+  },
+  /// The drawn lines: text and classes of every `.cm-line` in the DOM.
+  drawnLines() {
+    const v = view();
+    return [...v.contentDOM.querySelectorAll('.cm-line')].map((el) => ({
+      line: v.state.doc.lineAt(v.posAtDOM(el)).number,
+      text: el.textContent ?? '',
+      cls: el.className,
+    }));
+  },
+  status: () => app.status,
+  findBar: (replace = false) => host.openFindBar(replace),
+  /// The find bar's count, fields and toggles as drawn.
+  findState() {
+    const bar = view().dom.querySelector('.wx-find');
+    if (!bar) return null;
+    const inputs = bar.querySelectorAll<HTMLInputElement>('.wx-find-input');
+    const replaceRow = bar.querySelector<HTMLElement>('.wx-find-replace')!;
+    const active = document.activeElement;
+    return {
+      count: bar.querySelector('.wx-find-count')!.textContent,
+      countNone: bar.querySelector('.wx-find-count')!.classList.contains('none'),
+      find: inputs[0].value,
+      replace: inputs[1].value,
+      replaceShown: !replaceRow.hidden,
+      focus: active === inputs[0] ? 'find' : active === inputs[1] ? 'replace' : view().hasFocus ? 'editor' : 'other',
+      on: [...bar.querySelectorAll('.wx-find-toggle.on')].map((b) => b.getAttribute('aria-label')),
+    };
+  },
+  /// A vault of notes for link following: the notes index, and an opener that records each
+  /// opened path and shows the note's text as the app's file opening would.
+  linkVault(root: string, notes: Record<string, string>) {
+    app.contentRoot = root;
+    app.notesIndex = Object.keys(notes).map((relPath) => ({ path: `${root}/${relPath}`, relPath, name: name(relPath), frontmatter: null }));
+    linkOpener.openFile = async (path: string) => {
+      harness.opened.push(path);
+      harness.open(path, notes[path.slice(root.length + 1)] ?? '');
+    };
+  },
+  opened: [] as string[],
+  /// Runs a fold command: foldAll, unfoldAll, foldMore or foldLess.
+  fold(name: 'foldAll' | 'unfoldAll' | 'foldMore' | 'foldLess') {
+    return { foldAll, unfoldAll, foldMore, foldLess }[name](view());
+  },
+  /// The folded texts, in document order.
+  folded() {
+    const out: string[] = [];
+    foldedRanges(view().state).between(0, view().state.doc.length, (a, b) => {
+      out.push(view().state.sliceDoc(a, b));
+    });
+    return out;
   },
   /// Selects [anchor, head] pairs; the first is the main range.
   select(ranges: [number, number][], userEvent = 'select') {

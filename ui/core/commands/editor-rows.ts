@@ -7,12 +7,15 @@ import {
   applyEditorMode,
   editorView,
   insertLinkMarkup,
+  openFindBar,
   refreshTypewriterInEditor,
   toggleSourceInEditor,
 } from '../editor/host';
 import { effectiveScheme, settings, settingsSave } from '../../prefs/settings.svelte';
 import type { AppCommand } from './registry.svelte';
 import * as f from './formatting';
+import { foldAll, unfoldAll } from '@codemirror/language';
+import { foldLess, foldMore } from '../../editor/folds';
 
 const fileActive = () => app.active != null;
 const editorShown = () => app.view === 'editor';
@@ -125,4 +128,22 @@ export function typewriterRow(): AppCommand {
       typewriterNotice = raiseToast(text, 'info', 1800);
     },
   };
+}
+
+/// `fold-all`, `unfold-all`, `fold-more` and `fold-less`, on notes and text files alike.
+export function foldRows(): AppCommand[] {
+  return [
+    { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
+    { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
+    { id: 'fold-more', name: 'Fold more', when: inEditor, run: onView(foldMore) },
+    { id: 'fold-less', name: 'Fold less', when: inEditor, run: onView(foldLess) },
+  ];
+}
+
+/// `find-in-entry` and `replace-in-entry`.
+export function findRows(): AppCommand[] {
+  return [
+    { id: 'find-in-entry', name: 'Find in entry', hotkey: 'Ctrl+F', when: inEditor, run: () => openFindBar(false) },
+    { id: 'replace-in-entry', name: 'Find and replace in entry', hotkey: 'Ctrl+H', when: inEditor, run: () => openFindBar(true) },
+  ];
 }

@@ -13,6 +13,8 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import {
   editorModeRows,
+  findRows,
+  foldRows,
   noteEditingRows,
   readableLineLengthRow,
   toggleCommentRow,
@@ -30,6 +32,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    ...findRows(),
     ...editorModeRows(),
     saveCommand(),
     {
@@ -84,6 +87,7 @@ export function commandList(): AppCommand[] {
     },
     readableLineLengthRow(),
     toggleCommentRow(),
+    ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
     reopenCommand(),

@@ -12,6 +12,7 @@ import { minimalEdits } from '../text/minimal-edits';
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
+import { openFindBarPanel } from '../../editor/find-bar';
 import {
   brokenLinksCompartment,
   brokenLinksConfig,
@@ -292,7 +293,7 @@ function reconfigureForShow(path: string) {
       commentsCompartment.reconfigure(commentsConfig(mode, d)),
       unrenderedCompartment.reconfigure(unrenderedConfig(d)),
       brokenLinksCompartment.reconfigure(brokenLinksConfig()),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode, d)),
       // The indent setting may have changed while this file was parked.
       indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)),
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(path), d)),
@@ -519,7 +520,7 @@ export function applyEditorMode(mode: EditorMode, path: string | null = currentP
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(key), dialect())),
       modeCompartment.reconfigure(modeConfig(mode)),
       commentsCompartment.reconfigure(commentsConfig(mode, dialect())),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode)),
+      lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect())),
     ],
   });
 }
@@ -543,6 +544,7 @@ export function refreshSiteFeatures() {
   const effects = [
     commentsCompartment.reconfigure(commentsConfig(app.editorMode, d)),
     unrenderedCompartment.reconfigure(unrenderedConfig(d)),
+    lineClassesCompartment.reconfigure(lineClassesConfig(app.editorMode, d)),
   ];
   if (app.editorMode !== 'source') effects.push(livePreview.reconfigure(livePreviewStack(files.context(key), d)));
   view!.dispatch({ effects });
@@ -583,6 +585,13 @@ export function livePreviewCompartment(path: string): Compartment | null {
 
 export function focusEditor() {
   view?.focus();
+}
+
+/// Focuses the editor and opens its find bar, with the replace row when `replace`.
+export function openFindBar(replace = false): boolean {
+  if (!view) return false;
+  view.focus();
+  return openFindBarPanel(view, replace);
 }
 
 export function goToPosition(pos: number) {

@@ -1,0 +1,264 @@
+// Callouts: a blockquote whose first line is `> [!type]`, drawn as a box with a title. A `+` or
+// `-` after the type makes it foldable; the fold state lives in the file's editor state, so it
+// follows the file between tabs and is gone with it.
+
+import { syntaxTree } from '@codemirror/language';
+import { MapMode, StateEffect, StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import type { Tree } from '@lezer/common';
+import caretDown from '@phosphor-icons/core/assets/regular/caret-down.svg?raw';
+import { installCalloutIcons } from './callout-icons';
+import { blockWidgetSources } from './block-widgets';
+import { parseCatchUpPlugin } from './parse-catch-up';
+import { selectionTouches } from './touch';
+
+/// A callout head from the line's very start: `>`, the `[!type]` marker, an optional fold sign
+/// and one optional white-space character.
+export const CALLOUT_HEAD = /^>[ \t]*\[!([A-Za-z0-9-]+)\]([+-])?[ \t]?/;
+
+// ---------------------------------------------------------------------------------------------
+// Fold state
+
+export const setCalloutFold = StateEffect.define<{ pos: number; collapsed: boolean }>({
+  map: (v, changes) => ({ pos: changes.mapPos(v.pos, 1), collapsed: v.collapsed }),
+});
+
+/// Head-line start → collapsed, for the foldable callouts the user opened or closed.
+export const calloutFoldState = StateField.define<ReadonlyMap<number, boolean>>({
+  create: () => new Map(),
+  update(folds, tr) {
+    if (tr.docChanged && folds.size > 0) {
+      const next = new Map<number, boolean>();
+      for (const [pos, collapsed] of folds) {
+        const mapped = tr.changes.mapPos(pos, 1, MapMode.TrackDel);
+        if (mapped !== null) next.set(mapped, collapsed);
+      }
+      folds = next;
+    }
+    for (const e of tr.effects)
+      if (e.is(setCalloutFold)) {
+        const next = new Map(folds);
+        next.set(e.value.pos, e.value.collapsed);
+        folds = next;
+      }
+    return folds;
+  },
+});
+
+const foldKeyOf = (folds: ReadonlyMap<number, boolean>) =>
+  [...folds]
+    .sort((a, b) => a[0] - b[0])
+    .map(([p, c]) => `${p}:${c ? 1 : 0}`)
+    .join(',');
+
+// ---------------------------------------------------------------------------------------------
+// Widgets
+
+const capitalised = (t: string) => t.charAt(0).toUpperCase() + t.slice(1);
+
+class CalloutTitleWidget extends WidgetType {
+  constructor(
+    readonly type: string,
+    readonly showLabel: boolean,
+    readonly collapsible: boolean,
+    readonly collapsed: boolean,
+  ) {
+    super();
+  }
+  eq(o: CalloutTitleWidget) {
+    return o.type === this.type && o.showLabel === this.showLabel && o.collapsible === this.collapsible && o.collapsed === this.collapsed;
+  }
+  toDOM(view: EditorView) {
+    const span = document.createElement('span');
+    span.className = 'cm-callout-title' + (this.collapsible ? ' cm-callout-title-toggle' : '');
+    span.setAttribute('aria-label', `${this.type} callout`);
+    if (this.showLabel) {
+      const label = span.appendChild(document.createElement('span'));
+      label.className = 'cm-callout-label';
+      label.textContent = capitalised(this.type);
+    } else span.classList.add('cm-callout-title-gap');
+    span.addEventListener('mousedown', (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (this.collapsible) {
+        toggleCalloutFold(view, span, !this.collapsed);
+        return;
+      }
+      let pos: number;
+      try {
+        pos = view.posAtDOM(span);
+      } catch {
+        return;
+      }
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true, userEvent: 'select.pointer' });
+      view.focus();
+    });
+    return span;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+class CalloutChevronWidget extends WidgetType {
+  constructor(readonly collapsed: boolean) {
+    super();
+  }
+  eq(o: CalloutChevronWidget) {
+    return o.collapsed === this.collapsed;
+  }
+  toDOM(view: EditorView) {
+    const span = document.createElement('span');
+    span.className = 'cm-callout-chevron' + (this.collapsed ? ' cm-collapsed' : '');
+    span.setAttribute('role', 'button');
+    span.setAttribute('aria-label', this.collapsed ? 'Expand callout' : 'Collapse callout');
+    span.innerHTML = caretDown.replace('<svg ', '<svg aria-hidden="true" width="1em" height="1em" ');
+    span.addEventListener('mousedown', (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      e.stopPropagation();
+      toggleCalloutFold(view, span, !this.collapsed);
+    });
+    return span;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decorations
+
+type Region = { head: number; headEnd: number; end: number; foldable: boolean };
+type Built = {
+  decorations: DecorationSet;
+  atomic: DecorationSet;
+  regions: Region[];
+  touchKey: string;
+  foldKey: string;
+  tree: Tree;
+};
+
+/// The callouts of a document: top-level blockquotes only, so a callout is never nested.
+export function calloutRegions(state: EditorState): (Region & { type: string; sign: string; marker: RegExpExecArray })[] {
+  const out = [];
+  const { doc } = state;
+  const top = syntaxTree(state).topNode;
+  for (let node = top.firstChild; node; node = node.nextSibling) {
+    if (node.name !== 'Blockquote') continue;
+    const head = doc.lineAt(node.from);
+    const marker = CALLOUT_HEAD.exec(head.text);
+    if (!marker) continue;
+    const end = doc.lineAt(node.to).to;
+    out.push({ head: head.from, headEnd: head.to, end, foldable: !!marker[2], type: marker[1].toLowerCase(), sign: marker[2] ?? '', marker });
+  }
+  return out;
+}
+
+// Per callout: head touched, body touched.
+const touchKeyOf = (state: EditorState, regions: Region[]) =>
+  regions
+    .map((r) => {
+      const head = selectionTouches(state.selection, r.head, r.headEnd) ? 1 : 0;
+      const body = r.end > r.headEnd && selectionTouches(state.selection, r.headEnd + 1, r.end) ? 2 : 0;
+      return head + body;
+    })
+    .join('');
+
+const collapsedLine = Decoration.line({ class: 'cm-callout-collapsed' });
+const hidden = Decoration.replace({});
+const hiddenBlock = Decoration.replace({ block: true });
+
+function build(state: EditorState): Built {
+  const { doc, selection } = state;
+  const folds = state.field(calloutFoldState, false) ?? new Map<number, boolean>();
+  const out: Range<Decoration>[] = [];
+  const atomic: Range<Decoration>[] = [];
+  const regions = calloutRegions(state);
+  for (const r of regions) {
+    const hasBody = r.end > r.headEnd;
+    const bodyTouched = hasBody && selectionTouches(selection, r.headEnd + 1, r.end);
+    const wantsCollapsed = r.foldable && (folds.get(r.head) ?? r.sign === '-');
+    const collapsed = wantsCollapsed && hasBody && !bodyTouched;
+    const headText = doc.sliceString(r.head, r.headEnd);
+    if (!selectionTouches(selection, r.head, r.headEnd)) {
+      // From just after ">" and one white-space character to the end of the marker.
+      const start = r.head + (/^>[ \t]?/.exec(headText)?.[0].length ?? 1);
+      const end = r.head + r.marker[0].length;
+      const showLabel = headText.slice(r.marker[0].length).trim() === '';
+      if (end > start)
+        out.push(Decoration.replace({ widget: new CalloutTitleWidget(r.type, showLabel, r.foldable, wantsCollapsed) }).range(start, end));
+    }
+    if (r.foldable) out.push(Decoration.widget({ widget: new CalloutChevronWidget(wantsCollapsed), side: 1 }).range(r.headEnd));
+    if (collapsed) {
+      out.push(collapsedLine.range(r.head));
+      out.push(hiddenBlock.range(r.headEnd + 1, r.end));
+      atomic.push(hidden.range(r.headEnd, r.end));
+    } else if (hasBody) {
+      for (let pos = r.headEnd + 1; pos <= r.end; ) {
+        const line = doc.lineAt(pos);
+        const mark = /^>[ \t]?/.exec(line.text);
+        if (mark && !selectionTouches(selection, line.from, line.to)) out.push(hidden.range(line.from, line.from + mark[0].length));
+        pos = line.to + 1;
+      }
+    }
+  }
+  return {
+    decorations: Decoration.set(out, true),
+    atomic: Decoration.set(atomic, true),
+    regions,
+    touchKey: touchKeyOf(state, regions),
+    foldKey: foldKeyOf(folds),
+    tree: syntaxTree(state),
+  };
+}
+
+const calloutDecorations = StateField.define<Built>({
+  create: build,
+  update(built, tr) {
+    const { state } = tr;
+    const folds = state.field(calloutFoldState, false);
+    if (
+      tr.docChanged ||
+      built.tree !== syntaxTree(state) ||
+      (folds && foldKeyOf(folds) !== built.foldKey) ||
+      (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)
+    )
+      return build(state);
+    return built;
+  },
+  provide: (f) => [
+    EditorView.decorations.from(f, (b) => b.decorations),
+    EditorView.atomicRanges.of((view) => view.state.field(f, false)?.atomic ?? Decoration.none),
+    blockWidgetSources.of((s) => s.field(f, false)?.decorations),
+  ],
+});
+
+/// Opens or closes the foldable callout whose head holds `element`. Closing it with the cursor in
+/// its body brings the cursor to the end of the head line.
+export function toggleCalloutFold(view: EditorView, element: Node, collapsed: boolean) {
+  let pos: number;
+  try {
+    pos = view.posAtDOM(element);
+  } catch {
+    return;
+  }
+  const { state } = view;
+  const line = state.doc.lineAt(pos);
+  const spec: { effects: StateEffect<unknown>; selection?: { anchor: number } } = {
+    effects: setCalloutFold.of({ pos: line.from, collapsed }),
+  };
+  if (collapsed) {
+    const region = calloutRegions(state).find((r) => r.head <= line.from && r.end >= line.from);
+    const main = state.selection.main;
+    if (region && main.from > line.to && main.to <= region.end) spec.selection = { anchor: line.to };
+  }
+  view.dispatch(spec);
+}
+
+/// Callout boxes of the live preview, with their titles, fold chevrons and fold state.
+export function calloutsExtension(): Extension {
+  installCalloutIcons();
+  return [calloutFoldState, calloutDecorations, parseCatchUpPlugin((s) => s.field(calloutDecorations, false)?.tree)];
+}

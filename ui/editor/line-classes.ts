@@ -1,0 +1,127 @@
+// Classes on whole editor lines by the block they belong to: front matter, code, headings,
+// quotes and the callout and `:::` boxes. The boxes' look comes from the stylesheet.
+
+import { syntaxTree } from '@codemirror/language';
+import { RangeSetBuilder, type Extension } from '@codemirror/state';
+import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
+import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
+import { CALLOUT_HEAD } from './callouts';
+import { findDirectiveBlocks } from './directives';
+
+const FRONTMATTER_SCAN_LINES = 200;
+
+type Classes = Map<number, string[]>;
+
+function add(classes: Classes, lineFrom: number, ...names: string[]) {
+  const list = classes.get(lineFrom);
+  if (list) list.push(...names);
+  else classes.set(lineFrom, names);
+}
+
+function frontmatter(view: EditorView, classes: Classes) {
+  const { doc } = view.state;
+  if (doc.lines <= 2 || doc.line(1).text.trim() !== '---') return;
+  const last = Math.min(doc.lines, FRONTMATTER_SCAN_LINES);
+  for (let n = 2; n <= last; n++) {
+    const t = doc.line(n).text.trim();
+    if (t !== '---' && t !== '...') continue;
+    for (let m = 1; m <= n; m++) add(classes, doc.line(m).from, 'cm-frontmatter');
+    return;
+  }
+}
+
+function directives(view: EditorView, classes: Classes) {
+  const { doc } = view.state;
+  for (const block of findDirectiveBlocks(view.state)) {
+    const box = ['cm-bq', 'cm-callout', `cm-callout-${block.type}`];
+    for (let n = block.head; n <= block.close; n++) add(classes, doc.line(n).from, ...box);
+    add(classes, doc.line(block.head).from, 'cm-callout-head', 'cm-callout-first');
+    add(classes, doc.line(Math.max(block.head, block.close - 1)).from, 'cm-callout-last');
+  }
+}
+
+function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: boolean) {
+  const { doc } = view.state;
+  const tree = syntaxTree(view.state);
+  const headings = new Set<number>();
+  const lineRange = (from: number, to: number, each: (lineFrom: number, first: boolean, last: boolean) => void) => {
+    const last = doc.lineAt(to).number;
+    for (let n = doc.lineAt(from).number; n <= last; n++) each(doc.line(n).from, n === doc.lineAt(from).number, n === last);
+  };
+  // One walk over the viewport: a walk per visible range would start from the top each time,
+  // and folds split the viewport into many ranges.
+  {
+    const { from, to } = view.viewport;
+    tree.iterate({
+      from,
+      to,
+      enter: (node) => {
+        const name = node.name;
+        if (name === 'FencedCode' || name === 'CodeBlock') {
+          lineRange(node.from, node.to, (at, first, last) => {
+            add(classes, at, 'cm-codeline');
+            if (first) add(classes, at, 'cm-codeline-first');
+            if (last) add(classes, at, 'cm-codeline-last');
+          });
+          return false;
+        }
+        if (!live) return;
+        if (name.startsWith('ATXHeading') || name.startsWith('SetextHeading')) {
+          const line = doc.lineAt(node.from);
+          add(classes, line.from, `cm-line-h${name.slice(-1)}`);
+          headings.add(line.number);
+          // Right under another heading with one empty line between: no extra space above.
+          if (headings.has(line.number - 2) && doc.line(line.number - 1).text.trim() === '') add(classes, line.from, 'cm-line-h-after');
+          return false;
+        }
+        if (name === 'Blockquote') {
+          const head = doc.lineAt(node.from);
+          const marker = callouts ? CALLOUT_HEAD.exec(head.text) : null;
+          if (!marker) lineRange(node.from, node.to, (at) => add(classes, at, 'cm-bq'));
+          else
+            lineRange(node.from, node.to, (at, first, last) => {
+              add(classes, at, 'cm-bq', 'cm-callout', `cm-callout-${marker[1].toLowerCase()}`);
+              if (first) add(classes, at, 'cm-callout-head', 'cm-callout-first');
+              if (last) add(classes, at, 'cm-callout-last');
+            });
+        }
+      },
+    });
+  }
+}
+
+function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+  const classes: Classes = new Map();
+  if (live) {
+    frontmatter(view, classes);
+    if (isFeatureOn('directives', dialect)) directives(view, classes);
+  }
+  fromTree(view, classes, live, isFeatureOn('callouts', dialect));
+  const builder = new RangeSetBuilder<Decoration>();
+  for (const at of [...classes.keys()].sort((a, b) => a - b))
+    builder.add(at, at, Decoration.line({ class: [...new Set(classes.get(at))].join(' ') }));
+  return builder.finish();
+}
+
+function lineClassesPlugin(live: boolean, dialect: SiteDialect | null) {
+  return ViewPlugin.fromClass(
+    class {
+      decorations: DecorationSet;
+      constructor(view: EditorView) {
+        this.decorations = build(view, live, dialect);
+      }
+      update(u: ViewUpdate) {
+        const reconfigured = u.transactions.some((tr) => tr.reconfigured);
+        if (u.docChanged || u.viewportChanged || reconfigured || syntaxTree(u.startState) !== syntaxTree(u.state))
+          this.decorations = build(u.view, live, dialect);
+      }
+    },
+    { decorations: (p) => p.decorations },
+  );
+}
+
+/// The classes of live and reading modes: the whole set.
+export const liveLineClasses = (dialect: SiteDialect | null): Extension => lineClassesPlugin(true, dialect);
+
+/// Source mode: code lines only.
+export const sourceLineClasses = (): Extension => lineClassesPlugin(false, null);
