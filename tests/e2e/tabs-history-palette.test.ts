@@ -1,6 +1,6 @@
 // Walking the visited files with Alt+Left and Alt+Right, and running a command from the palette.
 import { rm } from 'node:fs/promises';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { openFromTree, openTabs, state, until, type Tabs, tabsPagePerTest } from './tabs-page';
 
 // Each test starts its own host and page; a busy machine needs more than the default time.

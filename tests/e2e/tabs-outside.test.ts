@@ -2,9 +2,9 @@
 // with unsaved edits asks which version to keep, renames and deletions carry the tabs along,
 // and README.md and readme.md stay two files.
 import { readFile, rename, rm, writeFile } from 'node:fs/promises';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { argsOf } from './app-page';
-import { afterReread, openFromTree, openTabs, readsOf, settled, state, tabOf, textOf, typeAtEnd, until, type Tabs, , tabsPagePerTest } from './tabs-page';
+import { afterReread, openFromTree, openTabs, readsOf, settled, state, tabOf, textOf, typeAtEnd, until, type Tabs, tabsPagePerTest } from './tabs-page';
 
 // Each test starts its own host and page; a busy machine needs more than the default time.
 vi.setConfig({ testTimeout: 90_000 });

@@ -2,7 +2,7 @@
 // line endings kept, a failed save that keeps the text, closing that writes first, reopening,
 // and the window's close that saves before the window goes.
 import { chmod, readFile, rm } from 'node:fs/promises';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { argsOf, routeCommands, sleep } from './app-page';
 import { openFromTree, openTabs, state, tabOf, textOf, typeAtEnd, until, type Tabs, tabsPagePerTest } from './tabs-page';
 

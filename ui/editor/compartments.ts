@@ -1,4 +1,4 @@
-import { Compartment, EditorState, type Extension } from '@codemirror/state';
+import { Compartment, EditorState, type Extension, type StateEffect } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { indentUnit } from '@codemirror/language';
 import type { EditorMode } from '../core/state.svelte';
@@ -53,4 +53,43 @@ export const spellAttribute: Extension = EditorView.contentAttributes.of({ spell
 /// A tab with tab size 4, or two spaces.
 export function indentConfig(withTabs: boolean): Extension {
   return withTabs ? [indentUnit.of('\t'), EditorState.tabSize.of(4)] : indentUnit.of('  ');
+}
+
+// The reconfigurations the host dispatches: a parked state keeps the configuration it had, so
+// a shown note, a mode switch and a change of the site's features each bring the compartments
+// that follow them up to date.
+
+/// The compartments that follow the editor mode and the site's features.
+export function modeEffects(mode: EditorMode, dialect: SiteDialect | null): StateEffect<unknown>[] {
+  return [
+    modeCompartment.reconfigure(modeConfig(mode)),
+    commentsCompartment.reconfigure(commentsConfig(mode, dialect)),
+    lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect)),
+  ];
+}
+
+/// The compartments that follow the site's features.
+export function dialectEffects(mode: EditorMode, dialect: SiteDialect | null): StateEffect<unknown>[] {
+  return [
+    commentsCompartment.reconfigure(commentsConfig(mode, dialect)),
+    unrenderedCompartment.reconfigure(unrenderedConfig(dialect)),
+    lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect)),
+  ];
+}
+
+export const brokenLinksEffect = () => brokenLinksCompartment.reconfigure(brokenLinksConfig());
+export const spellAttributeEffect = () => spellAttributeCompartment.reconfigure(spellAttribute);
+export const indentEffect = (withTabs: boolean) => indentCompartment.reconfigure(indentConfig(withTabs));
+
+/// Every shared compartment, for a note shown again after it was parked.
+export function showEffects(mode: EditorMode, dialect: SiteDialect | null, withTabs: boolean): StateEffect<unknown>[] {
+  return [
+    modeCompartment.reconfigure(modeConfig(mode)),
+    commentsCompartment.reconfigure(commentsConfig(mode, dialect)),
+    unrenderedCompartment.reconfigure(unrenderedConfig(dialect)),
+    brokenLinksEffect(),
+    lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect)),
+    // The indent setting may have changed while this file was parked.
+    indentEffect(withTabs),
+  ];
 }

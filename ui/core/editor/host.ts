@@ -13,22 +13,7 @@ import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
 import { openFindBarPanel } from '../../editor/find-bar';
-import {
-  brokenLinksCompartment,
-  brokenLinksConfig,
-  commentsCompartment,
-  commentsConfig,
-  indentCompartment,
-  indentConfig,
-  lineClassesCompartment,
-  lineClassesConfig,
-  modeCompartment,
-  modeConfig,
-  spellAttribute,
-  spellAttributeCompartment,
-  unrenderedCompartment,
-  unrenderedConfig,
-} from '../../editor/compartments';
+import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
 import { EditorFiles } from './files';
 import { Autosave } from './autosave';
 import { settings } from '../../prefs/settings.svelte';
@@ -289,13 +274,7 @@ function reconfigureForShow(path: string) {
   const d = dialect();
   view.dispatch({
     effects: [
-      modeCompartment.reconfigure(modeConfig(mode)),
-      commentsCompartment.reconfigure(commentsConfig(mode, d)),
-      unrenderedCompartment.reconfigure(unrenderedConfig(d)),
-      brokenLinksCompartment.reconfigure(brokenLinksConfig()),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode, d)),
-      // The indent setting may have changed while this file was parked.
-      indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)),
+      ...showEffects(mode, d, settings.indentWithTabs),
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(path), d)),
     ],
   });
@@ -518,9 +497,7 @@ export function applyEditorMode(mode: EditorMode, path: string | null = currentP
   view.dispatch({
     effects: [
       livePreview.reconfigure(mode === 'source' ? [] : livePreviewStack(files.context(key), dialect())),
-      modeCompartment.reconfigure(modeConfig(mode)),
-      commentsCompartment.reconfigure(commentsConfig(mode, dialect())),
-      lineClassesCompartment.reconfigure(lineClassesConfig(mode, dialect())),
+      ...modeEffects(mode, dialect()),
     ],
   });
 }
@@ -541,11 +518,7 @@ export function refreshSiteFeatures() {
   const livePreview = files.livePreview.get(key);
   if (!livePreview) return;
   const d = dialect();
-  const effects = [
-    commentsCompartment.reconfigure(commentsConfig(app.editorMode, d)),
-    unrenderedCompartment.reconfigure(unrenderedConfig(d)),
-    lineClassesCompartment.reconfigure(lineClassesConfig(app.editorMode, d)),
-  ];
+  const effects = dialectEffects(app.editorMode, d);
   if (app.editorMode !== 'source') effects.push(livePreview.reconfigure(livePreviewStack(files.context(key), d)));
   view!.dispatch({ effects });
 }
@@ -553,18 +526,18 @@ export function refreshSiteFeatures() {
 /// New broken-link marks (after the notes index was reloaded).
 export function refreshBrokenLinks() {
   if (!viewShowsCurrent() || !files.livePreview.has(currentPath!)) return;
-  view!.dispatch({ effects: brokenLinksCompartment.reconfigure(brokenLinksConfig()) });
+  view!.dispatch({ effects: brokenLinksEffect() });
 }
 
 export function refreshSpellAttribute() {
   if (!view || viewPath === null || !files.livePreview.has(viewPath)) return;
-  view.dispatch({ effects: spellAttributeCompartment.reconfigure(spellAttribute) });
+  view.dispatch({ effects: spellAttributeEffect() });
 }
 
 /// Applies the `indentWithTabs` setting to the shown note (parked notes take it when shown).
 export function refreshIndentUnit() {
   if (!view || viewPath === null || !files.livePreview.has(viewPath)) return;
-  view.dispatch({ effects: indentCompartment.reconfigure(indentConfig(settings.indentWithTabs)) });
+  view.dispatch({ effects: indentEffect(settings.indentWithTabs) });
 }
 
 // ---------------------------------------------------------------------------------------------
