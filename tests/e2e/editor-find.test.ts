@@ -1,12 +1,20 @@
 // The find bar in Chromium: searching from the origin, the count, the toggles, the keys of both
 // fields and the scroll corrections while the layout above a match settles.
 
-import { describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, harnessPerTest } from './editor-harness';
+import { h, info, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
 
+// One test reopens its page with a fake clock, so the file keeps the harness in its own hands.
+let harness: Harness;
 let page: Page;
-harnessPerTest((harness) => (page = harness.page));
+beforeAll(() => startHarness(), 120_000);
+beforeEach(async () => {
+  harness = await openHarness();
+  page = harness.page;
+});
+afterEach(() => harness?.close());
+afterAll(() => stopHarness());
 
 type FindState = { count: string; countNone: boolean; find: string; replace: string; replaceShown: boolean; focus: string; on: string[] };
 const state = () => h<FindState>(page, 'findState');

@@ -3,7 +3,7 @@
 
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { describe, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { openFromTree, openTabs, typeAtEnd, type Tabs, tabsPagePerTest } from './tabs-page';
 
 let t: Tabs | null = null;
