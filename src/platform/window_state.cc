@@ -11,6 +11,7 @@
 #include "shell/text_helpers.h"
 #include "vault/note_io.h"
 #include "vault/yaml_scalar.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -52,7 +53,7 @@ std::optional<Geometry> parse_window_state(std::string_view text) {
       repeated = true;
     return true;
   };
-  json value = json::parse(text.begin(), text.end(), watch, false);
+  json value = parse_json_or_discarded(text, watch);
   if (value.is_discarded() || repeated) return std::nullopt;
 
   const json *x, *y, *w, *h, *m;

@@ -8,12 +8,13 @@
 
 #include "project/source/file_read.h"
 #include "project/source/unicode_chars.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
 
 std::optional<nlohmann::json> parse_json(std::string_view text) {
-  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  auto value = parse_json_or_discarded(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
