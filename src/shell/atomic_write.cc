@@ -247,33 +247,43 @@ std::expected<void, IoError> rename_noted(const std::filesystem::path& from, con
   return {};
 }
 
-std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+std::expected<void, IoError> rename_noreplace_at(int from_dir, const char* from, int to_dir, const char* to) {
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error();
   int unsupported = errno;
   struct stat st;
-  if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::unexpected(io_error_from(unsupported));
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    return std::unexpected(io_error_from(unsupported));
   // link() fails with EEXIST on a taken name, as the rename would; a link at `from` is linked
   // itself, not its target.
-  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
-  if (::unlink(from.c_str()) != 0) {
+  if (::linkat(from_dir, from, to_dir, to, 0) != 0) return last_error();
+  if (::unlinkat(from_dir, from, 0) != 0) {
     auto err = io_error_from(errno);
-    ::unlink(to.c_str());
+    ::unlinkat(to_dir, to, 0);
     return std::unexpected(err);
   }
   return {};
 }
 
+std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return rename_noreplace_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+std::expected<void, IoError> rename_noted_noreplace_at(int from_dir, const char* from, const std::filesystem::path& from_shown,
+                                                       int to_dir, const char* to, const std::filesystem::path& to_shown) {
+  note_own_write(from_shown, FileState{FileState::Kind::Any});
+  note_own_write(to_shown, FileState{FileState::Kind::Any});
+  auto moved = rename_noreplace_at(from_dir, from, to_dir, to);
+  note_own_write(from_shown, file_state(from_shown));
+  // A name that was taken holds someone else's entry: vouching for it would hide their change.
+  if (moved || moved.error().code != EEXIST) note_own_write(to_shown, file_state(to_shown));
+  else forget_own_write(to_shown);
+  return moved;
+}
+
 std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) {
-  note_own_write(from, FileState{FileState::Kind::Any});
-  note_own_write(to, FileState{FileState::Kind::Any});
-  auto moved = rename_noreplace(from, to);
-  note_own_write(from, file_state(from));
-  // A name that was taken holds someone else's entry: vouching for it would hide their change.
-  if (moved || moved.error().code != EEXIST) note_own_write(to, file_state(to));
-  else forget_own_write(to);
-  return moved;
+  return rename_noted_noreplace_at(AT_FDCWD, from.c_str(), from, AT_FDCWD, to.c_str(), to);
 }
 
 std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view entry,

@@ -59,6 +59,13 @@ std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from,
 std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to);
 
+/// rename_noreplace of the entry `from` of the folder `from_dir` to `to` of `to_dir`.
+std::expected<void, IoError> rename_noreplace_at(int from_dir, const char* from, int to_dir, const char* to);
+
+/// rename_noreplace_at, with both entries noted as own writes under their `shown` paths.
+std::expected<void, IoError> rename_noted_noreplace_at(int from_dir, const char* from, const std::filesystem::path& from_shown,
+                                                       int to_dir, const char* to, const std::filesystem::path& to_shown);
+
 /// What the own-write table expects a path to hold.
 struct FileState {
   enum class Kind { Any, Missing, Folder, File } kind = Kind::Missing;

@@ -143,4 +143,15 @@ std::expected<void, IoError> create_beneath(const fs::path& canonical, std::stri
   return create_file_atomic_at(folder->get(), canonical.filename().native(), canonical, bytes, options);
 }
 
+std::expected<void, IoError> rename_beneath(const fs::path& from, const fs::path& to, bool noted) {
+  auto from_dir = open_parent_beneath(from);
+  if (!from_dir) return std::unexpected(from_dir.error());
+  auto to_dir = open_parent_beneath(to);
+  if (!to_dir) return std::unexpected(to_dir.error());
+  const std::string from_name = from.filename().native();
+  const std::string to_name = to.filename().native();
+  if (noted) return rename_noted_noreplace_at(from_dir->get(), from_name.c_str(), from, to_dir->get(), to_name.c_str(), to);
+  return rename_noreplace_at(from_dir->get(), from_name.c_str(), to_dir->get(), to_name.c_str());
+}
+
 }  // namespace wexa

@@ -64,4 +64,9 @@ std::expected<bool, IoError> write_beneath(const std::filesystem::path& canonica
 std::expected<void, IoError> create_beneath(const std::filesystem::path& canonical, std::string_view bytes,
                                             const WriteOptions& options = {});
 
+/// rename_noreplace (`noted`: rename_noted_noreplace) of `from` to `to`, both in the open
+/// project, relative to their folders opened beneath it.
+std::expected<void, IoError> rename_beneath(const std::filesystem::path& from, const std::filesystem::path& to,
+                                            bool noted);
+
 }  // namespace wexa

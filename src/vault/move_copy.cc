@@ -11,6 +11,7 @@
 
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/entry_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
@@ -60,7 +61,7 @@ bool is_free(const fs::path& candidate) { return !entry_exists(candidate); }
 std::expected<fs::path, std::string> move_to_free_name(const fs::path& from, const std::string& stem,
                                                        const std::function<fs::path(std::size_t)>& series) {
   return claim_free_name(
-      stem, series, is_free, [&](const fs::path& to) { return rename_noreplace(from, to); },
+      stem, series, is_free, [&](const fs::path& to) { return rename_beneath(from, to, /*noted=*/false); },
       [&](const IoError& error, const fs::path&) { return io_error_text(error, from); });
 }
 
