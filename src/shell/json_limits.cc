@@ -5,15 +5,6 @@
 namespace wexa {
 namespace {
 
-template <class J>
-bool deeper(const J& value, int limit) {
-  if (!value.is_structured()) return false;
-  if (limit <= 0) return true;
-  for (const auto& item : value)
-    if (deeper(item, limit - 1)) return true;
-  return false;
-}
-
 std::string without_tag(std::string what) {
   // The reader's own tag ("[json.exception.parse_error.101] ") means nothing to the user.
   if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
@@ -60,8 +51,5 @@ json parse_json_or_discarded(std::string_view text, const json::parser_callback_
   if (!value) return json(json::value_t::discarded);
   return std::move(*value);
 }
-
-bool nests_deeper_than(const json& value, int limit) { return deeper(value, limit); }
-bool nests_deeper_than(const ordered_json& value, int limit) { return deeper(value, limit); }
 
 }  // namespace wexa

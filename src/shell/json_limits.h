@@ -36,9 +36,4 @@ std::expected<json, std::string> parse_json_bounded(std::string_view text,
 /// The same, answering a discarded value on any failure (for readers with one unreadable rule).
 json parse_json_or_discarded(std::string_view text, const json::parser_callback_t& watch = nullptr);
 
-/// True when `value` nests deeper than `limit` levels; looks no deeper than needed and recurses
-/// at most `limit` + 1 levels.
-bool nests_deeper_than(const json& value, int limit = kMaxNesting);
-bool nests_deeper_than(const ordered_json& value, int limit = kMaxNesting);
-
 }  // namespace wexa

@@ -63,8 +63,6 @@ TEST(JsonLimits, FilesNestingPastTheLimitReadAsUnreadable) {
             "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
             "expected string literal");
   EXPECT_EQ(parse_json_bounded("[1e400]").error(), "number overflow parsing '1e400'");
-  EXPECT_FALSE(nests_deeper_than(json::parse(nested(kMaxNesting))));
-  EXPECT_TRUE(nests_deeper_than(json::parse(nested(kMaxNesting + 1))));
 }
 
 }  // namespace
