@@ -80,14 +80,13 @@ std::expected<UniqueFd, IoError> open_beneath(const fs::path& canonical, int fla
   return UniqueFd(fd);
 }
 
-std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, bool make_missing) {
-  auto where = root_and_rest(canonical);
-  if (!where || where->second == ".") return std::unexpected(io_error_from(EXDEV));
-  const fs::path folder = where->second.parent_path();
+std::expected<UniqueFd, IoError> open_folder_beneath(const fs::path& folder, bool make_missing) {
+  auto where = root_and_rest(folder);
+  if (!where) return std::unexpected(io_error_from(EXDEV));
   auto root = open_root(where->first);
   if (!root) return root;
   if (!make_missing) {
-    int fd = openat2_raw(root->get(), folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    int fd = openat2_raw(root->get(), where->second.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) return std::unexpected(io_error_from(errno));
     return UniqueFd(fd);
   }
@@ -96,7 +95,7 @@ std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, 
   int start = openat2_raw(root->get(), ".", O_RDONLY | O_DIRECTORY, 0);
   if (start < 0) return std::unexpected(io_error_from(errno));
   UniqueFd current(start);
-  for (const auto& part : folder) {
+  for (const auto& part : where->second) {
     if (part.empty() || part == ".") continue;
     if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
       return std::unexpected(io_error_from(errno));
@@ -105,6 +104,12 @@ std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, 
     current = UniqueFd(next);
   }
   return current;
+}
+
+std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, bool make_missing) {
+  auto where = root_and_rest(canonical);
+  if (!where || where->second == ".") return std::unexpected(io_error_from(EXDEV));
+  return open_folder_beneath(canonical.parent_path(), make_missing);
 }
 
 std::expected<std::string, std::string> read_beneath(const fs::path& canonical, std::size_t limit) {

@@ -42,6 +42,10 @@ class UniqueFd {
 /// holds it), ENOENT when a part is gone; `flags` as for open(2).
 std::expected<UniqueFd, IoError> open_beneath(const std::filesystem::path& canonical, int flags, mode_t mode = 0);
 
+/// The folder `folder` (a real path in the open project) opened as open_beneath does; with
+/// `make_missing`, folders missing on the way are made, each one beneath the last.
+std::expected<UniqueFd, IoError> open_folder_beneath(const std::filesystem::path& folder, bool make_missing = false);
+
 /// The folder holding `canonical`, opened as open_beneath does (for the *_at writers). With
 /// `make_missing`, folders missing on the way are made, each one beneath the last.
 std::expected<UniqueFd, IoError> open_parent_beneath(const std::filesystem::path& canonical,

@@ -85,7 +85,16 @@ Result write_binary_file(std::string_view vault, std::string_view rel_dir, std::
   // Confined before anything is made: a folder link leading out ends here.
   auto folder = confine_new_path(*root, *joined);
   if (!folder) return fail(folder.error());
-  auto stored = write_unique_file(*folder, name, bytes);
+  // The folder is made and opened beneath the project, and the file made relative to it.
+  const fs::path where = *folder;
+  auto stored = write_unique_file(where, name, bytes, [&where]() -> int {
+    auto fd = open_folder_beneath(where, /*make_missing=*/true);
+    if (!fd) {
+      errno = leads_out(fd.error()) ? EXDEV : fd.error().code;
+      return -1;
+    }
+    return fd->release();
+  });
   if (!stored) return fail(stored.error());
   return json(std::move(*stored));
 }
