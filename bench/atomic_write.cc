@@ -1,6 +1,9 @@
 // Figures for the one file writer: a 20 KB note saved with new bytes and with equal bytes,
-// beside a plain open/write/fsync/close and a plain read of the same bytes.
-// Aim: new bytes within 1.5x the plain write; equal bytes no dearer than one read.
+// beside a plain open/write/fsync/close and a plain read of the same bytes, and a note of the
+// open project saved the way note saves go: its folder opened beneath the project's folder
+// (openat2), the temp made and renamed relative to that descriptor.
+// Aim: new bytes within 1.5x the plain write; equal bytes no dearer than one read; the save
+// beneath the project within 10% of the path-based save.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 
 #include "shell/atomic_write.h"
 #include "tests/support/temp_dir.h"
+#include "vault/beneath.h"
+#include "vault/gate.h"
 
 namespace {
 
@@ -64,6 +69,9 @@ int main() {
   std::printf("20 KB note, %d rounds each, in %s\n", kRounds, dir.path().c_str());
   report("write_file_atomic, new bytes", measure([&](int i) { (void)wexa::write_file_atomic(note, i % 2 ? a : b); }));
   report("write_file_atomic, equal bytes", measure([&](int) { (void)wexa::write_file_atomic(note, a); }));
+  wexa::set_open_project(dir.path(), std::nullopt);
+  report("write_beneath, new bytes", measure([&](int i) { (void)wexa::write_beneath(note, i % 2 ? a : b); }));
+  report("write_beneath, equal bytes", measure([&](int) { (void)wexa::write_beneath(note, a); }));
   report("plain open/write/fsync/close", measure([&](int i) { plain_write(plain, i % 2 ? a : b); }));
   std::string sink;
   report("plain read of the note", measure([&](int) { plain_read(plain, sink); }));

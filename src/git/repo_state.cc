@@ -12,6 +12,7 @@
 #include "shell/result.h"
 #include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -75,7 +76,7 @@ std::optional<Marker> parse_pull_marker(std::string_view text) {
       duplicate = true;
     return true;
   };
-  json value = json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
+  json value = parse_json_or_discarded(text, watch);
   if (value.is_discarded() || duplicate) return std::nullopt;
 
   auto text_of = [](const json& v) -> std::optional<std::string> {

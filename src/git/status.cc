@@ -6,9 +6,11 @@
 #include <future>
 
 #include "git/runner.h"
-#include "shell/unicode_chars.h"
+#include "shell/atomic_write.h"
 #include "shell/text_helpers.h"
+#include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
+#include "shell/text_helpers.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -60,6 +62,8 @@ bool is_media_file(std::string_view path) {
 
 void add_change(GitStatus& status, const ContentPrefixes& prefixes, std::string_view xy, std::string_view path,
                 std::optional<std::string> orig = std::nullopt, const char* word = nullptr) {
+  // A save in progress, or one killed halfway, is nothing to publish.
+  if (is_atomic_temp_path(path)) return;
   GitChange change;
   change.path = std::string(path);
   change.status = word != nullptr ? word : change_status_word(xy);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "git/repo_state.h"
+#include "shell/atomic_write.h"
 #include "shell/unicode_chars.h"
 #include "vault/gate.h"
 
@@ -19,6 +20,35 @@ std::expected<void, std::string> finish_step(std::string& log, std::string_view 
   if (!text.empty()) log += fmt::format("[{}] {}\n", step, text);
   if (run->code != 0) return std::unexpected(fmt::format("{} failed:\n{}", step, text));
   return {};
+}
+
+// The atomic write's temp files under the work tree that `git add -A` would stage (untracked
+// or changed, not ignored), as paths from the top. A killed save leaves them behind; they are
+// never content.
+std::vector<std::string> own_temp_files(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  auto listed = git_stdout_if_ok(root, {"ls-files", "-z", "--others", "--modified", "--exclude-standard", "--full-name",
+                                        "--", ":/"});
+  if (!listed) return out;
+  std::string_view rest = *listed;
+  while (!rest.empty()) {
+    auto end = rest.find('\0');
+    auto path = rest.substr(0, end);
+    if (is_atomic_temp_path(path)) out.emplace_back(path);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+// Pathspecs (for --pathspec-from-file, NUL-separated) leaving out `temps`, after `positive`.
+std::string with_temps_left_out(std::string positive, const std::vector<std::string>& temps) {
+  for (const auto& t : temps) {
+    positive += ":(top,exclude,literal)";
+    positive += t;
+    positive += '\0';
+  }
+  return positive;
 }
 
 }  // namespace
@@ -35,12 +65,20 @@ std::expected<void, std::string> run_git_step(GitStepContext& context, std::stri
 std::expected<void, std::string> commit_paths(std::string& log, const std::filesystem::path& root,
                                               const std::string& message, const std::vector<std::string>& paths) {
   std::string input;
+  std::string add_input;
   for (const auto& p : paths) {
     // A NUL would split one chosen path into two pathspecs.
     if (p.find('\0') != std::string::npos)
       return std::unexpected(std::string("A path to publish holds a NUL character. Nothing changed."));
+    if (is_atomic_temp_path(p)) continue;
     input += p;
     input += '\0';
+    add_input += ":(top,literal)" + p;
+    add_input += '\0';
+  }
+  if (input.empty()) {
+    log += "[commit] skipped (nothing selected)\n";
+    return {};
   }
   // The paths are relative to the top of the work tree, while --pathspec-from-file reads them
   // relative to git's working folder: a site in a subfolder would match nothing.
@@ -48,11 +86,12 @@ std::expected<void, std::string> commit_paths(std::string& log, const std::files
   std::filesystem::path top = root;
   if (auto up = git_stdout_if_ok(root, {"rev-parse", "--show-cdup"}); up && !up->empty())
     top = (root / *up).lexically_normal();
-  GitStepContext context{top, std::move(input), log};
-  if (auto added = run_git_step(context, "add",
-                                {"--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"});
+  // A chosen folder would take its temp files along: they are left out by name.
+  GitStepContext adding{top, with_temps_left_out(std::move(add_input), own_temp_files(top)), log};
+  if (auto added = run_git_step(adding, "add", {"add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"});
       !added)
     return added;
+  GitStepContext context{top, std::move(input), log};
   return run_git_step(context, "commit",
                       {"--literal-pathspecs", "commit", "-m", message, "--only", "--pathspec-from-file=-",
                        "--pathspec-file-nul"});
@@ -82,7 +121,15 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
   std::string log;
 
   if (!only) {
-    if (auto r = run_sync_step(log, root, "add", {"add", "-A"}); !r) return std::unexpected(r.error());
+    const auto temps = own_temp_files(root);
+    if (temps.empty()) {
+      if (auto r = run_sync_step(log, root, "add", {"add", "-A"}); !r) return std::unexpected(r.error());
+    } else {
+      // ":/" is the whole work tree, as a plain `add -A` stages it.
+      GitStepContext adding{root, with_temps_left_out(std::string(":/") + '\0', temps), log};
+      if (auto r = run_git_step(adding, "add", {"add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"}); !r)
+        return std::unexpected(r.error());
+    }
     auto staged = run_git(root, {"diff", "--cached", "--quiet"});
     if (!staged) return std::unexpected(staged.error());
     if (staged->code == 0) {

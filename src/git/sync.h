@@ -31,7 +31,9 @@ std::expected<void, std::string> run_git_step(GitStepContext& context, std::stri
 
 /// Stages every change of exactly `paths` (repository-relative, taken literally, handed over
 /// on stdin) and commits only them, whatever else is staged. Runs at the work tree's top,
-/// where git resolves such paths. Fails with the "add" or "commit" step's sentence.
+/// where git resolves such paths. The atomic write's temp files are never staged, neither named
+/// nor inside a named folder; with nothing else named the commit is skipped. Fails with the
+/// "add" or "commit" step's sentence.
 std::expected<void, std::string> commit_paths(std::string& log, const std::filesystem::path& root,
                                               const std::string& message, const std::vector<std::string>& paths);
 

@@ -161,3 +161,34 @@ TEST(GitSync, ArgumentAndGateErrorsComeBeforeAnyGitRun) {
 
 }  // namespace
 }  // namespace wexa
+
+namespace wexa {
+namespace {
+
+TEST(GitSync, NeverStagesOrListsTheAtomicWritesTempFiles) {
+  GitRepos repos;
+  repos.sh(repos.a(), "mkdir -p blog && printf 't\\n' > .n.md.4242.7.tmp && printf 't\\n' > blog/.p.md.4242.8.tmp && "
+                      "printf 'p\\n' > blog/p.md && printf 'user\\n' > .a.md.tmp && printf 'edit\\n' >> a.md");
+  auto status = dispatch("git_status", {{"root", repos.a().string()}, {"content", nullptr}});
+  ASSERT_TRUE(status) << status.error();
+  const std::string listed = status->dump();
+  EXPECT_EQ(listed.find(".4242."), std::string::npos) << listed;
+  EXPECT_NE(listed.find(".a.md.tmp"), std::string::npos) << listed;
+
+  // A chosen folder does not take its temp file along; a chosen temp alone is nothing to commit.
+  auto chosen = git_sync(repos.a().string(), "blog", std::vector<std::string>{"blog", ".n.md.4242.7.tmp"});
+  ASSERT_TRUE(chosen) << chosen.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git show --name-only --format= main"), "blog/p.md\n");
+  auto only_temp = git_sync(repos.a().string(), "temp", std::vector<std::string>{".n.md.4242.7.tmp"});
+  ASSERT_TRUE(only_temp) << only_temp.error();
+  EXPECT_TRUE(only_temp->starts_with("[commit] skipped (nothing selected)\n")) << *only_temp;
+
+  auto all = git_sync(repos.a().string(), "all", std::nullopt);
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git ls-tree -r --name-only main"), ".a.md.tmp\na.md\nblog/p.md\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain --untracked-files=all"),
+            "?? .n.md.4242.7.tmp\n?? blog/.p.md.4242.8.tmp\n");
+}
+
+}  // namespace
+}  // namespace wexa

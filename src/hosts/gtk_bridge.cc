@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hosts/gtk_scheme.h"
+#include "shell/request_line.h"
 #include "shell/wire.h"
 
 namespace wexa {
@@ -53,14 +54,12 @@ void PageBridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* m
 }
 
 void PageBridge::handle(const std::string& text) {
-  json msg = json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object() || !msg.contains("id") || !msg["id"].is_number() ||
-      !msg.contains("cmd") || !msg["cmd"].is_string())
-    return;
-  json id = msg["id"];
-  std::string cmd = msg["cmd"];
-  json args = msg.contains("args") ? msg["args"] : json::object();
-  route_call(dispatcher_, plugins_, app_, cmd, std::move(args), [this, id](Result r) { answer(id, std::move(r)); });
+  RequestLine request = decode_request_line(text);
+  // Only a numbered call has a pending promise in the page to answer.
+  if (!request.id.is_number()) return;
+  json id = request.id;
+  if (request.error) return answer(id, fail(*request.error));
+  route_call(dispatcher_, plugins_, app_, request.cmd, std::move(request.args), [this, id](Result r) { answer(id, std::move(r)); });
 }
 
 void PageBridge::answer(const json& id, Result result) {

@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "hosts/event_hub.h"
+#include "shell/request_line.h"
 #include "shell/wire.h"
 #include "site/dev_server/dev_server.h"
 
@@ -51,14 +52,12 @@ void answer(httplib::Response& res, const Result& result) {
 }
 
 Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
-  json msg = json::parse(body, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return fail("a request must be one JSON object");
-  if (!msg.contains("cmd") || !msg["cmd"].is_string()) return fail("a request needs a \"cmd\" string");
-  std::string cmd = msg["cmd"];
-  json args = msg.contains("args") ? msg["args"] : json::object();
+  RequestLine request = decode_request_line(body);
+  if (request.problem == RequestProblem::NotAnObject) return fail("a request must be one JSON object");
+  if (request.error) return fail(*request.error);
   auto promise = std::make_shared<std::promise<Result>>();
   auto future = promise->get_future();
-  route_call(dispatcher, plugins, app, cmd, std::move(args), [promise](Result r) { promise->set_value(std::move(r)); });
+  route_call(dispatcher, plugins, app, request.cmd, std::move(request.args), [promise](Result r) { promise->set_value(std::move(r)); });
   return future.get();
 }
 

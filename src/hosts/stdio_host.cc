@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/request_line.h"
 #include "shell/wire.h"
 #include "site/dev_server/dev_server.h"
 
@@ -48,19 +49,13 @@ int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    json msg = json::parse(line, nullptr, false);
-    if (msg.is_discarded() || !msg.is_object()) {
-      write_line(answer_line(nullptr, fail("a request line must be one JSON object")));
+    RequestLine request = decode_request_line(line);
+    if (request.error) {
+      write_line(answer_line(request.id, fail(*request.error)));
       continue;
     }
-    json id = msg.value("id", json());
-    if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
-      write_line(answer_line(id, fail("a request needs a \"cmd\" string")));
-      continue;
-    }
-    std::string cmd = msg["cmd"];
-    json args = msg.value("args", json::object());
-    route_call(dispatcher, plugins, app, cmd, std::move(args), [id](Result r) { write_line(answer_line(id, r)); });
+    json id = std::move(request.id);
+    route_call(dispatcher, plugins, app, request.cmd, std::move(request.args), [id](Result r) { write_line(answer_line(id, r)); });
   }
   dispatcher.drain();
   stop_dev_server_at_exit();

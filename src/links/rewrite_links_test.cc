@@ -175,7 +175,8 @@ TEST(RewriteLinks, WritesNoNoteOutsideTheVault) {
   auto got = rewrite_links(vault.path().string(), "a.md", "b.md");
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ((*got)["changed"], ordered_json::array({(vault / "in.md").string()}));
-  EXPECT_EQ((*got)["skipped"], ordered_json::array({(vault / "ext/out.md").string()}));
+  // The walk never meets the note outside, so it is not even named as skipped.
+  EXPECT_EQ((*got)["skipped"], ordered_json::array());
   EXPECT_EQ(read_file(outside / "out.md"), "[x](../a.md)\n");
 }
 

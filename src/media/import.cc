@@ -13,6 +13,7 @@
 #include "media/white_space.h"
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
+#include "vault/beneath.h"
 #include "vault/data_files.h"
 #include "vault/gate.h"
 
@@ -88,7 +89,7 @@ Result overwrite_image(std::string_view vault, std::string_view path, const std:
   std::error_code ec;
   if (std::filesystem::is_directory(*target, ec) || !is_image_extension(file_extension(target->string())))
     return fail("not an image in the vault");
-  auto written = write_file_atomic(*target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto written = write_beneath(*target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!written) return fail(written.error().text);
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "shell/file_read.h"
 #include "shell/number_text.h"
 #include "shell/text_helpers.h"
+#include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
 namespace wexa {
@@ -55,7 +56,7 @@ std::optional<Geometry> parse_window_state(std::string_view text) {
       repeated = true;
     return true;
   };
-  json value = json::parse(text.begin(), text.end(), watch, false);
+  json value = parse_json_or_discarded(text, watch);
   if (value.is_discarded() || repeated) return std::nullopt;
 
   const json *x, *y, *w, *h, *m;

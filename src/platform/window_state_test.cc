@@ -39,6 +39,10 @@ TEST(WindowStateFile, ReadsBothFormsAndRefusesBadGeometry) {
       {"null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_window_state(c.text), c.want) << c.text;
+  // Nested past the core's limit: unreadable, as any file not ours.
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  EXPECT_EQ(parse_window_state(R"({"x":120,"y":80,"width":1360,"height":860,"maximized":false,"m":)" + deep + "}"),
+            std::nullopt);
 }
 
 TEST(WindowStateFile, WritesTheseExactBytesAndReadsThemBack) {

@@ -5,6 +5,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 
@@ -19,14 +20,16 @@ Result save_crash_report(const std::optional<std::filesystem::path>& data_dir, c
   auto text = read_whole_file(path);
   // A marked file counts as foreign here (the JSON reader itself would skip the mark).
   if (text && !text->starts_with("\xEF\xBB\xBF")) {
-    json stored = json::parse(*text, nullptr, false);
+    json stored = parse_json_or_discarded(*text);
     if (stored.is_array()) reports = std::move(stored);
   }
   reports.insert(reports.begin(), value);
   if (reports.size() > kMaxCrashReports) reports.erase(reports.begin() + kMaxCrashReports, reports.end());
   WriteOptions options;
   options.new_file_mode = 0600;
-  auto written = write_file_atomic(path, pretty_json(reports), options);
+  const std::string stored_text = pretty_json(reports);
+  if (stored_text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The crash report"));
+  auto written = write_file_atomic(path, stored_text, options);
   if (!written) return fail(written.error().text);
   return nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/app_folders.h"
 #include "shell/atomic_write.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -26,16 +27,6 @@ std::string_view without_boms(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-// The reader's own sentence, without its "[json.exception.parse_error.101] " tag.
-std::string parse_error_text(const json::parse_error& e) {
-  std::string_view what = e.what();
-  if (what.starts_with('[')) {
-    auto close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return std::string(what);
-}
 
 std::int64_t now_seconds() {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -78,11 +69,9 @@ Result prefs_get(const std::optional<std::filesystem::path>& data_dir) {
   if (!text) return fail(text.error().text);
   std::string_view body = without_boms(*text);
   if (is_blank(body)) return json::object();
-  try {
-    return json::parse(body);
-  } catch (const json::parse_error& e) {
-    return fail(parse_error_text(e));
-  }
+  auto value = parse_json_bounded(body);
+  if (!value) return fail(value.error());
+  return std::move(*value);
 }
 
 Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const json& value) {
@@ -99,7 +88,7 @@ Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const jso
   if (text) {
     std::string_view body = without_boms(*text);
     if (!is_blank(body)) {
-      stored = json::parse(body, nullptr, false);
+      stored = parse_json_or_discarded(body);
       if (stored.is_discarded()) {
         // Keep the user's damaged text beside the new file instead of writing over it.
         auto aside = *dir / fmt::format("{}.unreadable-{}", kPrefsName, now_seconds());
@@ -115,7 +104,9 @@ Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const jso
   }
   WriteOptions options;
   options.new_file_mode = 0600;
-  auto written = write_file_atomic(path, pretty_json(stored), options);
+  const std::string stored_text = pretty_json(stored);
+  if (stored_text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The settings file"));
+  auto written = write_file_atomic(path, stored_text, options);
   if (!written) return fail(written.error().text);
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
+#include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
 namespace wexa {
@@ -57,8 +58,9 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   if (!folder) return fail(folder.error());
   WriteOptions options;
   options.new_file_mode = 0600;
-  auto written = write_file_atomic(*folder / recovery_entry_name(it->get_ref<const std::string&>()),
-                                   pretty_json(value), options);
+  const std::string text = pretty_json(value);
+  if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
+  auto written = write_file_atomic(*folder / recovery_entry_name(it->get_ref<const std::string&>()), text, options);
   if (!written) return fail(written.error().text);
   return nullptr;
 }
@@ -79,7 +81,7 @@ Result list_recovery_data(const std::optional<std::filesystem::path>& data_dir) 
     auto text = read_whole_file(it->path());
     if (!text) continue;
     // The reader skips one leading byte-order mark itself.
-    json entry = json::parse(*text, nullptr, false);
+    json entry = parse_json_or_discarded(*text);
     if (!entry.is_object() || !is_nonempty_text(entry, "originalPath") || !is_nonempty_text(entry, "vault")) continue;
     auto content = entry.find("content");
     if (content == entry.end() || !content->is_string()) continue;

@@ -22,6 +22,7 @@
 #include "shell/text_helpers.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -104,17 +105,11 @@ Checked read_and_check(const fs::path& path, std::string_view file) {
           file)};
     start = end + 1;
   }
-  json value;
-  try {
-    value = json::parse(text);
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    // The reader's own tag ("[json.exception.parse_error.101] ") means nothing to the user.
-    if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
-      what.erase(0, close + 2);
-    return Problem{
-        fmt::format("{} is not valid JSON ({}). Wexa is using defaults and has left the file alone.", file, what)};
-  }
+  auto parsed = parse_json_bounded(text);
+  if (!parsed)
+    return Problem{fmt::format("{} is not valid JSON ({}). Wexa is using defaults and has left the file alone.", file,
+                               parsed.error())};
+  json value = std::move(*parsed);
   if (!value.is_object())
     return Problem{fmt::format(
         "{} is valid JSON but not an object, so Wexa cannot read it. Wexa is using defaults and has left the file "
@@ -195,6 +190,7 @@ Result write_wexa_json(std::string_view vault, std::string_view rel_path, const 
   const bool folder_existed = entry_exists(path->parent_path());
   object["schemaVersion"] = 1;
   const std::string text = object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store(rel_path));
   auto written = write_file_atomic(*path, text);
   if (!written) return fail(written.error().text);
   {

@@ -18,6 +18,7 @@
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -61,7 +62,7 @@ std::optional<std::string> package_manager_of_package_json(SiteFiles& files, con
   if (!text) return std::nullopt;
   std::string_view body = *text;
   while (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  auto doc = nlohmann::json::parse(body, nullptr, false);
+  auto doc = parse_json_or_discarded(body);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   auto member = doc.find("packageManager");
   if (member == doc.end() || !member->is_string()) return std::nullopt;

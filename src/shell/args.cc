@@ -109,11 +109,41 @@ std::expected<json, std::string> decode_value(ArgKind kind, const json& v) {
   return std::unexpected(std::string("unknown argument kind"));
 }
 
+// The argument keys that name files and folders. Every layer below takes a path as a C string,
+// so a NUL inside one silently cuts it short and a command acts on a file the caller did not name.
+constexpr std::string_view kPathKeys[] = {
+    "componentsDir", "destDir", "dir",     "extension",   "folder",       "from",   "indexFileName",
+    "name",          "nameHint", "newName", "newRel",      "newSlug",      "oldRel", "only",
+    "originalPath",  "path",     "projectRoot", "relDir",  "relPath",      "root",   "slug",
+    "sourceAbs",     "to",       "vault",
+};
+
+bool holds_nul(const json& v) {
+  if (v.is_string()) return v.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (v.is_array() || v.is_object())
+    for (const auto& item : v)
+      if (holds_nul(item)) return true;
+  return false;
+}
+
+// Resolutions carry a path inside each item.
+bool resolution_path_holds_nul(const json& v) {
+  for (const auto& item : v)
+    if (holds_nul(item["path"])) return true;
+  return false;
+}
+
 bool is_optional(ArgKind kind) {
   return kind == ArgKind::OptText || kind == ArgKind::OptBool || kind == ArgKind::OptTextList;
 }
 
 }  // namespace
+
+bool is_path_key(std::string_view key) {
+  for (auto k : kPathKeys)
+    if (k == key) return true;
+  return false;
+}
 
 std::string type_mismatch(const json& found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_found(found), expected);
@@ -141,6 +171,11 @@ std::expected<Args, std::string> decode_args(std::string_view command, const jso
     if (v == nullptr) return wrap(fmt::format("command {} missing required key {}", command, key));
     auto decoded = decode_value(spec.kind, *v);
     if (!decoded) return wrap(decoded.error());
+    const bool text_kind = spec.kind == ArgKind::Text || spec.kind == ArgKind::OptText ||
+                           spec.kind == ArgKind::TextList || spec.kind == ArgKind::OptTextList;
+    if ((text_kind && is_path_key(key) && holds_nul(*decoded)) ||
+        (spec.kind == ArgKind::Resolutions && resolution_path_holds_nul(*decoded)))
+      return std::unexpected(std::string(kPathHoldsNul));
     args.values_[std::string(key)] = std::move(*decoded);
   }
   return args;

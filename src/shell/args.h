@@ -68,8 +68,16 @@ class Args {
   json values_ = json::object();
 };
 
+/// The one answer for a path, name or folder argument holding U+0000, before anything is touched.
+inline constexpr std::string_view kPathHoldsNul = "A path holds a NUL character. Nothing changed.";
+
+/// True for the argument keys that name a file or folder.
+bool is_path_key(std::string_view key);
+
 /// Reads the keys in order; the first failure ends it with
-/// "invalid args `<key>` for command `<command>`: <detail>".
+/// "invalid args `<key>` for command `<command>`: <detail>", or kPathHoldsNul for a text
+/// argument whose key names a path (path, vault, root, relPath, name, folder ...) or a
+/// resolution's path that holds a NUL.
 std::expected<Args, std::string> decode_args(std::string_view command, const json& body,
                                              std::span<const ArgSpec> specs);
 

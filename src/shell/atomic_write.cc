@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -44,9 +45,9 @@ std::atomic<std::uint64_t> g_temp_counter{0};
 
 std::unexpected<IoError> last_error() { return std::unexpected(io_error_from(errno)); }
 
-// True when the regular file at `path` (links followed) holds exactly `bytes`.
-bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// True when the regular file `name` in the folder `dir` (links followed) holds exactly `bytes`.
+bool holds_bytes(int dir, const char* name, std::string_view bytes) {
+  int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size();
@@ -82,16 +83,34 @@ std::expected<void, IoError> make_parent_folders(const std::filesystem::path& pa
   return {};
 }
 
-// ".<name>.<pid>.<counter>.tmp" beside `path`; "wexa-data" stands in for a name that is
-// missing, not UTF-8, or too long to leave room for the suffix.
-std::filesystem::path temp_path_for(const std::filesystem::path& path) {
-  std::string name = path.filename().native();
+// ".<name>.<pid>.<counter>.tmp" for the entry `name`; "wexa-data" stands in for a name that
+// is missing, not UTF-8, or too long to leave room for the suffix.
+std::string temp_name_for(std::string name) {
   std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(next_temp_counter()) + ".tmp";
   if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name) ||
       1 + name.size() + suffix.size() > NAME_MAX)
     name = "wexa-data";
-  return sibling_path(path, "." + name + suffix);
+  return "." + name + suffix;
 }
+
+// The folder a path-based write works in, opened (and made first when missing); its entry
+// name is the path's last part.
+std::expected<int, IoError> open_folder_of(const std::filesystem::path& path) {
+  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    if (auto made = make_parent_folders(path); !made) return std::unexpected(made.error());
+    fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return last_error();
+  return fd;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -104,14 +123,6 @@ std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Makes the new name's entry durable; a folder that cannot be synced (some file systems
-// refuse) leaves the write done, so this never fails the write.
-void sync_folder(const std::filesystem::path& path) {
-  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 struct KeptAttributes {
   mode_t mode;
@@ -119,11 +130,11 @@ struct KeptAttributes {
   gid_t gid;
 };
 
-// Writes, flushes and closes a fresh temp file. On failure the temp is gone again.
-std::expected<void, IoError> fill_temp(const std::filesystem::path& temp, std::string_view bytes, mode_t create_mode,
+// Writes, flushes and closes a fresh temp file in the folder `dir`. On failure the temp is gone again.
+std::expected<void, IoError> fill_temp(int dir, const std::string& temp, std::string_view bytes, mode_t create_mode,
                                        const std::optional<KeptAttributes>& keep) {
   // O_NOFOLLOW: a link planted under the temp name must not redirect the write.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, create_mode);
+  int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, create_mode);
   if (fd < 0) return last_error();
   if (keep) {
     // Owner first: chown may clear set-id bits that the chmod then puts back. Only root can
@@ -134,11 +145,46 @@ std::expected<void, IoError> fill_temp(const std::filesystem::path& temp, std::s
   auto written = write_all(fd, bytes);
   if (written && ::fsync(fd) != 0) written = last_error();
   if (::close(fd) != 0 && written) written = last_error();
-  if (!written) ::unlink(temp.c_str());
+  if (!written) ::unlinkat(dir, temp.c_str(), 0);
   return written;
 }
 
+// The final part of a name the _at writers take: one entry of the folder, no '/'.
+bool is_entry_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 }  // namespace
+
+std::optional<pid_t> atomic_temp_writer(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return std::nullopt;
+  name.remove_suffix(4);
+  // Two runs of digits from the end: the counter, then the pid; a non-empty name before them.
+  auto digits_at_end = [&](std::string_view& rest) -> std::optional<std::string_view> {
+    auto dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    auto run = rest.substr(dot + 1);
+    if (run.empty() || run.size() > 20 || run.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    rest = rest.substr(0, dot);
+    return run;
+  };
+  if (!digits_at_end(name)) return std::nullopt;
+  auto pid = digits_at_end(name);
+  if (!pid || name.size() < 2) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : *pid) {
+    n = n * 10 + static_cast<unsigned>(c - '0');
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return std::nullopt;
+  }
+  if (n == 0) return std::nullopt;
+  return static_cast<pid_t>(n);
+}
+
+bool is_atomic_temp_path(std::string_view path) {
+  auto slash = path.rfind('/');
+  return atomic_temp_writer(slash == std::string_view::npos ? path : path.substr(slash + 1)).has_value();
+}
 
 std::uint64_t next_temp_counter() { return g_temp_counter.fetch_add(1, std::memory_order_relaxed); }
 
@@ -201,100 +247,135 @@ std::expected<void, IoError> rename_noted(const std::filesystem::path& from, con
   return {};
 }
 
-std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+std::expected<void, IoError> rename_noreplace_at(int from_dir, const char* from, int to_dir, const char* to) {
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error();
   int unsupported = errno;
   struct stat st;
-  if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::unexpected(io_error_from(unsupported));
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    return std::unexpected(io_error_from(unsupported));
   // link() fails with EEXIST on a taken name, as the rename would; a link at `from` is linked
   // itself, not its target.
-  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
-  if (::unlink(from.c_str()) != 0) {
+  if (::linkat(from_dir, from, to_dir, to, 0) != 0) return last_error();
+  if (::unlinkat(from_dir, from, 0) != 0) {
     auto err = io_error_from(errno);
-    ::unlink(to.c_str());
+    ::unlinkat(to_dir, to, 0);
     return std::unexpected(err);
   }
   return {};
 }
 
-std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
-                                                    const std::filesystem::path& to) {
-  note_own_write(from, FileState{FileState::Kind::Any});
-  note_own_write(to, FileState{FileState::Kind::Any});
-  auto moved = rename_noreplace(from, to);
-  note_own_write(from, file_state(from));
+std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return rename_noreplace_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+std::expected<void, IoError> rename_noted_noreplace_at(int from_dir, const char* from, const std::filesystem::path& from_shown,
+                                                       int to_dir, const char* to, const std::filesystem::path& to_shown) {
+  note_own_write(from_shown, FileState{FileState::Kind::Any});
+  note_own_write(to_shown, FileState{FileState::Kind::Any});
+  auto moved = rename_noreplace_at(from_dir, from, to_dir, to);
+  note_own_write(from_shown, file_state(from_shown));
   // A name that was taken holds someone else's entry: vouching for it would hide their change.
-  if (moved || moved.error().code != EEXIST) note_own_write(to, file_state(to));
-  else forget_own_write(to);
+  if (moved || moved.error().code != EEXIST) note_own_write(to_shown, file_state(to_shown));
+  else forget_own_write(to_shown);
   return moved;
 }
 
-std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                                               const WriteOptions& options) {
-  if (holds_bytes(path, bytes)) return false;
+std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) {
+  return rename_noted_noreplace_at(AT_FDCWD, from.c_str(), from, AT_FDCWD, to.c_str(), to);
+}
+
+std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view entry,
+                                                  const std::filesystem::path& shown, std::string_view bytes,
+                                                  const WriteOptions& options) {
+  if (!is_entry_name(entry)) return std::unexpected(io_error_from(EINVAL));
+  const std::string name(entry);
+  if (holds_bytes(folder, name.c_str(), bytes)) return false;
 
   // Links followed: the file a link names decides whether it is read-only, and lends the new
   // file its mode and owner. The mode-bit test holds for root too, whom access() never refuses.
   std::optional<KeptAttributes> keep;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::fstatat(folder, name.c_str(), &st, 0) == 0) {
     if ((st.st_mode & 0222) == 0) return std::unexpected(read_only_refusal());
-    if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    if (::faccessat(folder, name.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
       return std::unexpected(read_only_refusal());
     if (S_ISREG(st.st_mode)) keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
 
-  if (auto made = make_parent_folders(path); !made) return std::unexpected(made.error());
-
-  auto temp = temp_path_for(path);
-  if (options.record) note_own_write(temp, FileState{FileState::Kind::Any});
-  if (auto filled = fill_temp(temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
+  const std::string temp = temp_name_for(name);
+  const auto shown_temp = sibling_path(shown, temp);
+  if (options.record) note_own_write(shown_temp, FileState{FileState::Kind::Any});
+  if (auto filled = fill_temp(folder, temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
     return std::unexpected(filled.error());
 
-  // rename() replaces a link at `path` itself rather than writing through it.
+  // renameat() replaces a link at the name itself rather than writing through it.
   if (options.record) {
-    if (auto moved = rename_noted(temp, path); !moved) {
-      ::unlink(temp.c_str());
-      return std::unexpected(moved.error());
-    }
-  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
-    auto err = io_error_from(errno);
-    ::unlink(temp.c_str());
-    return std::unexpected(err);
+    note_own_write(shown, FileState{FileState::Kind::Any});
   }
-  sync_folder(path);
+  int rc = ::renameat(folder, temp.c_str(), folder, name.c_str());
+  int saved = errno;
+  if (options.record) {
+    note_own_write(shown_temp, file_state(shown_temp));
+    note_own_write(shown, file_state(shown));
+  }
+  if (rc != 0) {
+    ::unlinkat(folder, temp.c_str(), 0);
+    return std::unexpected(io_error_from(saved));
+  }
+  // Makes the new name's entry durable; a folder that cannot be synced (some file systems
+  // refuse) leaves the write done, so this never fails the write.
+  ::fsync(folder);
   return true;
+}
+
+std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                               const WriteOptions& options) {
+  auto folder = open_folder_of(path);
+  if (!folder) return std::unexpected(folder.error());
+  FdCloser closer{*folder};
+  return write_file_atomic_at(*folder, path.filename().native(), path, bytes, options);
+}
+
+std::expected<void, IoError> create_file_atomic_at(int folder, std::string_view entry,
+                                                   const std::filesystem::path& shown, std::string_view bytes,
+                                                   const WriteOptions& options) {
+  if (!is_entry_name(entry)) return std::unexpected(io_error_from(EINVAL));
+  const std::string name(entry);
+  const std::string temp = temp_name_for(name);
+  const auto shown_temp = sibling_path(shown, temp);
+  if (options.record) note_own_write(shown_temp, FileState{FileState::Kind::Any});
+  if (auto filled = fill_temp(folder, temp, bytes, options.new_file_mode, std::nullopt); !filled)
+    return std::unexpected(filled.error());
+
+  if (options.record) note_own_write(shown, FileState{FileState::Kind::Any});
+  // The name appears only once the file is whole, and only if nothing holds it yet.
+  int rc = ::renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without RENAME_NOREPLACE: link() fails the same way on a taken name.
+    rc = ::linkat(folder, temp.c_str(), folder, name.c_str(), 0);
+    if (rc == 0) ::unlinkat(folder, temp.c_str(), 0);
+  }
+  int saved = errno;
+  if (rc != 0) ::unlinkat(folder, temp.c_str(), 0);
+  if (options.record) {
+    note_own_write(shown_temp, file_state(shown_temp));
+    // A name that was taken holds someone else's file: vouching for it would hide their change.
+    if (rc == 0) note_own_write(shown, file_state(shown));
+    else forget_own_write(shown);
+  }
+  if (rc != 0) return std::unexpected(io_error_from(saved));
+  ::fsync(folder);
+  return {};
 }
 
 std::expected<void, IoError> create_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                 const WriteOptions& options) {
-  if (auto made = make_parent_folders(path); !made) return std::unexpected(made.error());
-
-  auto temp = temp_path_for(path);
-  if (options.record) note_own_write(temp, FileState{FileState::Kind::Any});
-  if (auto filled = fill_temp(temp, bytes, options.new_file_mode, std::nullopt); !filled)
-    return std::unexpected(filled.error());
-
-  if (options.record) note_own_write(path, FileState{FileState::Kind::Any});
-  // The name appears only once the file is whole, and only if nothing holds it yet.
-  int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // File systems without RENAME_NOREPLACE: link() fails the same way on a taken name.
-    rc = ::link(temp.c_str(), path.c_str());
-    if (rc == 0) ::unlink(temp.c_str());
-  }
-  int saved = errno;
-  if (rc != 0) ::unlink(temp.c_str());
-  if (options.record) {
-    note_own_write(temp, file_state(temp));
-    // A name that was taken holds someone else's file: vouching for it would hide their change.
-    if (rc == 0) note_own_write(path, file_state(path));
-    else forget_own_write(path);
-  }
-  if (rc != 0) return std::unexpected(io_error_from(saved));
-  sync_folder(path);
-  return {};
+  auto folder = open_folder_of(path);
+  if (!folder) return std::unexpected(folder.error());
+  FdCloser closer{*folder};
+  return create_file_atomic_at(*folder, path.filename().native(), path, bytes, options);
 }
 
 }  // namespace wexa

@@ -30,11 +30,22 @@ struct WriteOptions {
 std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                const WriteOptions& options = {});
 
+/// write_file_atomic for the entry `name` (one name, no '/') of the open folder `folder`: the
+/// temp file is made, synced and renamed relative to that descriptor, so a folder swapped for a
+/// link after the caller opened it cannot redirect the write. Makes no folders. `shown` is the
+/// entry's path, for the own-write table. EINVAL for a name that is not one entry.
+std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view name, const std::filesystem::path& shown,
+                                                  std::string_view bytes, const WriteOptions& options = {});
+
 /// Makes a new file holding `bytes` (and missing parent folders); never replaces anything.
 /// EEXIST (code 17) comes back when the name is taken, for the caller to try its next name.
 /// No partial file is ever visible.
 std::expected<void, IoError> create_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                 const WriteOptions& options = {});
+
+/// create_file_atomic for the entry `name` of the open folder `folder`, as write_file_atomic_at.
+std::expected<void, IoError> create_file_atomic_at(int folder, std::string_view name, const std::filesystem::path& shown,
+                                                   std::string_view bytes, const WriteOptions& options = {});
 
 /// Renames `from` to `to`, replacing an existing `to`, and notes both paths as own writes.
 std::expected<void, IoError> rename_noted(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -47,6 +58,13 @@ std::expected<void, IoError> rename_noreplace(const std::filesystem::path& from,
 /// rename_noreplace, with both paths noted as own writes.
 std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to);
+
+/// rename_noreplace of the entry `from` of the folder `from_dir` to `to` of `to_dir`.
+std::expected<void, IoError> rename_noreplace_at(int from_dir, const char* from, int to_dir, const char* to);
+
+/// rename_noreplace_at, with both entries noted as own writes under their `shown` paths.
+std::expected<void, IoError> rename_noted_noreplace_at(int from_dir, const char* from, const std::filesystem::path& from_shown,
+                                                       int to_dir, const char* to, const std::filesystem::path& to_shown);
 
 /// What the own-write table expects a path to hold.
 struct FileState {
@@ -66,6 +84,13 @@ void forget_own_write(const std::filesystem::path& path);
 
 /// True while an entry under 5 s old vouches for what the path holds now.
 bool is_own_write(const std::filesystem::path& path);
+
+/// The writer's process id when `file_name` (a name, no folder) is exactly a temp name the
+/// atomic write makes, ".<name>.<pid>.<counter>.tmp"; none for every other name.
+std::optional<pid_t> atomic_temp_writer(std::string_view file_name);
+
+/// atomic_temp_writer for the last part of a '/'-separated path.
+bool is_atomic_temp_path(std::string_view path);
 
 /// The next value of the process-wide temp-name counter (also used by case-only renames).
 std::uint64_t next_temp_counter();

@@ -150,6 +150,25 @@ TEST(WriteFileAtomic, NamesTempsAfterTheTargetWithConsecutiveCounters) {
   EXPECT_EQ(read_file(dir / long_name), "4");
 }
 
+TEST(AtomicTempNames, KnowsExactlyTheNamesTheWriteMakes) {
+  const struct {
+    const char* name;
+    pid_t writer;  // 0: not a temp name of ours
+  } cases[] = {
+      {".a.md.123.0.tmp", 123},     {".wexa-data.7.42.tmp", 7},   {".x.y.z.md.99.18446744073709551615.tmp", 99},
+      {".a.md.tmp", 0},             {".a.md.12.tmp", 0},          {"a.md.12.3.tmp", 0},
+      {"..12.3.tmp", 0},            {".a.md.12.3.TMP", 0},        {".a.md.1x.3.tmp", 0},
+      {".a.md.12..tmp", 0},         {".a.md.0.3.tmp", 0},         {".a.md.99999999999.3.tmp", 0},
+      {".a.md.12.3.tmp.bak", 0},    {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(atomic_temp_writer(c.name).value_or(0), c.writer) << c.name;
+  EXPECT_TRUE(is_atomic_temp_path("blog/2024/.post.md.5.6.tmp"));
+  EXPECT_FALSE(is_atomic_temp_path(".a.md.5.6.tmp/post.md"));
+  // The name a real write uses is one of them.
+  auto counter = next_temp_counter() + 1;
+  EXPECT_EQ(atomic_temp_writer(temp_name("/v", "a.md", counter).filename().native()), ::getpid());
+}
+
 TEST(WriteFileAtomic, ReplacesASymlinkInsteadOfWritingThroughIt) {
   TempDir dir;
   auto target = dir.write("outside/target.md", "target");

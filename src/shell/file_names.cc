@@ -1,6 +1,8 @@
 #include "shell/file_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -63,7 +65,8 @@ std::string slugify(std::string_view text) {
 }
 
 std::expected<std::string, std::string> write_unique_file(const std::filesystem::path& folder,
-                                                          std::string_view name_hint, std::string_view bytes) {
+                                                          std::string_view name_hint, std::string_view bytes,
+                                                          const std::function<int()>& open_folder) {
   std::filesystem::path hint{std::string(name_hint)};
   std::filesystem::path file_name = hint.filename();
   // ".png" is a name without extension, as path rules read it.
@@ -77,9 +80,21 @@ std::expected<std::string, std::string> write_unique_file(const std::filesystem:
 
   std::string slug = slugify(utf8_lossy(file_name.stem().native()));
 
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(system_error_text(ec.value()));
+  int dir = -1;
+  if (open_folder) {
+    dir = open_folder();
+    if (dir < 0) return std::unexpected(system_error_text(errno));
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(system_error_text(ec.value()));
+    dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::unexpected(system_error_text(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{dir};
 
   for (std::uint64_t n = 0;; ++n) {
     std::string name = n == 0 ? slug + "." + ext : slug + "-" + std::to_string(n) + "." + ext;
@@ -87,8 +102,8 @@ std::expected<std::string, std::string> write_unique_file(const std::filesystem:
     // A look first spares writing the bytes for every taken name; the create itself is what
     // guarantees nothing is replaced when a parallel call takes the name in between.
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) continue;
-    auto made = create_file_atomic(path, bytes);
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    auto made = create_file_atomic_at(dir, name, path, bytes);
     if (made) return path_display(path);
     if (made.error().code != EEXIST) return std::unexpected(made.error().text);
   }

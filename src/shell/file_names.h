@@ -2,6 +2,7 @@
 // Names typed or dropped by the user, turned into file names the core is willing to create.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,10 @@ std::string slugify(std::string_view text);
 /// missing) under the first free name slug.ext, slug-1.ext, slug-2.ext ... from `name_hint`.
 /// Never replaces a file, also against a parallel call. Answers the display path of the file,
 /// "file type not allowed: .<ext>" (nothing made), or the system text of a failed write.
+/// `open_folder`, when given, answers `folder` already opened (and made), or -1 with errno set;
+/// the file is then made relative to that descriptor.
 std::expected<std::string, std::string> write_unique_file(const std::filesystem::path& folder,
-                                                          std::string_view name_hint, std::string_view bytes);
+                                                          std::string_view name_hint, std::string_view bytes,
+                                                          const std::function<int()>& open_folder = nullptr);
 
 }  // namespace wexa

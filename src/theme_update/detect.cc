@@ -8,6 +8,7 @@
 #include "shell/file_read.h"
 #include "shell/unicode_chars.h"
 #include "shell/web_url.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -285,7 +286,7 @@ std::string theme_display_name(std::string_view package_name) {
 std::optional<DetectedTheme> detect_theme(const std::filesystem::path& root, const std::optional<std::string>& choice) {
   if (choice && *choice == "off") return std::nullopt;
 
-  nlohmann::json package = nlohmann::json::parse(read_text(root / "package.json", kPackageCap), nullptr, false);
+  nlohmann::json package = parse_json_or_discarded(read_text(root / "package.json", kPackageCap));
   if (package.is_discarded()) package = nullptr;
   std::string package_name;
   if (package.is_object()) {

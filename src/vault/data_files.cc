@@ -6,6 +6,7 @@
 #include "shell/atomic_write.h"
 #include "shell/file_names.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 
@@ -52,7 +53,7 @@ Result read_data_file(std::string_view vault, std::string_view rel_path) {
   auto target = canonical_path(*joined);
   if (!target) return fail("file not found: " + std::string(rel_path) + " (" + target.error() + ")");
   if (!is_same_or_under(*target, *root)) return fail("path escapes vault");
-  auto text = read_note_text(*target);
+  auto text = read_note_text_beneath(*target);
   if (!text) return fail(text.error());
   return json(std::move(*text));
 }
@@ -70,8 +71,8 @@ Result write_data_file(std::string_view vault, std::string_view rel_path, std::s
   if (!target) return fail(target.error());
   // A data-file name that links to a script must not become a way to write the script.
   if (!allowed(target->native(), kWritable)) return fail("file type not allowed");
-  auto written = write_file_atomic(*target, content);
-  if (!written) return fail(written.error().text);
+  auto written = write_beneath(*target, content, {}, /*make_missing=*/true);
+  if (!written) return fail(leads_out(written.error()) ? "path escapes vault" : written.error().text);
   return json(nullptr);
 }
 
@@ -84,7 +85,16 @@ Result write_binary_file(std::string_view vault, std::string_view rel_dir, std::
   // Confined before anything is made: a folder link leading out ends here.
   auto folder = confine_new_path(*root, *joined);
   if (!folder) return fail(folder.error());
-  auto stored = write_unique_file(*folder, name, bytes);
+  // The folder is made and opened beneath the project, and the file made relative to it.
+  const fs::path where = *folder;
+  auto stored = write_unique_file(where, name, bytes, [&where]() -> int {
+    auto fd = open_folder_beneath(where, /*make_missing=*/true);
+    if (!fd) {
+      errno = leads_out(fd.error()) ? EXDEV : fd.error().code;
+      return -1;
+    }
+    return fd->release();
+  });
   if (!stored) return fail(stored.error());
   return json(std::move(*stored));
 }

@@ -15,6 +15,7 @@
 #include "shell/file_names.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/entry_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
@@ -74,8 +75,12 @@ std::expected<fs::path, std::string> prepare_exact_target(std::string_view vault
   if (!root) return std::unexpected(root.error());
   auto parent = confine_new_path(*root, p.parent_path());
   if (!parent) return std::unexpected(parent.error());
-  if (auto made = make_folders(*parent); !made) return std::unexpected(describe_io_error(made.error(), *parent));
-  return *parent / p.filename();
+  // Made beneath the project, one part under the last: a part swapped for a link is refused.
+  auto target = *parent / p.filename();
+  if (auto made = open_parent_beneath(target, /*make_missing=*/true); !made)
+    return std::unexpected(leads_out(made.error()) ? std::string("path escapes vault")
+                                                   : describe_io_error(made.error(), *parent));
+  return target;
 }
 
 }  // namespace
@@ -155,7 +160,7 @@ Result create_note_at(const NewNoteRequest& r) {
   auto folder = claim_free_name(name, candidate, is_free, make_one_folder, system_text);
   if (!folder) return fail(folder.error());
   fs::path file = *folder / (index + "." + ext);
-  if (auto written = create_file_atomic(file, r.content); !written) {
+  if (auto written = create_beneath(file, r.content); !written) {
     ::rmdir(folder->c_str());  // the folder was ours and is still empty
     return fail(written.error().text);
   }
@@ -165,9 +170,10 @@ Result create_note_at(const NewNoteRequest& r) {
 Result create_note_file(std::string_view vault, std::string_view path, std::string_view content) {
   auto target = prepare_exact_target(vault, path);
   if (!target) return fail(target.error());
-  auto made = create_file_atomic(*target, content, WriteOptions{.record = false});
+  auto made = create_beneath(*target, content, WriteOptions{.record = false});
   if (!made) {
     if (made.error().code == EEXIST) return fail(path_display(*target) + " already exists");
+    if (leads_out(made.error())) return fail("path escapes vault");
     return fail(describe_io_error(made.error(), *target));
   }
   return json(nullptr);
@@ -176,8 +182,8 @@ Result create_note_file(std::string_view vault, std::string_view path, std::stri
 Result recreate_note(std::string_view vault, std::string_view path, std::string_view content) {
   auto target = prepare_exact_target(vault, path);
   if (!target) return fail(target.error());
-  if (auto written = write_file_atomic(*target, content); !written)
-    return fail(describe_io_error(written.error(), *target));
+  if (auto written = write_beneath(*target, content, {}, /*make_missing=*/true); !written)
+    return fail(leads_out(written.error()) ? "path escapes vault" : describe_io_error(written.error(), *target));
   return json(nullptr);
 }
 

@@ -12,6 +12,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
@@ -128,13 +129,6 @@ std::optional<json> integer_text(std::string_view s, bool& matched) {
   return std::nullopt;
 }
 
-bool is_special_float(std::string_view s) {
-  std::string_view inf = s;
-  if (!inf.empty() && (inf.front() == '+' || inf.front() == '-')) inf.remove_prefix(1);
-  if (inf == ".inf" || inf == ".Inf" || inf == ".INF") return true;
-  return s == ".nan" || s == ".NaN" || s == ".NAN";
-}
-
 // Typing by an explicit core tag (!!null, !!bool, !!int, !!float); text that does not match
 // the tag's form is a broken document.
 std::optional<json> typed_by_tag(std::string_view tag, std::string_view s) {
@@ -156,11 +150,13 @@ class Converter {
  public:
   explicit Converter(std::size_t budget) : budget_(budget) {}
 
-  std::optional<json> convert(const YAML::Node& node) {
+  std::optional<json> convert(const YAML::Node& node, int depth = 1) {
     // Aliases share one node in the parsed tree; expanding them unchecked turns a few lines
     // ("billion laughs") into more values than memory holds.
     if (budget_ == 0) return std::nullopt;
     --budget_;
+    // Every later use of a value recurses once per level; deeper than the one limit is unreadable.
+    if ((node.IsSequence() || node.IsMap()) && depth > kMaxNesting) return std::nullopt;
     switch (node.Type()) {
       case YAML::NodeType::Undefined:
       case YAML::NodeType::Null:
@@ -170,7 +166,7 @@ class Converter {
       case YAML::NodeType::Sequence: {
         json out = json::array();
         for (const auto& item : node) {
-          auto v = convert(item);
+          auto v = convert(item, depth + 1);
           if (!v) return std::nullopt;
           out.push_back(std::move(*v));
         }
@@ -183,7 +179,7 @@ class Converter {
           if (pair.first.IsNull()) key = "null";
           else if (pair.first.IsScalar()) key = utf8_lossy(pair.first.Scalar());
           else return std::nullopt;
-          auto v = convert(pair.second);
+          auto v = convert(pair.second, depth + 1);
           if (!v) return std::nullopt;
           out[key] = std::move(*v);
         }
@@ -279,8 +275,11 @@ std::optional<json> type_plain_scalar(std::string_view s) {
   if (auto b = bool_text(s)) return json(*b);
   bool matched = false;
   if (auto n = integer_text(s, matched); matched) return n;
-  if (is_float_text(s)) return float_value(s);
-  if (is_special_float(s)) return std::nullopt;
+  // A float JSON cannot hold (NaN, an infinity, one that overflows) keeps its source text: one
+  // such value must not cost the note every other property.
+  if (is_float_text(s)) {
+    if (auto v = float_value(s)) return v;
+  }
   return json(std::string(s));
 }
 

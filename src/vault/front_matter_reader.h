@@ -22,20 +22,20 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 
 /// The front matter of the note at `path` as a JSON object, keys in byte order. Reads the first
 /// 8,192 bytes, and on to 1 MiB only when that head opens a block it does not close. Never
-/// fails: no block, an unreadable file, YAML that does not parse or is not a mapping, and a
-/// number that does not fit all give an empty object.
+/// fails: no block, an unreadable file, YAML that does not parse, nests deeper than kMaxNesting
+/// or is not a mapping all give an empty object.
 json read_front_matter(const std::filesystem::path& path);
 
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).
-/// None for a parse error, a number that does not fit, a key that is not a scalar, or an
-/// alias expansion far larger than the text.
+/// None for a parse error, an integer or tagged number that does not fit, a key that is not a scalar,
+/// nesting deeper than kMaxNesting, or an alias expansion far larger than the text.
 std::optional<json> parse_yaml(std::string_view text);
 
 /// A plain scalar under the YAML 1.2 core schema: null (null, Null, NULL, ~, empty), booleans
 /// (true, True, TRUE, false ...), decimal, 0o and 0x integers, floats; anything else is the
-/// string itself (yes, on, 1_000 and 2024-01-02 stay strings). None for a number that JSON
-/// cannot hold: an integer beyond 64 bits, .inf, .nan or a float that overflows.
+/// string itself (yes, on, 1_000 and 2024-01-02 stay strings). A float JSON cannot hold (.inf,
+/// .nan, one that overflows) is its source text; none for an integer beyond 64 bits.
 std::optional<json> type_plain_scalar(std::string_view text);
 
 }  // namespace wexa

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/json_limits.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
@@ -34,9 +35,10 @@ TEST(ScalarTyping, FollowsTheCoreSchemaNotYaml11) {
     // 12 and 12.0 compare equal as JSON; the kind of number is part of the answer.
     EXPECT_EQ(got->is_number_float(), c.want.is_number_float()) << c.text;
   }
-  // Numbers JSON cannot hold.
-  for (const char* text : {"18446744073709551616", "-9223372036854775809", ".inf", "-.Inf", "+.INF", ".nan", "1e400"})
-    EXPECT_FALSE(type_plain_scalar(text)) << text;
+  // Integers JSON cannot hold; floats it cannot hold keep their text.
+  for (const char* text : {"18446744073709551616", "-9223372036854775809"}) EXPECT_FALSE(type_plain_scalar(text)) << text;
+  for (const char* text : {".inf", "-.Inf", "+.INF", ".nan", ".NaN", "1e400", "-1e400"})
+    EXPECT_EQ(type_plain_scalar(text), json(text)) << text;
 }
 
 TEST(YamlReader, TypesByStyleAndTagAndRefusesWhatJsonCannotHold) {
@@ -56,6 +58,19 @@ TEST(YamlReader, TypesByStyleAndTagAndRefusesWhatJsonCannotHold) {
               prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   EXPECT_FALSE(parse_yaml(laughs));
+}
+
+TEST(YamlReader, NestingDeeperThanTheLimitIsUnreadable) {
+  auto nested = [](int levels) {  // a mapping holding levels - 1 nested sequences
+    return "k: " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "\n";
+  };
+  auto at_limit = parse_yaml(nested(kMaxNesting));
+  ASSERT_TRUE(at_limit);
+  EXPECT_TRUE(at_limit->contains("k"));
+  EXPECT_FALSE(parse_yaml(nested(kMaxNesting + 1)));
+  EXPECT_FALSE(parse_yaml(nested(100000)));
+  TempDir dir;
+  EXPECT_EQ(read_front_matter(dir.write("deep.md", "---\n" + nested(kMaxNesting + 1) + "m: 1\n---\n")), json::object());
 }
 
 TEST(FrontMatterBlock, OpensAndClosesOnlyOnItsOwnLines) {
@@ -130,6 +145,9 @@ TEST(FrontMatterRead, YamlThroughTheScanComesOutTypedOrEmpty) {
       {"numbers.md", "hex: 0x1F\noct: 0o17\ndec: 012\nexp: 1e3\n", R"({"dec":12,"exp":1000.0,"hex":31,"oct":15})"},
       {"order.md", "b: 1\na: 2\n", R"({"a":2,"b":1})"},
       {"huge.md", "n: 99999999999999999999\n", "{}"},
+      {"nan.md", "title: .nan\ntags: [a]\n", R"({"tags":["a"],"title":".nan"})"},
+      {"inf.md", "title: -.inf\ntags: [a]\n", R"({"tags":["a"],"title":"-.inf"})"},
+      {"overflow.md", "title: 1e400\ntags: [a]\n", R"({"tags":["a"],"title":"1e400"})"},
       {"bracket.md", "tags: [a, b\n", "{}"},
       {"item.md", "- a\n", "{}"},
       {"empty.md", "", "{}"},

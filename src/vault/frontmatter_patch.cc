@@ -10,6 +10,7 @@
 #include "shell/error_wording.h"
 #include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/yaml_scalar.h"
@@ -129,11 +130,12 @@ Result update_frontmatter_value(std::string_view vault, std::string_view path, s
   const bool folder = ::stat(target->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (folder || !is_markdown_path(*target)) return fail("not a markdown file");
   if (auto ok = check_front_matter_key(key); !ok) return fail(ok.error());
-  auto text = read_note_text(*target);
+  auto text = read_note_text_beneath(*target);
   if (!text) return fail(text.error());
   auto patched = patch_front_matter(*text, key, value);
   if (!patched) return fail(patched.error());
-  auto written = write_file_atomic(*target, *patched);
+  auto written = write_beneath(*target, *patched);
+  if (!written && leads_out(written.error())) return fail("path escapes vault");
   if (!written) return fail(describe_io_error(written.error(), *target));
   return json(nullptr);
 }

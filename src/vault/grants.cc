@@ -16,6 +16,7 @@
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -59,7 +60,7 @@ std::vector<std::string> read_grants(const std::filesystem::path& file) {
   buf << in.rdbuf();
   // The reader skips one leading byte-order mark and refuses anything after the array but
   // white space, and text that is not UTF-8.
-  auto parsed = nlohmann::json::parse(std::move(buf).str(), nullptr, false);
+  auto parsed = parse_json_or_discarded(std::move(buf).str());
   if (!parsed.is_array()) return {};
   std::vector<std::string> out;
   out.reserve(parsed.size());

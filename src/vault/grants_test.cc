@@ -68,6 +68,7 @@ TEST_F(Grants, ReadsLenientlyAndCountsADamagedFileAsEmpty) {
       {"[\"" + a + "\xff\"]", false},
       {"\xEF\xBB\xBF\xEF\xBB\xBF[\"" + a + "\"]", false},
       {"", false},
+      {"[\"" + a + "\", " + std::string(300, '[') + std::string(300, ']') + "]", false},
   };
   for (const auto& c : cases) {
     write(c.text);

@@ -14,6 +14,7 @@
 #include "shell/path_keys.h"
 #include "vault/gate.h"
 #include "vault/grants.h"
+#include "vault/temp_sweep.h"
 #include "vault/walk_guard.h"
 
 namespace wexa {
@@ -234,6 +235,8 @@ std::expected<ordered_json, std::string> list_vault(std::string_view path, bool 
     // before the Astro folder is looked for and the record is replaced.
     if (!is_granted_folder(path_key(*canonical))) return std::unexpected(std::string(kNotPicked));
     set_open_project(*canonical, find_astro_root(*canonical));
+    // A save killed halfway left its temp file; once its writer is gone nothing else removes it.
+    sweep_stale_temp_files(*canonical);
   }
   return build_vault_tree(*canonical, include_hidden);
 }

@@ -11,6 +11,7 @@
 
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/entry_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
@@ -60,7 +61,7 @@ bool is_free(const fs::path& candidate) { return !entry_exists(candidate); }
 std::expected<fs::path, std::string> move_to_free_name(const fs::path& from, const std::string& stem,
                                                        const std::function<fs::path(std::size_t)>& series) {
   return claim_free_name(
-      stem, series, is_free, [&](const fs::path& to) { return rename_noreplace(from, to); },
+      stem, series, is_free, [&](const fs::path& to) { return rename_beneath(from, to, /*noted=*/false); },
       [&](const IoError& error, const fs::path&) { return io_error_text(error, from); });
 }
 
@@ -115,8 +116,18 @@ std::expected<void, std::string> copy_file(const fs::path& from, const fs::path&
   return result;
 }
 
+// Makes at `to` a link with the same target text as the link `from`.
+std::expected<void, std::string> copy_link(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  auto text = fs::read_symlink(from, ec);
+  if (ec) return std::unexpected(io_error_text(io_error_from(ec.value()), from));
+  if (::symlink(text.c_str(), to.c_str()) != 0) return std::unexpected(io_error_text(io_error_from(errno), to));
+  return {};
+}
+
+// `vault` is canonical; none: no link counts as inside.
 std::expected<void, std::string> copy_contents(const fs::path& source, const fs::path& target,
-                                               std::vector<char>& buffer) {
+                                               const std::optional<fs::path>& vault, std::vector<char>& buffer) {
   DIR* d = ::opendir(source.c_str());
   if (!d) return std::unexpected(io_error_text(io_error_from(errno), source));
   std::vector<std::string> names;
@@ -132,19 +143,18 @@ std::expected<void, std::string> copy_contents(const fs::path& source, const fs:
     if (::lstat(from.c_str(), &st) != 0) return std::unexpected(io_error_text(io_error_from(errno), from));
     if (S_ISDIR(st.st_mode)) {
       if (auto made = make_one_folder(to); !made) return std::unexpected(io_error_text(made.error(), to));
-      if (auto copied = copy_contents(from, to, buffer); !copied) return copied;
+      if (auto copied = copy_contents(from, to, vault, buffer); !copied) return copied;
       continue;
     }
     if (S_ISLNK(st.st_mode)) {
       struct stat target_st;
       // A dangling link has nothing to copy: the copy fails, as for any unreadable entry.
       if (::stat(from.c_str(), &target_st) != 0) return std::unexpected(io_error_text(io_error_from(errno), from));
-      if (S_ISDIR(target_st.st_mode)) {
-        // Read as a file it would fail every such copy; walked, a link back up never ends.
-        std::error_code ec;
-        auto text = fs::read_symlink(from, ec);
-        if (ec) return std::unexpected(io_error_text(io_error_from(ec.value()), from));
-        if (::symlink(text.c_str(), to.c_str()) != 0) return std::unexpected(io_error_text(io_error_from(errno), to));
+      // Read as a file a folder link would fail every such copy; walked, a link back up never
+      // ends. A link leading out of the vault stays a link: its target's bytes are not ours.
+      auto real = canonical_path(from);
+      if (S_ISDIR(target_st.st_mode) || !real || !vault || !is_same_or_under(*real, *vault)) {
+        if (auto linked = copy_link(from, to); !linked) return linked;
         continue;
       }
     }
@@ -155,13 +165,16 @@ std::expected<void, std::string> copy_contents(const fs::path& source, const fs:
 
 // Copies `source` into a new folder under the first free name of the series; a failed copy is
 // removed whole. Answers the new folder.
-std::expected<fs::path, std::string> copy_to_free_name(const fs::path& source, const std::string& stem,
+std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, const fs::path& source,
+                                                       const std::string& stem,
                                                        const std::function<fs::path(std::size_t)>& series) {
+  auto root = canonical_path(fs::path(std::string(vault)));
+  if (!root) return std::unexpected(root.error());
   auto target = claim_free_name(stem, series, is_free, make_one_folder,
                                 [](const IoError& error, const fs::path& at) { return io_error_text(error, at); });
   if (!target) return target;
   std::vector<char> buffer(kCopyChunk);
-  if (auto copied = copy_contents(source, *target, buffer); !copied) {
+  if (auto copied = copy_contents(source, *target, *root, buffer); !copied) {
     std::error_code ec;
     fs::remove_all(*target, ec);
     return std::unexpected(copied.error());
@@ -194,10 +207,19 @@ std::pair<std::string, std::string> note_name_parts(const fs::path& note) {
 
 }  // namespace
 
-std::expected<void, std::string> copy_folder_tree(const fs::path& source, const fs::path& target) {
+std::expected<void, std::string> copy_folder_tree(const fs::path& source, const fs::path& target,
+                                                  const std::optional<fs::path>& vault) {
+  std::optional<fs::path> root;
+  if (vault) {
+    auto real = canonical_path(*vault);
+    if (!real) return std::unexpected(real.error());
+    root = *real;
+  } else if (auto open = open_project()) {
+    root = open->vault;
+  }
   if (auto made = make_one_folder(target); !made) return std::unexpected(io_error_text(made.error(), target));
   std::vector<char> buffer(kCopyChunk);
-  return copy_contents(source, target, buffer);
+  return copy_contents(source, target, root, buffer);
 }
 
 Result move_note(std::string_view vault, std::string_view path, std::string_view dest_dir) {
@@ -276,7 +298,7 @@ Result duplicate_note(std::string_view vault, std::string_view path) {
     if (!folder.has_parent_path() || same_path(folder.parent_path(), folder)) return fail("no grandparent directory");
     std::string name = name_text(folder);
     if (name.empty()) return fail("unreadable folder name");
-    auto copy = copy_to_free_name(folder, name, target_series(folder.parent_path(), name, ""));
+    auto copy = copy_to_free_name(vault, folder, name, target_series(folder.parent_path(), name, ""));
     if (!copy) return fail(copy.error());
     return json(path_display(*copy / note.filename()));
   }
@@ -304,7 +326,7 @@ Result duplicate_folder(std::string_view vault, std::string_view path) {
   if (!folder.has_parent_path() || same_path(folder.parent_path(), folder)) return fail("no parent directory");
   std::string name = name_text(folder);
   if (name.empty()) return fail("unreadable folder name");
-  auto copy = copy_to_free_name(folder, name, target_series(folder.parent_path(), name, ""));
+  auto copy = copy_to_free_name(vault, folder, name, target_series(folder.parent_path(), name, ""));
   if (!copy) return fail(copy.error());
   return json(path_display(*copy));
 }

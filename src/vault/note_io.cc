@@ -13,6 +13,7 @@
 #include "shell/io_error.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
 
@@ -35,10 +36,18 @@ bool is_name_char(int c) { return c == ' ' || c == '-' || c == '_' || is_alphabe
 
 Result write_existing(const fs::path& canonical, std::string_view content) {
   // The canonical path: a note that is a link inside the vault updates the file it points to,
-  // and the link stays.
-  auto written = write_file_atomic(canonical, content);
+  // and the link stays. Its folder is opened beneath the project, so a folder swapped for a
+  // link since the check is refused, and one that vanished is not made again.
+  auto written = write_beneath(canonical, content);
+  if (!written && leads_out(written.error())) return fail("path escapes vault");
   if (!written) return fail(describe_io_error(written.error(), canonical));
   return json(nullptr);
+}
+
+std::expected<std::string, std::string> checked_text(std::expected<std::string, std::string> bytes) {
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
 }
 
 }  // namespace
@@ -96,16 +105,17 @@ std::expected<std::string, std::string> read_file_whole(const fs::path& path, st
 }
 
 std::expected<std::string, std::string> read_note_text(const fs::path& path) {
-  auto bytes = read_file_whole(path);
-  if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return bytes;
+  return checked_text(read_file_whole(path));
+}
+
+std::expected<std::string, std::string> read_note_text_beneath(const fs::path& canonical) {
+  return checked_text(read_beneath(canonical, std::numeric_limits<std::size_t>::max()));
 }
 
 Result read_note(std::string_view vault, std::string_view path) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());
-  auto text = read_note_text(*target);
+  auto text = read_note_text_beneath(*target);
   if (!text) return fail(text.error());
   return json(std::move(*text));
 }
@@ -128,7 +138,7 @@ Result read_file_bytes(std::string_view vault, std::string_view path, const std:
   };
   if (static_cast<std::uint64_t>(st.st_size) > kFileBytesCap) return fail(too_large(static_cast<std::uint64_t>(st.st_size)));
   // One byte past the cap shows a file that grew since it was measured.
-  auto bytes = read_file_whole(*target, kFileBytesCap + 1);
+  auto bytes = read_beneath(*target, kFileBytesCap + 1);
   if (!bytes) return fail(bytes.error());
   if (bytes->size() > kFileBytesCap) return fail(too_large(bytes->size()));
   return json::binary(json::binary_t::container_type(bytes->begin(), bytes->end()));
@@ -151,7 +161,7 @@ Result create_note(std::string_view vault, std::string_view name) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) continue;
     // Create-new rather than replace: a note made under this name since the look stays whole.
-    auto made = create_file_atomic(path, "");
+    auto made = create_beneath(path, "");
     if (made) return json(path_display(path));
     if (made.error().code != EEXIST) return fail(made.error().text);
   }

@@ -37,6 +37,10 @@ std::expected<std::string, std::string> read_file_whole(
 /// read_file_whole, then "stream did not contain valid UTF-8" unless the bytes are UTF-8.
 std::expected<std::string, std::string> read_note_text(const std::filesystem::path& path);
 
+/// read_note_text of a path the gate confined, opened beneath the open project (read_beneath):
+/// "path escapes vault" when it leads out by now.
+std::expected<std::string, std::string> read_note_text_beneath(const std::filesystem::path& canonical);
+
 /// The largest file read_file_bytes answers: 50 MiB.
 inline constexpr std::uint64_t kFileBytesCap = 52428800;
 

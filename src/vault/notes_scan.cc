@@ -61,7 +61,7 @@ void for_each_index(std::size_t n, const std::function<void(std::size_t)>& step)
 }  // namespace
 
 void walk_note_files(const std::filesystem::path& vault, const std::function<void(const NoteFile&)>& visit) {
-  walk_vault_tree(vault, "", [&](const TreeFile& f) {
+  walk_vault_tree(vault, vault, "", [&](const TreeFile& f) {
     if (file_kind_of(f.name) != "markdown") return;
     NoteFile note;
     note.path = f.folder / f.name;

@@ -11,6 +11,7 @@
 #include "shell/error_wording.h"
 #include "shell/file_names.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/walk_guard.h"
@@ -58,14 +59,16 @@ std::string other_pages_sentence(std::size_t count, std::string_view verb_phrase
 }
 
 std::expected<void, IoError> rename_path_case_safe(const fs::path& from, const fs::path& to) {
-  if (!is_case_only_change(from, to)) return rename_noted_noreplace(from, to);
+  // Relative to both folders opened beneath the project: a folder swapped for a link since the
+  // gate looked is refused.
+  if (!is_case_only_change(from, to)) return rename_beneath(from, to, /*noted=*/true);
   // On a case-folding mount `to` names `from` itself, so a rename that refuses to replace
   // would refuse; the detour frees the name first.
   fs::path temp = sibling_path(
       from, ".wexa-rename-" + std::to_string(::getpid()) + "-" + std::to_string(next_temp_counter()));
-  if (auto first = rename_noted_noreplace(from, temp); !first) return first;
-  auto second = rename_noted_noreplace(temp, to);
-  if (!second) (void)rename_noted_noreplace(temp, from);
+  if (auto first = rename_beneath(from, temp, true); !first) return first;
+  auto second = rename_beneath(temp, to, true);
+  if (!second) (void)rename_beneath(temp, from, true);
   return second;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
@@ -317,7 +318,7 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
       continue;
     }
     // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
-    auto written = write_file_atomic(*real, *renamed, WriteOptions{.record = false});
+    auto written = write_beneath(*real, *renamed, WriteOptions{.record = false});
     if (!written) return std::unexpected(rewrite_failure(RewriteWork::TagRename, report.changed, full, written.error()));
     if (*written) report.changed.push_back(shown);
   }

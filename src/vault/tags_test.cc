@@ -176,7 +176,7 @@ TEST(TagRenaming, WalksTheVaultReportsInWalkOrderAndWritesOnlyChangedBytes) {
   EXPECT_EQ(refused.error(), "That location is outside the open project.");
 }
 
-TEST(TagRenaming, NotesBehindLinksLeadingOutAreSkippedAndLinksInsideStayLinks) {
+TEST(TagRenaming, NotesBehindLinksLeadingOutAreNeverReadAndLinksInsideStayLinks) {
   TempDir vault;
   TempDir outside;
   outside.write("theirs.md", "---\ntags: [blog]\n---\n");
@@ -188,8 +188,8 @@ TEST(TagRenaming, NotesBehindLinksLeadingOutAreSkippedAndLinksInsideStayLinks) {
 
   auto out = rename_tag(vault.path().string(), "blog", "news");
   ASSERT_TRUE(out) << out.error();
-  std::set<std::string> skipped((*out)["skipped"].begin(), (*out)["skipped"].end());
-  EXPECT_EQ(skipped, (std::set<std::string>{(vault / "linked/theirs.md").string(), (vault / "alias.md").string()}));
+  // Not even named: the walk never meets what lies outside.
+  EXPECT_EQ((*out)["skipped"], ordered_json::array());
   EXPECT_EQ(read_file(outside / "theirs.md"), "---\ntags: [blog]\n---\n");
   EXPECT_EQ(read_file(vault / "real/mine.md"), "---\ntags: [news]\n---\n");
   EXPECT_TRUE(fs::is_symlink(vault / "mine-link.md"));

@@ -1,7 +1,8 @@
 #pragma once
 // The one walk over a vault's files for the scans that read notes and rewrite them: directory
 // order, dot-named entries and the skipped folder names passed over (exact names: a folder
-// called Dist is the user's own), folder links followed with cycles cut by the walk guard.
+// called Dist is the user's own), links followed only where they lead inside the vault, with
+// cycles of folder links cut by the walk guard.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,9 +18,10 @@ struct TreeFile {
   const std::string& rel_prefix;  // the parts below the walk's root, each followed by '/'
 };
 
-/// Visits every file below `folder`; `rel_prefix` goes before the names of its own entries.
-/// Nothing when `folder` cannot be opened.
-void walk_vault_tree(const std::filesystem::path& folder, const std::string& rel_prefix,
-                     const std::function<void(const TreeFile&)>& visit);
+/// Visits every file below `folder`, which lies in `vault`; `rel_prefix` goes before the names of
+/// its own entries. A link (to a file or a folder) whose real path is not inside `vault`, or
+/// cannot be resolved, is passed over. Nothing when `folder` or `vault` cannot be opened.
+void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
+                     const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit);
 
 }  // namespace wexa

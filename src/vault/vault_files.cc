@@ -31,7 +31,7 @@ void list_vault_files(const std::filesystem::path& root, const std::filesystem::
                       std::vector<std::string>& out) {
   auto prefix = rel_prefix_of(root, folder);
   if (!prefix) return;
-  walk_vault_tree(folder, *prefix,
+  walk_vault_tree(root, folder, *prefix,
                   [&](const TreeFile& f) { out.push_back(utf8_lossy(f.rel_prefix + std::string(f.name))); });
 }
 

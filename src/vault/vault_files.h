@@ -10,9 +10,10 @@ namespace wexa {
 /// Appends the path below `root` ('/'-separated text, non-UTF-8 bytes as U+FFFD) of every file
 /// under `folder` to `out`, depth first in the file system's order: a folder's files come where
 /// the folder was met in its parent. Names starting with '.' are left out, files and folders
-/// alike; folders named exactly like one of skipped_folder_names are not entered; folder links
-/// are followed, except one leading back up the current path. An entry whose kind cannot be
-/// read counts as a file. Never fails: an unreadable folder adds nothing.
+/// alike; folders named exactly like one of skipped_folder_names are not entered; links are
+/// followed only where their real path lies inside `root` (folder links also not when leading
+/// back up the current path), and a link that leads nowhere is left out. Never fails: an
+/// unreadable folder adds nothing.
 void list_vault_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                       std::vector<std::string>& out);
 

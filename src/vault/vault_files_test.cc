@@ -47,17 +47,23 @@ TEST(VaultFiles, KeepsTheFileSystemsOrderWithEachFolderWhereItWasMet) {
   EXPECT_EQ(hi - lo, 2);
 }
 
-TEST(VaultFiles, FollowsFolderLinksOnceAndCountsUnreadableKindsAsFiles) {
+TEST(VaultFiles, FollowsLinksOnlyWhereTheyStayInsideTheVault) {
   TempDir vault;
   TempDir outside;
   outside.write("shared.md", "x");
+  outside.write("folder/deep.md", "x");
   vault.write("notes/a.md", "x");
   fs::create_directory_symlink(outside.path(), vault / "linked");
+  fs::create_symlink(outside / "shared.md", vault / "out.md");
+  fs::create_directory_symlink(vault / "notes", vault / "inside");
+  fs::create_symlink(vault / "notes/a.md", vault / "alias.md");
   fs::create_directory_symlink(vault.path(), vault / "notes/loop");  // back up the path
   fs::create_symlink(vault / "gone", vault / "dangling.md");
+  // A folder link inside that leads out again through a relative link is out too.
+  fs::create_symlink("../linked/folder", vault / "notes/sneak");
   auto files = list_vault_files(vault.path());
   EXPECT_EQ(std::set<std::string>(files.begin(), files.end()),
-            (std::set<std::string>{"notes/a.md", "linked/shared.md", "dangling.md"}));
+            (std::set<std::string>{"notes/a.md", "inside/a.md", "alias.md"}));
   EXPECT_EQ(files.size(), 3u);
 }
 

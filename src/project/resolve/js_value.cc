@@ -8,6 +8,7 @@
 #include "project/source/object_literal.h"
 #include "project/source/script_scan.h"
 #include "project/source/text_scan.h"
+#include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
 namespace wexa {
@@ -60,7 +61,7 @@ const ImportBinding* find_import_binding(const std::vector<ImportBinding>& bindi
 
 JsValue json_member(const std::string& text, const std::string& name, const std::vector<std::string>& path,
                     std::size_t from) {
-  auto doc = json::parse(text, nullptr, false);
+  auto doc = parse_json_or_discarded(text);
   if (doc.is_discarded()) return std::nullopt;
   const json* at = &doc;
   auto step = [&](const std::string& key) {

@@ -7,13 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/file_read.h"
+#include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
 namespace wexa {
 namespace {
 
 std::optional<nlohmann::json> parse_json(std::string_view text) {
-  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  auto value = parse_json_or_discarded(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -1,4 +1,5 @@
 #include "site/dev_server/dev_script.h"
+#include "shell/json_limits.h"
 
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,7 @@ std::string pick_dev_script(const std::filesystem::path& root) {
   if (!in) return "dev";
   std::ostringstream text;
   text << in.rdbuf();
-  auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+  auto doc = parse_json_or_discarded(text.str());
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("scripts") || !doc["scripts"].is_object())
     return "dev";
   const auto& scripts = doc["scripts"];

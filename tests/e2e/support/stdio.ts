@@ -5,6 +5,8 @@ import { hostBinary } from './host';
 
 export type StdioHost = {
   send: (msg: unknown) => void;
+  /// Writes one request line exactly as given (for lines JSON.stringify cannot or must not make).
+  sendLine: (line: string) => void;
   /// Resolves with the next `n` lines the host writes, parsed.
   next: (n: number) => Promise<unknown[]>;
   /// The lines read but not yet taken by `next`, left in place.
@@ -22,6 +24,7 @@ export function startStdio(args: string[], opts: { release?: boolean } = {}): St
   });
   return {
     send: (msg) => child.stdin!.write(JSON.stringify(msg) + '\n'),
+    sendLine: (line) => child.stdin!.write(line + '\n'),
     next: (n) =>
       new Promise((resolve) => {
         const check = () => {

@@ -1,0 +1,162 @@
+#include "vault/beneath.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "shell/path_keys.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEscapes = "path escapes vault";
+
+// glibc 2.36 has no wrapper for openat2.
+int openat2_raw(int dir, const char* path, int flags, mode_t mode) {
+  struct open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  int fd;
+  do fd = static_cast<int>(::syscall(SYS_openat2, dir, path, &how, sizeof how));
+  while (fd < 0 && errno == EAGAIN);
+  // A kernel (or sandbox) without openat2: the open still goes relative to the checked folder.
+  if (fd < 0 && errno == ENOSYS) fd = ::openat(dir, path, flags | O_CLOEXEC, mode);
+  return fd;
+}
+
+// The narrowest folder of the open project holding `canonical`, and the path below it.
+std::optional<std::pair<fs::path, fs::path>> root_and_rest(const fs::path& canonical) {
+  auto open = open_project();
+  if (!open) return std::nullopt;
+  std::optional<fs::path> best;
+  for (const auto* root : {&open->vault, open->root ? &*open->root : nullptr}) {
+    if (root == nullptr || !is_same_or_under(canonical, *root)) continue;
+    if (!best || root->native().size() > best->native().size()) best = *root;
+  }
+  if (!best) return std::nullopt;
+  fs::path rest = canonical.lexically_relative(*best);
+  if (rest.empty() || rest == ".") rest = ".";
+  return std::pair{*best, rest};
+}
+
+std::expected<UniqueFd, IoError> open_root(const fs::path& root) {
+  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error_from(errno));
+  return UniqueFd(fd);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool leads_out(const IoError& error) { return error.code == EXDEV || error.code == ELOOP; }
+
+std::expected<UniqueFd, IoError> open_beneath(const fs::path& canonical, int flags, mode_t mode) {
+  auto where = root_and_rest(canonical);
+  if (!where) return std::unexpected(io_error_from(EXDEV));
+  auto root = open_root(where->first);
+  if (!root) return root;
+  int fd = openat2_raw(root->get(), where->second.c_str(), flags, mode);
+  if (fd < 0) return std::unexpected(io_error_from(errno));
+  return UniqueFd(fd);
+}
+
+std::expected<UniqueFd, IoError> open_folder_beneath(const fs::path& folder, bool make_missing) {
+  auto where = root_and_rest(folder);
+  if (!where) return std::unexpected(io_error_from(EXDEV));
+  auto root = open_root(where->first);
+  if (!root) return root;
+  if (!make_missing) {
+    int fd = openat2_raw(root->get(), where->second.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return std::unexpected(io_error_from(errno));
+    return UniqueFd(fd);
+  }
+  // One part at a time, each made and opened beneath the one before: a part swapped for a link
+  // meanwhile is refused rather than followed.
+  int start = openat2_raw(root->get(), ".", O_RDONLY | O_DIRECTORY, 0);
+  if (start < 0) return std::unexpected(io_error_from(errno));
+  UniqueFd current(start);
+  for (const auto& part : where->second) {
+    if (part.empty() || part == ".") continue;
+    if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+      return std::unexpected(io_error_from(errno));
+    int next = openat2_raw(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (next < 0) return std::unexpected(io_error_from(errno));
+    current = UniqueFd(next);
+  }
+  return current;
+}
+
+std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, bool make_missing) {
+  auto where = root_and_rest(canonical);
+  if (!where || where->second == ".") return std::unexpected(io_error_from(EXDEV));
+  return open_folder_beneath(canonical.parent_path(), make_missing);
+}
+
+std::expected<std::string, std::string> read_beneath(const fs::path& canonical, std::size_t limit) {
+  auto fd = open_beneath(canonical, O_RDONLY | O_NONBLOCK);
+  if (!fd) return std::unexpected(leads_out(fd.error()) ? std::string(kEscapes) : fd.error().text);
+  struct stat st;
+  if (::fstat(fd->get(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
+    return std::unexpected(std::string("not a file"));
+  }
+  std::string out;
+  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
+  char buf[65536];
+  while (out.size() < limit) {
+    ssize_t got = ::read(fd->get(), buf, std::min(sizeof buf, limit - out.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(system_error_text(errno));
+    if (got == 0) break;
+    out.append(buf, static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+std::expected<bool, IoError> write_beneath(const fs::path& canonical, std::string_view bytes,
+                                           const WriteOptions& options, bool make_missing) {
+  auto folder = open_parent_beneath(canonical, make_missing);
+  if (!folder) return std::unexpected(folder.error());
+  return write_file_atomic_at(folder->get(), canonical.filename().native(), canonical, bytes, options);
+}
+
+std::expected<void, IoError> create_beneath(const fs::path& canonical, std::string_view bytes,
+                                            const WriteOptions& options) {
+  auto folder = open_parent_beneath(canonical, /*make_missing=*/true);
+  if (!folder) return std::unexpected(folder.error());
+  return create_file_atomic_at(folder->get(), canonical.filename().native(), canonical, bytes, options);
+}
+
+std::expected<void, IoError> rename_beneath(const fs::path& from, const fs::path& to, bool noted) {
+  auto from_dir = open_parent_beneath(from);
+  if (!from_dir) return std::unexpected(from_dir.error());
+  auto to_dir = open_parent_beneath(to);
+  if (!to_dir) return std::unexpected(to_dir.error());
+  const std::string from_name = from.filename().native();
+  const std::string to_name = to.filename().native();
+  if (noted) return rename_noted_noreplace_at(from_dir->get(), from_name.c_str(), from, to_dir->get(), to_name.c_str(), to);
+  return rename_noreplace_at(from_dir->get(), from_name.c_str(), to_dir->get(), to_name.c_str());
+}
+
+}  // namespace wexa

@@ -1,0 +1,76 @@
+#pragma once
+// Opening vault files so that the check and the use cannot come apart. The gate checks a path
+// by its real form; a folder swapped for a link a moment later would send a path-based open
+// elsewhere. Here every open goes through openat2(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS)
+// relative to the open project's folder, so the kernel refuses any resolution that leaves it.
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/atomic_write.h"
+#include "shell/io_error.h"
+
+namespace wexa {
+
+/// An open file descriptor, closed with its owner.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+/// Opens `canonical`, a real path the gate confined, relative to the folder of the open project
+/// (vault or Astro root, the narrowest that holds it), never resolving outside that folder
+/// however its folders change meanwhile. EXDEV when the path now leads out (or no open project
+/// holds it), ENOENT when a part is gone; `flags` as for open(2).
+std::expected<UniqueFd, IoError> open_beneath(const std::filesystem::path& canonical, int flags, mode_t mode = 0);
+
+/// The folder `folder` (a real path in the open project) opened as open_beneath does; with
+/// `make_missing`, folders missing on the way are made, each one beneath the last.
+std::expected<UniqueFd, IoError> open_folder_beneath(const std::filesystem::path& folder, bool make_missing = false);
+
+/// The folder holding `canonical`, opened as open_beneath does (for the *_at writers). With
+/// `make_missing`, folders missing on the way are made, each one beneath the last.
+std::expected<UniqueFd, IoError> open_parent_beneath(const std::filesystem::path& canonical,
+                                                     bool make_missing = false);
+
+/// True for the errors an open beneath gives for a path that leads out of the project.
+bool leads_out(const IoError& error);
+
+/// The bytes of the regular file `canonical`, opened beneath, at most `limit` of them; errors
+/// as read_file_whole words them, "path escapes vault" for a path that now leads out.
+std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);
+
+/// write_file_atomic for `canonical`, in its folder opened beneath. Without `make_missing` no
+/// folder is made (a vanished folder answers ENOENT); with it, as open_parent_beneath.
+std::expected<bool, IoError> write_beneath(const std::filesystem::path& canonical, std::string_view bytes,
+                                           const WriteOptions& options = {}, bool make_missing = false);
+
+/// create_file_atomic for `canonical`, in its folder opened beneath; missing folders are made
+/// on the way, each beneath the last.
+std::expected<void, IoError> create_beneath(const std::filesystem::path& canonical, std::string_view bytes,
+                                            const WriteOptions& options = {});
+
+/// rename_noreplace (`noted`: rename_noted_noreplace) of `from` to `to`, both in the open
+/// project, relative to their folders opened beneath it.
+std::expected<void, IoError> rename_beneath(const std::filesystem::path& from, const std::filesystem::path& to,
+                                            bool noted);
+
+}  // namespace wexa
