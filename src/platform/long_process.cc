@@ -37,7 +37,7 @@ void sleep_ms(long ms) {
 
 // Runs in the forked watchdog: only async-signal-safe calls from here on, as the host may have
 // had other threads at the fork.
-[[noreturn]] void watchdog_main(int read_fd, pid_t pgid) {
+[[noreturn]] void watchdog_main(int read_fd) {
   ::setsid();
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
@@ -56,6 +56,16 @@ void sleep_ms(long ms) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The group to end comes first; a host that died before it could say which has no group
+  // left for anyone to end.
+  pid_t pgid = 0;
+  std::size_t got = 0;
+  while (got < sizeof pgid) {
+    ssize_t n = ::read(3, reinterpret_cast<char*>(&pgid) + got, sizeof pgid - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ::_exit(0);
+    got += static_cast<std::size_t>(n);
+  }
   char c = 0;
   ssize_t n;
   while ((n = ::read(3, &c, 1)) < 0 && errno == EINTR) {
@@ -68,8 +78,10 @@ void sleep_ms(long ms) {
   ::_exit(0);
 }
 
-// A double fork: the watchdog is no child of ours, so nothing has to reap it.
-std::expected<int, IoError> start_watchdog(pid_t pgid) {
+// A double fork: the watchdog is no child of ours, so nothing has to reap it. It is started
+// before the child it guards and told the child's group once the child runs, so a host killed
+// right after the child starts still leaves a watchdog that ends it.
+std::expected<int, IoError> start_watchdog() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(io_error_from(errno));
   pid_t middle = ::fork();
@@ -82,7 +94,7 @@ std::expected<int, IoError> start_watchdog(pid_t pgid) {
   if (middle == 0) {
     ::close(fds[1]);
     pid_t dog = ::fork();
-    if (dog == 0) watchdog_main(fds[0], pgid);
+    if (dog == 0) watchdog_main(fds[0]);
     ::_exit(dog < 0 ? 1 : 0);
   }
   ::close(fds[0]);
@@ -105,18 +117,24 @@ bool group_runs(pid_t pgid) { return group_alive(pgid) && group_has_live_members
 }  // namespace
 
 std::expected<LongProcess, IoError> LongProcess::start(const ProcessSpec& spec) {
+  auto dog = start_watchdog();
+  if (!dog) return std::unexpected(dog.error());
   auto spawned = spawn_piped(spec);
-  if (!spawned) return std::unexpected(spawned.error());
+  if (!spawned) {
+    close_fd(*dog);  // told no group, the watchdog simply leaves
+    return std::unexpected(spawned.error());
+  }
   LongProcess p;
   p.pid_ = spawned->pid;
   p.out_fd_ = spawned->out_fd;
   p.err_fd_ = spawned->err_fd;
-  auto dog = start_watchdog(p.pid_);
-  if (!dog) {
-    p.stop();
-    return std::unexpected(dog.error());
-  }
   p.watchdog_fd_ = *dog;
+  const pid_t pgid = p.pid_;
+  if (::write(p.watchdog_fd_, &pgid, sizeof pgid) != static_cast<ssize_t>(sizeof pgid)) {
+    const int e = errno;
+    p.stop();
+    return std::unexpected(io_error_from(e != 0 ? e : EPIPE));
+  }
   return p;
 }
 

@@ -112,10 +112,10 @@ std::expected<json, std::string> decode_value(ArgKind kind, const json& v) {
 // The argument keys that name files and folders. Every layer below takes a path as a C string,
 // so a NUL inside one silently cuts it short and a command acts on a file the caller did not name.
 constexpr std::string_view kPathKeys[] = {
-    "componentsDir", "destDir", "dir",     "extension",   "folder",       "from",   "indexFileName",
+    "componentsDir", "configFileRel", "destDir", "dir", "extension", "folder", "from", "indexFileName",
     "name",          "nameHint", "newName", "newRel",      "newSlug",      "oldRel", "only",
     "originalPath",  "path",     "projectRoot", "relDir",  "relPath",      "root",   "slug",
-    "sourceAbs",     "to",       "vault",
+    "sourceAbs",     "to",       "touched", "added", "vault",
 };
 
 bool holds_nul(const json& v) {

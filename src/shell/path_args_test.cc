@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 using wexa::testing::TempDir;
 
 // Text arguments that are not paths; every other text key of the table must be a path key.
-const std::set<std::string> kNotPaths = {"apiKey",  "app",     "choice",      "content", "fileOrganization",
-                                         "key",     "message", "orientation", "packageManager",
-                                         "provider", "proxy",  "query",       "url",     "urls",
-                                         "word",    "words"};
+const std::set<std::string> kNotPaths = {"apiKey",   "app",     "base",        "before",         "choice",
+                                         "content",  "fileOrganization", "key",  "message",        "orientation",
+                                         "packageManager", "provider", "proxy", "query",      "routes",
+                                         "step",     "url",     "urls",        "value",          "valueKind",
+                                         "word",     "words"};
 
 bool is_text(ArgKind k) {
   return k == ArgKind::Text || k == ArgKind::OptText || k == ArgKind::TextList || k == ArgKind::OptTextList;
