@@ -151,7 +151,9 @@ describe('drafts', () => {
     ['post.md', {}, { draftField: 'status', draftValues: { draft: 'draft', published: 'live', missing: 'draft' } }, true],
     ['post.md', { status: ' live ' }, { draftField: 'status', draftValues: { draft: 'draft', published: 'live', missing: 'draft' } }, false],
     ['post.md', { status: 'review' }, { draftField: 'status', draftValues: { draft: 'draft', published: 'live', missing: 'draft' } }, true],
-  ])('%s %j %j is a draft: %s', (name, fm, over, expected) => expect(isDraftEntry(note(`blog/${name}`, fm), def(over))).toBe(expected));
+  ] as [string, Record<string, unknown>, Partial<CollectionDefinition>, boolean][])('%s %j %j is a draft: %s', (name, fm, over, expected) =>
+    expect(isDraftEntry(note(`blog/${name}`, fm), def(over))).toBe(expected),
+  );
 
   it('writes the draft value of the rules', () => {
     expect(draftValue(def({}), true)).toBe(true);

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { mergeCollectionSchemas, propertyInputType, readZodField } from './schema-merge';
 
@@ -119,4 +121,24 @@ describe('property input type', () => {
     ['string', undefined, 'text'],
     ['unknown', undefined, null],
   ] as const)('%s of %s', (kind, itemKind, expected) => expect(propertyInputType({ kind, itemKind })).toBe(expected));
+});
+
+describe('the recorded dev-blog schema', () => {
+  const dir = resolve(import.meta.dirname, '../../tests/fixtures/content-model');
+  const source = readFileSync(resolve(dir, 'dev-blog.content.config.ts'), 'utf8');
+  const json = readFileSync(resolve(dir, 'blog.schema.json'), 'utf8');
+
+  it.each([
+    ['with the generated schema', [{ name: 'blog', json, stale: false }], true],
+    ['from the zod text alone', [], false],
+  ])('merges %s', (_, schemas, synced) => {
+    const m = mergeCollectionSchemas(schemas, source).get('blog')!;
+    expect(m.synced).toBe(synced);
+    expect(m.fields.title).toMatchObject({ kind: 'string', required: true });
+    expect(m.fields.heroimage).toMatchObject({ name: 'heroImage', kind: 'image', required: false });
+    expect(m.fields.draft).toMatchObject({ kind: 'boolean', required: false });
+    expect(m.fields.description.required).toBe(false);
+    expect(m.fields.pubdate).toMatchObject({ kind: synced ? 'datetime' : 'date', required: true });
+    expect(m.order).toEqual(['title', 'description', 'pubDate', 'heroImage', 'draft']);
+  });
 });
