@@ -204,6 +204,14 @@ describe('recorded sites', () => {
     expect(learned.hasMdx).toBe(true);
   });
 
+  it('takes the image of the configured schema for dev-blog', () => {
+    const m = readProjectModel(recorded('blog-site.learn.json'))!;
+    const source = readFileSync(resolve(fixtures, 'dev-blog.content.config.ts'), 'utf8');
+    const notes = [{ relPath: 'blog/first-post.md', frontmatter: { title: 'First post', pubDate: '2024-03-01' } }];
+    const [t] = learnCollections({ ...m, contentConfigSource: source }, notes, 'src/content').types;
+    expect([t.imageField, t.dateField, t.draftField, t.draftMissing]).toEqual(['heroImage', 'pubDate', 'draft', 'published']);
+  });
+
   it('learns starlight-site', () => {
     const m = readProjectModel(recorded('starlight-site.learn.json'))!;
     const learned = learnCollections(m, recorded('starlight-site.notes.json'), 'src/content');
