@@ -221,3 +221,17 @@ describe('recorded sites', () => {
     expect(learned.themeFamily).toBe('starlight');
   });
 });
+
+describe('image fields of the configuration', () => {
+  it.each([
+    ['cover: z.object({ image: image(), caption: z.string() })', 'cover.image'],
+    ['cover: z.object({ src: z.string(), alt: z.string() })', 'cover'],
+    ['author: image(), banner: image()', 'banner'],
+    ['photos: z.object({ thumb: image(), full: image() })', 'photos.thumb'],
+    ['avatar: image()', ''],
+  ])('%s gives %s', (fields, expected) => {
+    const src = `export const collections = { blog: defineCollection({ schema: ({ image }) => z.object({ title: z.string(), ${fields} }) }) };`;
+    const [t] = learnCollections(model({ contentConfigSource: src }), []).types;
+    expect(t.imageField).toBe(expected);
+  });
+});

@@ -2,7 +2,7 @@
 // (collections, routes, i18n), the content configuration's loader facts, and the notes' own
 // front matter. A plain folder of notes gets definitions from its folder names instead.
 
-import { collectionConfigInfo, type CollectionConfigInfo } from './config-scan';
+import { bracketBody, collectionConfigInfo, objectEntry, topLevelItems, type CollectionConfigInfo } from './config-scan';
 import { collectionFolderOf, entriesOfType, noteSlug, pathBelow, patternAccepts, type CollectionDefinition, type EntryNote } from './entries';
 import { globMatch } from './glob';
 import { DOCS_BUILTIN_NAMES } from './schema-merge';
@@ -255,14 +255,10 @@ function imageValuesUnusable(field: string, notes: readonly EntryNote[]): boolea
 }
 
 function objectMembers(expr: string | undefined): { key: string; value: string }[] | null {
-  const m = /^z\s*\.\s*object\s*\(\s*\{([\s\S]*)\}\s*\)/.exec(expr?.trim() ?? '');
+  const m = /^z\s*\.\s*object\s*\(\s*\{/.exec(expr?.trim() ?? '');
   if (!m) return null;
-  const out: { key: string; value: string }[] = [];
-  for (const line of m[1].split(/,(?![^({[]*[)}\]])/)) {
-    const e = /^\s*['"]?([\w-]+)['"]?\s*:\s*([\s\S]+)$/.exec(line);
-    if (e) out.push({ key: e[1], value: e[2].trim() });
-  }
-  return out;
+  const text = expr!.trim();
+  return topLevelItems(bracketBody(text, m[0].length - 1)).flatMap((piece) => objectEntry(piece) ?? []);
 }
 
 function imageFieldOf(names: string[], info: CollectionConfigInfo | undefined, docs: boolean, notes: readonly EntryNote[]): string {
