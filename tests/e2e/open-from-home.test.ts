@@ -26,7 +26,8 @@ describe('opening from the home screen', () => {
 
     await app.page.click('button:has-text("Open folder")');
     await waitForTree(app);
-    expect(await treeLabels(app.page)).toEqual(['Archive', 'notes', 'one', 'apple', 'Banana', 'zeta']);
+    // The folders are content types of a plain vault: their notes take titles from file names.
+    expect(await treeLabels(app.page)).toEqual(['Archive', 'notes', 'One', 'apple', 'Banana', 'zeta']);
     expect(argsOf(app.calls, 'plugin:dialog|open')).toEqual([{ options: { directory: true, title: 'Open a folder of markdown' } }]);
     await expect
       .poll(() => argsOf(app.calls, 'prefs_set').map((a) => (a.value as { lastVault?: string }).lastVault))

@@ -1,5 +1,5 @@
 // Quick open over a real vault: Ctrl+O, recent notes first, titles ranked first, Enter opens,
-// Tab stays on Content without a project, "No matches.", Escape closes.
+// Tab stays on Content without a project, the create row when nothing matches, Escape closes.
 import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
@@ -37,11 +37,12 @@ describe('quick open', () => {
     // The rest follow in index order, which is the file system's.
     await expect.poll(async () => (await labels()).length).toBe(4);
     const shown = await labels();
-    expect([shown[0], shown.slice(1).sort()]).toEqual(['Weekly meeting', ['Road trip', 'a', 'plan']]);
+    // roadmap/ is a content type of the plain vault, so its plan.md is titled from its name.
+    expect([shown[0], shown.slice(1).sort()]).toEqual(['Weekly meeting', ['Plan', 'Road trip', 'a']]);
 
     await input.fill('road');
     await expect.poll(async () => (await labels())[0]).toBe('Road trip');
-    expect(await labels()).toEqual(['Road trip', 'plan']);
+    expect(await labels()).toEqual(['Road trip', 'Plan']);
     await page.keyboard.press('Enter');
     await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
     // The tab opens once the note has been read.
@@ -52,8 +53,9 @@ describe('quick open', () => {
     await page.keyboard.press('Tab');
     expect(await input.getAttribute('placeholder')).toBe('Jump to content…');
     expect(await page.isDisabled('[aria-label="Quick open"] [role="tab"]:has-text("Site files")')).toBe(true);
+    // Nothing matches; the vault has content types, so quick open offers to create the note.
     await input.fill('qqqq');
-    expect(await page.textContent('.wx-qo-empty')).toBe('No matches.');
+    await expect.poll(() => page.textContent('.wx-qo-create .wx-qo-detail')).toBe('Enter to create');
     await page.keyboard.press('Escape');
     await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
     expect(app.errors).toEqual([]);

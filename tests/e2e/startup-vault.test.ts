@@ -26,7 +26,8 @@ describe('the start-up folder', () => {
     await app.page.goto(host.url);
     await waitForTree(app);
     expect(splashAtList[0]).toBe('Loading project…');
-    expect(await treeLabels(app.page)).toEqual(['a', 'b']);
+    // Notes of a plain vault without folders belong to its one root type, titled from their names.
+    expect(await treeLabels(app.page)).toEqual(['A', 'B']);
     const cmds = app.calls.map((c) => c.cmd);
     expect(cmds.indexOf('startup_vault')).toBeLessThan(cmds.indexOf('list_vault'));
     expect(cmds.indexOf('list_vault')).toBeLessThan(cmds.indexOf('scan_notes'));

@@ -44,7 +44,7 @@ describe('outside-edit-dirty', () => {
     await writeFile(A, lines(12));
     await t.page.waitForSelector('.wx-cf-modal');
     expect(await t.page.textContent('.wx-cf-title')).toBe('Changed in two places');
-    expect(await t.page.textContent('.wx-cf-name')).toBe('a');
+    expect(await t.page.textContent('.wx-cf-name')).toBe('A');
     expect(await t.page.textContent('.wx-cf-scale')).toBe('The version on disk is longer by 2 lines.');
     await t.page.keyboard.press('Escape');
     expect(await dialogShown(t)).toBe(true);
@@ -52,7 +52,7 @@ describe('outside-edit-dirty', () => {
     // Closing the tab is refused while the clash waits.
     await t.page.evaluate((p) => window.wexaTabs.closeTab(p), A);
     const refused = await state(t.page);
-    expect(refused.status).toBe('Choose which version of a to keep before closing it.');
+    expect(refused.status).toBe('Choose which version of A to keep before closing it.');
     expect(refused.tabs).toHaveLength(1);
 
     await t.page.click('.wx-cf-mine');

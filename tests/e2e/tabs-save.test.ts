@@ -131,7 +131,8 @@ describe('close-and-reopen', () => {
     await t.page.keyboard.press('Control+w');
     const empty = await until(t.page, (s) => s.tabs.length === 0);
     expect(empty.active).toBeNull();
-    expect(empty.view).toBe('editor');
+    // The vault's notes have a content type, so the home view takes over.
+    expect(empty.view).toBe('dashboard');
 
     // a was closed last but is gone now: c comes back.
     await rm(A);

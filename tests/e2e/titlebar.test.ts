@@ -67,11 +67,11 @@ describe('the title bar', () => {
     await waitForTree(app);
     await row(app.page, `${vault.path}/page.mdx`).click();
     await row(app.page, `${vault.path}/note.md`).click();
-    const tabs = app.page.locator('.wx-titlebar .wx-tab');
+    const tabs = app.page.locator('.wx-titlebar .wx-tab:not(.wx-home-tab)');
     await expect.poll(() => tabs.count()).toBe(2);
     expect(await tabs.evaluateAll((ts) => ts.map((t) => [t.querySelector('.wx-tab-label')?.textContent, t.querySelector('.wx-badge')?.textContent ?? null]))).toEqual([
-      ['page', 'MDX'],
-      ['note', null],
+      ['Page', 'MDX'],
+      ['Note', null],
     ]);
     expect(app.errors).toEqual([]);
   });

@@ -1,9 +1,9 @@
 // Temporary vaults written from a table of files, and waits for the opened vault's tree.
 
-import { mkdir, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { cp, mkdir, writeFile } from 'node:fs/promises';
+import { basename, dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { tempDir } from './support/host';
+import { repoRoot, tempDir } from './support/host';
 import type { AppPage } from './app-page';
 
 export type TempVault = { path: string; remove: () => Promise<void> };
@@ -22,6 +22,19 @@ export async function makeVault(files: Record<string, string>, nest = 'vault'): 
       await writeFile(full, text);
     }
   }
+  return { path, remove: dir.remove };
+}
+
+/// A temporary copy of the site `tests/fixtures/<name>` (without installed packages or the
+/// generated `.astro` folder), so a test may change it.
+export async function copyFixture(name: string): Promise<TempVault> {
+  const dir = await tempDir('wexa-e2e-site-');
+  const path = join(dir.path, name);
+  const from = join(repoRoot, 'tests/fixtures', name);
+  await cp(from, path, {
+    recursive: true,
+    filter: (src) => !['node_modules', '.astro'].includes(basename(src)),
+  });
   return { path, remove: dir.remove };
 }
 

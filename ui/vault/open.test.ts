@@ -93,7 +93,10 @@ describe('loading a vault', () => {
     expect(app.hiddenPaths).toEqual(['drafts/']);
     expect(app.notesIndex).toHaveLength(1);
     expect(app.siteConfigs?.astroConfig).toBe('/site/astro.config.mjs');
-    expect(app.view).toBe('editor');
+    // The learned blog collection is a typed folder, so the dashboard opens on it.
+    expect(app.contentTypes.map((t) => [t.id, t.folder])).toEqual([['learned-blog', 'blog']]);
+    expect([app.defaultTypeId, app.dashTypeId, app.learnedModel]).toEqual(['learned-blog', 'learned-blog', true]);
+    expect(app.view).toBe('dashboard');
     expect(app.vaultLoading).toBe(false);
     expect(prefsGetValue('lastVault')).toBe(V);
     expect(localStorage.getItem('wexa.vault')).toBe(V);
@@ -115,6 +118,29 @@ describe('loading a vault', () => {
     ]);
     expect([app.contentRoot, app.project, app.siteConfigs, app.notesIndex, app.components]).toEqual(['/notes', null, null, [], []]);
     expect(app.vaultLoading).toBe(false);
+    // A folder of notes without a project gets its types from its folder names: none here.
+    expect(app.contentTypes.map((t) => [t.id, t.folder])).toEqual([['posts', '']]);
+    expect(app.learnedModel).toBe(false);
+  });
+
+  it('leaves the content types empty when the project cannot be learned', async () => {
+    settings.autoContentRoot = false;
+    fake
+      .answer('list_vault', ({ path }: Args) => [{ ...entry(`${path}/posts`), isDir: true, children: [] }])
+      .answer('detect_project', { root: '/site', hasAstro: true, packageManager: 'npm' })
+      .fail('learn_project', 'That location is outside the open project.')
+      .answer('read_astro_schemas', []);
+    expect(await loadVault('/site')).toBe(true);
+    expect([app.contentTypes, app.defaultTypeId, app.learnedModel, app.hasMdx]).toEqual([[], null, false, false]);
+    expect(fake.names()).toContain('resolve_site_configs');
+  });
+
+  it('names the types of a plain vault after its top-level folders', async () => {
+    settings.autoContentRoot = false;
+    const dir = (path: string) => ({ ...entry(path), isDir: true, children: [] });
+    fake.answer('list_vault', ({ path }: Args) => [dir(`${path}/posts`), dir(`${path}/assets`), entry(`${path}/a.md`)]);
+    expect(await loadVault('/notes')).toBe(true);
+    expect(app.contentTypes.map((t) => [t.id, t.folder, t.dateField])).toEqual([['posts', 'posts', 'published']]);
   });
 
   it('ends with the listing error when the folder cannot be listed', async () => {

@@ -9,7 +9,6 @@ import {
   listVault,
   openDialog,
   openNewInstance,
-  readAstroSchemas,
   readWexaJson,
   resolveContentRoot,
   resolveSiteConfigs,
@@ -17,13 +16,15 @@ import {
   scanNotes,
   stopDevServer,
   writeTextFile,
-  type JsonObject,
 } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';
 import { isAtOrInside, relativeTo, samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
+import { readProjectModel } from '../project/learn';
+import { buildContentModel, topLevelFolders, withSchema, type ContentModel } from '../project/model.svelte';
+import { loadCollectionSchemas } from '../project/schemas.svelte';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
@@ -325,6 +326,10 @@ export async function refreshIndex(): Promise<void> {
   const notes = await scanNotes(vault).catch(() => []);
   if (!samePath(app.contentRoot, vault)) return;
   app.notesIndex = notes;
+  renameNoteTabs();
+}
+
+function renameNoteTabs() {
   if (app.tabs.some((t) => t.kind === 'markdown'))
     app.tabs = app.tabs.map((t) => (t.kind === 'markdown' ? { ...t, name: noteTitle(t.path) } : t));
 }
@@ -332,62 +337,55 @@ export async function refreshIndex(): Promise<void> {
 const textList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
 
 /// What the UI knows of the project's content: the learned model, the collection schemas, the
-/// project's own configuration and the notes index. Building content types from these is the
-/// content model's; until then the types stay empty.
+/// project's own configuration, the notes index, and from these the content types. A step that
+/// fails leaves its part empty; answers for a vault that is no longer open store nothing.
 export async function loadContentModel(): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null) return;
-  const still = () => samePath(app.contentRoot, vault);
+  const epoch = app.vaultEpoch;
+  const still = () => samePath(app.contentRoot, vault) && app.vaultEpoch === epoch;
   const root = app.project?.root ?? null;
-  const model = root ? await learnProject(vault, root).catch(() => null) : null;
+  let learnFailed = false;
+  const answer = root
+    ? await learnProject(vault, root).catch(() => {
+        learnFailed = true;
+        return null;
+      })
+    : null;
   if (!still()) return;
-  if (model) {
-    app.learnedModel = true;
-    app.hasMdx = model.hasMdx === true;
-    app.themeFamily = model.themeFamily === 'starlight' ? 'starlight' : 'unknown';
-  }
-  await loadCollectionSchemas(model);
+  const model = readProjectModel(answer);
+  app.learnedModel = false;
+  app.hasMdx = model?.hasMdx === true;
+  app.themeFamily = model?.themeFamily === 'starlight' ? 'starlight' : 'unknown';
+  await loadCollectionSchemas(model?.contentConfigSource ?? null, () => quietly(loadSteps.rebuildFrontmatterForms));
   if (!still()) return;
   const config = await readWexaJson(vault, '.wexa/config.json').catch(() => null);
   if (!still()) return;
   app.hiddenPaths = textList(config?.data?.hiddenPaths);
   app.shownPaths = textList(config?.data?.shownPaths);
   await refreshIndex();
-}
-
-const collectionNames = (model: JsonObject | null): string[] =>
-  Array.isArray(model?.collections)
-    ? model.collections.flatMap((c) => {
-        const name = typeof c === 'string' ? c : (c as { name?: unknown } | null)?.name;
-        return typeof name === 'string' ? [name] : [];
-      })
-    : [];
-
-const escapeRegExp = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-
-async function loadCollectionSchemas(model: JsonObject | null) {
-  const root = app.project?.root;
-  if (!root) {
-    app.schemasSynced = false;
-    app.schemasStale = false;
-  } else {
+  if (!still()) return;
+  let built: ContentModel | null = null;
+  if (!learnFailed) {
     try {
-      const schemas = await readAstroSchemas(root);
-      const config = typeof model?.contentConfigSource === 'string' ? model.contentConfigSource : '';
-      const defined = new Set(collectionNames(model).map((n) => n.toLowerCase()));
-      // A stale schema matters only when the configuration still has its collection.
-      const ours = (name: string) =>
-        defined.has(name.toLowerCase()) || new RegExp(`\\b${escapeRegExp(name)}\\b`).test(config);
-      const stale = schemas.filter((s) => s.stale === true && typeof s.name === 'string' && ours(s.name));
-      app.schemasStale = stale.length > 0;
-      app.schemasSynced = schemas.length > 0 && stale.length === 0;
-    } catch {
-      app.schemasSynced = false;
-      app.schemasStale = false;
+      const contentRoot = root ? (relativeTo(vault, root) ?? 'src/content') : '';
+      built = buildContentModel(model, app.notesIndex, topLevelFolders(app.tree, vault, app.notesIndex), contentRoot);
+    } catch (e) {
+      console.error('the content types could not be learned', e);
     }
   }
-  quietly(loadSteps.rebuildFrontmatterForms);
+  app.contentTypes = built ? built.types.map(withSchema) : [];
+  app.defaultTypeId = built?.defaultTypeId ?? null;
+  if (built) {
+    app.learnedModel = built.learned;
+    app.hasMdx = built.hasMdx;
+    app.themeFamily = built.themeFamily;
+  }
+  renameNoteTabs();
 }
+
+/// Learns the open project again (after the sync step wrote new schemas).
+export const reloadContentModel = (): Promise<void> => loadContentModel();
 
 async function refreshSiteConfigs() {
   const vault = app.contentRoot;
