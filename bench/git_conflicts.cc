@@ -12,50 +12,16 @@
 #include <fmt/format.h>
 
 #include "git/conflict_state.h"
+#include "bench/rounds.h"
 #include "platform/process.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wexa::bench::sh;
 constexpr int kRounds = 9;
 constexpr int kFiles = 50;
-
-bool sh(const std::filesystem::path& cwd, const std::string& script) {
-  wexa::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  spec.cwd = cwd;
-  auto done = wexa::run_process(spec);
-  if (!done || done->exit_code != 0) {
-    std::fprintf(stderr, "setup failed: %s\n", done ? done->err.c_str() : done.error().text.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Each round runs both once, so a busy machine weighs on them alike.
-std::vector<std::vector<double>> time_rounds(const std::vector<std::function<void()>>& runs) {
-  std::vector<std::vector<double>> ms(runs.size());
-  for (const auto& run : runs) run();  // warm the file system cache and git's index
-  for (int i = 0; i < kRounds; ++i) {
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      auto start = Clock::now();
-      runs[k]();
-      ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-  }
-  for (auto& m : ms) std::sort(m.begin(), m.end());
-  return ms;
-}
-
-void print(const char* name, const std::vector<double>& ms) {
-  double sum = 0;
-  for (double m : ms) sum += m;
-  std::printf("%-40s median %8.2f ms  mean %8.2f ms  min %8.2f ms\n", name, ms[ms.size() / 2], sum / ms.size(),
-              ms[0]);
-}
 
 }  // namespace
 
@@ -101,16 +67,17 @@ int main() {
   };
   std::size_t files = 0;
   std::uint64_t regions = 0;
-  auto ms = time_rounds({bare, [&] {
+  auto ms = wexa::bench::time_rounds({bare, [&] {
                            auto state = wexa::git_conflicts(repo.string());
                            files = state->files.size();
                            regions = 0;
                            for (const auto& f : state->files) regions += f.regions;
-                         }});
+                         }},
+                         kRounds);
   std::printf("git_conflicts bench: %d conflicted 100 KB notes and one 20 MB binary (%zu files, %llu regions read)\n",
               kFiles, files, static_cast<unsigned long long>(regions));
-  print("ls-files -u + 2 show per file (bare)", ms[0]);
-  print("git_conflicts", ms[1]);
+  wexa::bench::print_rounds("ls-files -u + 2 show per file (bare)", ms[0]);
+  wexa::bench::print_rounds("git_conflicts", ms[1]);
   const double limit = ms[0][ms[0].size() / 2] * 1.2 + 20;
   std::printf("target: median within %.2f ms (1.2x bare + 20 ms): %s\n", limit,
               ms[1][ms[1].size() / 2] <= limit ? "met" : "missed");

@@ -9,48 +9,15 @@
 #include <vector>
 
 #include "git/status.h"
+#include "bench/rounds.h"
 #include "platform/process.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wexa::bench::sh;
 constexpr int kRounds = 20;
-
-bool sh(const std::filesystem::path& cwd, const std::string& script) {
-  wexa::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  spec.cwd = cwd;
-  auto done = wexa::run_process(spec);
-  if (!done || done->exit_code != 0) {
-    std::fprintf(stderr, "setup failed: %s\n", done ? done->err.c_str() : done.error().text.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Each round runs all three once, so a busy machine weighs on them alike.
-std::vector<std::vector<double>> time_rounds(const std::vector<std::function<void()>>& runs) {
-  std::vector<std::vector<double>> ms(runs.size());
-  for (const auto& run : runs) run();  // warm the file system cache and git's index
-  for (int i = 0; i < kRounds; ++i) {
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      auto start = Clock::now();
-      runs[k]();
-      ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-  }
-  for (auto& m : ms) std::sort(m.begin(), m.end());
-  return ms;
-}
-
-void print(const char* name, const std::vector<double>& ms) {
-  double sum = 0;
-  for (double m : ms) sum += m;
-  std::printf("%-36s median %7.2f ms  mean %7.2f ms  min %7.2f ms\n", name, ms[ms.size() / 2], sum / ms.size(), ms[0]);
-}
 
 }  // namespace
 
@@ -82,16 +49,17 @@ int main() {
   const auto root = repo.string();
   const auto content = (repo / "src" / "content").string();
   std::size_t changes = 0;
-  auto ms = time_rounds({[&] { (void)wexa::run_process(direct); },
+  auto ms = wexa::bench::time_rounds({[&] { (void)wexa::run_process(direct); },
                          [&] { changes = wexa::git_status(root, std::nullopt)->changes.size(); },
-                         [&] { (void)wexa::git_status(root, content); }});
+                         [&] { (void)wexa::git_status(root, content); }},
+                         kRounds);
   const auto& plain = ms[0];
   const auto& bare = ms[1];
   const auto& filtered = ms[2];
   std::printf("git_status bench: 10000 tracked, 1000 modified, 100 untracked (%zu changes listed)\n", changes);
-  print("git status --porcelain=v2 (direct)", plain);
-  print("git_status without content", bare);
-  print("git_status with content", filtered);
+  wexa::bench::print_rounds("git status --porcelain=v2 (direct)", plain);
+  wexa::bench::print_rounds("git_status without content", bare);
+  wexa::bench::print_rounds("git_status with content", filtered);
   const double limit = plain[plain.size() / 2] * 1.3 + 10;
   std::printf("target: median within %.2f ms (1.3x direct + 10 ms): without content %s, with content %s\n", limit,
               bare[bare.size() / 2] <= limit ? "met" : "missed", filtered[filtered.size() / 2] <= limit ? "met" : "missed");
