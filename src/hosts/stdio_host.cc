@@ -31,6 +31,24 @@ void write_line(const std::string& line) {
 
 }  // namespace
 
+void answer_request_line(const std::string& line, Dispatcher& dispatcher, ShellPlugins& plugins, App& app,
+                         const std::function<void(const std::string&)>& write) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  json msg = json::parse(line, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object()) {
+    write(answer_line(nullptr, fail("a request line must be one JSON object")));
+    return;
+  }
+  json id = msg.value("id", json());
+  if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
+    write(answer_line(id, fail("a request needs a \"cmd\" string")));
+    return;
+  }
+  std::string cmd = msg["cmd"];
+  json args = msg.value("args", json::object());
+  route_call(dispatcher, plugins, app, cmd, std::move(args), [id, write](Result r) { write(answer_line(id, r)); });
+}
+
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
   app.emit = [](std::string_view event, const ordered_json& payload) { write_line(event_line(event, payload)); };
   // SIGINT and SIGTERM are blocked in every thread (see main); one waits for them so that the
@@ -46,22 +64,7 @@ int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
     _exit(128 + sig);
   }).detach();
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    json msg = json::parse(line, nullptr, false);
-    if (msg.is_discarded() || !msg.is_object()) {
-      write_line(answer_line(nullptr, fail("a request line must be one JSON object")));
-      continue;
-    }
-    json id = msg.value("id", json());
-    if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
-      write_line(answer_line(id, fail("a request needs a \"cmd\" string")));
-      continue;
-    }
-    std::string cmd = msg["cmd"];
-    json args = msg.value("args", json::object());
-    route_call(dispatcher, plugins, app, cmd, std::move(args), [id](Result r) { write_line(answer_line(id, r)); });
-  }
+  while (std::getline(std::cin, line)) answer_request_line(line, dispatcher, plugins, app, write_line);
   dispatcher.drain();
   stop_dev_server_at_exit();
   return 0;

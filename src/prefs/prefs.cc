@@ -28,7 +28,7 @@ std::string_view without_boms(std::string_view text) {
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // The reader's own sentence, without its "[json.exception.parse_error.101] " tag.
-std::string parse_error_text(const json::parse_error& e) {
+std::string parse_error_text(const json::exception& e) {
   std::string_view what = e.what();
   if (what.starts_with('[')) {
     auto close = what.find("] ");
@@ -80,7 +80,7 @@ Result prefs_get(const std::optional<std::filesystem::path>& data_dir) {
   if (is_blank(body)) return json::object();
   try {
     return json::parse(body);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number too large (out_of_range)
     return fail(parse_error_text(e));
   }
 }

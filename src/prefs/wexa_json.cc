@@ -107,11 +107,14 @@ Checked read_and_check(const fs::path& path, std::string_view file) {
   json value;
   try {
     value = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number too large (out_of_range)
     std::string what = e.what();
     // The reader's own tag ("[json.exception.parse_error.101] ") means nothing to the user.
     if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
       what.erase(0, close + 2);
+    // The reader quotes the bytes it stopped at, which may end inside a character; the answer
+    // must stay UTF-8.
+    what = utf8_lossy(what);
     return Problem{
         fmt::format("{} is not valid JSON ({}). Wexa is using defaults and has left the file alone.", file, what)};
   }
