@@ -51,7 +51,7 @@ for bin in "${bins[@]}"; do
   "$bin" -merge=1 -max_len="${max_len[$name]:-4096}" -rss_limit_mb=2048 -timeout=5 "$corpus" "$work" \
     >"$work.merge.log" 2>&1
   size=$(find "$corpus" -type f | wc -l)
-  echo "   exec/s ${rate:-?}  runs ${runs:-?}  corpus $size files ($(du -sk "$corpus" | cut -f1) KiB)"
+  echo "   exec/s ${rate:-?}  runs ${runs:-?}  corpus $size files ($(du -sk --apparent-size "$corpus" | cut -f1) KiB)"
   if [ "$status" -ne 0 ]; then
     echo "   CRASH (exit $status): see $crashes/ and $log"
     grep -m1 -A12 'ERROR: \|==ERROR\|runtime error\|deadly signal' "$log" | sed 's/^/   /'
