@@ -43,12 +43,15 @@ for bin in "${bins[@]}"; do
   [ "$jobs" -gt 1 ] && opts+=(-fork="$jobs")
   echo "== $name: ${seconds}s on $jobs process(es)"
   # New inputs go to the first folder, so the corpus in the tree changes only through the merge.
-  "$bin" "${opts[@]}" "$work" "$corpus" >"$log" 2>&1
+  # The targets' scratch folders go with the work folder: a process stopped at the time limit
+  # never removes its own.
+  mkdir -p "$work.tmp"
+  TMPDIR="$work.tmp" "$bin" "${opts[@]}" "$work" "$corpus" >"$log" 2>&1
   status=$?
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
   rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
   [ -z "$rate" ] && rate=$(grep -o 'exec/s:\? [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
-  "$bin" -merge=1 -max_len="${max_len[$name]:-4096}" -rss_limit_mb=2048 -timeout=5 "$corpus" "$work" \
+  TMPDIR="$work.tmp" "$bin" -merge=1 -max_len="${max_len[$name]:-4096}" -rss_limit_mb=2048 -timeout=5 "$corpus" "$work" \
     >"$work.merge.log" 2>&1
   size=$(find "$corpus" -type f | wc -l)
   echo "   exec/s ${rate:-?}  runs ${runs:-?}  corpus $size files ($(du -sk --apparent-size "$corpus" | cut -f1) KiB)"
@@ -59,7 +62,7 @@ for bin in "${bins[@]}"; do
   else
     rm -f "$log"
   fi
-  rm -rf "$work" "$work.merge.log"
+  rm -rf "$work" "$work.tmp" "$work.merge.log"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: crashes in ${failed[*]}" >&2
