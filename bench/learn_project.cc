@@ -82,7 +82,7 @@ int main() {
     return 1;
   }
   report("astro-accelerator", *accelerator, 50);
-  const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures";
+  const fs::path fixtures = fs::path(WEXA_SOURCE_DIR) / "tests/fixtures";
   for (const char* name : {"blog-site", "starlight-site"}) {
     wexa::testing::TempDir copy;
     fs::copy(fixtures / name, copy.path(), fs::copy_options::recursive);

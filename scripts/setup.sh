@@ -11,12 +11,18 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils chromium dbus-x11 at-spi2-core
-  ripgrep
+  ripgrep ccache
+  # `make fuzz`: libFuzzer and its sanitizers come with clang; Debian's clang 19 reads GCC 12's
+  # C++23 library. Installed with the rest, so the documented command works after one set-up.
+  clang-19 libclang-rt-19-dev
 )
 
+# One query for the whole list: what is installed prints its name.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }')
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<< "$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

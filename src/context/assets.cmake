@@ -21,4 +21,3 @@ endfunction()
 
 wexa_ui_asset_table(wexa_ui_assets ${WEXA_UI_DIST})
 target_link_libraries(wexa_tests PRIVATE wexa_ui_assets)
-target_compile_definitions(wexa_tests PRIVATE WEXA_UI_DIST_DIR="${WEXA_UI_DIST}")

@@ -75,7 +75,9 @@ void GtkPlugins::open_dialog(const json& options, const Dispatcher::Reply& reply
     for (const auto& f : options["filters"]) {
       if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array()) continue;
       GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, f.value("name", std::string("Files")).c_str());
+      // Not json::value, which throws on a name that is not a string.
+      const std::string name = f.contains("name") && f["name"].is_string() ? f["name"].get<std::string>() : "Files";
+      gtk_file_filter_set_name(filter, name.c_str());
       for (const auto& ext : f["extensions"])
         if (ext.is_string()) gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);

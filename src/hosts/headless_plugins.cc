@@ -25,8 +25,10 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
       picks_.pop_front();
     }
     allow_picked_path(pick);
-    bool multiple = args.contains("options") && args["options"].is_object() &&
-                    args["options"].value("multiple", false) == true;
+    // Read without json::value, which throws on a "multiple" that is not a boolean.
+    const json* options = args.contains("options") && args["options"].is_object() ? &args["options"] : nullptr;
+    bool multiple = options && options->contains("multiple") && (*options)["multiple"].is_boolean() &&
+                    (*options)["multiple"].get<bool>();
     reply(multiple ? json::array({pick}) : json(pick));
     return true;
   }

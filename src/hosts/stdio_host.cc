@@ -32,6 +32,20 @@ void write_line(const std::string& line) {
 
 }  // namespace
 
+void answer_request_line(const std::string& line, Dispatcher& dispatcher, ShellPlugins& plugins, App& app,
+                         const std::function<void(const std::string&)>& write) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  RequestLine request = decode_request_line(line);
+  if (request.error) {
+    write(answer_line(request.id, fail(*request.error)));
+    return;
+  }
+  json id = std::move(request.id);
+  std::string cmd = std::move(request.cmd);
+  json args = std::move(request.args);
+  route_call(dispatcher, plugins, app, cmd, std::move(args), [id, write](Result r) { write(answer_line(id, r)); });
+}
+
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
   app.emit = [](std::string_view event, const ordered_json& payload) { write_line(event_line(event, payload)); };
   // SIGINT and SIGTERM are blocked in every thread (see main); one waits for them so that the
@@ -47,16 +61,7 @@ int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
     _exit(128 + sig);
   }).detach();
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    RequestLine request = decode_request_line(line);
-    if (request.error) {
-      write_line(answer_line(request.id, fail(*request.error)));
-      continue;
-    }
-    json id = std::move(request.id);
-    route_call(dispatcher, plugins, app, request.cmd, std::move(request.args), [id](Result r) { write_line(answer_line(id, r)); });
-  }
+  while (std::getline(std::cin, line)) answer_request_line(line, dispatcher, plugins, app, write_line);
   dispatcher.drain();
   stop_dev_server_at_exit();
   return 0;

@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <string>
+
 #include "hosts/shell_plugins.h"
 
 namespace wexa {
@@ -7,6 +10,11 @@ namespace wexa {
 /// possibly out of order. Returns the process exit status once input ends, every task answered
 /// and the dev server was stopped. SIGINT and SIGTERM must be blocked in every thread before the
 /// dispatcher starts its pools; either stops the dev server and ends the process.
+/// Answers one request line `{"id":..,"cmd":"..","args":{..}}` through `write`, exactly once
+/// (maybe later, from another thread), unless the line is blank.
+void answer_request_line(const std::string& line, Dispatcher& dispatcher, ShellPlugins& plugins, App& app,
+                         const std::function<void(const std::string&)>& write);
+
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app);
 
 }  // namespace wexa

@@ -65,6 +65,10 @@ TEST_F(Prefs, ReadsPastByteOrderMarksAndBlankFiles) {
 TEST_F(Prefs, MovesADamagedFileAsideInsteadOfWritingOverIt) {
   t.write("wexa/wexa-prefs.json", "{\"a\": 1, \"settings\": {");
   EXPECT_EQ(get().rfind("parse error at line 1, column ", 0), 0u) << get();
+  // A number too large for a double is the reader's other failure, not a fault of the command.
+  t.write("wexa/wexa-prefs.json", "{\"zoom\": 1e400}");
+  EXPECT_EQ(get(), "number overflow parsing '1e400'");
+  t.write("wexa/wexa-prefs.json", "{\"a\": 1, \"settings\": {");
   auto before = std::chrono::duration_cast<std::chrono::seconds>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
   set({{"b", 2}});

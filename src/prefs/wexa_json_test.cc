@@ -76,6 +76,16 @@ TEST_F(WexaJson, ExplainsEveryFileItWillNotWrite) {
   ASSERT_TRUE(eq);
   EXPECT_TRUE(eq->at("problem").get<std::string>().starts_with(".wexa/f.json is not valid JSON (")) << *eq;
   EXPECT_TRUE(eq->at("problem").get<std::string>().ends_with("). Wexa is using defaults and has left the file alone."));
+  // The reader's sentence quotes where it stopped, here inside "é": the answer stays encodable.
+  vault_.write(".wexa/f.json", "{\"a\": 0\xC3\xA9}");
+  auto cut = read(".wexa/f.json");
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->at("problem").get<std::string>().starts_with(".wexa/f.json is not valid JSON (")) << *cut;
+  EXPECT_NO_THROW((void)cut->dump());
+  vault_.write(".wexa/f.json", "{\"a\": 2e308}");
+  EXPECT_EQ(read(".wexa/f.json")->at("problem"),
+            ".wexa/f.json is not valid JSON (number overflow parsing '2e308'). Wexa is using defaults and has left "
+            "the file alone.");
 
   // A folder standing where the file should be cannot be read.
   fs::create_directories(vault_ / ".wexa/dir.json");

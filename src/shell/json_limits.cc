@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "shell/text_helpers.h"
+
 namespace wexa {
 namespace {
 
@@ -9,7 +11,9 @@ std::string without_tag(std::string what) {
   // The reader's own tag ("[json.exception.parse_error.101] ") means nothing to the user.
   if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
     what.erase(0, close + 2);
-  return what;
+  // The reader quotes the bytes it stopped at, which may end inside a character; the sentence
+  // must stay UTF-8.
+  return utf8_lossy(what);
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ class Converter {
 
   std::optional<json> convert(const YAML::Node& node, int depth = 1) {
     // Aliases share one node in the parsed tree; expanding them unchecked turns a few lines
-    // ("billion laughs") into more values than memory holds.
+    // ("billion laughs") into more values than memory holds. The budget counts values and the
+    // bytes of scalars.
     if (budget_ == 0) return std::nullopt;
     --budget_;
     // Every later use of a value recurses once per level; deeper than the one limit is unreadable.
@@ -162,6 +163,9 @@ class Converter {
       case YAML::NodeType::Null:
         return json(nullptr);
       case YAML::NodeType::Scalar:
+        // Each alias of a scalar copies its text, so the bytes count against the budget too.
+        if (node.Scalar().size() > budget_) return std::nullopt;
+        budget_ -= node.Scalar().size();
         return scalar(node);
       case YAML::NodeType::Sequence: {
         json out = json::array();
@@ -179,6 +183,8 @@ class Converter {
           if (pair.first.IsNull()) key = "null";
           else if (pair.first.IsScalar()) key = utf8_lossy(pair.first.Scalar());
           else return std::nullopt;
+          if (key.size() > budget_) return std::nullopt;
+          budget_ -= key.size();
           auto v = convert(pair.second, depth + 1);
           if (!v) return std::nullopt;
           out[key] = std::move(*v);

@@ -58,6 +58,14 @@ TEST(YamlReader, TypesByStyleAndTagAndRefusesWhatJsonCannotHold) {
               prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   EXPECT_FALSE(parse_yaml(laughs));
+  // Few values, but each alias of a long text copies it: 2,000 copies of 64 KiB would be 128 MiB.
+  std::string copies = "a: &a " + std::string(65536, 'x') + "\nb: [*a";
+  for (int i = 1; i < 2000; ++i) copies += ", *a";
+  EXPECT_FALSE(parse_yaml(copies + "]\n"));
+  std::string keys = "a: &a " + std::string(65536, 'x') + "\nb: [{*a : 1}";
+  for (int i = 1; i < 2000; ++i) keys += ", {*a : 1}";
+  EXPECT_FALSE(parse_yaml(keys + "]\n"));
+  EXPECT_TRUE(parse_yaml("a: &a " + std::string(65536, 'x') + "\nb: [*a, *a]\n"));
 }
 
 TEST(YamlReader, NestingDeeperThanTheLimitIsUnreadable) {

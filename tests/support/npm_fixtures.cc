@@ -11,8 +11,7 @@ namespace wexa::testing {
 namespace {
 
 std::filesystem::path manifest_path() {
-  // This file lives in tests/support; the manifest beside the other fixtures.
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "npm-packs.json";
+  return std::filesystem::path(WEXA_SOURCE_DIR) / "tests/fixtures/npm-packs.json";
 }
 
 const char* kRunSetUp = "run `make setup` (or scripts/fetch-fixtures.sh) to fetch the pinned npm fixtures";
