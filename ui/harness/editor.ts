@@ -273,6 +273,9 @@ const harness = {
   text: (path: string) => host.currentText(path),
   saved: (path: string) => host.savedText(path),
   dirty: (path: string) => host.isDirty(path),
+  setFrontmatterField: (path: string, key: string, value: unknown) => host.setFrontmatterField(path, key, value),
+  writeParkedFrontmatter: (path: string, fields: { key: string; value: unknown }[]) =>
+    host.writeParkedFrontmatter(path, fields),
   dirtyPaths: () => host.dirtyEditorPaths(),
   tabDirty: (path: string) => app.tabs.find((t) => t.path === path)?.dirty ?? null,
   /// The number of changes of the line diff (for the benchmark's heap figure).
