@@ -41,6 +41,8 @@ import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
+import { typingAids } from './typing-aids';
+import { pasteHandler, plainPasteRecorder } from './paste';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -89,8 +91,10 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   {
     name: 'markdown language',
-    // The fenced-code languages load on demand, as same-origin chunks.
-    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, extensions: [noSyntaxFolds] }),
+    // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
+    // off: the paste handler's version checks the scheme and links every selection.
+    build: () =>
+      markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, pasteURLAsLink: false, extensions: [noSyntaxFolds] }),
   },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
@@ -107,10 +111,10 @@ export const markdownSlots: readonly Slot[] = [
       return linkFollowing(() => context);
     },
   },
-  { name: 'typing aids', build: notYet },
-  { name: 'plain-paste recorder', build: notYet },
-  // URL over a selection, then image paste, then HTML paste; until they land, the default paste.
-  { name: 'paste handler', build: notYet },
+  { name: 'typing aids', build: () => typingAids() },
+  { name: 'plain-paste recorder', build: () => plainPasteRecorder },
+  // URL over a selection, then image paste, then HTML paste.
+  { name: 'paste handler', build: () => pasteHandler },
   { name: 'placeholder', build: () => placeholder('Start writing…') },
   { name: 'keymap', build: () => markdownKeys() },
   { name: 'find bar', build: () => findBarExtension() },

@@ -273,6 +273,14 @@ const harness = {
   text: (path: string) => host.currentText(path),
   saved: (path: string) => host.savedText(path),
   dirty: (path: string) => host.isDirty(path),
+  /// A synthetic paste of the given clipboard types; answers whether someone took it.
+  paste(data: Record<string, string>) {
+    const transfer = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+    const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+    view().contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
   setFrontmatterField: (path: string, key: string, value: unknown) => host.setFrontmatterField(path, key, value),
   writeParkedFrontmatter: (path: string, fields: { key: string; value: unknown }[]) =>
     host.writeParkedFrontmatter(path, fields),
