@@ -42,6 +42,7 @@ import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
+import { mathExtension } from './math';
 import { pasteHandler, plainPasteRecorder } from './paste';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
@@ -135,7 +136,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'highlights, task boxes and tables', build: notYet },
   { name: 'diagrams', feature: 'mermaid', build: notYet },
   { name: 'code-block frames', build: notYet },
-  { name: 'math', feature: 'math', build: notYet },
+  { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: notYet },
   { name: 'inline images', build: notYet },
   { name: 'banner image', build: notYet },
