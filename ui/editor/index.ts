@@ -43,6 +43,8 @@ import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
 import { mathExtension } from './math';
+import { editorContextMenu } from './context-menu';
+import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
@@ -103,7 +105,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'spell checker', build: notYet },
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
-  { name: 'context menu', build: notYet },
+  { name: 'context menu', build: (c) => editorContextMenu((view) => editorMenuContext(view, c.file?.path ?? null)) },
   { name: 'link autocomplete', build: notYet },
   {
     name: 'link following',

@@ -17,6 +17,45 @@ import { setStarlightIcons } from '../core/starlight-icons';
 import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../editor/folds';
 import { linkOpener } from '../editor/link-following';
+import { invoke, listen, setTransport, type Transport } from '../core/bridge';
+import { spelling, type Misspelling } from '../editor/context-menu';
+import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+
+// Spelling and link commands answer as a test scripts them; every other call goes to the host.
+type Script = { answer?: unknown; reject?: string; delayMs?: number };
+const scripts: Record<string, Script> = {};
+const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+const scripted: Transport = {
+  call(cmd, args) {
+    const script = scripts[cmd];
+    if (!script) {
+      setTransport(null);
+      try {
+        return invoke(cmd, args);
+      } finally {
+        setTransport(scripted);
+      }
+    }
+    calls.push({ cmd, args });
+    return new Promise((resolve, reject) =>
+      setTimeout(() => (script.reject !== undefined ? reject(new Error(script.reject)) : resolve(script.answer ?? null)), script.delayMs ?? 0),
+    );
+  },
+  listen(event, handler) {
+    setTransport(null);
+    try {
+      return listen(event, handler);
+    } finally {
+      setTransport(scripted);
+    }
+  },
+};
+setTransport(scripted);
+
+let misspellings: Misspelling[] = [];
+spelling.misspellingAt = (_view, pos) => misspellings.find((m) => m.from <= pos && pos <= m.to) ?? null;
+let rechecks = 0;
+spelling.refresh = () => void rechecks++;
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -273,6 +312,45 @@ const harness = {
   text: (path: string) => host.currentText(path),
   saved: (path: string) => host.savedText(path),
   dirty: (path: string) => host.isDirty(path),
+  /// How a command answers from now on (spell_suggest, spell_add, open_url).
+  script(cmd: string, script: Script | null) {
+    if (script) scripts[cmd] = script;
+    else delete scripts[cmd];
+  },
+  calls: () => calls.slice(),
+  /// The spell checker's marks, as a fixed list.
+  misspellings(list: Misspelling[]) {
+    misspellings = list;
+  },
+  rechecks: () => rechecks,
+  /// Right-clicks at a document position (Shift optional); answers whether the editor took it.
+  rightClick(pos: number, shift = false) {
+    const v = view();
+    const c = v.coordsAtPos(pos)!;
+    const event = new MouseEvent('contextmenu', {
+      clientX: c.left + 1,
+      clientY: (c.top + c.bottom) / 2,
+      shiftKey: shift,
+      bubbles: true,
+      cancelable: true,
+    });
+    v.contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
+  /// The open menu's labels ('-' for a separator), or null when it is closed.
+  menu: () => (contextMenu.open ? contextMenu.entries.map((e) => (isSeparator(e) ? '-' : e.label + (e.disabled ? ' (disabled)' : ''))) : null),
+  menuRun(label: string) {
+    const item = contextMenu.entries.find((e) => !isSeparator(e) && e.label === label);
+    if (!item || isSeparator(item)) throw new Error(`no menu entry ${label}`);
+    runMenuItem(item);
+  },
+  menuClose: () => closeContextMenu(),
+  appFlags: () => ({
+    linkPickerOpen: app.linkPickerOpen,
+    linkSelText: app.linkSelText,
+    insertImageOpen: app.insertImageOpen,
+    componentBuilderOpen: app.componentBuilderOpen,
+  }),
   /// A synthetic paste of the given clipboard types; answers whether someone took it.
   paste(data: Record<string, string>) {
     const transfer = new DataTransfer();
