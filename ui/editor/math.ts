@@ -202,6 +202,8 @@ const mathTheme = EditorView.baseTheme({
   '.wx-math-block': { margin: '0', padding: '.5em 0', overflowX: 'auto', textAlign: 'center' },
   '.wx-math .katex': { color: 'var(--text)', fontSize: '1.1em' },
   '.wx-math .katex-display': { margin: '0' },
+  // Display style within a line stays in the line.
+  '.wx-math-inline .katex-display': { display: 'inline-block', verticalAlign: 'middle' },
   '.wx-math .katex-error, .wx-math-error': { color: 'var(--danger, #e5484d) !important' },
   '.wx-math-error': { fontFamily: 'var(--font-mono, monospace)', fontSize: '.9em', opacity: '.85' },
 });
