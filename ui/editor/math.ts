@@ -4,7 +4,7 @@
 // until it arrives a formula shows its TeX, then it is typeset and the editor re-measured.
 
 import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
@@ -77,6 +77,8 @@ export class MathWidget extends WidgetType {
   }
 }
 
+const displayCache = new WeakMap<Text, { tree: Tree; spans: MathSpan[] }>();
+
 /// The innermost node just after `pos` is code or a comment.
 function inCodeOrComment(tree: Tree, pos: number): boolean {
   return /code|comment/i.test(tree.resolveInner(pos, 1).name);
@@ -85,8 +87,11 @@ function inCodeOrComment(tree: Tree, pos: number): boolean {
 /// Every `$$…$$` span of the document, in order: markers paired first with second, escaped ones
 /// and those in code or comments dropped, empty pairs using their markers without a span.
 export function findDisplayMath(state: EditorState): MathSpan[] {
-  const text = state.doc.toString();
   const tree = syntaxTree(state);
+  // The block field and the inline plugin both ask on every update; one scan serves both.
+  const cached = displayCache.get(state.doc);
+  if (cached && cached.tree === tree) return cached.spans;
+  const text = state.doc.toString();
   const markers: number[] = [];
   for (let at = text.indexOf('$$'); at >= 0; at = text.indexOf('$$', at + 2)) {
     if (at > 0 && text[at - 1] === '\\') continue;
@@ -100,6 +105,7 @@ export function findDisplayMath(state: EditorState): MathSpan[] {
     const tex = text.slice(from + 2, to - 2).trim();
     if (tex !== '') spans.push({ from, to, tex });
   }
+  displayCache.set(state.doc, { tree, spans });
   return spans;
 }
 

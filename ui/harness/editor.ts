@@ -19,6 +19,7 @@ import { foldLess, foldMore } from '../editor/folds';
 import { linkOpener } from '../editor/link-following';
 import { invoke, listen, setTransport, type Transport } from '../core/bridge';
 import { spelling, type Misspelling } from '../editor/context-menu';
+import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
@@ -351,6 +352,12 @@ const harness = {
     insertImageOpen: app.insertImageOpen,
     componentBuilderOpen: app.componentBuilderOpen,
   }),
+  /// Converts HTML as a rich paste would; answers the milliseconds and the Markdown's length.
+  htmlToMarkdown(html: string) {
+    const start = performance.now();
+    const md = htmlToMarkdown(html);
+    return { ms: performance.now() - start, length: md?.length ?? 0 };
+  },
   /// A synthetic paste of the given clipboard types; answers whether someone took it.
   paste(data: Record<string, string>) {
     const transfer = new DataTransfer();
