@@ -43,6 +43,7 @@ import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
 import { mathExtension } from './math';
+import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
@@ -106,7 +107,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
   { name: 'context menu', build: (c) => editorContextMenu((view) => editorMenuContext(view, c.file?.path ?? null)) },
-  { name: 'link autocomplete', build: notYet },
+  { name: 'link autocomplete', build: () => linkCompletion() },
   {
     name: 'link following',
     build: (c) => {

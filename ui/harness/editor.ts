@@ -20,6 +20,7 @@ import { linkOpener } from '../editor/link-following';
 import { invoke, listen, setTransport, type Transport } from '../core/bridge';
 import { spelling, type Misspelling } from '../editor/context-menu';
 import { htmlToMarkdown } from '../editor/html-to-markdown';
+import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
@@ -352,6 +353,10 @@ const harness = {
     insertImageOpen: app.insertImageOpen,
     componentBuilderOpen: app.componentBuilderOpen,
   }),
+  /// The link candidates the app would register.
+  linkCandidates: (list: LinkCandidate[]) => setLinkCandidates(() => list),
+  /// The labels of the open completion list.
+  completions: () => [...document.querySelectorAll('.cm-tooltip-autocomplete li .cm-completionLabel')].map((e) => e.textContent),
   /// Converts HTML as a rich paste would; answers the milliseconds and the Markdown's length.
   htmlToMarkdown(html: string) {
     const start = performance.now();
