@@ -50,6 +50,15 @@ export function frontmatterSpan(doc: Text): Span | null {
   return span;
 }
 
+const LEADING_FRONTMATTER = /^---\r?\n[\s\S]*?\r?\n(?:---|\.\.\.)(?:\r?\n|$)/;
+
+/// Where the leading front matter ends by the looser test of typing features (the fence may also
+/// close with "...", looked for within the first 20,000 characters), or -1 without one.
+export function frontmatterEndWithin20k(doc: Text): number {
+  const m = LEADING_FRONTMATTER.exec(doc.sliceString(0, 20_000));
+  return m ? m[0].length : -1;
+}
+
 function codeAncestor(node: SyntaxNode | null): SyntaxNode | null {
   for (let n = node; n; n = n.parent) if (codePlaceNodes.has(n.name)) return n;
   return null;

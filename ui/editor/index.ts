@@ -41,6 +41,12 @@ import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
+import { typingAids } from './typing-aids';
+import { mathExtension } from './math';
+import { linkCompletion } from './link-completion';
+import { editorContextMenu } from './context-menu';
+import { editorMenuContext } from '../core/editor/menu-context';
+import { pasteHandler, plainPasteRecorder } from './paste';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -89,8 +95,10 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   {
     name: 'markdown language',
-    // The fenced-code languages load on demand, as same-origin chunks.
-    build: () => markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, extensions: [noSyntaxFolds] }),
+    // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
+    // off: the paste handler's version checks the scheme and links every selection.
+    build: () =>
+      markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, pasteURLAsLink: false, extensions: [noSyntaxFolds] }),
   },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
@@ -98,8 +106,8 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'spell checker', build: notYet },
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
   { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
-  { name: 'context menu', build: notYet },
-  { name: 'link autocomplete', build: notYet },
+  { name: 'context menu', build: (c) => editorContextMenu((view) => editorMenuContext(view, c.file?.path ?? null)) },
+  { name: 'link autocomplete', build: () => linkCompletion() },
   {
     name: 'link following',
     build: (c) => {
@@ -107,10 +115,10 @@ export const markdownSlots: readonly Slot[] = [
       return linkFollowing(() => context);
     },
   },
-  { name: 'typing aids', build: notYet },
-  { name: 'plain-paste recorder', build: notYet },
-  // URL over a selection, then image paste, then HTML paste; until they land, the default paste.
-  { name: 'paste handler', build: notYet },
+  { name: 'typing aids', build: () => typingAids() },
+  { name: 'plain-paste recorder', build: () => plainPasteRecorder },
+  // URL over a selection, then image paste, then HTML paste.
+  { name: 'paste handler', build: () => pasteHandler },
   { name: 'placeholder', build: () => placeholder('Start writing…') },
   { name: 'keymap', build: () => markdownKeys() },
   { name: 'find bar', build: () => findBarExtension() },
@@ -131,7 +139,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'highlights, task boxes and tables', build: notYet },
   { name: 'diagrams', feature: 'mermaid', build: notYet },
   { name: 'code-block frames', build: notYet },
-  { name: 'math', feature: 'math', build: notYet },
+  { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: notYet },
   { name: 'inline images', build: notYet },
   { name: 'banner image', build: notYet },

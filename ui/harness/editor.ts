@@ -17,6 +17,47 @@ import { setStarlightIcons } from '../core/starlight-icons';
 import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../editor/folds';
 import { linkOpener } from '../editor/link-following';
+import { invoke, listen, setTransport, type Transport } from '../core/bridge';
+import { spelling, type Misspelling } from '../editor/context-menu';
+import { htmlToMarkdown } from '../editor/html-to-markdown';
+import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
+import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+
+// Spelling and link commands answer as a test scripts them; every other call goes to the host.
+type Script = { answer?: unknown; reject?: string; delayMs?: number };
+const scripts: Record<string, Script> = {};
+const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+const scripted: Transport = {
+  call(cmd, args) {
+    const script = scripts[cmd];
+    if (!script) {
+      setTransport(null);
+      try {
+        return invoke(cmd, args);
+      } finally {
+        setTransport(scripted);
+      }
+    }
+    calls.push({ cmd, args });
+    return new Promise((resolve, reject) =>
+      setTimeout(() => (script.reject !== undefined ? reject(new Error(script.reject)) : resolve(script.answer ?? null)), script.delayMs ?? 0),
+    );
+  },
+  listen(event, handler) {
+    setTransport(null);
+    try {
+      return listen(event, handler);
+    } finally {
+      setTransport(scripted);
+    }
+  },
+};
+setTransport(scripted);
+
+let misspellings: Misspelling[] = [];
+spelling.misspellingAt = (_view, pos) => misspellings.find((m) => m.from <= pos && pos <= m.to) ?? null;
+let rechecks = 0;
+spelling.refresh = () => void rechecks++;
 
 type LogEntry = { kind: 'autosave' | 'clean' | 'discard'; path: string; text: string | null; at: number };
 
@@ -273,6 +314,66 @@ const harness = {
   text: (path: string) => host.currentText(path),
   saved: (path: string) => host.savedText(path),
   dirty: (path: string) => host.isDirty(path),
+  /// How a command answers from now on (spell_suggest, spell_add, open_url).
+  script(cmd: string, script: Script | null) {
+    if (script) scripts[cmd] = script;
+    else delete scripts[cmd];
+  },
+  calls: () => calls.slice(),
+  /// The spell checker's marks, as a fixed list.
+  misspellings(list: Misspelling[]) {
+    misspellings = list;
+  },
+  rechecks: () => rechecks,
+  /// Right-clicks at a document position (Shift optional); answers whether the editor took it.
+  rightClick(pos: number, shift = false) {
+    const v = view();
+    const c = v.coordsAtPos(pos)!;
+    const event = new MouseEvent('contextmenu', {
+      clientX: c.left + 1,
+      clientY: (c.top + c.bottom) / 2,
+      shiftKey: shift,
+      bubbles: true,
+      cancelable: true,
+    });
+    v.contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
+  /// The open menu's labels ('-' for a separator), or null when it is closed.
+  menu: () => (contextMenu.open ? contextMenu.entries.map((e) => (isSeparator(e) ? '-' : e.label + (e.disabled ? ' (disabled)' : ''))) : null),
+  menuRun(label: string) {
+    const item = contextMenu.entries.find((e) => !isSeparator(e) && e.label === label);
+    if (!item || isSeparator(item)) throw new Error(`no menu entry ${label}`);
+    runMenuItem(item);
+  },
+  menuClose: () => closeContextMenu(),
+  appFlags: () => ({
+    linkPickerOpen: app.linkPickerOpen,
+    linkSelText: app.linkSelText,
+    insertImageOpen: app.insertImageOpen,
+    componentBuilderOpen: app.componentBuilderOpen,
+  }),
+  /// The link candidates the app would register.
+  linkCandidates: (list: LinkCandidate[]) => setLinkCandidates(() => list),
+  /// The labels of the open completion list.
+  completions: () => [...document.querySelectorAll('.cm-tooltip-autocomplete li .cm-completionLabel')].map((e) => e.textContent),
+  /// Converts HTML as a rich paste would; answers the milliseconds and the Markdown's length.
+  htmlToMarkdown(html: string) {
+    const start = performance.now();
+    const md = htmlToMarkdown(html);
+    return { ms: performance.now() - start, length: md?.length ?? 0 };
+  },
+  /// A synthetic paste of the given clipboard types; answers whether someone took it.
+  paste(data: Record<string, string>) {
+    const transfer = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+    const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+    view().contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
+  setFrontmatterField: (path: string, key: string, value: unknown) => host.setFrontmatterField(path, key, value),
+  writeParkedFrontmatter: (path: string, fields: { key: string; value: unknown }[]) =>
+    host.writeParkedFrontmatter(path, fields),
   dirtyPaths: () => host.dirtyEditorPaths(),
   tabDirty: (path: string) => app.tabs.find((t) => t.path === path)?.dirty ?? null,
   /// The number of changes of the line diff (for the benchmark's heap figure).

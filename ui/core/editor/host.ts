@@ -9,6 +9,12 @@ import { app, findTab, type EditorMode } from '../state.svelte';
 import { appHooks } from '../hooks';
 import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
+import {
+  frontmatterBlock,
+  mergeFrontmatterEntries,
+  setDocumentFrontmatterKey,
+  type FrontmatterEntry,
+} from '../text/frontmatter-patch';
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
@@ -620,15 +626,64 @@ export function keepFrontmatterFocus(refocus = false) {
   keepFocus(view, refocus);
 }
 
-/// Sets one front-matter field of an open file. Answers false until front-matter patching lands.
-export function setFrontmatterField(_path: string, _key: string, _value: unknown): boolean {
-  return false;
+/// Sets one front-matter field of an open file: false when the file has no records or no
+/// front-matter block. A parked file that was clean stays clean, since the app calls this after
+/// writing the same field to disk itself.
+export function setFrontmatterField(path: string, key: string, value: unknown): boolean {
+  const at = files.resolve(path);
+  if (at === null) return false;
+  const inView = view !== null && viewPath === at;
+  const state = inView ? view!.state : files.states.get(at);
+  if (!state) return false;
+  const text = state.doc.toString();
+  if (key.trim() === '') return frontmatterBlock(text) !== null;
+  const next = setDocumentFrontmatterKey(text, key, value);
+  if (next === null) return false;
+  if (next === text) return true;
+  const changes = minimalEdits(text, next);
+  if (inView) {
+    view!.dispatch({ changes });
+    return true;
+  }
+  const wasClean = files.saved.get(at) === text;
+  files.states.set(at, state.update({ changes }).state);
+  if (wasClean) files.saved.set(at, next);
+  return true;
 }
 
-/// Rewrites a parked file's front matter from the properties block. Answers null until
-/// front-matter patching lands.
-export function writeParkedFrontmatter(_path: string, _fields: unknown): string | null {
-  return null;
+/// Rewrites a parked file's front matter from the properties block's fields (undoable, like a
+/// user edit). Answers the new body, null when there is no block or it was removed (no fields),
+/// or the sentence to show when the block has a YAML error and was left alone.
+export function writeParkedFrontmatter(path: string, fields: FrontmatterEntry[]): string | null | { error: string } {
+  const at = files.resolve(path);
+  if (at === null) return null;
+  const inView = view !== null && viewPath === at;
+  const state = inView ? view!.state : files.states.get(at);
+  if (!state) return null;
+  const text = state.doc.toString();
+  const block = frontmatterBlock(text);
+  if (block === null) return null;
+  let next: string;
+  let body: string | null;
+  if (fields.length === 0) {
+    const closerEnd = block.after.indexOf('\n');
+    next = closerEnd < 0 ? '' : block.after.slice(closerEnd + 1);
+    body = null;
+  } else {
+    const merged = mergeFrontmatterEntries(block.yaml, fields);
+    if ('error' in merged) return merged;
+    body = merged.text;
+    next = '---\n' + body + block.after;
+  }
+  if (next !== text) {
+    const changes = minimalEdits(text, next);
+    if (inView) view!.dispatch({ changes });
+    else {
+      files.states.set(at, state.update({ changes }).state);
+      setTabDirty(at, next !== files.saved.get(at));
+    }
+  }
+  return body;
 }
 
 // The window's close request backs up unsaved buffers before it saves them; the host holds the

@@ -1,0 +1,35 @@
+// Writing aids in the whole app over the real core and a real vault: math drawn, Ctrl+B written
+// by autosave, and the right-click menu of a note.
+
+import { describe, expect, it } from 'vitest';
+import { readFile } from 'node:fs/promises';
+import { openFromTree, openTabs, tabOf, until, type Tabs, tabsPagePerTest } from './tabs-page';
+
+let t: Tabs | null = null;
+tabsPagePerTest(() => t, () => (t = null));
+
+describe('writing in a note', () => {
+  it('draws math, and Ctrl+B on a word is written by autosave', async () => {
+    t = await openTabs({ 'note.md': 'A word here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\nEnd\n' });
+    const path = `${t.V}/note.md`;
+    await openFromTree(t.page, path);
+    await t.page.locator('.wx-math-inline .katex').waitFor();
+    await t.page.locator('.wx-math-block .katex').waitFor();
+    await t.page.click('.cm-content');
+    await t.page.keyboard.press('Control+Home');
+    await t.page.keyboard.press('ArrowRight');
+    await t.page.keyboard.press('ArrowRight');
+    await t.page.keyboard.press('ArrowRight');
+    await t.page.keyboard.press('Control+b');
+    await until(t.page, (s) => !tabOf(s, path)!.dirty, 'the autosave');
+    expect(await readFile(path, 'utf8')).toBe('A **word** here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\nEnd\n');
+  });
+
+  it('opens the right-click menu with Paste, Insert image… and Select all under no heading', async () => {
+    t = await openTabs({ 'note.md': 'Just a line of text\n' });
+    await openFromTree(t.page, `${t.V}/note.md`);
+    await t.page.click('.cm-line', { button: 'right' });
+    const labels = await t.page.locator('.wx-context-menu .wx-menu-label').allTextContents();
+    expect(labels).toEqual(['Paste', 'Insert image…', 'Select all']);
+  });
+});

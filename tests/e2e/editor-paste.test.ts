@@ -1,0 +1,82 @@
+// Paste in a note: rich HTML as Markdown, plain where Markdown would be wrong, the plain-paste
+// shortcut, and addresses over selections as links.
+
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { h, info, harnessPerTest } from './editor-harness';
+
+let page: Page;
+harnessPerTest((harness) => (page = harness.page));
+
+const doc = async () => (await info(page)).doc;
+const rich = { 'text/html': '<p>Hello <b>bold</b> world</p>', 'text/plain': 'Hello bold world' };
+
+async function openAt(text: string, ranges: [number, number][]) {
+  await h(page, 'open', '/v/a.md', text);
+  await h(page, 'select', ranges);
+}
+
+describe('rich paste', () => {
+  it('converts rich HTML to Markdown in one undo step', async () => {
+    await openAt('start\n', [[5, 5]]);
+    await h(page, 'paste', rich);
+    expect(await doc()).toBe('startHello **bold** world\n');
+    await h(page, 'undo');
+    expect(await doc()).toBe('start\n');
+  });
+
+  it.each([
+    ['a fence', '```\ncode\n```\n', 6],
+    ['the front matter', '---\ntitle: a\n---\nbody\n', 8],
+  ])('pastes plain text in %s', async (_name, text, at) => {
+    await openAt(text, [[at, at]]);
+    await h(page, 'paste', rich);
+    expect(await doc()).toBe(text.slice(0, at) + 'Hello bold world' + text.slice(at));
+  });
+
+  it('pastes plain after Ctrl+Shift+V, and converts the next paste again', async () => {
+    await openAt('x\n', [[1, 1]]);
+    // The key alone, as a synthetic press: a real one would also make the browser paste.
+    await page.evaluate(() =>
+      document.querySelector('.cm-content')!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'V', ctrlKey: true, shiftKey: true, bubbles: true }),
+      ),
+    );
+    await h(page, 'paste', rich);
+    expect(await doc()).toBe('xHello bold world\n');
+    await h(page, 'paste', rich);
+    expect(await doc()).toBe('xHello bold worldHello **bold** world\n');
+  });
+});
+
+describe('addresses over selections', () => {
+  it('makes a link of the selection', async () => {
+    await openAt('see docs here\n', [[4, 8]]);
+    await h(page, 'paste', { 'text/plain': ' https://example.com/a ' });
+    expect(await doc()).toBe('see [docs](https://example.com/a) here\n');
+    expect(await h(page, 'selection')).toEqual([[33, 33]]);
+  });
+
+  it('links three words to three addresses', async () => {
+    await openAt('a b c\n', [
+      [0, 1],
+      [2, 3],
+      [4, 5],
+    ]);
+    await h(page, 'paste', { 'text/plain': 'https://x.org/1\nhttps://x.org/2\nmailto:c@x.org' });
+    expect(await doc()).toBe('[a](https://x.org/1) [b](https://x.org/2) [c](mailto:c@x.org)\n');
+  });
+
+  it.each([
+    ['two addresses over three selections', 'https://x.org/1\nhttps://x.org/2'],
+    ['a script address', 'javascript:alert(1)'],
+  ])('pastes %s as ordinary text', async (_name, clip) => {
+    await openAt('a b c\n', [
+      [0, 1],
+      [2, 3],
+      [4, 5],
+    ]);
+    await h(page, 'paste', { 'text/plain': clip });
+    expect(await doc()).not.toContain('](');
+  });
+});

@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest';
+import { EditorState } from '@codemirror/state';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { ensureSyntaxTree } from '@codemirror/language';
+import { findDisplayMath, findInlineMath } from './math';
+
+const texOf = (text: string) => findInlineMath(text).map((s) => s.tex);
+
+describe('findInlineMath', () => {
+  it.each([
+    ['$x^2$', ['x^2']],
+    ['$ x$', []],
+    ['$x $', []],
+    ['\\$x$', []],
+    ['$$x$', []],
+    ['costs $5 and $ 10', []],
+    ['$a\\$b$', ['a\\$b']],
+    ['a $x$ and $y$', ['x', 'y']],
+    ['$x\n$', []],
+  ])('%j -> %j', (text, tex) => {
+    expect(texOf(text)).toEqual(tex);
+  });
+
+  it('answers positions relative to the text', () => {
+    expect(findInlineMath('ab $x$')).toEqual([{ from: 3, to: 6, tex: 'x' }]);
+  });
+});
+
+describe('findDisplayMath', () => {
+  const spans = (doc: string) => {
+    const state = EditorState.create({ doc, extensions: markdown({ base: markdownLanguage }) });
+    ensureSyntaxTree(state, state.doc.length, 5000);
+    return findDisplayMath(state).map((s) => s.tex);
+  };
+
+  it.each([
+    ['$$a$$', ['a']],
+    ['$$\n\\frac12\n$$', ['\\frac12']],
+    ['$$$$ $$b$$', ['b']],
+    ['\\$$a$$ $$b$$', []], // the escaped marker is none, so the rest pair up shifted
+    ['\\$$ $$a$$', ['a']],
+    ['`$$a$$` $$b$$', ['b']],
+    ['<!-- $$a$$ -->\n\n$$b$$', ['b']],
+    ['$$a$$ $$', ['a']],
+  ])('%j -> %j', (doc, tex) => {
+    expect(spans(doc)).toEqual(tex);
+  });
+});

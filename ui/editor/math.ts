@@ -1,0 +1,226 @@
+// TeX between dollar signs typeset in place: `$$…$$` filling its lines as a centred block,
+// `$$…$$` within a line in display style, `$…$` inline. A span shows its source again while the
+// selection touches it. KaTeX (with its style sheet and fonts) loads on the first formula drawn:
+// until it arrives a formula shows its TeX, then it is typeset and the editor re-measured.
+
+import { syntaxTree } from '@codemirror/language';
+import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
+import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
+import type { Tree } from '@lezer/common';
+import { blockWidgetSources } from './block-widgets';
+import { parseCatchUpPlugin } from './parse-catch-up';
+
+export type MathSpan = { from: number; to: number; tex: string };
+
+type Katex = { renderToString(tex: string, options: { displayMode: boolean; throwOnError: boolean }): string };
+
+let katex: Katex | null = null;
+let katexLoad: Promise<Katex | null> | null = null;
+
+function loadKatex(): Promise<Katex | null> {
+  katexLoad ??= Promise.all([import('katex'), import('katex/dist/katex.min.css')])
+    .then(([mod]) => {
+      katex = ((mod as { default?: Katex }).default ?? mod) as Katex;
+      return katex;
+    })
+    .catch((e) => {
+      console.error('loading KaTeX failed', e);
+      return null;
+    });
+  return katexLoad;
+}
+
+function typeset(el: HTMLElement, widget: MathWidget) {
+  if (!katex) return;
+  el.classList.remove('wx-math-pending');
+  try {
+    el.innerHTML = katex.renderToString(widget.tex, { displayMode: widget.display, throwOnError: false });
+  } catch {
+    const error = document.createElement('span');
+    error.className = 'wx-math-error';
+    error.textContent = widget.tex;
+    el.replaceChildren(error);
+  }
+}
+
+export class MathWidget extends WidgetType {
+  constructor(
+    readonly tex: string,
+    readonly display: boolean,
+    readonly block: boolean,
+  ) {
+    super();
+  }
+  eq(other: MathWidget) {
+    return other.tex === this.tex && other.display === this.display && other.block === this.block;
+  }
+  get estimatedHeight() {
+    return this.block ? 56 : -1;
+  }
+  ignoreEvent() {
+    return true;
+  }
+  toDOM(view: EditorView) {
+    const el = document.createElement(this.block ? 'div' : 'span');
+    el.className = this.block ? 'wx-math wx-math-block' : 'wx-math wx-math-inline';
+    if (katex) typeset(el, this);
+    else {
+      el.classList.add('wx-math-pending');
+      el.textContent = this.tex;
+      void loadKatex().then((k) => {
+        if (!k) return;
+        typeset(el, this);
+        if (el.isConnected) view.requestMeasure();
+      });
+    }
+    return el;
+  }
+}
+
+const displayCache = new WeakMap<Text, { tree: Tree; spans: MathSpan[] }>();
+
+/// The innermost node just after `pos` is code or a comment.
+function inCodeOrComment(tree: Tree, pos: number): boolean {
+  return /code|comment/i.test(tree.resolveInner(pos, 1).name);
+}
+
+/// Every `$$…$$` span of the document, in order: markers paired first with second, escaped ones
+/// and those in code or comments dropped, empty pairs using their markers without a span.
+export function findDisplayMath(state: EditorState): MathSpan[] {
+  const tree = syntaxTree(state);
+  // The block field and the inline plugin both ask on every update; one scan serves both.
+  const cached = displayCache.get(state.doc);
+  if (cached && cached.tree === tree) return cached.spans;
+  const text = state.doc.toString();
+  const markers: number[] = [];
+  for (let at = text.indexOf('$$'); at >= 0; at = text.indexOf('$$', at + 2)) {
+    if (at > 0 && text[at - 1] === '\\') continue;
+    if (inCodeOrComment(tree, at + 1)) continue;
+    markers.push(at);
+  }
+  const spans: MathSpan[] = [];
+  for (let i = 0; i + 1 < markers.length; i += 2) {
+    const from = markers[i];
+    const to = markers[i + 1] + 2;
+    const tex = text.slice(from + 2, to - 2).trim();
+    if (tex !== '') spans.push({ from, to, tex });
+  }
+  displayCache.set(state.doc, { tree, spans });
+  return spans;
+}
+
+const INLINE = /\$((?:\\[^\n]|[^\\$\n])+?)\$(?!\$)/g;
+
+/// The `$…$` spans of a piece of text (whole lines), relative to it.
+export function findInlineMath(text: string): MathSpan[] {
+  const spans: MathSpan[] = [];
+  INLINE.lastIndex = 0;
+  for (let m = INLINE.exec(text); m; m = INLINE.exec(text)) {
+    const start = m.index;
+    const tex = m[1];
+    const before = start > 0 ? text[start - 1] : '';
+    if (before === '\\' || before === '$' || /^\s/.test(tex) || /[\s\\]$/.test(tex)) {
+      INLINE.lastIndex = start + 1;
+      continue;
+    }
+    spans.push({ from: start, to: start + m[0].length, tex });
+  }
+  return spans;
+}
+
+const touches = (state: EditorState, from: number, to: number) =>
+  state.selection.ranges.some((r) => r.from <= to && r.to >= from);
+
+function fillsLines(state: EditorState, span: MathSpan): boolean {
+  return state.doc.lineAt(span.from).from === span.from && state.doc.lineAt(span.to).to === span.to;
+}
+
+type BlockState = { decorations: DecorationSet; tree: Tree };
+
+function buildBlocks(state: EditorState): BlockState {
+  const builder = new RangeSetBuilder<Decoration>();
+  for (const span of findDisplayMath(state)) {
+    if (touches(state, span.from, span.to) || !fillsLines(state, span)) continue;
+    builder.add(span.from, span.to, Decoration.replace({ widget: new MathWidget(span.tex, true, true), block: true }));
+  }
+  return { decorations: builder.finish(), tree: syntaxTree(state) };
+}
+
+const blockMath = StateField.define<BlockState>({
+  create: buildBlocks,
+  update(value, tr) {
+    if (tr.docChanged || tr.selection || syntaxTree(tr.state) !== value.tree) return buildBlocks(tr.state);
+    return value;
+  },
+  provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
+});
+
+function buildInline(view: EditorView): DecorationSet {
+  const { state } = view;
+  const tree = syntaxTree(state);
+  const display = findDisplayMath(state);
+  const found: Range<Decoration>[] = [];
+  const inDisplay = (from: number, to: number) => display.some((d) => d.from < to && d.to > from);
+  for (const visible of view.visibleRanges) {
+    const start = state.doc.lineAt(visible.from).from;
+    const end = state.doc.lineAt(visible.to).to;
+    const text = state.sliceDoc(start, end);
+    for (const s of findInlineMath(text)) {
+      const from = start + s.from;
+      const to = start + s.to;
+      if (inDisplay(from, to) || inCodeOrComment(tree, from + 1) || touches(state, from, to)) continue;
+      found.push(Decoration.replace({ widget: new MathWidget(s.tex, false, false) }).range(from, to));
+    }
+    for (const d of display) {
+      if (d.from < start || d.to > end || touches(state, d.from, d.to)) continue;
+      const sameLine = state.doc.lineAt(d.from).number === state.doc.lineAt(d.to).number;
+      if (sameLine && !fillsLines(state, d))
+        found.push(Decoration.replace({ widget: new MathWidget(d.tex, true, false) }).range(d.from, d.to));
+    }
+  }
+  found.sort((a, b) => a.from - b.from || a.to - b.to);
+  const builder = new RangeSetBuilder<Decoration>();
+  let last = -1;
+  for (const r of found) {
+    if (r.from < last) continue;
+    builder.add(r.from, r.to, r.value);
+    last = r.to;
+  }
+  return builder.finish();
+}
+
+const inlineMath = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = buildInline(view);
+    }
+    update(u: ViewUpdate) {
+      if (u.docChanged || u.viewportChanged || u.selectionSet || syntaxTree(u.state) !== syntaxTree(u.startState))
+        this.decorations = buildInline(u.view);
+    }
+  },
+  { decorations: (p) => p.decorations },
+);
+
+const mathTheme = EditorView.baseTheme({
+  '.wx-math-inline': { display: 'inline' },
+  '.wx-math-block': { margin: '0', padding: '.5em 0', overflowX: 'auto', textAlign: 'center' },
+  '.wx-math .katex': { color: 'var(--text)', fontSize: '1.1em' },
+  '.wx-math .katex-display': { margin: '0' },
+  // Display style within a line stays in the line.
+  '.wx-math-inline .katex-display': { display: 'inline-block', verticalAlign: 'middle' },
+  '.wx-math .katex-error, .wx-math-error': { color: 'var(--danger, #e5484d) !important' },
+  '.wx-math-error': { fontFamily: 'var(--font-mono, monospace)', fontSize: '.9em', opacity: '.85' },
+});
+
+/// Math in the live preview.
+export function mathExtension(): Extension {
+  return [
+    blockMath,
+    blockWidgetSources.of((s) => s.field(blockMath, false)?.decorations),
+    inlineMath,
+    parseCatchUpPlugin((s) => s.field(blockMath, false)?.tree),
+    mathTheme,
+  ];
+}
