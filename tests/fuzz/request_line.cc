@@ -26,7 +26,9 @@ ordered_json echo(const Args& a) {
   out["value"] = a.value("value");
   out["map"] = a.bool_map("map");
   ordered_json res = ordered_json::array();
-  for (const auto& r : a.resolutions("resolutions")) res.push_back({r.path, r.content});
+  for (const auto& r : a.resolutions("resolutions"))
+    res.push_back(ordered_json::array({r.path, r.content ? ordered_json(*r.content) : ordered_json(nullptr),
+                                       r.side ? ordered_json(*r.side) : ordered_json(nullptr)}));
   out["resolutions"] = res;
   return out;
 }
