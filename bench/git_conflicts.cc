@@ -27,10 +27,7 @@ constexpr int kFiles = 50;
 
 int main() {
   wexa::testing::TempDir tmp;
-  tmp.write("home/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n"
-                               "[init]\n\tdefaultBranch = main\n[commit]\n\tgpgsign = false\n");
-  ::setenv("HOME", (tmp / "home").c_str(), 1);
-  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  wexa::bench::own_git_home(tmp);
   const auto repo = tmp.mkdir("site");
   // 100 KB per file: 1,600 lines of 64 bytes; both branches change the first line.
   if (!sh(repo,

@@ -1,6 +1,8 @@
 #pragma once
-// What the git benchmarks share: a set-up script run by argv, and rounds of timed runs printed
-// as median, mean and minimum.
+// What the git benchmarks share: a home of their own for git, a set-up script run by argv, and
+// rounds of timed runs printed as median, mean and minimum.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,8 +12,18 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace wexa::bench {
+
+/// Points HOME at a fresh folder of `tmp` whose git configuration names a user and the main
+/// branch, so git reads nothing of the machine's.
+inline void own_git_home(const testing::TempDir& tmp) {
+  tmp.write("home/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n"
+                               "[init]\n\tdefaultBranch = main\n[commit]\n\tgpgsign = false\n");
+  ::setenv("HOME", (tmp / "home").c_str(), 1);
+  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+}
 
 /// Runs a set-up script with /bin/sh in `cwd`; false (and the script's stderr printed) when it fails.
 inline bool sh(const std::filesystem::path& cwd, const std::string& script) {
