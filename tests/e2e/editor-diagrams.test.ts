@@ -59,6 +59,16 @@ describe('diagrams', () => {
     expect(rendererChunks()).toHaveLength(1);
   });
 
+  it('keeps labels SVG text when a diagram asks for HTML labels', async () => {
+    const directive = '%%{init: {"htmlLabels": true, "securityLevel": "loose", "flowchart": {"htmlLabels": true}}}%%';
+    const frontMatter = '---\nconfig:\n  htmlLabels: true\n  flowchart:\n    htmlLabels: true\n---';
+    const block = (head: string) => `\`\`\`mermaid\n${head}\nflowchart LR\n  A["<b>bold</b>"] --> B\n\`\`\``;
+    await openAt(`top\n\n${block(directive)}\n\n${block(frontMatter)}\n\nend`);
+    await page.locator('.wx-mermaid svg.wx-diagram').nth(1).waitFor();
+    expect(await count('.wx-mermaid svg foreignObject')).toBe(0);
+    expect(await count('.wx-mermaid svg b')).toBe(0);
+  });
+
   it('requests no renderer for a note without diagrams', async () => {
     await openAt('# Plain\n\n```js\nlet a = 1;\n```\n\n```Mermaid\ngraph TD\n```\n');
     await page.waitForTimeout(300);

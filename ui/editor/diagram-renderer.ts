@@ -127,10 +127,12 @@ function configure(colours: Colours) {
     securityLevel: 'strict',
     theme: 'base',
     themeVariables: themeVariables(colours),
-    // Labels stay SVG text: the note's words are never parsed as HTML.
+    // Labels stay SVG text: the note's words are never parsed as HTML, and a diagram's own
+    // directive or front matter cannot turn that back on.
     htmlLabels: false,
     flowchart: { htmlLabels: false },
     suppressErrorRendering: true,
+    secure: ['secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges', 'htmlLabels'],
   });
 }
 
