@@ -149,41 +149,48 @@ it('prints keystroke-to-paint figures', async () => {
   console.log([`editor-typing: ${KEYS} keys each (target p95 ≤ 16 ms)`, ...rows].join('\n'));
 });
 
-// A note of 200 inline formulas and 20 display blocks among paragraphs.
+// A note of 200 inline formulas, 20 display blocks and 10 diagrams among paragraphs.
 function mathNote(): string {
   const out: string[] = [];
   for (let i = 0; i < 20; i++) {
     for (let j = 0; j < 10; j++)
       out.push(`A paragraph ${i}.${j} with $x_{${j}}^2 + y_${i}$ inline and more words after it to fill the line.`, '');
     out.push('$$', `\\sum_{k=1}^{${i + 2}} \\frac{k^2}{${i + 1}}`, '$$', '');
+    if (i % 2 === 0) out.push('```mermaid', 'flowchart LR', `  A${i}[Draft ${i}] --> B${i}{Review} -->|ok| C${i}[Publish]`, '```', '');
   }
   return out.join('\n');
 }
 
-/// Milliseconds from opening the note to the first typeset formula.
-async function firstFormulaMs(page: Page, path: string, text: string): Promise<number> {
+/// Milliseconds from opening the note to the first typeset formula and to the first drawn diagram.
+async function firstDrawnMs(page: Page, path: string, text: string): Promise<{ formula: number; diagram: number }> {
   return page.evaluate(
     ({ path, text }) =>
-      new Promise<number>((resolve) => {
+      new Promise<{ formula: number; diagram: number }>((resolve) => {
         const w = window as unknown as { wxHarness: { open(p: string, t: string): void; goToPosition(p: number): void } };
         const start = performance.now();
+        let formula = -1;
+        let diagram = -1;
         w.wxHarness.open(path, text);
         w.wxHarness.goToPosition(0);
-        const check = () =>
-          document.querySelector('.wx-math .katex') ? resolve(performance.now() - start) : requestAnimationFrame(check);
+        const check = () => {
+          if (formula < 0 && document.querySelector('.wx-math .katex')) formula = performance.now() - start;
+          if (diagram < 0 && document.querySelector('.wx-mermaid svg')) diagram = performance.now() - start;
+          if (formula >= 0 && diagram >= 0) resolve({ formula, diagram });
+          else requestAnimationFrame(check);
+        };
         check();
       }),
     { path, text },
   );
 }
 
-it('prints math figures and the HTML paste conversion of a 1 MB page', async () => {
+it('prints math and diagram figures and the HTML paste conversion of a 1 MB page', async () => {
   const text = mathNote();
   const page = await browser.newPage();
   await openHarness(page, host.url, 'editor');
-  const cold = await firstFormulaMs(page, '/v/math-a.md', text);
+  const cold = await firstDrawnMs(page, '/v/math-a.md', text);
   await page.evaluate(() => (window as unknown as { wxHarness: { open(p: string, t: string): void } }).wxHarness.open('/v/other.md', 'x'));
-  const warm = await firstFormulaMs(page, '/v/math-b.md', text);
+  const warm = await firstDrawnMs(page, '/v/math-b.md', text);
   const typing = await measure(page, text, 'live', 'middle');
   const row = '<p>Some <b>bold</b>, <em>emphasis</em>, a <a href="https://example.com/x">link</a> and <code>code</code>.</p>';
   const list = '<ul><li>one</li><li>two <strong>strong</strong></li></ul>';
@@ -196,8 +203,9 @@ it('prints math figures and the HTML paste conversion of a 1 MB page', async () 
   await page.close();
   console.log(
     [
-      'editor-typing, math note (200 inline formulas, 20 display blocks):',
-      `  first formula: cold ${cold.toFixed(0)} ms (KaTeX loading), warm ${warm.toFixed(0)} ms`,
+      'editor-typing, math note (200 inline formulas, 20 display blocks, 10 diagrams):',
+      `  first formula: cold ${cold.formula.toFixed(0)} ms (KaTeX loading), warm ${warm.formula.toFixed(0)} ms`,
+      `  first diagram: cold ${cold.diagram.toFixed(0)} ms (renderer loading; target ≤ 1,000 ms), warm ${warm.diagram.toFixed(0)} ms (target ≤ 150 ms)`,
       `  typing, middle, live: p50 ${typing.p50.toFixed(1)}  p95 ${typing.p95.toFixed(1)}  max ${typing.max.toFixed(1)} ms`,
       `  htmlToMarkdown of ${(html.length / 1e6).toFixed(2)} MB of HTML: ${paste.ms.toFixed(0)} ms (target ≤ 300 ms)`,
     ].join('\n'),

@@ -1,4 +1,4 @@
-// Writing aids in the whole app over the real core and a real vault: math drawn, Ctrl+B written
+// Writing aids in the whole app over the real core and a real vault: math and a diagram drawn, Ctrl+B written
 // by autosave, and the right-click menu of a note.
 
 import { describe, expect, it } from 'vitest';
@@ -9,12 +9,14 @@ let t: Tabs | null = null;
 tabsPagePerTest(() => t, () => (t = null));
 
 describe('writing in a note', () => {
-  it('draws math, and Ctrl+B on a word is written by autosave', async () => {
-    t = await openTabs({ 'note.md': 'A word here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\nEnd\n' });
+  it('draws math and a diagram, and Ctrl+B on a word is written by autosave', async () => {
+    const diagram = '```mermaid\nflowchart LR\n  A --> B\n```\n\n';
+    t = await openTabs({ 'note.md': `A word here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\n${diagram}End\n` });
     const path = `${t.V}/note.md`;
     await openFromTree(t.page, path);
     await t.page.locator('.wx-math-inline .katex').waitFor();
     await t.page.locator('.wx-math-block .katex').waitFor();
+    await t.page.locator('.wx-mermaid svg').waitFor();
     await t.page.click('.cm-content');
     await t.page.keyboard.press('Control+Home');
     await t.page.keyboard.press('ArrowRight');
@@ -22,7 +24,7 @@ describe('writing in a note', () => {
     await t.page.keyboard.press('ArrowRight');
     await t.page.keyboard.press('Control+b');
     await until(t.page, (s) => !tabOf(s, path)!.dirty, 'the autosave');
-    expect(await readFile(path, 'utf8')).toBe('A **word** here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\nEnd\n');
+    expect(await readFile(path, 'utf8')).toBe(`A **word** here.\n\nSquare $x^2$ inline.\n\n$$\\frac12$$\n\n${diagram}End\n`);
   });
 
   it('opens the right-click menu with Paste, Insert image… and Select all under no heading', async () => {

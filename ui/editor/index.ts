@@ -43,6 +43,7 @@ import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
 import { mathExtension } from './math';
+import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
@@ -137,7 +138,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'callouts', feature: 'callouts', build: () => calloutsExtension() },
   { name: 'directives', feature: 'directives', build: () => directivesExtension() },
   { name: 'highlights, task boxes and tables', build: notYet },
-  { name: 'diagrams', feature: 'mermaid', build: notYet },
+  { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
   { name: 'code-block frames', build: notYet },
   { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: notYet },
