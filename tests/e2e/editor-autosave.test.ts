@@ -63,6 +63,9 @@ describe('autosave', () => {
   });
 
   it('undoing back to the saved text is clean, with nothing pending', async () => {
+    // A delay longer than any busy machine takes between the key and the undo: the save must be
+    // cancelled by the undo, not merely not due yet.
+    await h(page, 'settings', { autosaveMs: 4000 });
     await h(page, 'open', '/v/a.md', 'Hello');
     await page.keyboard.type('X');
     expect(await h(page, 'tabDirty', '/v/a.md')).toBe(true);
@@ -72,16 +75,17 @@ describe('autosave', () => {
     expect(await h(page, 'tabDirty', '/v/a.md')).toBe(false);
     expect((await info(page)).pending).toBeNull();
     expect((await log(page)).map((e) => [e.kind, e.path])).toEqual([['clean', '/v/a.md']]);
-    await sleep(1200);
+    await sleep(4300);
     expect(await autosaves(page)).toHaveLength(0);
   });
 
   it('closing a tab cancels its pending save', async () => {
+    await h(page, 'settings', { autosaveMs: 4000 });
     await h(page, 'open', '/v/a.md', 'Hello');
     await page.keyboard.type('X');
     await h(page, 'close', '/v/a.md');
     expect((await info(page)).pending).toBeNull();
-    await sleep(1200);
+    await sleep(4300);
     expect(await autosaves(page)).toHaveLength(0);
   });
 });
