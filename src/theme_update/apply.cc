@@ -13,6 +13,7 @@
 #include "shell/io_error.h"
 #include "shell/text_helpers.h"
 #include "theme_update/change_lists.h"
+#include "theme_update/held_update.h"
 #include "theme_update/prepare.h"
 #include "vault/gate.h"
 
@@ -21,13 +22,8 @@ namespace {
 
 constexpr const char* kPrepareAgain = "Check for the update again first.";
 
-struct UnfinishedSlot {
-  std::mutex mutex;
-  std::optional<UnfinishedThemeUpdate> update;
-};
-
-UnfinishedSlot& unfinished_slot() {
-  static UnfinishedSlot slot;
+HeldUpdate<UnfinishedThemeUpdate>& unfinished_slot() {
+  static HeldUpdate<UnfinishedThemeUpdate> slot;
   return slot;
 }
 
@@ -59,17 +55,9 @@ std::expected<void, std::string> remove_site_file(const std::filesystem::path& r
 
 }  // namespace
 
-void store_unfinished_theme_update(UnfinishedThemeUpdate update) {
-  auto& slot = unfinished_slot();
-  std::lock_guard lock(slot.mutex);
-  slot.update = std::move(update);
-}
+void store_unfinished_theme_update(UnfinishedThemeUpdate update) { unfinished_slot().store(std::move(update)); }
 
-std::optional<UnfinishedThemeUpdate> take_unfinished_theme_update() {
-  auto& slot = unfinished_slot();
-  std::lock_guard lock(slot.mutex);
-  return std::exchange(slot.update, std::nullopt);
-}
+std::optional<UnfinishedThemeUpdate> take_unfinished_theme_update() { return unfinished_slot().take(); }
 
 std::expected<std::set<std::string>, std::string> tracked_paths(const std::filesystem::path& root,
                                                               const std::string& commit) {

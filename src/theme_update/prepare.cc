@@ -1,11 +1,11 @@
 #include "theme_update/prepare.h"
 
 #include <limits>
-#include <mutex>
 
 #include "shell/file_read.h"
 #include "shell/text_helpers.h"
 #include "theme_update/change_lists.h"
+#include "theme_update/held_update.h"
 #include "theme_update/release_cache.h"
 #include "theme_update/release_lookup.h"
 #include "vault/gate.h"
@@ -13,13 +13,8 @@
 namespace wexa {
 namespace {
 
-struct PendingSlot {
-  std::mutex mutex;
-  std::optional<PendingThemeUpdate> update;
-};
-
-PendingSlot& pending_slot() {
-  static PendingSlot slot;
+HeldUpdate<PendingThemeUpdate>& pending_slot() {
+  static HeldUpdate<PendingThemeUpdate> slot;
   return slot;
 }
 
@@ -31,17 +26,9 @@ ordered_json texts(const std::vector<std::string>& list) {
 
 }  // namespace
 
-void store_pending_theme_update(PendingThemeUpdate update) {
-  auto& slot = pending_slot();
-  std::lock_guard lock(slot.mutex);
-  slot.update = std::move(update);
-}
+void store_pending_theme_update(PendingThemeUpdate update) { pending_slot().store(std::move(update)); }
 
-std::optional<PendingThemeUpdate> take_pending_theme_update() {
-  auto& slot = pending_slot();
-  std::lock_guard lock(slot.mutex);
-  return std::exchange(slot.update, std::nullopt);
-}
+std::optional<PendingThemeUpdate> take_pending_theme_update() { return pending_slot().take(); }
 
 std::set<std::string> git_ignored_paths(const std::filesystem::path& root, const std::vector<std::string>& candidates) {
   std::set<std::string> ignored;
