@@ -49,6 +49,7 @@ import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 import { slashMenu } from './slash-menu';
+import { mdxSupport } from './mdx';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -130,7 +131,7 @@ export const markdownSlots: readonly Slot[] = [
 
 export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'arrows across block widgets', build: () => blockWidgetArrows() },
-  { name: 'MDX support', mdxOnly: true, build: notYet },
+  { name: 'MDX support', mdxOnly: true, build: () => mdxSupport() },
   // The pick lives beside mark hiding, its one reader until image picking lands.
   { name: 'mark hiding', build: (_f, d) => [pickedImage, markHidingPlugin(d)] },
   { name: 'list bullets', build: () => listBulletPlugin },
