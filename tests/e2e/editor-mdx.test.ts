@@ -90,6 +90,11 @@ describe('component chips', () => {
     await press('.wx-chip', { modifiers: ['Alt'] });
     expect(await chips()).toEqual([]);
     expect((await lineClasses()).filter((l) => l.cls.includes('cm-mdx-active')).map((l) => l.text)).toEqual(['<Card title="Hi">', '  body', '</Card>']);
+    // The raw tag in its colours.
+    const styled = await page.evaluate(() =>
+      ['cm-mdx-tagname', 'cm-mdx-attrname', 'cm-mdx-attrvalue'].map((c) => [...document.querySelectorAll(`.${c}`)].map((e) => e.textContent).join(' ')),
+    );
+    expect(styled).toEqual(['Card Card', 'title', '"Hi"']);
     await h(page, 'select', [[text.length, text.length]]);
     await press('.wx-chip-reveal');
     expect((await info(page)).cursor.pos).toBe(text.indexOf('<Card'));
