@@ -3,6 +3,7 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range } from '@codemirror/state';
+import type { SyntaxNode } from '@lezer/common';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Component } from './components';
 import { readJsxTag } from './mdx-scan';
@@ -16,6 +17,27 @@ const TAG_NODES = new Set(['MDXJsxBlock', 'MDXJsxSelfClosing', 'MDXJsxUnclosed',
 
 const capitalised = (name: string) => /^[A-Za-z_$]/.test(name) && name[0] === name[0].toUpperCase();
 const escapeRegExp = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// Which of `names` some tag of the note uses (at any depth; a member tag "Foo.Bar" uses Foo). The
+// text is searched for "<Name" and each hit confirmed in the tree, which costs far less per
+// keystroke than walking every node of a long note.
+function tagNamesUsed(state: EditorState, names: readonly string[]): Set<string> {
+  const used = new Set<string>();
+  const text = state.sliceDoc();
+  const tree = syntaxTree(state);
+  const search = new RegExp(`<(${names.map(escapeRegExp).join('|')})(?=[\\s/>.]|$)`, 'g');
+  for (let m = search.exec(text); m && used.size < names.length; m = search.exec(text)) {
+    if (used.has(m[1])) continue;
+    for (let n: SyntaxNode | null = tree.resolveInner(m.index + 1, 1); n; n = n.parent) {
+      if (n.name === 'FencedCode' || n.name === 'MDXImport' || n.name === 'MDXExport') break;
+      if (TAG_NODES.has(n.name) && n.from === m.index) {
+        used.add(m[1]);
+        break;
+      }
+    }
+  }
+  return used;
+}
 
 /// The check marks of a note against the catalogue's names.
 export function checkMarks(state: EditorState, known: ReadonlySet<string>): DecorationSet {
@@ -43,16 +65,7 @@ export function checkMarks(state: EditorState, known: ReadonlySet<string>): Deco
   }
   const wanted = [...imported.keys()].filter(capitalised);
   if (wanted.length) {
-    // Any tag at any depth counts as a use, a member tag ("Foo.Bar") as one of its object.
-    const usedAnywhere = new Set<string>();
-    tree.iterate({
-      enter: (ref) => {
-        if (ref.name === 'FencedCode' || ref.name === 'MDXImport' || ref.name === 'MDXExport') return false;
-        if (!TAG_NODES.has(ref.name)) return;
-        const tag = readJsxTag(state.sliceDoc(ref.from, Math.min(ref.to, ref.from + 8_192)), 0);
-        if (tag) usedAnywhere.add(tag.name.split('.')[0]);
-      },
-    });
+    const usedAnywhere = tagNamesUsed(state, wanted);
     for (const name of wanted) {
       const at = imported.get(name)!;
       if (!usedAnywhere.has(name)) marks.push(unusedMark.range(at.from, at.to));

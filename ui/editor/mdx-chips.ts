@@ -1,10 +1,10 @@
 // Component chips: each top-level component of an MDX note drawn as a compact chip with its name
-// and first props, and each inline self-closing component as a small inline chip. A click opens
+// and first props, and each inline self-closing component (in view) as a small inline chip. A click opens
 // the component builder; Alt-click, the reveal button or a cursor on it shows the raw text.
 
 import { syntaxTree } from '@codemirror/language';
 import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
-import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
@@ -195,22 +195,61 @@ function build(state: EditorState, catalogue: () => readonly Component[]): ChipS
       lineMarks(state, n.from, n.to, { class: 'cm-mdx-expression' }, decos);
     }
   }
-  tree.iterate({
-    enter: (ref) => {
-      const name = ref.name;
-      if (name === 'FencedCode' || name === 'CodeBlock' || name === 'MDXJsxSelfClosing' || name === 'MDXJsxBlock') return false;
-      if (name !== 'MDXJsxTextComponent') return;
-      candidates.push({ from: ref.from, to: ref.to });
-      if (touches(state, ref)) return false;
-      const info = chipInfo(state.sliceDoc(ref.from, ref.to), ref.from, ref.to, true, false, 0);
-      const chip = Decoration.replace({ widget: new ChipWidget(info, catalogue) }).range(ref.from, ref.to);
-      decos.push(chip);
-      atomic.push(chip);
-      return false;
-    },
-  });
   candidates.sort((a, b) => a.from - b.from);
   return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true), key: keyOf(state, candidates), candidates, tree };
+}
+
+type InlineState = { decorations: DecorationSet; key: string; candidates: Span[] };
+
+// Inline components, found in the visible ranges only: a walk over every inline node of a long
+// note on each keystroke would cost more than the typing itself.
+function buildInline(view: EditorView, catalogue: () => readonly Component[]): InlineState {
+  const { state } = view;
+  const tree = syntaxTree(state);
+  const chips: Range<Decoration>[] = [];
+  const candidates: Span[] = [];
+  for (const { from, to } of view.visibleRanges) {
+    tree.iterate({
+      from,
+      to,
+      enter: (ref) => {
+        const name = ref.name;
+        if (name === 'FencedCode' || name === 'CodeBlock' || name === 'MDXJsxSelfClosing' || name === 'MDXJsxBlock') return false;
+        if (name !== 'MDXJsxTextComponent') return;
+        if (candidates.some((c) => c.from === ref.from)) return false;
+        candidates.push({ from: ref.from, to: ref.to });
+        if (touches(state, ref)) return false;
+        const info = chipInfo(state.sliceDoc(ref.from, ref.to), ref.from, ref.to, true, false, 0);
+        chips.push(Decoration.replace({ widget: new ChipWidget(info, catalogue) }).range(ref.from, ref.to));
+        return false;
+      },
+    });
+  }
+  return { decorations: Decoration.set(chips, true), key: keyOf(state, candidates), candidates };
+}
+
+function inlineChips(catalogue: () => readonly Component[]) {
+  return ViewPlugin.fromClass(
+    class {
+      value: InlineState;
+      tree: Tree;
+      constructor(view: EditorView) {
+        this.value = buildInline(view, catalogue);
+        this.tree = syntaxTree(view.state);
+      }
+      update(u: ViewUpdate) {
+        const tree = syntaxTree(u.state);
+        const moved = u.docChanged || u.viewportChanged || tree !== this.tree;
+        if (!moved && !(u.selectionSet && keyOf(u.state, this.value.candidates) !== this.value.key)) return;
+        this.value = buildInline(u.view, catalogue);
+        this.tree = tree;
+      }
+    },
+    {
+      decorations: (p) => p.value.decorations,
+      provide: (p) => EditorView.atomicRanges.of((view) => view.plugin(p)?.value.decorations ?? Decoration.none),
+    },
+  );
 }
 
 const chipTheme = EditorView.baseTheme({
@@ -297,5 +336,5 @@ export function mdxChips(catalogue: () => readonly Component[]): Extension {
       blockWidgetSources.of((s) => s.field(f, false)?.atomic),
     ],
   });
-  return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), chipTheme];
+  return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), inlineChips(catalogue), chipTheme];
 }

@@ -68,6 +68,9 @@ describe('MDX block syntax', () => {
     const nested = '<Tabs>\n<Tabs>\ninner\n</Tabs>\n</Tabs>\nlast';
     expect(top(nested)).toEqual(['MDXJsxBlock: <Tabs>\n<Tabs>\ninner\n</Tabs>\n</Tabs>', 'Paragraph: last']);
     expect(top('<Tabs label="a">\n\ntext')).toEqual(['MDXJsxUnclosed: <Tabs label="a">', 'Paragraph: text']);
+    // A closing tag far down (past the first windows read) still closes the block.
+    const long = `<Tabs>\n${'many words here\n'.repeat(5_000)}</Tabs>`;
+    expect(top(`${long}\nafter`).map((n) => n.slice(0, 12))).toEqual(['MDXJsxBlock:', 'Paragraph: a']);
   });
 
   it('gives a block its tags, attributes and nested Markdown', () => {

@@ -14,6 +14,7 @@ import {
   BLOCK_WINDOW,
   EXPRESSION_WINDOW,
   INLINE_TAG_WINDOW,
+  TAG_WINDOW,
   balancedEnd,
   findClosingTag,
   readJsxTag,
@@ -36,6 +37,17 @@ function read(cx: BlockContext, from: number, length: number): string {
   return input.read(from, Math.min(to, from + length));
 }
 
+// Answers `scan` of the text from `from`, read in growing windows up to `max` characters: most
+// constructs end within a few lines, and reading the whole window for each would cost a copy of
+// it per line. A scan that finds its end within a window finds the same end in a longer one.
+function scanGrowing<T>(cx: BlockContext, from: number, max: number, scan: (text: string) => T | null): { text: string; found: T | null } {
+  for (let window = Math.min(max, 16_384); ; window = Math.min(max, window * 4)) {
+    const text = read(cx, from, window);
+    const found = scan(text);
+    if (found !== null || window >= max || text.length < window) return { text, found };
+  }
+}
+
 // Only at the top level of the note or of a component's content, never in lists or quotes, and
 // only on lines indented less than four columns.
 const topLevel = (cx: BlockContext, line: Line) => cx.depth === 1 && line.indent < 4;
@@ -48,11 +60,10 @@ function isStatementLine(cx: BlockContext, line: Line) {
 }
 
 // An opening tag readable at the line's first character.
-function jsxStartTag(cx: BlockContext, line: Line): { text: string; tag: JsxTag } | null {
+function jsxStartTag(cx: BlockContext, line: Line): JsxTag | null {
   if (!topLevel(cx, line) || !JSX_START.test(line.text.slice(line.pos, line.pos + 2))) return null;
-  const text = read(cx, cx.lineStart + line.pos, BLOCK_WINDOW);
-  const tag = readJsxTag(text, 0);
-  return tag && !tag.closing ? { text, tag } : null;
+  const tag = readJsxTag(read(cx, cx.lineStart + line.pos, TAG_WINDOW + 1), 0);
+  return tag && !tag.closing ? tag : null;
 }
 
 // Moves the block parser past the line that holds `end`.
@@ -84,9 +95,8 @@ function parseStatement(cx: BlockContext, line: Line): boolean {
 }
 
 function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
-  const found = jsxStartTag(cx, line);
-  if (!found) return false;
-  const { text, tag } = found;
+  const tag = jsxStartTag(cx, line);
+  if (!tag) return false;
   const start = cx.lineStart + line.pos;
   const children = tagChildren(cx, tag, start);
   if (tag.selfClosing) {
@@ -94,7 +104,7 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
     skipThrough(cx, line, start + tag.end);
     return true;
   }
-  const close = findClosingTag(text, tag.end, tag.name);
+  const { text, found: close } = scanGrowing(cx, start, BLOCK_WINDOW, (t) => findClosingTag(t, tag.end, tag.name));
   if (!close) {
     cx.addElement(cx.elt('MDXJsxUnclosed', start, start + tag.end, children));
     skipThrough(cx, line, start + tag.end);
@@ -123,7 +133,7 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
 function parseFlowExpression(cx: BlockContext, line: Line): boolean {
   if (!topLevel(cx, line) || line.next !== 123 /* { */) return false;
   const start = cx.lineStart + line.pos;
-  const end = balancedEnd(read(cx, start, EXPRESSION_WINDOW), 0, EXPRESSION_WINDOW);
+  const end = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW)).found;
   const to = end === null ? cx.lineStart + line.text.length : start + end;
   cx.addElement(cx.elt('MDXFlowExpression', start, to));
   skipThrough(cx, line, to);

@@ -4,7 +4,9 @@
 import '../styles/app.css';
 import { undo } from '@codemirror/commands';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
+import { EditorSelection, EditorState, StateEffect, StateField } from '@codemirror/state';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { mdxSyntax } from '../editor/mdx-syntax';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
 import * as host from '../core/editor/host';
@@ -459,6 +461,20 @@ const harness = {
       },
     });
     return out;
+  },
+  /// Milliseconds of a full parse of `text` as Markdown and as MDX (the best of three each).
+  parseMs(text: string) {
+    const time = (mdx: boolean) => {
+      let best = Infinity;
+      for (let i = 0; i < 3; i++) {
+        const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage, extensions: mdx ? [mdxSyntax] : [] }) });
+        const start = performance.now();
+        ensureSyntaxTree(state, text.length, 120_000);
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    return { md: time(false), mdx: time(true) };
   },
   /// A snapshot of what the tests look at.
   info() {
