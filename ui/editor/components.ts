@@ -3,7 +3,7 @@
 // tag inserted with snippet fields, the rewrite of an edited tag and the reading of a tag back
 // into the builder's form.
 
-import { syntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { snippet } from '@codemirror/autocomplete';
 import { type EditorState, type TransactionSpec } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
@@ -196,7 +196,9 @@ export function braceBindings(list: string): string[] {
 export function importEdit(state: EditorState, name: string, module: string, named: boolean): ImportEdit | null {
   let lastEnd = -1;
   let merge: ImportEdit | null = null;
-  for (let n = syntaxTree(state).topNode.firstChild; n; n = n.nextSibling) {
+  // Every import of the note counts, also those below where the parser has got to.
+  const tree = ensureSyntaxTree(state, state.doc.length, 200) ?? syntaxTree(state);
+  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
     if (n.name !== 'MDXImport') continue;
     lastEnd = Math.max(lastEnd, n.to);
     const text = state.sliceDoc(n.from, n.to);

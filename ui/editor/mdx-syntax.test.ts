@@ -170,8 +170,10 @@ describe('readJsxTag', () => {
 describe('code places of MDX', () => {
   it('counts statements, tags and expressions as code, a component content as Markdown', () => {
     const text = 'import { A } from "a";\n\n<Card title="[x](y)">\n  a [link](z) here\n</Card>\n\nan {expr} and <Badge text="b" />';
-    const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage, extensions: [mdxSyntax] }) });
-    ensureSyntaxTree(state, text.length, 10_000);
+    const created = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage, extensions: [mdxSyntax] }) });
+    ensureSyntaxTree(created, text.length, 10_000);
+    // A new state takes the finished tree over from the parse.
+    const state = created.update({}).state;
     const at = (s: string, off = 1) => text.indexOf(s) + off;
     expect(inCodePlace(state, at('{ A }'))).toBe(true);
     expect(inCodePlace(state, at('[x]'))).toBe(true);
