@@ -208,6 +208,12 @@ describe('the slash menu', () => {
     expect(await menu()).toBeNull();
     await page.keyboard.type(' /');
     expect(await menu()).not.toBeNull();
+    // Nothing in code or in the front matter.
+    for (const [text, at] of [['```\n\n```', 4], ['---\ntitle: x \n---\n', 13], ['a `code ` b', 8]] as const) {
+      await start(text, '/v/note.md', at);
+      await page.keyboard.type('/');
+      expect(await menu(), text).toBeNull();
+    }
   });
 
   it('stays closed after Escape while typing on, and reopens for a retyped slash', async () => {
@@ -269,12 +275,20 @@ describe('the slash menu', () => {
     await page.keyboard.press('Enter');
     expect(await doc()).toBe(`import { Card } from '@astrojs/starlight/components';\n\n<Card title="">\n\n</Card>`);
     expect((await info(page)).cursor.pos).toBe((await doc()).indexOf('title="') + 7);
-    const text = `intro\n\nimport { Tabs } from ${STARLIGHT};\n\nend`;
+    const text = `intro\n\nimport { Tabs } from ${STARLIGHT};\nimport Hero from '~/Hero.astro';\n\nend`;
     await start(text, '/v/post.mdx', 0);
     await page.keyboard.type('/badge');
     await page.keyboard.press('Enter');
-    expect(await doc()).toBe(`<Badge text="" />intro\n\nimport { Tabs, Badge } from ${STARLIGHT};\n\nend`);
+    // Merged into the braces of its module's import.
+    expect(await doc()).toBe(`<Badge text="" />intro\n\nimport { Tabs, Badge } from ${STARLIGHT};\nimport Hero from '~/Hero.astro';\n\nend`);
     expect((await info(page)).cursor.pos).toBe('<Badge text="'.length);
+    // A module not imported yet: a new line after the last import.
+    await h(page, 'select', [[0, 0]]);
+    await page.keyboard.type('/image');
+    await page.keyboard.press('Enter');
+    expect(await doc()).toContain(`import Hero from '~/Hero.astro';\nimport { Image } from 'astro:assets';\n\nend`);
+    expect((await doc()).startsWith('<Image src="" alt="" /><Badge')).toBe(true);
+    expect((await info(page)).cursor.pos).toBe('<Image src="'.length);
   });
 });
 

@@ -7,7 +7,9 @@ import { EditorView, keymap, showTooltip, type Tooltip } from '@codemirror/view'
 import { paletteRows } from '../core/commands/palette';
 import { effectiveHotkey, formatCombo, runCommand, type AppCommand } from '../core/commands/registry.svelte';
 import { app, clearStatusAfter } from '../core/state.svelte';
-import { frontmatterEndWithin20k, inCodePlace } from './code-places';
+import { syntaxTree } from '@codemirror/language';
+import type { SyntaxNode } from '@lezer/common';
+import { codePlaceNodes, frontmatterEndWithin20k } from './code-places';
 import { importEdit, slashComponentText, type Component } from './components';
 
 /// What an MDX note's menu lists its components from.
@@ -68,6 +70,14 @@ const TRIGGER = /(^|\s)\/([^\n/]{0,40})$/;
 const moveSelected = StateEffect.define<number>();
 const dismiss = StateEffect.define<null>();
 
+// The text just before the cursor is code (or an MDX statement, tag or expression); what follows
+// the cursor does not count, so a slash typed right before a tag still opens the menu.
+function inCodeBefore(state: EditorState, pos: number): boolean {
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); n; n = n.parent)
+    if (/code/i.test(n.name) || codePlaceNodes.has(n.name)) return true;
+  return false;
+}
+
 function follow(state: EditorState, prev: MenuState, source: ComponentSource | null): MenuState {
   const main = state.selection.main;
   if (!main.empty) return { session: null, dismissedFrom: prev.dismissedFrom };
@@ -78,7 +88,7 @@ function follow(state: EditorState, prev: MenuState, source: ComponentSource | n
   const query = m[2];
   const closed = { session: null, dismissedFrom: prev.dismissedFrom };
   if (from === prev.dismissedFrom) return closed;
-  if (inCodePlace(state, main.head) || main.head < frontmatterEndWithin20k(state.doc)) return closed;
+  if (inCodeBefore(state, main.head) || main.head < frontmatterEndWithin20k(state.doc)) return closed;
   if (slashEntries(query, source).length === 0) return closed;
   const selected = prev.session && prev.session.query === query ? prev.session.selected : 0;
   return { session: { from, query, selected }, dismissedFrom: -1 };
