@@ -134,6 +134,7 @@ declare global {
       saveAllDirty: () => Promise<void>;
       handleEvent: (payload: unknown) => Promise<number>;
       type: (text: string) => void;
+      edit: (find: string, insert: string) => void;
     };
   }
 }

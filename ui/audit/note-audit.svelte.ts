@@ -12,7 +12,7 @@ import { siteTitleParts } from '../core/page-title';
 import { cachedLinkIndex, linkIndexFor } from '../links/link-cache';
 import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
 import { entryAuditInput } from './audit-input';
-import { auditEntry, type SeoAudit } from './seo-audit';
+import { auditEntry, collectExternalLinks, type SeoAudit } from './seo-audit';
 import { seoThresholds } from './thresholds';
 
 const isPlainObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -34,14 +34,31 @@ export function editorFrontmatter(text: string): Record<string, unknown> | null 
 /// The front-matter block of the active editor text, as the audit's rerun trigger sees it.
 class EditorBlock {
   text = $state('');
+  /// Moves on when the body's web links no longer match the audit's (an edit that keeps the
+  /// word count can still change a link, and the link results must not outlive it).
+  links = $state(0);
 }
 export const editorBlock = new EditorBlock();
+
+// Reading the links costs a pass over the note: done after a pause in typing, and only while the
+// audit is on screen.
+const LINKS_PAUSE_MS = 300;
+let linksTimer: ReturnType<typeof setTimeout> | null = null;
 
 appHooks.editorTextChanged = (path, text) => {
   if (path !== app.active) return;
   const lines = splitNoteFrontmatter(text).frontmatter;
   const block = lines === null ? '' : lines.join('\n');
   if (block !== editorBlock.text) editorBlock.text = block;
+  if (app.rightTab !== 'seo' || !app.rightOpen || app.seoAudit === null) return;
+  if (linksTimer !== null) clearTimeout(linksTimer);
+  linksTimer = setTimeout(() => {
+    linksTimer = null;
+    const audit = app.seoAudit as SeoAudit | null;
+    const now = activeText();
+    if (!audit || now === null || app.active !== path) return;
+    if (collectExternalLinks(splitNoteFrontmatter(now).body).join('\n') !== audit.externalLinks.join('\n')) editorBlock.links++;
+  }, LINKS_PAUSE_MS);
 };
 
 /// Audits the active note into `seoAudit`; false (and no audit) without a note or its text.
