@@ -62,8 +62,9 @@ appHooks.editorTextChanged = (path, text) => {
 };
 
 /// Audits the active note into `seoAudit`; false (and no audit) without a note or its text.
-export function runNoteAudit(state: AppState = app, text: string | null = activeText()): boolean {
+export function runNoteAudit(state: AppState = app, readText: () => string | null = activeText): boolean {
   const path = state.active;
+  const text = path === null ? null : readText();
   if (path === null || text === null) {
     state.seoAudit = null;
     return false;
@@ -91,7 +92,7 @@ export function runNoteAudit(state: AppState = app, text: string | null = active
   if (links === null && root !== null)
     linkIndexFor(root).then(
       () => {
-        if (state.active === path && state.contentRoot === root && cachedLinkIndex(root) !== null) runNoteAudit(state);
+        if (state.active === path && state.contentRoot === root && cachedLinkIndex(root) !== null) runNoteAudit(state, readText);
       },
       () => {
         // Without the index the internal-link check stays unchecked.
