@@ -178,10 +178,13 @@ export function keywordSlug(keyword: string): string {
 }
 
 const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
+const PLAIN_WORD = /^[a-z0-9]+$/;
 
 /// A token as the density check compares it: apostrophes gone, lower case, emphasis marks and
 /// surrounding punctuation trimmed.
 export function normalizeWord(word: string): string {
+  // Most tokens of prose are plain lower-case words: nothing to trim.
+  if (PLAIN_WORD.test(word)) return word;
   let w = word.replace(APOSTROPHES, '').toLowerCase();
   w = w.replace(/^\*+/, '').replace(/\*+$/, '');
   w = w.replace(/^_{1,2}/, '').replace(/_{1,2}$/, '');
@@ -337,7 +340,14 @@ export function readingLevel(body: string): ReadingLevel | null {
   const sentences = text.split(/[.!?]+/).filter((s) => s.trim() !== '').length;
   const ws = words(text);
   if (sentences === 0 || ws.length === 0) return null;
-  const syllables = ws.reduce((sum, w) => sum + countSyllables(w), 0);
+  // Prose repeats its words; each is counted once.
+  const known = new Map<string, number>();
+  let syllables = 0;
+  for (const w of ws) {
+    let n = known.get(w);
+    if (n === undefined) known.set(w, (n = countSyllables(w)));
+    syllables += n;
+  }
   const grade = 0.39 * (ws.length / sentences) + 11.8 * (syllables / ws.length) - 15.59;
   return { grade, description: readingDescription(grade) };
 }
