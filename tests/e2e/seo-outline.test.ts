@@ -39,9 +39,8 @@ describe('SEO tab', () => {
     await page().getByText('External links').click();
     await page().getByText('Check external links for broken ones').click();
     await page().getByText('2 broken of 2').waitFor({ timeout: 30_000 });
-    const hints = await page().locator('.link .hint').allInnerTexts();
-    expect(hints).toHaveLength(2);
-    for (const h of hints) expect(['works', '']).not.toContain(h);
+    // The core's own reasons: no such host, and a loopback address it refuses to probe.
+    expect(await page().locator('.link .hint').allInnerTexts()).toEqual(['could not connect', 'a local or private address, not checked']);
 
     // An edit away from the links keeps the answers; editing a link makes them stale.
     const length = () => page().locator('[data-check="content-length"] .check-detail').innerText();
