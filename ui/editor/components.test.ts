@@ -94,6 +94,11 @@ describe('importEdit', () => {
     expect(edit(doc)).toBe(want);
   });
 
+  it('reads the imports of a note whose language has no MDX syntax (source mode)', () => {
+    const state = EditorState.create({ doc: `import { Tabs } from ${mod};\n\ntext`, extensions: markdown({ base: markdownLanguage }) });
+    expect(importEdit(state, 'Card', '@astrojs/starlight/components', true)).toEqual({ from: 'import { Tabs'.length, insert: ', Card' });
+  });
+
   it('adds nothing when another module binds the name', () => {
     expect(edit("import Card from '~/Card.astro';\n")).toBeNull();
     expect(edit("import { X as Card } from 'x';\n")).toBeNull();

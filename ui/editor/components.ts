@@ -3,11 +3,14 @@
 // tag inserted with snippet fields, the rewrite of an edited tag and the reading of a tag back
 // into the builder's form.
 
-import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, language, syntaxTree } from '@codemirror/language';
+import type { Tree } from '@lezer/common';
+import type { MarkdownParser } from '@lezer/markdown';
 import { snippet } from '@codemirror/autocomplete';
 import { type EditorState, type TransactionSpec } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { readJsxTag } from './mdx-scan';
+import { mdxParser } from './mdx-syntax';
 import { frontmatterEndWithin20k } from './code-places';
 
 export type ComponentProp = { name: string; type: string; optional: boolean; default?: string };
@@ -192,12 +195,21 @@ export function braceBindings(list: string): string[] {
     });
 }
 
+// The tree whose top-level statements are the note's imports: the editor's own with the MDX
+// syntax (parsed to the end, also past where the background parser has got to), or, in source
+// mode, where the plain Markdown language knows no imports, the note parsed as MDX on its own.
+function importTree(state: EditorState): Tree {
+  const parser = state.facet(language)?.parser as MarkdownParser | undefined;
+  if (parser?.nodeSet?.types.some((t) => t.name === 'MDXImport'))
+    return ensureSyntaxTree(state, state.doc.length, 200) ?? syntaxTree(state);
+  return mdxParser().parse(state.doc.toString());
+}
+
 /// The edit that makes `name` available from `module`, or null when the note binds it already.
 export function importEdit(state: EditorState, name: string, module: string, named: boolean): ImportEdit | null {
   let lastEnd = -1;
   let merge: ImportEdit | null = null;
-  // Every import of the note counts, also those below where the parser has got to.
-  const tree = ensureSyntaxTree(state, state.doc.length, 200) ?? syntaxTree(state);
+  const tree = importTree(state);
   for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
     if (n.name !== 'MDXImport') continue;
     lastEnd = Math.max(lastEnd, n.to);

@@ -210,6 +210,9 @@ function mdxLevel(level: number): MarkdownConfig {
 /// The MDX syntax, for the Markdown language's `extensions`.
 export const mdxSyntax: MarkdownConfig = mdxLevel(0);
 
+/// A Markdown parser with the MDX syntax, for reading a note outside the editor's language.
+export const mdxParser = (): MarkdownParser => nestedParser(0);
+
 const mdxHighlightStyle = HighlightStyle.define([
   { tag: t.tagName, class: 'cm-mdx-tagname' },
   { tag: t.attributeName, class: 'cm-mdx-attrname' },
