@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -132,6 +133,29 @@ std::expected<std::string, std::string> read_beneath(const fs::path& canonical, 
     out.append(buf, static_cast<std::size_t>(got));
   }
   return out;
+}
+
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
+                                                      std::size_t limit, std::string& buffer) {
+  UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return std::unexpected(errno);
+  // One byte past the size shows a file that grew since the walk.
+  const std::size_t want = std::min(limit, size + 1);
+  if (buffer.size() < want) buffer.resize(want);
+  std::size_t got = 0;
+  while (got < limit) {
+    if (got == buffer.size()) buffer.resize(std::min(limit, std::max<std::size_t>(buffer.size() * 2, 65536)));
+    const std::size_t asked = std::min(buffer.size(), limit) - got;
+    const ssize_t n = ::read(fd.get(), buffer.data() + got, asked);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    // A short read of a regular file past its known size is its end; before that, a file that
+    // shrank (or a file system that answers in parts) is asked again.
+    if (static_cast<std::size_t>(n) < asked && got >= size) break;
+  }
+  return std::string_view(buffer.data(), got);
 }
 
 std::expected<bool, IoError> write_beneath(const fs::path& canonical, std::string_view bytes,

@@ -58,6 +58,14 @@ bool leads_out(const IoError& error);
 /// as read_file_whole words them, "path escapes vault" for a path that now leads out.
 std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);
 
+/// The bytes of `name`, a regular file of `size` bytes that a walk of the open project met in
+/// its open folder `folder_fd`, at most `limit` of them, read into `buffer` (kept by the caller
+/// between calls, so a thread reading many notes allocates once); the answer views `buffer`.
+/// The first read asks for all of it, so a file that kept its size takes a single read. A pipe
+/// put in its place is not waited on. The errno of a failed open or read.
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
+                                                      std::size_t limit, std::string& buffer);
+
 /// write_file_atomic for `canonical`, in its folder opened beneath. Without `make_missing` no
 /// folder is made (a vanished folder answers ENOENT); with it, as open_parent_beneath.
 std::expected<bool, IoError> write_beneath(const std::filesystem::path& canonical, std::string_view bytes,

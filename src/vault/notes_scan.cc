@@ -66,8 +66,10 @@ void walk_note_files(const std::filesystem::path& vault, const std::function<voi
     NoteFile note;
     note.path = f.folder / f.name;
     note.rel_path = utf8_lossy(f.rel_prefix + std::string(f.name));
+    // The walk's own stat is the entry's unless the entry is a link.
     struct stat st;
-    if (::fstatat(f.folder_fd, std::string(f.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    if (f.stat != nullptr && !f.link) note.modified_ms = mtime_ms(*f.stat);
+    else if (::fstatat(f.folder_fd, std::string(f.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
     visit(note);
   });
 }

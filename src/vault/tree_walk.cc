@@ -41,7 +41,8 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
     if (name.starts_with('.')) continue;
     struct stat st;
     bool known = ::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (known && S_ISLNK(st.st_mode)) {
+    const bool link = known && S_ISLNK(st.st_mode);
+    if (link) {
       if (!leads_inside(folder / name, vault)) continue;
       known = ::fstatat(dfd, d->d_name, &st, 0) == 0;
     }
@@ -62,7 +63,7 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
       walk(child, vault, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
       continue;
     }
-    visit(TreeFile{dfd, name, folder, rel_prefix});
+    visit(TreeFile{dfd, name, folder, rel_prefix, known ? &st : nullptr, link});
   }
   ::closedir(dir);
 }

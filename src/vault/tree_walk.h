@@ -3,6 +3,8 @@
 // order, dot-named entries and the skipped folder names passed over (exact names: a folder
 // called Dist is the user's own), links followed only where they lead inside the vault, with
 // cycles of folder links cut by the walk guard.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,12 +12,16 @@
 
 namespace wexa {
 
-/// A file met by the walk. `folder_fd` is open while the visit runs, for a stat beside it.
+/// A file met by the walk. `folder_fd` is open while the visit runs, for a stat or an open
+/// beside it.
 struct TreeFile {
   int folder_fd;
   std::string_view name;
   const std::filesystem::path& folder;
   const std::string& rel_prefix;  // the parts below the walk's root, each followed by '/'
+  /// What the walk learnt of the entry, a link followed; null when its stat failed.
+  const struct stat* stat = nullptr;
+  bool link = false;  // the entry itself is a link (so `stat` is its target's)
 };
 
 /// Visits every file below `folder`, which lies in `vault`; `rel_prefix` goes before the names of
