@@ -13,7 +13,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "links/note_text.h"
 #include "shell/unicode_chars.h"
@@ -143,26 +142,22 @@ std::string lower_by_lines(std::string_view text) {
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
 
-// A note the search reads: opened by `name` in its walked folder.
-struct WalkedNote {
-  std::filesystem::path path;
-  std::string rel_path;
-  std::string name;
-  std::size_t folder;  // index of its open folder
-  std::size_t size;    // as the walk saw it
-};
+bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
+  if (query.path_filters.empty() && query.file_filters.empty()) return true;
+  const std::string rel = unicode_lower(rel_path);
+  const std::string name = unicode_lower(rel_path.substr(rel_path.rfind('/') + 1));
+  for (const auto& f : query.path_filters)
+    if (rel.find(f) == std::string::npos) return false;
+  for (const auto& f : query.file_filters)
+    if (name.find(f) == std::string::npos) return false;
+  return true;
+}
 
 // The text of `note` as read_note_head gives it (cut at the limit, invalid UTF-8 replaced, a
 // byte-order mark dropped), viewing `buffer` or, when bytes had to be replaced, `lossy`.
-std::optional<std::string_view> note_text(const WalkedNote& note, int folder, std::string& buffer, std::string& lossy) {
-  if (folder < 0) {
-    // No descriptor was left for the folder: the note is opened by its path.
-    auto whole = read_note_head(note.path, kNoteTextLimit);
-    if (!whole) return std::nullopt;
-    lossy = std::move(*whole);
-    return std::string_view(lossy);
-  }
-  auto bytes = read_walked_file(folder, note.name.c_str(), note.size, kNoteTextLimit, buffer);
+std::optional<std::string_view> note_text(int top, const WalkedFile& note, std::string& buffer, std::string& lossy) {
+  auto bytes = read_walked_file(top, note.rel.c_str(), static_cast<std::size_t>(note.stat->st_size), kNoteTextLimit,
+                                buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
   if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
@@ -173,9 +168,11 @@ std::optional<std::string_view> note_text(const WalkedNote& note, int folder, st
 // Bounds of runs of notes of about equal work, a few runs a thread, so one thread that meets a
 // run of long notes does not hold the answer back while the others idle. A note's work is its
 // bytes (up to the read limit) and the cost of opening it, counted as a few KiB.
-std::vector<std::size_t> byte_chunks(const std::vector<WalkedNote>& notes, std::size_t threads) {
+std::vector<std::size_t> byte_chunks(const std::vector<WalkedFile>& notes, std::size_t threads) {
   constexpr std::size_t kOpenCost = 4096;
-  auto cost = [](const WalkedNote& n) { return std::min(n.size, kNoteTextLimit) + kOpenCost; };
+  auto cost = [](const WalkedFile& n) {
+    return std::min(static_cast<std::size_t>(n.stat->st_size), kNoteTextLimit) + kOpenCost;
+  };
   std::size_t total = 0;
   for (const auto& n : notes) total += cost(n);
   const std::size_t runs = std::max<std::size_t>(1, threads * 8);
@@ -366,26 +363,14 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   const SearchQuery parsed = parse_search_query(trimmed);
   if (parsed.searches_nothing()) return ordered_json::array();
 
-  // The filters need only the names, so they are tested during the walk, before any note is read.
-  // Each folder holding a wanted note stays open, so a note is opened by its name alone.
-  std::vector<WalkedNote> notes;
-  std::vector<UniqueFd> folders;
-  std::unordered_map<std::string, std::size_t> folder_of;
-  walk_vault_tree(*root, *root, "", [&](const TreeFile& f) {
-    if (file_kind_of(f.name) != "markdown") return;
-    // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
-    if (f.stat == nullptr || !S_ISREG(f.stat->st_mode)) return;
-    std::string rel_path = utf8_lossy(f.rel_prefix + std::string(f.name));
-    const std::string rel = unicode_lower(rel_path);
-    const std::string name = unicode_lower(std::string_view(rel_path).substr(rel_path.rfind('/') + 1));
-    for (const auto& filter : parsed.path_filters)
-      if (rel.find(filter) == std::string::npos) return;
-    for (const auto& filter : parsed.file_filters)
-      if (name.find(filter) == std::string::npos) return;
-    auto [at, fresh] = folder_of.try_emplace(f.rel_prefix, folders.size());
-    if (fresh) folders.emplace_back(::fcntl(f.folder_fd, F_DUPFD_CLOEXEC, 0));
-    notes.push_back({f.folder / f.name, std::move(rel_path), std::string(f.name), at->second,
-                     static_cast<std::size_t>(f.stat->st_size)});
+  // The folders are listed on several threads; a note is then opened by its path below the
+  // vault's folder, kept open, which is the walk's own view of it.
+  UniqueFd top(::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0) return ordered_json::array();
+  std::vector<WalkedFile> notes = collect_vault_tree(*root, *root);
+  // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
+  std::erase_if(notes, [](const WalkedFile& f) {
+    return file_kind_of(f.name()) != "markdown" || !f.stat || !S_ISREG(f.stat->st_mode);
   });
 
   const std::size_t threads = std::min<std::size_t>(
@@ -403,10 +388,13 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
     try {
       for (std::size_t c; (c = next.fetch_add(1)) + 1 < cuts.size();)
         for (std::size_t i = cuts[c]; i < cuts[c + 1]; ++i) {
-          const WalkedNote& note = notes[i];
-          auto text = note_text(note, folders[note.folder].get(), buffer, lossy);
+          const WalkedFile& note = notes[i];
+          // The filters need only the names, so they are tested before the note is read.
+          const std::string rel_path = utf8_lossy(note.rel);
+          if (!passes_filters(parsed, rel_path)) continue;
+          auto text = note_text(top.get(), note, buffer, lossy);
           if (!text) continue;
-          matches[i] = match_note_text(parsed, path_display(note.path), note.rel_path, *text);
+          matches[i] = match_note_text(parsed, path_display(note.path), rel_path, *text);
         }
     } catch (...) {
       std::lock_guard lock(failure_mutex);

@@ -58,8 +58,8 @@ bool leads_out(const IoError& error);
 /// as read_file_whole words them, "path escapes vault" for a path that now leads out.
 std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);
 
-/// The bytes of `name`, a regular file of `size` bytes that a walk of the open project met in
-/// its open folder `folder_fd`, at most `limit` of them, read into `buffer` (kept by the caller
+/// The bytes of `name` (a name or a path below the open folder `folder_fd`), a regular file of
+/// `size` bytes that a walk of the open project met there, at most `limit` of them, read into `buffer` (kept by the caller
 /// between calls, so a thread reading many notes allocates once); the answer views `buffer`.
 /// The first read asks for all of it, so a file that kept its size takes a single read. A pipe
 /// put in its place is not waited on. The errno of a failed open or read.

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexa {
 
@@ -29,5 +31,20 @@ struct TreeFile {
 /// cannot be resolved, is passed over. Nothing when `folder` or `vault` cannot be opened.
 void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
                      const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit);
+
+/// A file met by collect_vault_tree.
+struct WalkedFile {
+  std::filesystem::path path;  // the walk's folder joined with the names walked
+  std::string rel;             // the names below the walk's folder, '/' between, as the bytes read
+  std::size_t name_at = 0;     // where the file's own name starts in `rel`
+  std::optional<struct stat> stat;  // as TreeFile's: a link followed; none when it failed
+  bool link = false;
+  std::string_view name() const { return std::string_view(rel).substr(name_at); }
+};
+
+/// Every file walk_vault_tree(vault, folder, "", ...) would visit, in the same order, with the
+/// same rules; the folders are listed on several threads at once. Each folder is opened by its
+/// path below `folder` and closed once listed, so a wide vault never holds many descriptors.
+std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder);
 
 }  // namespace wexa
