@@ -32,6 +32,10 @@ json read_front_matter(const std::filesystem::path& path);
 /// nesting deeper than kMaxNesting, or an alias expansion far larger than the text.
 std::optional<json> parse_yaml(std::string_view text);
 
+/// A scalar with an explicit core tag ("null", "bool", "int" or "float", the part after
+/// "tag:yaml.org,2002:"); none when its text does not have that tag's form.
+std::optional<json> type_tagged_scalar(std::string_view tag, std::string_view text);
+
 /// A plain scalar under the YAML 1.2 core schema: null (null, Null, NULL, ~, empty), booleans
 /// (true, True, TRUE, false ...), decimal, 0o and 0x integers, floats; anything else is the
 /// string itself (yes, on, 1_000 and 2024-01-02 stay strings). A float JSON cannot hold (.inf,
