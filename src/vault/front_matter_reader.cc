@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 
 namespace wexa {
 namespace {
@@ -336,6 +338,36 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
   return std::nullopt;
 }
 
+namespace {
+
+// The front matter of a note whose first bytes `head(limit)` reads (none on a read error): the
+// first 8,192 bytes, and on to 1 MiB only when they open a block they do not close.
+json front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
+  auto bytes = head(kHeadBytes);
+  if (!bytes) return json::object();
+  std::string lossy;
+  auto text_of = [&](std::string_view b) {
+    if (is_valid_utf8(b)) return b;
+    lossy = utf8_lossy(b);
+    return std::string_view(lossy);
+  };
+  auto block = extract_front_matter_block(text_of(*bytes));
+  std::string_view start = *bytes;
+  if (start.starts_with(kBom)) start.remove_prefix(kBom.size());
+  // Only a head that opens a block and is cut off before it closes is worth reading on.
+  if (!block && start.size() > 2 && start.starts_with("---") && bytes->size() == kHeadBytes) {
+    bytes = head(kLongestRead);
+    if (!bytes) return json::object();
+    block = extract_front_matter_block(text_of(*bytes));
+  }
+  std::optional<json> value;
+  if (block) value = parse_yaml(*block);
+  if (value && value->is_object()) return std::move(*value);
+  return json::object();
+}
+
+}  // namespace
+
 json read_front_matter(const std::filesystem::path& path) {
   // Non-blocking, and regular files only: a pipe or device named like a note must not hang
   // the scan.
@@ -343,26 +375,21 @@ json read_front_matter(const std::filesystem::path& path) {
   if (fd < 0) return json::object();
   struct stat st;
   std::string bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_up_to(fd, bytes, kHeadBytes);
-  std::optional<json> value;
-  if (ok) {
-    std::string text = utf8_lossy(bytes);
-    auto block = extract_front_matter_block(text);
-    std::string_view head = bytes;
-    if (head.starts_with(kBom)) head.remove_prefix(kBom.size());
-    // Only a head that opens a block and is cut off before it closes is worth reading on.
-    if (!block && head.size() > 2 && head.starts_with("---") && bytes.size() == kHeadBytes) {
-      ok = read_up_to(fd, bytes, kLongestRead);
-      if (ok) {
-        text = utf8_lossy(bytes);
-        block = extract_front_matter_block(text);
-      }
-    }
-    if (ok && block) value = parse_yaml(*block);
-  }
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  json out = !regular ? json::object() : front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+    if (!read_up_to(fd, bytes, limit)) return std::nullopt;
+    return std::string_view(bytes);
+  });
   ::close(fd);
-  if (value && value->is_object()) return std::move(*value);
-  return json::object();
+  return out;
+}
+
+json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+  return front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+    auto bytes = read_walked_file(folder_fd, name, size, limit, buffer);
+    if (!bytes) return std::nullopt;
+    return *bytes;
+  });
 }
 
 std::optional<json> parse_yaml(std::string_view text) {

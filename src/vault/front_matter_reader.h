@@ -3,6 +3,7 @@
 // reader with core-schema typing that the scan, tag listing and link rewriting share.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/result.h"
@@ -25,6 +26,10 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 /// fails: no block, an unreadable file, YAML that does not parse, nests deeper than kMaxNesting
 /// or is not a mapping all give an empty object.
 json read_front_matter(const std::filesystem::path& path);
+
+/// read_front_matter of a regular file of `size` bytes that a walk of the open project met
+/// below its open folder `folder_fd`, read as read_walked_file does, into `buffer`.
+json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer);
 
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).
