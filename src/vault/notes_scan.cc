@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
@@ -27,36 +28,6 @@ constexpr std::uint64_t kLongestNoteText = 1048576;
 std::int64_t mtime_ms(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return 0;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-}
-
-// Runs step(0) .. step(n - 1) on up to eight threads; the first exception is thrown here once
-// every thread has ended.
-void for_each_index(std::size_t n, const std::function<void(std::size_t)>& step) {
-  constexpr std::size_t kPerThread = 64;
-  const std::size_t threads =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (n + kPerThread - 1) / kPerThread});
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) step(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  auto work = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < n;) step(i);
-    } catch (...) {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = n;
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
