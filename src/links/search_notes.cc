@@ -273,6 +273,10 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   // form is a piece of it, and a line holding no term can be passed over by finding the next
   // term in the whole text.
   const bool ascii_text = lower.size() == text.size() && is_ascii(text);
+  // A quoted phrase may hold a line break, which no line does.
+  const bool line_bound_terms = std::any_of(terms.begin(), terms.end(), [](const std::string& t) {
+    return t.find_first_of("\r\n") != std::string::npos;
+  });
   auto next_term_at = [&](std::size_t from) {
     std::size_t best = std::string::npos;
     for (const auto& term : ascii_terms) best = std::min(best, lower.find(term, from));
@@ -284,6 +288,13 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
   std::size_t index = 0;
   for (std::size_t start = 0; start < text.size(); ++index) {
+    if (ascii_text && index > 0 && fm != Fm::Open && match.hits.size() == kHitsPerNote && !line_bound_terms) {
+      // With every hit taken, the rest of the note adds only its terms' occurrences to the
+      // score; no term spans a line, so counting them in the rest at once is counting line by line.
+      const std::string_view rest = std::string_view(lower).substr(start);
+      for (const auto& term : terms) match.score += count_occurrences(rest, term);
+      break;
+    }
     if (ascii_text && index > 0 && fm != Fm::Open) {
       // Outside the front matter a line without a term does nothing: go to the line of the next one.
       const std::size_t next = next_term_at(start);

@@ -271,7 +271,7 @@ TEST(SearchNotesReader, AnswersAsTheReaderByPathsOverGeneratedNotes) {
   ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0600), 0);
   expect_same_answers(vault.path(), {"cat", "über", "straße", "istanbul", "σοφος", "k cat", "zebra", "title", "cat -dog",
                                      "cat OR zebra", "path:a cat", "file:.mdx dog", "\"cat dog\"", "aaa", "😀 dog",
-                                     "ü cat", "bb"});
+                                     "ü cat", "bb", "\"cat\ndog\"", "\"cat\r\"", "ca"});
 }
 
 }  // namespace
