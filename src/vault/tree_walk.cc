@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -155,18 +156,26 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   std::condition_variable changed;
   std::vector<FolderNode*> waiting{&root};
   std::size_t busy = 0;
+  // A listing that throws stops the walk; the first exception is thrown here once all have ended.
+  std::exception_ptr failure;
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return !waiting.empty() || busy == 0; });
-      if (waiting.empty()) return;
+      changed.wait(lock, [&] { return !waiting.empty() || busy == 0 || failure; });
+      if (waiting.empty() || failure) return;
       FolderNode* node = waiting.back();
       waiting.pop_back();
       ++busy;
       lock.unlock();
       std::vector<FolderNode*> found;
-      list_folder(top, *real_vault, *node, [&](FolderNode& child) { found.push_back(&child); });
+      std::exception_ptr thrown;
+      try {
+        list_folder(top, *real_vault, *node, [&](FolderNode& child) { found.push_back(&child); });
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       lock.lock();
+      if (thrown && !failure) failure = thrown;
       waiting.insert(waiting.end(), found.rbegin(), found.rend());
       --busy;
       changed.notify_all();
@@ -179,6 +188,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
     work();
   }
   ::close(top);
+  if (failure) std::rethrow_exception(failure);
   std::vector<WalkedFile> out;
   flatten(root, out);
   return out;
