@@ -24,7 +24,7 @@ async function harness(): Promise<Page> {
   return page;
 }
 
-const open = (page: Page, path: string) => page.evaluate((p) => (window as unknown as { wexaHarness: { openVault(p: string): Promise<void> } }).wexaHarness.openVault(p), path);
+const open = (page: Page, path: string) => page.evaluate((p) => (window as unknown as { wexaSnippets: { openVault(p: string): Promise<void> } }).wexaSnippets.openVault(p), path);
 const userCss = (page: Page) => page.evaluate(() => document.getElementById('wx-user-snippets')?.textContent ?? null);
 const editorColour = (page: Page) => page.$eval('[data-testid="editor-text"]', (el) => getComputedStyle(el).color);
 const textDim = (page: Page) =>

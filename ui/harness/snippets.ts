@@ -1,4 +1,4 @@
-// Test page for the CSS snippets block: tests open a vault through `window.wexaHarness` (the
+// Test page for the CSS snippets block: tests open a vault through `window.wexaSnippets` (the
 // core lists snippets only of the open vault) and use the block as the Settings screen shows it.
 
 import { mount } from 'svelte';
@@ -11,7 +11,7 @@ import { cssSnippets } from '../site/snippets.svelte';
 
 declare global {
   interface Window {
-    wexaHarness: { openVault: (path: string) => Promise<void> };
+    wexaSnippets: { openVault: (path: string) => Promise<void> };
   }
 }
 
@@ -23,6 +23,6 @@ async function openVault(path: string) {
 }
 
 settingsApplyLocal();
-window.wexaHarness = { openVault };
+window.wexaSnippets = { openVault };
 mount(SnippetsHarness, { target: document.getElementById('app')! });
 void settingsLoadAndApply().then(() => (document.documentElement.dataset.harness = 'ready'));

@@ -29,16 +29,16 @@ beforeEach(async () => {
   await new Promise((r) => setTimeout(r, 0));
   disk = { '/v/a.md': 'saved text\n' };
   fake = installFakeBridge()
-    .answer('read_note', ({ path }) => {
+    .answer('read_note', ({ path }: Record<string, unknown>) => {
       if (!(String(path) in disk)) throw new Error('a.md is no longer where Wexa left it.');
       return disk[String(path)];
     })
-    .answer('path_exists', ({ path }) => String(path) in disk)
+    .answer('path_exists', ({ path }: Record<string, unknown>) => String(path) in disk)
     .answer('save_recovery_data', null)
     .answer('clear_recovery_data', null)
     .answer('save_crash_report', null)
-    .answer('recreate_note', ({ path, content }) => void (disk[String(path)] = String(content)))
-    .answer('write_note', ({ path, content }) => void (disk[String(path)] = String(content)))
+    .answer('recreate_note', ({ path, content }: Record<string, unknown>) => void (disk[String(path)] = String(content)))
+    .answer('write_note', ({ path, content }: Record<string, unknown>) => void (disk[String(path)] = String(content)))
     .answer('scan_notes', []);
   Object.assign(settings, defaultSettings());
   Object.assign(app, { contentRoot: '/v', project: null, vaultLoading: false, tabs: [], active: null, recovery: [], status: '' });

@@ -2,6 +2,7 @@
 // its local-storage mirror) by per-key rules, saved whole, and applied to the page.
 
 import { appHooks } from '../core/hooks';
+import { hasDateToken } from '../core/dates';
 import { isLinux } from '../core/messages/platform';
 import { prefsGetValue, prefsLoad, prefsLoaded, prefsSetValues, withoutStockKeys } from './prefs';
 import { applyPalette, applyWindowDecorations } from './appearance';
@@ -182,8 +183,6 @@ const textList =
   (v) =>
     Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string' && keep(s)) : undefined;
 
-const DATE_TOKEN = /YYYY|YY|MMMM|MMM|MM|M|DD|Do|D|dddd|ddd/;
-
 const RULES: { [K in keyof Settings]: Rule } = {
   scheme: choice('dark', 'light', 'system'),
   accent: choice(...PALETTE_IDS),
@@ -203,8 +202,7 @@ const RULES: { [K in keyof Settings]: Rule } = {
   spellcheck: bool,
   pasteHtmlAsMarkdown: bool,
   indentWithTabs: bool,
-  dateFormat: (v) =>
-    typeof v === 'string' && v.trim() !== '' && DATE_TOKEN.test(v.replace(/\[[^\]]*\]/g, '')) ? v : undefined,
+  dateFormat: (v) => (typeof v === 'string' && hasDateToken(v) ? v : undefined),
   textSnippets: (v) => {
     if (!Array.isArray(v)) return undefined;
     const seen = new Set<string>();

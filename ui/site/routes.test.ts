@@ -54,7 +54,7 @@ describe('route probes', () => {
     Object.assign(settings, defaultSettings());
     clearRouteCaches();
     served = [];
-    fake = installFakeBridge().answer('probe_routes', ({ routes }) => {
+    fake = installFakeBridge().answer('probe_routes', ({ routes }: Record<string, unknown>) => {
       const hit = (routes as string[]).find((r) => served.includes(r)) ?? null;
       return { route: hit, serverAnswered: true, unanswered: false };
     });
