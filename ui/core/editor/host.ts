@@ -444,7 +444,8 @@ export function reloadInEditor(path: string, text: string): boolean {
 export function replaceActiveText(path: string, text: string): boolean {
   const key = files.resolve(path);
   if (key === null || !view || viewPath !== key) return false;
-  return applyMinimalEdit(toLf(text), {});
+  // One undo step back to the saved text; the file stays dirty until saved.
+  return applyMinimalEdit(toLf(text), { userEvent: 'input.recover' });
 }
 
 // ---------------------------------------------------------------------------------------------
