@@ -155,6 +155,8 @@ const harness = {
   clearReads() {
     reads.length = 0;
   },
+  /// Opens a granted folder as the core's project (as listing it in the file tree does).
+  openProject: (path: string) => invoke('list_vault', { path }),
   /// The content root and project root that the media paths read.
   mediaRoots(contentRoot: string, projectRoot: string | null) {
     app.contentRoot = contentRoot;
