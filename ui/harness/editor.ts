@@ -206,6 +206,7 @@ const harness = {
   },
   parkedMedia: () => document.getElementById('wx-media-parking')?.childElementCount ?? 0,
   heldMediaUrls: () => heldMediaUrls(),
+  heldImageUrls: () => imageUrlCache.size,
 
   /// A block widget before a line that grows to `height` px `afterMs` after it is drawn: an image
   /// above a search match finishing its load.
