@@ -80,6 +80,13 @@ describe('the chooser', () => {
     expect((w as ProviderCardWidget).spec.key).toBe(key);
   });
 
+  it('a YouTube player is titled by its label, else "YouTube video", and starts where the link says', () => {
+    const titled = new YouTubeEmbedWidget('dQw4w9WgXcQ', 0, 'Intro').toDOM({} as never).querySelector('iframe')!;
+    expect([titled.title, titled.src]).toEqual(['Intro', 'https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ']);
+    const plain = new YouTubeEmbedWidget('dQw4w9WgXcQ', 90, '').toDOM({} as never).querySelector('iframe')!;
+    expect([plain.title, plain.src]).toEqual(['YouTube video', 'https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ?start=90']);
+  });
+
   it('YouTube and X come after the cards; a non-web link is nothing', () => {
     expect(choose_provider_embed('https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=90', null, null)).toEqual(new YouTubeEmbedWidget('dQw4w9WgXcQ', 90, ''));
     expect(choose_provider_embed('https://x.com/ann/status/123', null, null)).toBeInstanceOf(XPostWidget);
