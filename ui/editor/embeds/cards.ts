@@ -84,7 +84,9 @@ function el(tag: string, className: string, text?: string): HTMLElement {
   return e;
 }
 
+// A link from a service's answer is a link only when it is a web address; else plain text.
 function link(url: string, className: string, text: string): HTMLElement {
+  if (!/^https?:\/\//i.test(url)) return el('span', className, text);
   const a = external_link_element(url, className);
   a.textContent = text;
   return a;
@@ -344,7 +346,8 @@ function redditCard(post: Json): HTMLElement {
   header.append(link(`${web}/${sub}/`, 'wx-ee-reddit-sub', sub), meta, icon('reddit', 'wx-ee-brand-icon'));
   card.append(header);
   if (str(post.link_flair_text)) card.append(el('span', 'wx-ee-reddit-flair', str(post.link_flair_text)));
-  card.append(link(`${web}${str(post.permalink)}`, 'wx-ee-reddit-title', str(post.title)));
+  const permalink = str(post.permalink);
+  card.append(link(permalink.startsWith('/') ? `${web}${permalink}` : web, 'wx-ee-reddit-title', str(post.title)));
   const body = str(post.selftext);
   if (post.is_self === true && body) card.append(el('p', 'wx-ee-post-body', body.length > 300 ? `${body.slice(0, 300)}...` : body));
   const footer = el('div', 'wx-ee-card-footer');

@@ -173,6 +173,12 @@ describe('card contents', () => {
     expect(card.querySelector('.wx-ee-card-footer')!.textContent).toContain('1.5k favorites');
   });
 
+  it('a link of an answer that is no web address stays text', async () => {
+    const card = await rendered('https://github.com/o/r', { full_name: 'o/r', html_url: 'javascript:alert(1)', owner: { login: 'o' } });
+    expect(card.querySelector('.wx-ee-title')!.tagName).toBe('SPAN');
+    expect(card.querySelectorAll('a')).toHaveLength(0);
+  });
+
   it('reads a preview from the page head: title fallbacks, cut description, only an https icon', () => {
     const long = 'd'.repeat(200);
     const p = readPreview(`<title>Page</title><meta name="description" content="${long}"><link rel="icon" href="/i.png">`, 'https://example.org/a');
