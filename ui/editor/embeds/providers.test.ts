@@ -173,6 +173,15 @@ describe('card contents', () => {
     expect(card.querySelector('.wx-ee-card-footer')!.textContent).toContain('1.5k favorites');
   });
 
+  it('a Reddit text post: 300 characters and "...", compact score, the title under Reddit\'s host', async () => {
+    const post = { subreddit_name_prefixed: 'r/astro', author: 'ann', created_utc: 1704456000, title: 'T', permalink: '@evil.example/x', is_self: true, selftext: 'a'.repeat(301), score: 1500, num_comments: 3 };
+    const card = await rendered('https://www.reddit.com/r/astro/comments/abc/t', [{ data: { children: [{ data: post }] } }]);
+    expect(card.querySelector('.wx-ee-post-body')!.textContent).toBe(`${'a'.repeat(300)}...`);
+    expect(card.querySelector('.wx-ee-card-footer')!.textContent).toBe('1.5k upvotes3 comments');
+    expect(card.querySelector<HTMLAnchorElement>('.wx-ee-reddit-title')!.href).toBe('https://www.reddit.com/');
+    expect(bridge.callsOf('plugin:http|get')[0].args).toEqual({ url: 'https://www.reddit.com/r/astro/comments/abc.json', accept: 'application/json' });
+  });
+
   it('a link of an answer that is no web address stays text', async () => {
     const card = await rendered('https://github.com/o/r', { full_name: 'o/r', html_url: 'javascript:alert(1)', owner: { login: 'o' } });
     expect(card.querySelector('.wx-ee-title')!.tagName).toBe('SPAN');
