@@ -49,11 +49,11 @@ function note(): string {
   let videos = 0;
   let cards = 0;
   for (let i = 0; out.length < 2000; i++) {
-    out.push(`## Part ${i}`, `Some text of part ${i} with **bold** and a [link](x-${i}.md).`, '');
+    out.push(`## Section ${i}`, `Some text of section ${i} with **bold** and a [link](x-${i}.md).`, '');
     if (pics < 200) out.push(`![Picture ${pics}|240](img/p${pics++}.png)`, '');
     if (i % 10 === 0 && videos < 20) out.push(`![[media/v${videos++}.mp4]]`, '');
     if (i % 10 === 5 && cards < 20) out.push('```embed', `https://github.com/owner/repo-${cards++}`, '```', '');
-    out.push('More text after the pieces of this part.', '');
+    out.push('More text after the pieces of this section.', '');
   }
   return out.slice(0, 2000).join('\n');
 }
@@ -111,7 +111,7 @@ it('scrolls and types in a note of pictures, videos and cards', async () => {
   const cached = (await call('heldMediaUrls')) as number;
   const picturesHeld = (await call('heldImageUrls')) as number;
   // Typing 100 characters in the middle, once its pictures are drawn: reads counted from the first key.
-  const middle = text.indexOf('## Part 100');
+  const middle = text.indexOf('## Section 100');
   await call('goToPosition', middle);
   await page.waitForTimeout(1000);
   await call('clearReads');
