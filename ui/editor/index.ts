@@ -35,7 +35,10 @@ import { blockWidgetArrows } from './block-widgets';
 import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
 import { inlineExtrasPlugin } from './inline-extras';
-import { pickedImage } from './picked-image';
+import { inlineImages } from './inline-images';
+import { bannerField } from './banner';
+import { embed_extension } from './embeds/placement';
+import { fileMediaContexts } from './media/file-contexts';
 import { calloutFoldState, calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
@@ -132,8 +135,7 @@ export const markdownSlots: readonly Slot[] = [
 export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'arrows across block widgets', build: () => blockWidgetArrows() },
   { name: 'MDX support', mdxOnly: true, build: () => mdxSupport() },
-  // The pick lives beside mark hiding, its one reader until image picking lands.
-  { name: 'mark hiding', build: (_f, d) => [pickedImage, markHidingPlugin(d)] },
+  { name: 'mark hiding', build: (_f, d) => markHidingPlugin(d) },
   { name: 'list bullets', build: () => listBulletPlugin },
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: notYet },
@@ -145,9 +147,10 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'code-block frames', build: notYet },
   { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: notYet },
-  { name: 'inline images', build: notYet },
-  { name: 'banner image', build: notYet },
-  { name: 'embeds', build: notYet },
+  // The pick lives with image picking, among the inline images.
+  { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
+  { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },
+  { name: 'embeds', build: (f) => embed_extension(() => fileMediaContexts(f).embed) },
   { name: 'inline HTML', build: notYet },
 ];
 

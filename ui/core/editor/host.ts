@@ -7,6 +7,9 @@ import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { app, clearStatusAfter, findTab, type EditorMode } from '../state.svelte';
 import { appHooks } from '../hooks';
+import { stop_all_parked_media } from '../../editor/embeds/media-urls';
+import { refreshBanner } from '../../editor/banner';
+import { remeasureEditor } from '../../editor/block-widgets';
 import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
 import {
@@ -260,6 +263,8 @@ export function showInEditor(path: string) {
   if (!inView) {
     view.setState(state);
     viewPath = key;
+    // A video still playing (parked as the old file's widgets left) belongs to the file that left.
+    stop_all_parked_media();
   }
   reconfigureForShow(key);
   view.focus();
@@ -292,7 +297,19 @@ function reconfigureForShow(path: string) {
 export function parkEditor() {
   keepFocus(view, false);
   parkViewFile(false);
+  stop_all_parked_media();
 }
+
+/// Draws the banner again (after `showBanner` or `bannerHeight` changed).
+export function refreshBannerInEditor() {
+  if (!viewShowsCurrent()) return;
+  view!.dispatch({ effects: refreshBanner.of(null) });
+}
+
+// Zen mode changes the column width: the widgets' heights move.
+appHooks.editorRemeasure = () => {
+  if (view) remeasureEditor(view);
+};
 
 // ---------------------------------------------------------------------------------------------
 // Autosave and the handlers
