@@ -48,6 +48,7 @@ import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
+import { propertiesBlockFor } from '../properties/install';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -141,7 +142,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
   { name: 'code-block frames', build: notYet },
   { name: 'math', feature: 'math', build: () => mathExtension() },
-  { name: 'properties block', build: notYet },
+  { name: 'properties block', build: (f) => propertiesBlockFor(f) },
   { name: 'inline images', build: notYet },
   { name: 'banner image', build: notYet },
   { name: 'embeds', build: notYet },

@@ -1,24 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { filterValues, rankKeys, SuggestState } from './suggest';
+import { filterValues, moveDown, moveUp, openList, pickedItem, rankKeys } from './suggest';
 
 describe('suggestions', () => {
   it('moves from none to the first or the last, and wraps', () => {
-    const s = new SuggestState();
     const items = ['a', 'b', 'c'].map((v) => ({ label: v, value: v }));
-    s.open(items);
-    expect(s.selected).toBeNull();
-    s.down();
-    expect(s.selected).toBe(0);
-    s.up();
-    s.up();
-    expect(s.selected).toBe(1);
-    s.open(items);
-    s.up();
-    expect(s.picked()?.value).toBe('c');
-    s.down();
-    expect(s.selected).toBe(0);
-    s.open(items, true); // a closed set opens with the first selected
-    expect(s.selected).toBe(0);
+    let list = openList(items);
+    expect(list.selected).toBeNull();
+    list = moveDown(list);
+    expect(list.selected).toBe(0);
+    list = moveUp(moveUp(list));
+    expect(list.selected).toBe(1);
+    list = moveUp(openList(items));
+    expect(pickedItem(list)?.value).toBe('c');
+    expect(moveDown(list).selected).toBe(0);
+    expect(openList(items, true).selected).toBe(0); // a closed set opens with the first selected
+    expect(openList(Array.from({ length: 30 }, (_, i) => ({ label: `${i}`, value: `${i}` }))).items).toHaveLength(20);
   });
 
   it('offers at most 20 keys, those beginning with the text first', () => {

@@ -4,6 +4,10 @@
 export const MAX_SUGGESTIONS = 20;
 
 export type Suggestion = { label: string; value: string; icon?: string };
+/// The open list: its items and the selection (null: nothing selected).
+export type SuggestList = { items: Suggestion[]; selected: number | null };
+
+export const closedList: SuggestList = { items: [], selected: null };
 
 /// Keys containing the typed text (case ignored), those beginning with it first, then in
 /// alphabetical order; at most 20.
@@ -28,39 +32,28 @@ export function filterValues(values: readonly string[], typed: string, current: 
   return out;
 }
 
-/// The open list's items and selection (null: nothing selected).
-export class SuggestState {
-  items: Suggestion[] = [];
-  selected: number | null = null;
-
-  open(items: Suggestion[], selectFirst = false) {
-    this.items = items.slice(0, MAX_SUGGESTIONS);
-    this.selected = selectFirst && this.items.length > 0 ? 0 : null;
-  }
-
-  close() {
-    this.items = [];
-    this.selected = null;
-  }
-
-  get isOpen(): boolean {
-    return this.items.length > 0;
-  }
-
-  /// From nothing the first; past the last the first again.
-  down() {
-    if (this.items.length === 0) return;
-    this.selected = this.selected === null ? 0 : (this.selected + 1) % this.items.length;
-  }
-
-  /// From nothing the last; before the first the last again.
-  up() {
-    if (this.items.length === 0) return;
-    const n = this.items.length;
-    this.selected = this.selected === null ? n - 1 : (this.selected - 1 + n) % n;
-  }
-
-  picked(): Suggestion | null {
-    return this.selected === null ? null : (this.items[this.selected] ?? null);
-  }
+/// A list of at most 20 items; a closed set opens with the first selected.
+export function openList(items: readonly Suggestion[], selectFirst = false): SuggestList {
+  const kept = items.slice(0, MAX_SUGGESTIONS);
+  return { items: kept, selected: selectFirst && kept.length > 0 ? 0 : null };
 }
+
+/// From nothing the first; past the last the first again.
+export function moveDown(list: SuggestList): SuggestList {
+  const n = list.items.length;
+  if (n === 0) return list;
+  return { ...list, selected: list.selected === null ? 0 : (list.selected + 1) % n };
+}
+
+/// From nothing the last; before the first the last again.
+export function moveUp(list: SuggestList): SuggestList {
+  const n = list.items.length;
+  if (n === 0) return list;
+  return { ...list, selected: list.selected === null ? n - 1 : (list.selected - 1 + n) % n };
+}
+
+export function pickedItem(list: SuggestList): Suggestion | null {
+  return list.selected === null ? null : (list.items[list.selected] ?? null);
+}
+
+export const valueItems = (values: readonly string[]): Suggestion[] => values.map((v) => ({ label: v, value: v }));
