@@ -34,14 +34,14 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function open(doc: string, parked: FrontmatterEntry[][] = [], current = true) {
+function open(doc: string, parked: FrontmatterEntry[][] = [], current = true, over: Partial<PropertiesContext> = {}) {
   const parent = document.createElement('div');
   document.body.append(parent);
   const view = new EditorView({
     parent,
     state: EditorState.create({
       doc,
-      extensions: [history(), propertiesBlock(fakeContext(), { isCurrent: () => current, writeParked: (e) => parked.push(e) })],
+      extensions: [history(), propertiesBlock(fakeContext(over), { isCurrent: () => current, writeParked: (e) => parked.push(e) })],
     }),
   });
   views.push(view);
@@ -149,5 +149,22 @@ describe('the properties block', () => {
     area.blur();
     flushSync();
     expect(view.state.doc.toString()).toBe('---\ntitle: typing\nadded: 1\n---\n');
+  });
+
+  it('takes dropped images: all on a list, the first on a text row, none on a checkbox row', async () => {
+    const saver = vi.fn(async (_key: string, file: File) => ({ link: `./${file.name}` }));
+    const view = open('---\ngallery: [a.png]\ncover: old.png\ndraft: false\n---\n', [], true, { imageSaver: () => saver });
+    const files = [new File(['1'], 'one.png', { type: 'image/png' }), new File(['2'], 'two.png', { type: 'image/png' })];
+    const drop = async (key: string) => {
+      fieldOf(view, key).dispatchEvent(new CustomEvent('wx-fm-image-drop', { detail: { files } }));
+      await new Promise((r) => setTimeout(r, 0));
+      flushSync();
+    };
+    await drop('gallery');
+    await drop('cover');
+    await drop('draft');
+    expect(view.state.doc.toString()).toBe('---\ngallery: [ a.png, ./one.png, ./two.png ]\ncover: ./one.png\ndraft: false\n---\n');
+    expect(fieldOf(view, 'draft').querySelector('.wx-fm-notice')?.textContent).toBe('An image goes into a text or list field');
+    expect(saver).toHaveBeenCalledTimes(3);
   });
 });

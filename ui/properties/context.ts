@@ -22,7 +22,29 @@ import { schemaStore } from '../project/schemas.svelte';
 import { danglingIds, imagesRelativeTo, knownKeys, knownTags, valuesInNotes } from './known';
 import type { ImageSaver, PropertiesContext, SlugInfo } from './panel-state.svelte';
 import { setKeyType } from './registry.svelte';
+import { appMediaEnvironment, imageContext } from '../editor/media/contexts';
+import { imageUrlCache } from '../vault/image-cache';
 import { checkFieldValue } from './schema-check';
+
+export const PREVIEWS_KEPT = 32;
+type Preview = { url: string | null; missing: boolean };
+// The last previews asked for, by note and value; a changed image file is read again by the
+// image cache, which the outside-change listener clears.
+const previews = new Map<string, Promise<Preview>>();
+
+function rememberPreview(key: string, make: () => Promise<Preview>): Promise<Preview> {
+  let p = previews.get(key);
+  if (p) {
+    previews.delete(key);
+  } else {
+    p = make();
+    // A failed read is not kept: the file may appear.
+    p.then((r) => r.url === null && previews.get(key) === p && previews.delete(key));
+  }
+  previews.set(key, p);
+  while (previews.size > PREVIEWS_KEPT) previews.delete(previews.keys().next().value as string);
+  return p;
+}
 
 /// Seams that later features fill: the image saver of fields and the rename of a note by slug.
 export const propertiesHooks: { saveFieldImage?: ImageSaver; renameBySlug?: (path: string, slug: string) => Promise<void> } = {};
@@ -138,5 +160,26 @@ export function propertiesContextFor(pathOf: string | (() => string)): Propertie
     confirm: (message, options) => confirm(message, options),
     dateFormat: () => settings.dateFormat,
     imageSaver: () => propertiesHooks.saveFieldImage ?? null,
+    imagePreview(key, value) {
+      if (typeof value !== 'string' || value.trim() === '') return null;
+      const field = schemaField(key);
+      const type = typeOf();
+      const cover = !!type?.imageField && type.imageField.toLowerCase() === key.trim().toLowerCase();
+      if (field?.kind !== 'image' && !cover) return null;
+      const src = value.trim();
+      if (/^https:\/\//i.test(src)) return Promise.resolve({ url: src, missing: false });
+      if (/^[a-z][a-z0-9+.-]*:/i.test(src)) return null;
+      const images = imageContext(appMediaEnvironment(pathNow));
+      // Only a schema image field fails the build; a cover field of another kind just shows none.
+      const missing = field?.kind === 'image';
+      return rememberPreview(`${pathNow()}\u0000${src}`, () => {
+        const path = images.resolve(src);
+        if (path === null) return Promise.resolve({ url: null, missing });
+        return imageUrlCache.load((p) => images.load(p), path).then(
+          (url) => ({ url, missing: false }),
+          () => ({ url: null, missing }),
+        );
+      });
+    },
   };
 }
