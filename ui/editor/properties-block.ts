@@ -56,17 +56,17 @@ export function findBlock(doc: Text): Block | null {
 class PanelWidget extends WidgetType {
   constructor(
     readonly panel: PropertiesPanel,
-    readonly mountInto: (el: HTMLElement) => () => void,
+    readonly mountInto: (el: HTMLElement, view: EditorView) => () => void,
   ) {
     super();
   }
   eq(other: PanelWidget) {
     return other.panel === this.panel;
   }
-  toDOM() {
+  toDOM(view: EditorView) {
     const el = document.createElement('div');
     el.className = 'wx-fm-container';
-    const stop = this.mountInto(el);
+    const stop = this.mountInto(el, view);
     (el as HTMLElement & { wxUnmount?: () => void }).wxUnmount = stop;
     return el;
   }
@@ -147,7 +147,11 @@ export function propertiesBlock(ctx: PropertiesContext, owner: PropertiesOwner, 
     },
     undo: () => (view ? undo(view) : false),
   };
-  const mountInto = (el: HTMLElement) => {
+  const mountInto = (el: HTMLElement, v: EditorView) => {
+    // The rows are drawn into the element before the editor puts it in the page, where every
+    // inserted node would reach the editor's mutation observer.
+    const block = v.state.field(blockField, false)?.block;
+    if (block) panel.fromDocument(block.yaml, block.entries);
     panel.root = el;
     const app = mount(Panel, { target: el, props: { panel, actions } });
     return () => {
