@@ -27,9 +27,13 @@ function refreshShownPanel() {
   editorView()?.dispatch({ effects: refreshProperties.of(null) });
 }
 
-// After the schemas of an opened vault are read: the types registry is read again and the shown
-// panel redrawn with both.
+// After the schemas are read the shown panel is drawn again; when that is the load of a newly
+// opened vault, the types registry is read first (a later reload of the model, after an outside
+// change to the site's configuration, keeps the registry it has).
+let registryEpoch: number | null = null;
 loadSteps.rebuildFrontmatterForms = () => {
   refreshShownPanel();
+  if (registryEpoch === app.vaultEpoch) return;
+  registryEpoch = app.vaultEpoch;
   return loadTypesRegistry().then(refreshShownPanel);
 };
