@@ -53,6 +53,7 @@ import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
+import { propertiesBlockFor } from '../properties/install';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -146,7 +147,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
   { name: 'code-block frames', build: notYet },
   { name: 'math', feature: 'math', build: () => mathExtension() },
-  { name: 'properties block', build: notYet },
+  { name: 'properties block', build: (f) => propertiesBlockFor(f) },
   // The pick lives with image picking, among the inline images.
   { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
   { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },
