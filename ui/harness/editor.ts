@@ -22,6 +22,7 @@ import { spelling, type Misspelling } from '../editor/context-menu';
 import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+import { closePeer, openPeer, peerGoTo, peerSetState, peerSlotNames } from './stock-editor';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
@@ -429,6 +430,12 @@ const harness = {
     });
     return out;
   },
+  // The benchmarks' peer editor (stock, or the app's stack with parts left out).
+  openPeer,
+  peerGoTo,
+  peerSetState,
+  peerSlotNames,
+  closePeer,
   /// A snapshot of what the tests look at.
   info() {
     const v = view();
