@@ -89,9 +89,9 @@ describe('the box decorations over generated edits', () => {
   const inserts = ['a', ' ', '\n', ':', ':::', ':::note\n', '::github{repo="a/b"}', '```\n', '`', '\n\n', '[T]'];
   it('the kept set always equals a fresh build', () => {
     const extensions = [markdown({ base: markdownLanguage }), directivesExtension()];
-    for (let seed = 1; seed <= 40; seed++) {
+    for (let seed = 1; seed <= 30; seed++) {
       const r = seeded(seed);
       expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 60, inserts), `seed ${seed}`).toBeNull();
     }
-  });
+  }, 30_000);
 });

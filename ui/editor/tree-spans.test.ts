@@ -92,7 +92,7 @@ describe('spans kept per subtree', () => {
       expect(syntaxTree(state).length, path).toBe(state.doc.length);
       expect(answers(state), path).toEqual(oracle(state));
     }
-  });
+  }, 30_000);
 
   const fragments = [
     'A paragraph with **bold** and `code`.',
@@ -119,5 +119,5 @@ describe('spans kept per subtree', () => {
         expect(answers(state), `seed ${seed} step ${step}`).toEqual(oracle(state));
       }
     }
-  });
+  }, 30_000);
 });

@@ -1,6 +1,7 @@
 // Generated documents and edit sequences for the tests that hold an incrementally kept
 // decoration set against a fresh build of the same state. Seeded, so a failure repeats.
 
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { EditorState, type Extension } from '@codemirror/state';
 import { EditorView, type DecorationSet } from '@codemirror/view';
 
@@ -55,6 +56,13 @@ export function drawnDecorations(state: EditorState): string[] {
   return out;
 }
 
+// The parser works to a time budget; a test must not depend on how far it got, so the parse is
+// finished and handed to the state as the app's catch-up does, by an empty transaction.
+function settled(state: EditorState): EditorState {
+  const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
+  return tree && tree !== syntaxTree(state) ? state.update({}).state : state;
+}
+
 /// Applies `edits` generated edits one after another (each optionally with a cursor move), and
 /// after each compares what the kept state draws with a state built fresh from its document and
 /// selection. Answers the first difference, or null.
@@ -65,12 +73,12 @@ export function firstDivergence(
   edits: number,
   inserts: readonly string[],
 ): { step: number; doc: string; kept: string[]; fresh: string[] } | null {
-  let state = EditorState.create({ doc, extensions });
+  let state = settled(EditorState.create({ doc, extensions }));
   for (let step = 0; step < edits; step++) {
     const edit = generatedEdit(r, state, inserts);
-    state = state.update(edit).state;
+    state = settled(state.update(edit).state);
     if (r.int(3) === 0) state = state.update({ selection: { anchor: r.int(state.doc.length + 1) } }).state;
-    const fresh = EditorState.create({ doc: state.doc, selection: state.selection, extensions });
+    const fresh = settled(EditorState.create({ doc: state.doc, selection: state.selection, extensions }));
     const a = drawnDecorations(state);
     const b = drawnDecorations(fresh);
     if (a.join('\n') !== b.join('\n')) return { step, doc: state.doc.toString(), kept: a, fresh: b };
