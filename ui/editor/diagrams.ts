@@ -230,7 +230,27 @@ export class DiagramWidget extends WidgetType {
 
 export type DiagramBlock = { from: number; to: number; source: string };
 
-const fencedCodeWalk: SpanWalk = { take: (t) => t.name === 'FencedCode', enter: () => true };
+// Blocks that never hold a fenced block; everything else may (quotes, lists, and whatever
+// container a grammar extension adds).
+const leafBlocks = new Set([
+  'Paragraph',
+  'ATXHeading1',
+  'ATXHeading2',
+  'ATXHeading3',
+  'ATXHeading4',
+  'ATXHeading5',
+  'ATXHeading6',
+  'SetextHeading1',
+  'SetextHeading2',
+  'HorizontalRule',
+  'CodeBlock',
+  'HTMLBlock',
+  'LinkReference',
+  'CommentBlock',
+  'ProcessingInstructionBlock',
+  'Table',
+]);
+const fencedCodeWalk: SpanWalk = { take: (t) => t.name === 'FencedCode', enter: (t) => !leafBlocks.has(t.name) };
 
 /// The fenced blocks drawn as diagrams: info exactly `mermaid`, closed, filling whole lines (so
 /// not indented, quoted or in a list item), with a source that is not blank.

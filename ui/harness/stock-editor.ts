@@ -49,7 +49,7 @@ export function openPeer(text: string, stack: PeerStack = { kind: 'stock' }, fol
 
 /// Puts the cursor at a position, scrolled into view, with the focus in the peer.
 export function peerGoTo(pos: number) {
-  peer!.dispatch({ selection: EditorSelection.cursor(pos), scrollIntoView: true });
+  peer!.dispatch({ selection: EditorSelection.cursor(Math.min(pos, peer!.state.doc.length)), scrollIntoView: true });
   peer!.focus();
 }
 
