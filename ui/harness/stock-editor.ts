@@ -10,15 +10,15 @@ import { EditorView } from '@codemirror/view';
 import { calloutFoldState } from '../editor/callouts';
 import { livePreviewSlots, markdownSlots, type StackContext } from '../editor/index';
 
-/// What the peer view holds: the stock editor, or the app's Markdown stack in live mode without
+/// What the peer view holds: the stock editor (wrapping lines if asked), or the app's Markdown stack in live mode without
 /// the named slots (of either list). `onlyPreview` keeps just the named live-preview slots.
-export type PeerStack = { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] };
+export type PeerStack = { kind: 'stock'; wrap?: boolean } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] };
 
 let peer: EditorView | null = null;
 let peerKind: PeerStack = { kind: 'stock' };
 
 function extensionsOf(stack: PeerStack, path: string): Extension[] {
-  if (stack.kind === 'stock') return [basicSetup, markdown()];
+  if (stack.kind === 'stock') return [basicSetup, markdown(), stack.wrap ? EditorView.lineWrapping : []];
   const drop = new Set(stack.drop ?? []);
   const keep = stack.onlyPreview ? new Set(stack.onlyPreview) : null;
   const file = { path };
