@@ -113,6 +113,29 @@ export function overlapsCodePlace(state: EditorState, from: number, to: number):
   return found;
 }
 
+/// `overlapsCodePlace` for many ranges within [from, to]: the code places there are found by one
+/// walk (the same walk a single range makes, over the wider range), then each range is a lookup.
+export function codePlaceOverlaps(state: EditorState, from: number, to: number): (from: number, to: number) => boolean {
+  const fm = frontmatterSpan(state.doc);
+  const tree = syntaxTree(state);
+  const places: Span[] = [];
+  tree.iterate({
+    from,
+    to,
+    enter: (ref) => {
+      if (!codePlaceNodes.has(ref.name)) return;
+      places.push(codeSpan(ref.node));
+      return false;
+    },
+  });
+  return (a, b) => {
+    const overlaps = (n: Span) => (a === b ? n.from < a && a < n.to : n.from < b && a < n.to);
+    if (fm && overlaps(fm)) return true;
+    if (b > tree.length) return true;
+    return places.some(overlaps);
+  };
+}
+
 // The code places that are blocks of whole lines, and the blocks that hold other blocks.
 const blockNodes = new Set([...codePlaceNodes].filter((n) => !['InlineCode', 'CodeText', 'MDXTextExpression', 'MDXJsxTextComponent', 'MDXTagOpen', 'MDXTagClose'].includes(n)));
 const containerNodes = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);

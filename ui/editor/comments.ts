@@ -74,8 +74,19 @@ export function codeMaskedText(doc: Text): string {
 
 export type CommentSpan = { from: number; to: number };
 
+// Masking only blanks text out, so a note without "%%" anywhere has no comment.
+function holdsCommentMark(doc: Text): boolean {
+  let previous = '';
+  for (const iter = doc.iter(); !iter.next().done; ) {
+    const chunk = iter.value;
+    if (chunk.includes('%%') || (previous.endsWith('%') && chunk.startsWith('%'))) return true;
+    previous = chunk;
+  }
+  return false;
+}
+
 export function findComments(doc: Text): CommentSpan[] {
-  if (doc.length === 0) return [];
+  if (doc.length === 0 || !holdsCommentMark(doc)) return [];
   const masked = codeMaskedText(doc);
   const spans: CommentSpan[] = [];
   let at = masked.indexOf('%%');
