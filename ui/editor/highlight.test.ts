@@ -61,3 +61,9 @@ describe('Markdown highlighting per top-level block', () => {
     }
   }, 60_000);
 });
+
+it('mounts the style rules that draw weights, emphasis and strike', () => {
+  const state = EditorState.create({ extensions: markdownHighlighting });
+  expect(markdownHighlightStyle.module).not.toBeNull();
+  expect(state.facet(EditorView.styleModule)).toContain(markdownHighlightStyle.module);
+});

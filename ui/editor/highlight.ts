@@ -2,8 +2,8 @@
 // and list marks (the stylesheet colours them), weights and styles for emphasis.
 
 import { HighlightStyle, syntaxTree } from '@codemirror/language';
-import { Prec, RangeSetBuilder } from '@codemirror/state';
-import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
+import { Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { getStyleTags, highlightTree, tags as t } from '@lezer/highlight';
 import type { Tree } from '@lezer/common';
 
@@ -77,4 +77,9 @@ class MarkdownHighlighter {
 
 export const markdownHighlighter = ViewPlugin.fromClass(MarkdownHighlighter, { decorations: (v) => v.decorations });
 
-export const markdownHighlighting = Prec.high(markdownHighlighter);
+// The style's own rules (weights, emphasis, strike) are mounted with it, as the library's
+// highlighting extension does.
+export const markdownHighlighting: Extension = [
+  Prec.high(markdownHighlighter),
+  markdownHighlightStyle.module ? EditorView.styleModule.of(markdownHighlightStyle.module) : [],
+];
