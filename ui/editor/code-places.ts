@@ -138,7 +138,7 @@ export function codePlaceOverlaps(state: EditorState, from: number, to: number):
 
 // The code places that are blocks of whole lines, and the blocks that hold other blocks.
 const blockNodes = new Set([...codePlaceNodes].filter((n) => !['InlineCode', 'CodeText', 'MDXTextExpression', 'MDXJsxTextComponent', 'MDXTagOpen', 'MDXTagClose'].includes(n)));
-const containerNodes = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+const containerNodes = new Set(['Document', 'MDXJsxBlock', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 const codeBlockWalk: SpanWalk = { take: (t) => blockNodes.has(t.name), enter: (t) => containerNodes.has(t.name) };
 
 // The code blocks of a tree as sorted [from, to] pairs, found by walking the block structure

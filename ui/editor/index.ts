@@ -48,6 +48,8 @@ import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
+import { slashMenu } from './slash-menu';
+import { mdxSupport } from './mdx';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -106,7 +108,8 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },
   { name: 'spell checker', build: notYet },
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
-  { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
+  // Left out for .mdx notes, whose MDX support carries its own with the site's components.
+  { name: 'slash menu', build: (c) => (c.file && isMdx(c.file.path) ? [] : slashMenu(null)) },
   { name: 'context menu', build: (c) => editorContextMenu((view) => editorMenuContext(view, c.file?.path ?? null)) },
   { name: 'link autocomplete', build: () => linkCompletion() },
   {
@@ -128,7 +131,7 @@ export const markdownSlots: readonly Slot[] = [
 
 export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'arrows across block widgets', build: () => blockWidgetArrows() },
-  { name: 'MDX support', mdxOnly: true, build: notYet },
+  { name: 'MDX support', mdxOnly: true, build: () => mdxSupport() },
   // The pick lives beside mark hiding, its one reader until image picking lands.
   { name: 'mark hiding', build: (_f, d) => [pickedImage, markHidingPlugin(d)] },
   { name: 'list bullets', build: () => listBulletPlugin },

@@ -38,7 +38,7 @@ function plainCodeLines(state: EditorState, tree: Tree): boolean[] {
     if (!cursor.firstChild()) return;
     do {
       if (blockNames.has(cursor.name)) found.push(cursor.from, cursor.to);
-      else if (['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem'].includes(cursor.name)) walk();
+      else if (['Document', 'MDXJsxBlock', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem'].includes(cursor.name)) walk();
     } while (cursor.nextSibling());
     cursor.parent();
   };

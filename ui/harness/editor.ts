@@ -4,7 +4,9 @@
 import '../styles/app.css';
 import { undo } from '@codemirror/commands';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
+import { EditorSelection, EditorState, StateEffect, StateField } from '@codemirror/state';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { mdxSyntax } from '../editor/mdx-syntax';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
 import * as host from '../core/editor/host';
@@ -23,6 +25,9 @@ import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
 import { closePeer, openPeer, peerGoTo, peerSetState, peerSlotNames } from './stock-editor';
+import { registerCommands } from '../core/commands/registry.svelte';
+import { setHotkeyOverride } from '../core/commands/storage';
+import type { Component, ComponentEdit } from '../editor/components';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
@@ -348,6 +353,34 @@ const harness = {
     runMenuItem(item);
   },
   menuClose: () => closeContextMenu(),
+  /// The site's scanned components, as the component scan sets them.
+  components(list: unknown[]) {
+    app.components = list;
+  },
+  /// Test commands for the palette and the slash menu; running one records its id in `ran`.
+  commands(list: { id: string; name: string; hotkey?: string }[]) {
+    registerCommands(list.map((c) => ({ ...c, run: () => void harness.ran.push(c.id) })));
+  },
+  ran: [] as string[],
+  hotkeyOverride: (id: string, combo: string | null) => setHotkeyOverride(id, combo),
+  recentCommands: () => JSON.parse(localStorage.getItem('wexa.recentCommands') ?? '[]') as string[],
+  /// The open slash menu: its rows ('# ' before a header) and the highlighted label, or null.
+  slashMenu() {
+    const box = document.querySelector('.wx-slash-menu');
+    if (!box) return null;
+    const rows = [...box.querySelectorAll('li')].map((li) =>
+      li.classList.contains('wx-slash-header')
+        ? `# ${li.textContent}`
+        : [li.querySelector('.wx-slash-label')?.textContent, li.querySelector('.wx-slash-detail')?.textContent].filter(Boolean).join(' | '),
+    );
+    const selected = box.querySelector('.wx-slash-selected .wx-slash-label')?.textContent ?? null;
+    return { rows, selected };
+  },
+  componentEdit: () => app.componentEdit as ComponentEdit | null,
+  insertComponentAtCursor: (c: Component, enabledProps: string[], directive = 'none') =>
+    host.insertComponentAtCursor(c, { enabledProps, directive }),
+  replaceEditedComponent: (c: Component, enabledProps: string[], directive = 'none') =>
+    host.replaceEditedComponent(app.componentEdit as ComponentEdit, c, { enabledProps, directive }),
   appFlags: () => ({
     linkPickerOpen: app.linkPickerOpen,
     linkSelText: app.linkSelText,
@@ -436,6 +469,20 @@ const harness = {
   peerSetState,
   peerSlotNames,
   closePeer,
+  /// Milliseconds of a full parse of `text` as Markdown and as MDX (the best of three each).
+  parseMs(text: string) {
+    const time = (mdx: boolean) => {
+      let best = Infinity;
+      for (let i = 0; i < 3; i++) {
+        const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage, extensions: mdx ? [mdxSyntax] : [] }) });
+        const start = performance.now();
+        ensureSyntaxTree(state, text.length, 120_000);
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    return { md: time(false), mdx: time(true) };
+  },
   /// A snapshot of what the tests look at.
   info() {
     const v = view();

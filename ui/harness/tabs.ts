@@ -38,6 +38,8 @@ const harness = {
   cursorLine: () => view().state.doc.lineAt(view().state.selection.main.head).number,
   goToLine: (n: number) => editor.goToLine(n),
   undo: () => undo(view()),
+  toggleSource: () => editor.toggleSourceInEditor(),
+  select: (pos: number) => view().dispatch({ selection: { anchor: pos } }),
   settled: () => outsideChangesSettled(),
   openFile: (path: string) => openFile(path),
   closeTab: (path: string) => closeTab(path),
@@ -61,6 +63,13 @@ const harness = {
   type: (text: string) => {
     const v = view();
     v.dispatch({ changes: { from: v.state.doc.length, insert: text }, userEvent: 'input.type' });
+  },
+  /// Replaces the first `find` of the active editor's text with `insert` as one user edit.
+  edit: (find: string, insert: string) => {
+    const v = view();
+    const from = v.state.doc.toString().indexOf(find);
+    if (from < 0) throw new Error(`no ${find} in the text`);
+    v.dispatch({ changes: { from, to: from + find.length, insert }, userEvent: 'input.type' });
   },
 };
 
