@@ -27,9 +27,23 @@ const FLOW = '```mermaid\nflowchart LR\n  A[Start] --> B[Done]\n```';
 
 describe('diagrams', () => {
   it('shows "Drawing diagram…" and then an SVG; a later block draws without the loading text', async () => {
+    // The loading text is there until the renderer module has arrived, which from a host serving
+    // its files as stored can be within the same frame: it is watched for from before the open.
+    const loadingShown = page.evaluate(
+      () =>
+        new Promise<boolean>((resolve) => {
+          const watch = new MutationObserver(() => {
+            const loading = document.querySelector('.wx-mermaid-loading');
+            if (loading?.textContent?.includes('Drawing diagram…')) {
+              watch.disconnect();
+              resolve(true);
+            }
+          });
+          watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+        }),
+    );
     await openAt(`Intro\n\n${FLOW}\n\nend`);
-    // The loading text is there until the renderer module has arrived.
-    await page.locator('.wx-mermaid-loading', { hasText: 'Drawing diagram…' }).waitFor({ state: 'attached' });
+    expect(await loadingShown).toBe(true);
     await page.locator('.wx-mermaid svg.wx-diagram').waitFor();
     expect(await count('.wx-mermaid-loading')).toBe(0);
     const labels = await page.locator('.wx-mermaid svg').textContent();
