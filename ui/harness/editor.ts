@@ -24,6 +24,7 @@ import { spelling, type Misspelling } from '../editor/context-menu';
 import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+import { closePeer, openPeer, peerGoTo, peerSetState, peerSlotNames } from './stock-editor';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import type { Component, ComponentEdit } from '../editor/components';
@@ -548,6 +549,12 @@ const harness = {
     });
     return out;
   },
+  // The benchmarks' peer editor (stock, or the app's stack with parts left out).
+  openPeer,
+  peerGoTo,
+  peerSetState,
+  peerSlotNames,
+  closePeer,
   /// Milliseconds of a full parse of `text` as Markdown and as MDX (the best of three each).
   parseMs(text: string) {
     const time = (mdx: boolean) => {
