@@ -31,7 +31,7 @@ export function unrenderedTitle(feature: DialectFeature, dialect: SiteDialect | 
   return sentence + CORRECT;
 }
 
-const HIGHLIGHT = /==(?!=)(?:(?!==)[^\n])+==/g;
+const HIGHLIGHT = /(?<!=)==(?!=)(?:(?!==)[^\n])+==/g;
 const WIKI = /(!?)\[\[[^[\]\n]+\]\](?!\()/g;
 const IMAGE = /!\[[^\]\n]*\]\(<?([^\s)>]+)>?[^)\n]*\)/g;
 const DISPLAY_MATH = /\$\$[\s\S]*?\$\$/g;
@@ -125,12 +125,22 @@ function build(doc: Text, dialect: SiteDialect | null): DecorationSet {
   return Decoration.set(ranges, true);
 }
 
+const theme = EditorView.baseTheme({
+  '.cm-wx-unrendered': {
+    textDecoration: 'underline dotted var(--warning)',
+    textDecorationThickness: '1.5px',
+    textUnderlineOffset: '.3em',
+  },
+  '.cm-line.cm-wx-unrendered-line': { boxShadow: 'inset 2px 0 0 var(--warning)' },
+});
+
 /// A fresh field of marks for the given dialect, recomputed on every document change.
 export function unrenderedMarksField(dialect: SiteDialect | null): Extension {
   if (!dialect) return [];
-  return StateField.define<DecorationSet>({
+  const field = StateField.define<DecorationSet>({
     create: (state) => build(state.doc, dialect),
     update: (marks, tr) => (tr.docChanged ? build(tr.state.doc, dialect) : marks),
     provide: (f) => EditorView.decorations.from(f),
   });
+  return [field, theme];
 }

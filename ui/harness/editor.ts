@@ -22,6 +22,10 @@ import { spelling, type Misspelling } from '../editor/context-menu';
 import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+import { clipboard } from '../editor/code-frames';
+import { refreshSiteDialect } from '../core/dialect/refresh';
+import { projectSettings } from '../project/project-settings.svelte';
+import type { DialectFeature } from '../core/dialect/features';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
@@ -121,6 +125,9 @@ class GrowingBlock extends WidgetType {
   }
 }
 
+const realCopy = clipboard.copyText;
+const copied: string[] = [];
+
 const harness = {
   /// A block widget before a line that grows to `height` px `afterMs` after it is drawn: an image
   /// above a search match finishing its load.
@@ -171,6 +178,27 @@ const harness = {
           } satisfies SiteDialect);
     host.refreshSiteFeatures();
   },
+  /// A detected dialect in which the named features are not rendered; the project's overrides
+  /// then apply as the app applies them.
+  detectedDialect(off: string[]) {
+    app.siteDialectDetected = {
+      processor: 'unified',
+      astroMajor: 5,
+      imageGrid: null,
+      mermaidRenderer: 'mermaid',
+      features: Object.fromEntries(dialectFeatures.map((f) => [f, { renders: !off.includes(f), via: off.includes(f) ? [] : ['test'] }])) as unknown as SiteDialect['features'],
+    } satisfies SiteDialect;
+    refreshSiteDialect();
+  },
+  /// The Settings screen's on/off/automatic choice for one feature.
+  featureOverride: (feature: DialectFeature, value: boolean | null) => projectSettings.setFeature(feature, value),
+  siteDialect: () => app.siteDialect,
+  /// What the clipboard answers to a code block's Copy (null: the real clipboard).
+  clipboard(ok: boolean | null) {
+    copied.length = 0;
+    clipboard.copyText = ok === null ? realCopy : async (text: string) => (copied.push(text), ok);
+  },
+  copied: () => copied.slice(),
   /// Runs one formatting command by its export name; answers what it answered.
   format(name: string, arg?: number) {
     const table = formatting as unknown as Record<string, (...a: unknown[]) => unknown>;
