@@ -1,6 +1,7 @@
 // Live preview draws nothing inside code places: on every page of the Starlight fixture and in
 // small cases, no decoration of a live-preview feature shares text with a code node of the
-// syntax tree or with the front matter, in live and reading modes.
+// syntax tree or with the front matter, in live and reading modes. The features that draw code
+// itself (the frames of fenced code, HTML blocks) are the exception.
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -55,7 +56,8 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   const fm = frontmatter(text);
   if (fm) places.push({ ...fm, name: 'front matter' });
   const bad: string[] = [];
-  for (const d of decos)
+  const drawsCode = (kind: string) => /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind);
+  for (const d of decos.filter((d) => !drawsCode(d.kind)))
     for (const c of places)
       if (overlap(d, c)) bad.push(`${d.kind} ${JSON.stringify(text.slice(d.from, d.to))} in ${c.name}`);
   return { bad, decos };
@@ -103,7 +105,9 @@ describe('small cases', () => {
     for (const mode of ['live', 'reading'] as const) {
       const { bad } = await decorationsInCode('/v/note.md', text, mode);
       expect(bad, mode).toEqual([]);
-      expect(await h(page, 'lineText', line), mode).toBe(drawn);
+      // A drawn HTML block shows the Markdown inside it as typed text too.
+      const shown = (await h<string | null>(page, 'lineText', line)) ?? (await page.locator('.wx-html-block').textContent())?.trim();
+      expect(shown, mode).toBe(drawn);
     }
   });
 

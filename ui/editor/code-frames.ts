@@ -101,7 +101,8 @@ class LineNumberWidget extends WidgetType {
   }
 }
 
-const hidden = Decoration.replace({});
+// Named, so the fences' hiding is told apart from drawn syntax inside code.
+const hidden = Decoration.replace({ class: 'cm-ec-hidden' });
 const FENCE_OPEN = /^(\s*)(`{3,}|~{3,})(.*)$/;
 
 function build(view: EditorView): DecorationSet {

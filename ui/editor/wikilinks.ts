@@ -39,14 +39,43 @@ function build(view: EditorView): DecorationSet {
   );
 }
 
+// While the primary button is held the drawn form stays, as mark hiding's does: revealing the
+// source under the pointer would move the text away from a click that follows the link.
 export const wikilinkPlugin: Extension = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
-    constructor(view: EditorView) {
+    held = false;
+    released = false;
+    constructor(readonly view: EditorView) {
       this.decorations = build(view);
+      view.contentDOM.addEventListener('mousedown', this.onDown, true);
     }
+    onDown = (e: MouseEvent) => {
+      if (e.button !== 0) return;
+      this.held = true;
+      window.addEventListener('mouseup', this.onUp, true);
+    };
+    onUp = () => {
+      window.removeEventListener('mouseup', this.onUp, true);
+      this.held = false;
+      this.released = true;
+      setTimeout(() => {
+        if (this.released && this.view.dom.isConnected) this.view.dispatch({});
+      }, 0);
+    };
     update(u: ViewUpdate) {
-      if (u.docChanged || u.viewportChanged || u.selectionSet) this.decorations = build(u.view);
+      if (this.held && u.selectionSet && !u.docChanged && !u.viewportChanged) {
+        this.decorations = this.decorations.map(u.changes);
+        return;
+      }
+      if (this.released || u.docChanged || u.viewportChanged || u.selectionSet) {
+        this.released = false;
+        this.decorations = build(u.view);
+      }
+    }
+    destroy() {
+      this.view.contentDOM.removeEventListener('mousedown', this.onDown, true);
+      window.removeEventListener('mouseup', this.onUp, true);
     }
   },
   { decorations: (p) => p.decorations },

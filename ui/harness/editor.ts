@@ -25,6 +25,7 @@ import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core
 import { clipboard } from '../editor/code-frames';
 import { refreshSiteDialect } from '../core/dialect/refresh';
 import { projectSettings } from '../project/project-settings.svelte';
+import { rewriteMovedNote } from '../core/dialect/rewrite';
 import type { DialectFeature } from '../core/dialect/features';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
@@ -193,6 +194,8 @@ const harness = {
   /// The Settings screen's on/off/automatic choice for one feature.
   featureOverride: (feature: DialectFeature, value: boolean | null) => projectSettings.setFeature(feature, value),
   siteDialect: () => app.siteDialect,
+  /// A note moved from one content folder to another, as the move UI reports it.
+  rewriteMoved: (path: string, oldFolder: string, newFolder: string) => rewriteMovedNote(path, oldFolder, newFolder),
   /// What the clipboard answers to a code block's Copy (null: the real clipboard).
   clipboard(ok: boolean | null) {
     copied.length = 0;
