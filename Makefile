@@ -36,7 +36,10 @@ test-native: core-asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1800
 
+# The type check covers the UI, its harness pages and the end-to-end suites, which Vitest runs
+# without checking types.
 test-unit: setup
+	@npx svelte-check --tsconfig ./tsconfig.json --threshold error
 	@npx vitest run --config ui/vitest.config.ts
 
 # The test builds embed the UI with its harness pages and add the test-only commands. Only the

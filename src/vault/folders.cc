@@ -12,6 +12,7 @@
 
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/entry_create.h"
 #include "vault/entry_names.h"
 #include "vault/gate.h"
@@ -100,14 +101,14 @@ Result create_folder(std::string_view vault, std::string_view rel_dir, std::stri
   // A folder link inside the vault must not carry the new folder outside it.
   auto parent = confine_new_path(*root, *joined);
   if (!parent) return fail(parent.error());
-  std::error_code ec;
-  fs::create_directories(*parent, ec);
-  if (ec) return fail(io_error_from(ec.value()).text);
+  // Made part by part beneath the vault, so a folder swapped for a link meanwhile is refused.
+  auto parent_fd = open_folder_beneath(*parent, /*make_missing=*/true);
+  if (!parent_fd) return fail(parent_fd.error().text);
   auto made = claim_free_name(
       cleaned, [&](std::size_t n) { return *parent / (n == 0 ? cleaned : cleaned + " " + std::to_string(n)); },
       [](const fs::path& c) { return !entry_exists(c); },
-      [](const fs::path& c) -> std::expected<void, IoError> {
-        if (::mkdir(c.c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
+      [&](const fs::path& c) -> std::expected<void, IoError> {
+        if (::mkdirat(parent_fd->get(), c.filename().c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
         return {};
       },
       system_text);

@@ -6,6 +6,7 @@
 
 #include "shell/atomic_write.h"
 #include "tests/support/temp_dir.h"
+#include "vault/entry_names.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -42,6 +43,18 @@ TEST_F(Folders, CreateThroughAFolderLinkLeadingOutMakesNothing) {
   EXPECT_EQ(answer(create_folder(v(), "out", "x")), "error: path escapes vault");
   EXPECT_EQ(answer(create_folder(v(), "out/deeper", "x")), "error: path escapes vault");
   EXPECT_TRUE(fs::is_empty(outside.path()));
+
+  // The parent swapped for a link leading out between the check and the making: the folder
+  // is made in the folder that was checked, wherever it now is, never outside.
+  vault.mkdir("inside");
+  set_before_claim_hook([&](const fs::path&) {
+    fs::rename(vault / "inside", vault / "moved");
+    fs::create_directory_symlink(outside.path(), vault / "inside");
+  });
+  EXPECT_TRUE(create_folder(v(), "inside", "x"));
+  set_before_claim_hook(nullptr);
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_TRUE(fs::is_directory(vault / "moved/x"));
 }
 
 TEST_F(Folders, MisfiledIndexIsFoundAndMovedUp) {

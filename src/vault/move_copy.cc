@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -65,11 +67,6 @@ std::expected<fs::path, std::string> move_to_free_name(const fs::path& from, con
       [&](const IoError& error, const fs::path&) { return io_error_text(error, from); });
 }
 
-std::expected<void, IoError> make_one_folder(const fs::path& dir) {
-  if (::mkdir(dir.c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
-  return {};
-}
-
 std::expected<void, IoError> write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -81,84 +78,114 @@ std::expected<void, IoError> write_all(int fd, const char* data, std::size_t siz
   return {};
 }
 
-// Copies one regular file (through a link) to a new file that must not exist yet.
-std::expected<void, std::string> copy_file(const fs::path& from, const fs::path& to, std::vector<char>& buffer) {
-  // O_NONBLOCK: a pipe among the files must fail the copy, not hang it.
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return std::unexpected(io_error_text(io_error_from(errno), from));
-  struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return std::unexpected("not a file");
-  }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    auto error = io_error_text(io_error_from(errno), to);
-    ::close(in);
-    return std::unexpected(error);
-  }
-  std::expected<void, std::string> result;
+// A folder being copied: its descriptor and the path its errors are worded with. Entries are
+// opened by name relative to the descriptor, never by path, so a folder swapped for a link in
+// the middle of a copy cannot send the copy's reads or writes out of the vault.
+struct FolderAt {
+  int fd;
+  fs::path shown;
+};
+
+// Copies the regular file `in` (already open) to a new file `name` under `to`.
+std::expected<void, std::string> copy_open_file(int in, const struct stat& st, const FolderAt& to,
+                                                const std::string& name, const fs::path& from_shown,
+                                                std::vector<char>& buffer) {
+  const fs::path to_shown = to.shown / name;
+  UniqueFd out(::openat(to.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
+  if (out.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
   for (;;) {
     ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result = std::unexpected(io_error_text(io_error_from(errno), from));
-      break;
-    }
+    if (got < 0) return std::unexpected(io_error_text(io_error_from(errno), from_shown));
     if (got == 0) break;
-    if (auto written = write_all(out, buffer.data(), static_cast<std::size_t>(got)); !written) {
-      result = std::unexpected(io_error_text(written.error(), to));
-      break;
-    }
+    if (auto written = write_all(out.get(), buffer.data(), static_cast<std::size_t>(got)); !written)
+      return std::unexpected(io_error_text(written.error(), to_shown));
   }
-  ::close(in);
-  if (::close(out) != 0 && result) result = std::unexpected(io_error_text(io_error_from(errno), to));
-  return result;
-}
-
-// Makes at `to` a link with the same target text as the link `from`.
-std::expected<void, std::string> copy_link(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  auto text = fs::read_symlink(from, ec);
-  if (ec) return std::unexpected(io_error_text(io_error_from(ec.value()), from));
-  if (::symlink(text.c_str(), to.c_str()) != 0) return std::unexpected(io_error_text(io_error_from(errno), to));
+  if (::close(out.release()) != 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
   return {};
 }
 
-// `vault` is canonical; none: no link counts as inside.
-std::expected<void, std::string> copy_contents(const fs::path& source, const fs::path& target,
-                                               const std::optional<fs::path>& vault, std::vector<char>& buffer) {
-  DIR* d = ::opendir(source.c_str());
-  if (!d) return std::unexpected(io_error_text(io_error_from(errno), source));
+// Copies `in` if it is a regular file; "not a file" for anything else.
+std::expected<void, std::string> copy_if_file(UniqueFd in, const FolderAt& to, const std::string& name,
+                                              const fs::path& from_shown, std::vector<char>& buffer) {
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected("not a file");
+  return copy_open_file(in.get(), st, to, name, from_shown, buffer);
+}
+
+// Makes under `to` a link with the same target text as the link `name` under `from`.
+std::expected<void, std::string> copy_link(const FolderAt& from, const FolderAt& to, const std::string& name) {
+  std::string text(PATH_MAX, '\0');
+  ssize_t n = ::readlinkat(from.fd, name.c_str(), text.data(), text.size());
+  if (n < 0) return std::unexpected(io_error_text(io_error_from(errno), from.shown / name));
+  text.resize(static_cast<std::size_t>(n));
+  if (::symlinkat(text.c_str(), to.fd, name.c_str()) != 0)
+    return std::unexpected(io_error_text(io_error_from(errno), to.shown / name));
+  return {};
+}
+
+std::expected<std::vector<std::string>, IoError> names_in(int folder_fd) {
+  int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return std::unexpected(io_error_from(errno));
+  DIR* d = ::fdopendir(listing);
+  if (!d) {
+    int e = errno;
+    ::close(listing);
+    return std::unexpected(io_error_from(e));
+  }
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
     std::string_view name = e->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(d);
-  for (const auto& name : names) {
-    fs::path from = source / name;
-    fs::path to = target / name;
+  return names;
+}
+
+// `vault` is canonical; none: no link counts as inside.
+std::expected<void, std::string> copy_contents(const FolderAt& from, const FolderAt& to,
+                                               const std::optional<fs::path>& vault, std::vector<char>& buffer) {
+  auto names = names_in(from.fd);
+  if (!names) return std::unexpected(io_error_text(names.error(), from.shown));
+  for (const auto& name : *names) {
+    const fs::path from_shown = from.shown / name;
+    const fs::path to_shown = to.shown / name;
     struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return std::unexpected(io_error_text(io_error_from(errno), from));
+    if (::fstatat(from.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return std::unexpected(io_error_text(io_error_from(errno), from_shown));
     if (S_ISDIR(st.st_mode)) {
-      if (auto made = make_one_folder(to); !made) return std::unexpected(io_error_text(made.error(), to));
-      if (auto copied = copy_contents(from, to, vault, buffer); !copied) return copied;
+      if (::mkdirat(to.fd, name.c_str(), 0777) != 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
+      UniqueFd sub_from(::openat(from.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub_from.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), from_shown));
+      UniqueFd sub_to(::openat(to.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub_to.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
+      if (auto copied = copy_contents({sub_from.get(), from_shown}, {sub_to.get(), to_shown}, vault, buffer); !copied)
+        return copied;
       continue;
     }
     if (S_ISLNK(st.st_mode)) {
       struct stat target_st;
       // A dangling link has nothing to copy: the copy fails, as for any unreadable entry.
-      if (::stat(from.c_str(), &target_st) != 0) return std::unexpected(io_error_text(io_error_from(errno), from));
+      if (::fstatat(from.fd, name.c_str(), &target_st, 0) != 0)
+        return std::unexpected(io_error_text(io_error_from(errno), from_shown));
       // Read as a file a folder link would fail every such copy; walked, a link back up never
       // ends. A link leading out of the vault stays a link: its target's bytes are not ours.
-      auto real = canonical_path(from);
+      auto real = canonical_path(from_shown);
       if (S_ISDIR(target_st.st_mode) || !real || !vault || !is_same_or_under(*real, *vault)) {
-        if (auto linked = copy_link(from, to); !linked) return linked;
+        if (auto linked = copy_link(from, to, name); !linked) return linked;
         continue;
       }
+      // The link's target is read beneath the project, so a link re-aimed out since the check
+      // is refused rather than followed.
+      auto in = open_beneath(*real, O_RDONLY | O_NONBLOCK);
+      if (!in) return std::unexpected(leads_out(in.error()) ? "path escapes vault" : io_error_text(in.error(), from_shown));
+      if (auto copied = copy_if_file(std::move(*in), to, name, from_shown, buffer); !copied) return copied;
+      continue;
     }
-    if (auto copied = copy_file(from, to, buffer); !copied) return copied;
+    // O_NONBLOCK: a pipe among the files must fail the copy, not hang it.
+    UniqueFd in(::openat(from.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), from_shown));
+    if (auto copied = copy_if_file(std::move(in), to, name, from_shown, buffer); !copied) return copied;
   }
   return {};
 }
@@ -170,11 +197,25 @@ std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, c
                                                        const std::function<fs::path(std::size_t)>& series) {
   auto root = canonical_path(fs::path(std::string(vault)));
   if (!root) return std::unexpected(root.error());
-  auto target = claim_free_name(stem, series, is_free, make_one_folder,
-                                [](const IoError& error, const fs::path& at) { return io_error_text(error, at); });
+  auto from = open_folder_beneath(source);
+  if (!from) return std::unexpected(leads_out(from.error()) ? "path escapes vault" : io_error_text(from.error(), source));
+  auto parent = open_parent_beneath(series(0));
+  if (!parent) return std::unexpected(io_error_text(parent.error(), series(0).parent_path()));
+  const int parent_fd = parent->get();
+  auto target = claim_free_name(
+      stem, series, is_free,
+      [&](const fs::path& at) -> std::expected<void, IoError> {
+        if (::mkdirat(parent_fd, at.filename().c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
+        return {};
+      },
+      [](const IoError& error, const fs::path& at) { return io_error_text(error, at); });
   if (!target) return target;
+  UniqueFd to(::openat(parent_fd, target->filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  std::expected<void, std::string> copied =
+      to.get() < 0 ? std::unexpected(io_error_text(io_error_from(errno), *target)) : std::expected<void, std::string>{};
   std::vector<char> buffer(kCopyChunk);
-  if (auto copied = copy_contents(source, *target, *root, buffer); !copied) {
+  if (copied) copied = copy_contents({from->get(), source}, {to.get(), *target}, *root, buffer);
+  if (!copied) {
     std::error_code ec;
     fs::remove_all(*target, ec);
     return std::unexpected(copied.error());
@@ -206,21 +247,6 @@ std::pair<std::string, std::string> note_name_parts(const fs::path& note) {
 }
 
 }  // namespace
-
-std::expected<void, std::string> copy_folder_tree(const fs::path& source, const fs::path& target,
-                                                  const std::optional<fs::path>& vault) {
-  std::optional<fs::path> root;
-  if (vault) {
-    auto real = canonical_path(*vault);
-    if (!real) return std::unexpected(real.error());
-    root = *real;
-  } else if (auto open = open_project()) {
-    root = open->vault;
-  }
-  if (auto made = make_one_folder(target); !made) return std::unexpected(io_error_text(made.error(), target));
-  std::vector<char> buffer(kCopyChunk);
-  return copy_contents(source, target, root, buffer);
-}
 
 Result move_note(std::string_view vault, std::string_view path, std::string_view dest_dir) {
   std::string error;
@@ -303,13 +329,13 @@ Result duplicate_note(std::string_view vault, std::string_view path) {
     return json(path_display(*copy / note.filename()));
   }
   if (!note.has_parent_path()) return fail("no parent directory");
-  auto bytes = read_file_whole(note);
+  auto bytes = read_beneath(note, std::numeric_limits<std::size_t>::max());
   if (!bytes) return fail(bytes.error());
   auto [stem, ext] = note_name_parts(note);
   // Not recorded: a copy is a new file like any other program's, reported by the watcher.
   auto copy = claim_free_name(
       stem, target_series(note.parent_path(), stem, ext), is_free,
-      [&](const fs::path& to) { return create_file_atomic(to, *bytes, WriteOptions{.record = false}); },
+      [&](const fs::path& to) { return create_beneath(to, *bytes, WriteOptions{.record = false}); },
       [](const IoError& e, const fs::path& at) { return io_error_text(e, at); });
   if (!copy) return fail(copy.error());
   return json(path_display(*copy));

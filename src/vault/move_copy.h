@@ -13,15 +13,6 @@
 
 namespace wexa {
 
-/// Copies `source` with everything under it into `target`, which must not exist yet (its
-/// parent must). A link to a folder, and a link whose real path is not inside `vault` (default:
-/// the open project's vault; with none, every link), is copied as a link with the same target
-/// text; any other entry is copied as a file, through a link. Answers the first failure's
-/// sentence; the partial copy is the caller's to remove.
-std::expected<void, std::string> copy_folder_tree(const std::filesystem::path& source,
-                                                  const std::filesystem::path& target,
-                                                  const std::optional<std::filesystem::path>& vault = std::nullopt);
-
 Result move_note(std::string_view vault, std::string_view path, std::string_view dest_dir);
 Result move_folder(std::string_view vault, std::string_view path, std::string_view dest_dir);
 Result move_file(std::string_view vault, std::string_view path, std::string_view dest_dir);

@@ -71,6 +71,23 @@ TEST_F(MoveCopy, FolderCopyKeepsFolderLinksAndIsRemovedWhenItFails) {
   EXPECT_FALSE(fs::exists(vault / "x/sub 1"));
 }
 
+TEST_F(MoveCopy, FolderCopyReadsOnlyTheFolderItChecked) {
+  // The folder being copied swapped for a link leading out between the check and the copy:
+  // the copy holds what the checked folder held, and nothing of the outside folder.
+  TempDir outside;
+  outside.write("secret.md", "secret");
+  vault.write("x/a.md", "a");
+  set_before_claim_hook([&](const fs::path&) {
+    fs::rename(vault / "x", vault / "moved");
+    fs::create_directory_symlink(outside.path(), vault / "x");
+  });
+  auto copied = duplicate_folder(v(), p("x"));
+  set_before_claim_hook(nullptr);
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(read_file(vault / "x 1/a.md"), "a");
+  EXPECT_FALSE(fs::exists(vault / "x 1/secret.md"));
+}
+
 TEST_F(MoveCopy, MovesNeverReplace) {
   vault.write("a.md", "mine");
   vault.write("dest/a.md", "theirs");

@@ -21,7 +21,7 @@ describe('boot to the home screen', () => {
       const w = window as unknown as { __splashAtReveal: (string | null)[] };
       w.__splashAtReveal = [];
       const send = window.fetch;
-      window.fetch = function (input: RequestInfo | URL, init?: RequestInit) {
+      window.fetch = function (this: unknown, input: RequestInfo | URL, init?: RequestInit) {
         if (typeof init?.body === 'string' && init.body.includes('"cmd":"reveal_window"'))
           w.__splashAtReveal.push(document.querySelector('.wx-boot-splash')?.textContent?.trim() ?? null);
         return send.call(this, input, init);

@@ -27,7 +27,7 @@ async function desktop(terminals: string[]) {
   cleanups.push(home.remove);
   const dirs = Object.fromEntries(
     ['config', 'data', 'bin', 'vault', 'wexa', 'records'].map((d) => [d, join(home.path, d)]),
-  ) as Record<string, string>;
+  ) as Record<'config' | 'data' | 'bin' | 'vault' | 'wexa' | 'records', string>;
   for (const d of Object.values(dirs)) await mkdir(d, { recursive: true });
   await mkdir(join(dirs.data, 'applications'));
   await script(join(home.path, 'handler'), `printf '%s\\n' "$@" >> ${dirs.records}/handler\n`);

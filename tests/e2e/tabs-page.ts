@@ -117,23 +117,3 @@ export const readsOf = (t: AppPage, path: string) =>
 
 export const tabOf = (s: TabState, path: string) => s.tabs.find((t) => t.path === path);
 
-declare global {
-  interface Window {
-    wexaTabs: {
-      state: () => TabState;
-      text: (path: string) => string | null;
-      saved: (path: string) => string | null;
-      doc: () => string;
-      cursorLine: () => number;
-      goToLine: (n: number) => void;
-      undo: () => boolean;
-      settled: () => Promise<void>;
-      openFile: (path: string) => Promise<void>;
-      closeTab: (path: string) => Promise<void>;
-      savePath: (path: string, quiet: boolean) => Promise<boolean>;
-      saveAllDirty: () => Promise<void>;
-      handleEvent: (payload: unknown) => Promise<number>;
-      type: (text: string) => void;
-    };
-  }
-}

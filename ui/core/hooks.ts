@@ -32,6 +32,8 @@ export type AppHooks = {
   loadFieldIcons?: () => void;
   /// The title a note's content type gives it, or null when it has no known type.
   typeTitle?: (note: NoteEntry) => string | null;
+  /// The text of the note in the editor changed (typing, undo, a replacement from disk).
+  editorTextChanged?: (path: string, text: string) => void;
 };
 
 export const appHooks: AppHooks = {};

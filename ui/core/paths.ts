@@ -51,3 +51,9 @@ export function joinPath(folder: string, name: string): string {
   if (folder === '') return name;
   return pathKey(folder) === '/' ? '/' + name : pathKey(folder) + '/' + name;
 }
+
+/// The comparison key of a vault-relative path as link records write it: one leading "./"
+/// dropped, otherwise exact (no case folding: two spellings are two files).
+export function relPathKey(rel: string): string {
+  return rel.startsWith('./') ? rel.slice(2) : rel;
+}

@@ -32,6 +32,13 @@ export const sharedKeys: readonly SharedKey[] = [
   { binding: 'Mod-d', hotkey: 'Ctrl+D', notes: 'app', textFiles: 'app', why: 'deletes the paragraph' },
   { binding: 'Ctrl-Shift-z', hotkey: 'Ctrl+Shift+Z', notes: 'app', textFiles: 'app', why: 'zen mode; Ctrl+Y stays redo' },
   {
+    binding: 'Mod-a',
+    hotkey: 'Ctrl+Shift+A',
+    notes: 'editor without Shift',
+    textFiles: 'editor without Shift',
+    why: 'select all, but a shifted press is the SEO audit: the library would read Ctrl+Shift+A as Ctrl+A',
+  },
+  {
     binding: 'Mod-z',
     hotkey: 'Ctrl+Shift+Z',
     notes: 'editor without Shift',

@@ -62,6 +62,13 @@ const harness = {
     const v = view();
     v.dispatch({ changes: { from: v.state.doc.length, insert: text }, userEvent: 'input.type' });
   },
+  /// Replaces the first `find` of the active editor's text with `insert` as one user edit.
+  edit: (find: string, insert: string) => {
+    const v = view();
+    const from = v.state.doc.toString().indexOf(find);
+    if (from < 0) throw new Error(`no ${find} in the text`);
+    v.dispatch({ changes: { from, to: from + find.length, insert }, userEvent: 'input.type' });
+  },
 };
 
 declare global {

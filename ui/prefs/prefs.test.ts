@@ -68,3 +68,14 @@ describe('preferences client', () => {
     expect(prefsGetValue('lastVault')).toBe('/v');
   });
 });
+
+describe('preferences client and the stock-photo keys', () => {
+  it('sends a stock key to the file but never mirrors it', async () => {
+    fake.answer('prefs_get', {});
+    await prefsLoad();
+    prefsSetValues({ settings: { unsplashKey: 'secret', fontSize: 16 } });
+    expect(JSON.parse(localStorage.getItem('wexa.settings')!)).toEqual({ fontSize: 16 });
+    vi.advanceTimersByTime(200);
+    expect(fake.callsOf('prefs_set').map((c) => c.args.value)).toEqual([{ settings: { unsplashKey: 'secret', fontSize: 16 } }]);
+  });
+});

@@ -43,9 +43,20 @@ export function prefsGetValue(key: string): unknown {
   return cache[key];
 }
 
+/// The settings keys that hold stock-photo service keys: never copied to local storage.
+export const STOCK_KEYS = ['unsplashKey', 'pexelsKey', 'pixabayKey'] as const;
+
+/// A copy of a settings object without the stock-photo keys (other values as they are).
+export function withoutStockKeys<T>(value: T): T {
+  if (!isObject(value)) return value;
+  const copy: Prefs = { ...value };
+  for (const key of STOCK_KEYS) delete copy[key];
+  return copy as T;
+}
+
 function mirror(key: string, value: unknown) {
   try {
-    if (key === 'settings') localStorage.setItem('wexa.settings', JSON.stringify(value));
+    if (key === 'settings') localStorage.setItem('wexa.settings', JSON.stringify(withoutStockKeys(value)));
     else if (key === 'recentVaults') localStorage.setItem('wexa.recentVaults', JSON.stringify(value));
     else if (key === 'lastVault') {
       if (typeof value === 'string') localStorage.setItem('wexa.vault', value);

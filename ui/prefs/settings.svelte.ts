@@ -2,8 +2,9 @@
 // its local-storage mirror) by per-key rules, saved whole, and applied to the page.
 
 import { appHooks } from '../core/hooks';
+import { hasDateToken } from '../core/dates';
 import { isLinux } from '../core/messages/platform';
-import { prefsGetValue, prefsLoad, prefsSetValues } from './prefs';
+import { prefsGetValue, prefsLoad, prefsLoaded, prefsSetValues, withoutStockKeys } from './prefs';
 import { applyPalette, applyWindowDecorations } from './appearance';
 
 export type TextSnippet = { id: string; name: string; body: string };
@@ -25,6 +26,11 @@ export const PALETTE_IDS = [
 
 const EXPLORER_SORTS = ['name-asc', 'name-desc', 'mtime-desc', 'mtime-asc', 'ctime-desc', 'ctime-asc'] as const;
 const RIGHT_TABS = ['preview', 'outline', 'links', 'tags', 'translations', 'seo'] as const;
+const FOCUS_LEVELS = ['file', 'parent', 'grandparent', 'great-grandparent', 'custom'] as const;
+const ATTACHMENT_MODES = ['auto', 'beside', 'folder'] as const;
+
+/// The version this build writes; older copies are migrated on load, newer ones kept as they are.
+export const SETTINGS_VERSION = 2;
 
 function defaults() {
   return {
@@ -72,17 +78,37 @@ function defaults() {
     hiddenExplorerTools: [] as string[],
     explorerSort: 'name-asc' as (typeof EXPLORER_SORTS)[number],
     ignoreFilters: [] as string[],
+    focusLevel: 'parent' as (typeof FOCUS_LEVELS)[number],
+    focusCustomFolder: '',
+    attachmentFolder: '',
+    attachmentMode: 'auto' as (typeof ATTACHMENT_MODES)[number],
     askAltText: true,
     imageMaxWidth: 2400,
     imageQuality: 85,
     terminalApp: '',
+    stockProvider: 'unsplash' as 'unsplash' | 'pexels' | 'pixabay',
+    stockOrientation: 'any' as 'any' | 'landscape' | 'portrait' | 'square',
+    unsplashProxy: '',
+    unsplashKey: '',
+    pexelsKey: '',
+    pixabayKey: '',
+    stockAttribution: false,
     // site and publishing
     devServerPolicy: 'background' as 'manual' | 'on-site-preview' | 'background',
+    // Project roots whose dev server may start on its own when the project opens.
+    devServerTrustedRoots: [] as string[],
+    trailingSlashMode: 'auto' as 'auto' | 'always' | 'never',
     syncDateOnPublish: false,
     stampModifiedOnSave: false,
     redirectField: 'redirects',
+    commitTemplate: '',
     underscoreDrafts: false,
+    siteShowAdvanced: false,
     wrenchTarget: 'settings' as 'settings' | 'site' | 'astro' | 'content',
+    // search
+    searchMinChars: 2,
+    searchDebounceMs: 200,
+    searchLimit: 100,
     // panels and chrome
     rightTab: 'outline' as (typeof RIGHT_TABS)[number],
     rightOpen: false,
@@ -92,6 +118,7 @@ function defaults() {
     rightPanelWidth: 320,
     showToolbar: false,
     showTabs: true,
+    showPreviewToggle: true,
     showSeo: true,
     showTags: true,
     showOutlineHeadingLabels: false,
@@ -113,6 +140,7 @@ function defaults() {
     seoImageNameMax: 50,
     // bookkeeping
     hasOnboarded: false,
+    settingsVersion: SETTINGS_VERSION,
   };
 }
 
@@ -123,8 +151,9 @@ export const defaultSettings = (): Settings => defaults();
 /// The one settings object of the page.
 export const settings: Settings = $state(defaults());
 
-// A load rule answers the value to take, or undefined to keep the current one.
-type Rule = (stored: unknown) => unknown;
+// A load rule answers the value to take, or undefined to keep the current one. Most rules run
+// only for keys the stored object holds; the few in ALWAYS_RUN also decide for a missing key.
+type Rule = (stored: unknown, loaded: Readonly<Settings>) => unknown;
 
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 const clampTo = (n: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, n));
@@ -154,8 +183,6 @@ const textList =
   (v) =>
     Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string' && keep(s)) : undefined;
 
-const DATE_TOKEN = /YYYY|YY|MMMM|MMM|MM|M|DD|Do|D|dddd|ddd/;
-
 const RULES: { [K in keyof Settings]: Rule } = {
   scheme: choice('dark', 'light', 'system'),
   accent: choice(...PALETTE_IDS),
@@ -175,8 +202,7 @@ const RULES: { [K in keyof Settings]: Rule } = {
   spellcheck: bool,
   pasteHtmlAsMarkdown: bool,
   indentWithTabs: bool,
-  dateFormat: (v) =>
-    typeof v === 'string' && v.trim() !== '' && DATE_TOKEN.test(v.replace(/\[[^\]]*\]/g, '')) ? v : undefined,
+  dateFormat: (v) => (typeof v === 'string' && hasDateToken(v) ? v : undefined),
   textSnippets: (v) => {
     if (!Array.isArray(v)) return undefined;
     const seen = new Set<string>();
@@ -212,17 +238,41 @@ const RULES: { [K in keyof Settings]: Rule } = {
   hiddenExplorerTools: textList((s) => s !== ''),
   explorerSort: choice(...EXPLORER_SORTS),
   ignoreFilters: textList((s) => s.trim() !== '' && !s.startsWith('/')),
+  focusLevel: choice(...FOCUS_LEVELS),
+  focusCustomFolder: text,
+  attachmentFolder: text,
+  // Copies from before the mode existed chose a folder just by naming one.
+  attachmentMode: (v, loaded) =>
+    typeof v === 'string' && (ATTACHMENT_MODES as readonly string[]).includes(v)
+      ? v
+      : loaded.attachmentFolder.trim() !== ''
+        ? 'folder'
+        : undefined,
   askAltText: bool,
   imageMaxWidth: (v) =>
     typeof v === 'number' && Number.isFinite(v) ? (v <= 0 ? 0 : clampTo(Math.round(v), 640, 8000)) : undefined,
   imageQuality: roundedClamp(50, 100),
   terminalApp: text,
+  stockProvider: choice('unsplash', 'pexels', 'pixabay'),
+  stockOrientation: choice('any', 'landscape', 'portrait', 'square'),
+  unsplashProxy: text,
+  unsplashKey: text,
+  pexelsKey: text,
+  pixabayKey: text,
+  stockAttribution: bool,
   devServerPolicy: choice('manual', 'on-site-preview', 'background'),
+  devServerTrustedRoots: textList((s) => s !== ''),
+  trailingSlashMode: choice('auto', 'always', 'never'),
   syncDateOnPublish: bool,
   stampModifiedOnSave: bool,
   redirectField: text,
+  commitTemplate: text,
   underscoreDrafts: bool,
+  siteShowAdvanced: bool,
   wrenchTarget: choice('settings', 'site', 'astro', 'content'),
+  searchMinChars: clamp(1, 6),
+  searchDebounceMs: clamp(0, 1000),
+  searchLimit: clamp(20, 500),
   rightTab: choice(...RIGHT_TABS),
   rightOpen: bool,
   showBanner: bool,
@@ -231,6 +281,7 @@ const RULES: { [K in keyof Settings]: Rule } = {
   rightPanelWidth: clampOrMin(240, 720),
   showToolbar: bool,
   showTabs: bool,
+  showPreviewToggle: bool,
   showSeo: bool,
   showTags: bool,
   showOutlineHeadingLabels: bool,
@@ -250,18 +301,37 @@ const RULES: { [K in keyof Settings]: Rule } = {
   seoImageNameMin: clamp(0, 200),
   seoImageNameMax: clamp(1, 200),
   hasOnboarded: bool,
+  // A missing or non-numeric version is the first one; a newer one is kept so that a save by
+  // this build does not lower it.
+  settingsVersion: (v) => {
+    const version = typeof v === 'number' ? v : 1;
+    return version < SETTINGS_VERSION ? undefined : version;
+  },
 };
 
+const ALWAYS_RUN = new Set<keyof Settings>(['attachmentMode', 'settingsVersion']);
+
 /// Takes every key of a stored settings object that passes its rule; others keep their value.
-export function loadSettings(stored: unknown, into: Settings = settings) {
-  if (!isObject(stored)) return;
+/// Answers true when the copy was of an older version and has been migrated (the caller saves).
+export function loadSettings(stored: unknown, into: Settings = settings): boolean {
+  if (!isObject(stored)) return false;
   const target = into as Record<string, unknown>;
+  // Keys load in table order, so a rule may read a key loaded before it.
   for (const key of Object.keys(RULES) as (keyof Settings)[]) {
-    if (!(key in stored)) continue;
-    const value = RULES[key](stored[key]);
+    if (!(key in stored) && !ALWAYS_RUN.has(key)) continue;
+    const value = RULES[key](stored[key], into);
     if (value !== undefined) target[key] = value;
   }
+  const version = typeof stored.settingsVersion === 'number' ? stored.settingsVersion : 1;
+  if (version >= SETTINGS_VERSION) return false;
+  // Version 1 could store spell checking off by accident; version 2 starts with it on.
+  into.spellcheck = true;
+  into.settingsVersion = SETTINGS_VERSION;
+  return true;
 }
+
+// Kept by Reset: what the user wrote or entered rather than chose.
+const KEPT_BY_RESET = ['hasOnboarded', 'textSnippets', 'unsplashProxy', 'unsplashKey', 'pexelsKey', 'pixabayKey'] as const;
 
 function localSettings(): unknown {
   try {
@@ -272,9 +342,11 @@ function localSettings(): unknown {
   }
 }
 
+// The stock-photo keys stay in the preferences file (readable by the user only) and in memory;
+// local storage is readable by anything that runs in the web view's profile.
 function mirrorLocal() {
   try {
-    localStorage.setItem('wexa.settings', JSON.stringify($state.snapshot(settings)));
+    localStorage.setItem('wexa.settings', JSON.stringify(withoutStockKeys($state.snapshot(settings))));
   } catch {
     // Storage refused; the preferences file still holds them.
   }
@@ -283,6 +355,7 @@ function mirrorLocal() {
 /// Applies the local-storage copy before the core has answered, so the first paint has the
 /// user's colours.
 export function settingsApplyLocal() {
+  // A migration is saved by the load that follows, once the preferences file has been read.
   loadSettings(localSettings());
   applyAppearance();
 }
@@ -291,7 +364,8 @@ export function settingsApplyLocal() {
 export async function settingsLoadAndApply() {
   await prefsLoad();
   const stored = prefsGetValue('settings');
-  loadSettings(stored !== undefined ? stored : localSettings());
+  const migrated = loadSettings(stored !== undefined ? stored : localSettings());
+  if (migrated && prefsLoaded()) prefsSetValues({ settings: $state.snapshot(settings) }, true);
   appHooks.loadFieldIcons?.();
   applyAppearance();
   mirrorLocal();
@@ -304,6 +378,18 @@ export function settingsSave() {
   mirrorLocal();
   prefsSetValues({ settings: copy }, true);
   applyAppearance();
+}
+
+/// Every key back to its default except the user's own snippets, the stock-photo keys and the
+/// onboarding mark; then saved.
+export function settingsReset() {
+  const fresh = defaults() as Record<string, unknown>;
+  const current = settings as Record<string, unknown>;
+  for (const key of Object.keys(fresh)) {
+    if ((KEPT_BY_RESET as readonly string[]).includes(key)) continue;
+    current[key] = fresh[key];
+  }
+  settingsSave();
 }
 
 /// "light" or "dark"; "system" follows the web view's preferred scheme.

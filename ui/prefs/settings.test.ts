@@ -1,5 +1,16 @@
-import { describe, expect, it } from 'vitest';
-import { defaultSettings, loadSettings, type Settings } from './settings.svelte';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { prefsGetValue, prefsReset } from './prefs';
+import {
+  defaultSettings,
+  loadSettings,
+  settings,
+  settingsApplyLocal,
+  settingsLoadAndApply,
+  settingsReset,
+  settingsSave,
+  type Settings,
+} from './settings.svelte';
 
 const loaded = (stored: Record<string, unknown>): Settings => {
   const s = defaultSettings();
@@ -26,6 +37,19 @@ describe('settings load rules', () => {
     ['dotted date format taken', { dateFormat: 'DD.MM.YYYY' }, { dateFormat: 'DD.MM.YYYY' }],
     ['filter lists', { ignoreFilters: ['drafts', ' ', '/abs', 3], hiddenExplorerTools: ['', 'new'] }, { ignoreFilters: ['drafts'], hiddenExplorerTools: ['new'] }],
     ['font family cut to 120', { customFontFamily: 'x'.repeat(130) }, { customFontFamily: 'x'.repeat(120) }],
+    ['search limit as text ignored', { searchLimit: '50' }, { searchLimit: 100 }],
+    ['search numbers clamped', { searchMinChars: 0, searchDebounceMs: 5000, searchLimit: 10 }, { searchMinChars: 1, searchDebounceMs: 1000, searchLimit: 20 }],
+    ['a folder without a mode means the folder', { attachmentFolder: 'assets' }, { attachmentMode: 'folder', attachmentFolder: 'assets' }],
+    ['an unknown mode with a folder means the folder', { attachmentFolder: 'img', attachmentMode: 'x' }, { attachmentMode: 'folder' }],
+    ['a blank folder keeps the mode', { attachmentFolder: ' ' }, { attachmentMode: 'auto' }],
+    ['a stated mode wins over the folder', { attachmentFolder: 'assets', attachmentMode: 'beside' }, { attachmentMode: 'beside' }],
+    ['site choices', { trailingSlashMode: 'never', focusLevel: 'custom', stockProvider: 'flickr' }, { trailingSlashMode: 'never', focusLevel: 'custom', stockProvider: 'unsplash' }],
+    ['trusted roots keep texts', { devServerTrustedRoots: ['/v/site', '', 7] }, { devServerTrustedRoots: ['/v/site'] }],
+    ['kept after a restart', { pasteHtmlAsMarkdown: false, indentWithTabs: false, siteShowAdvanced: false, zoomLevel: 2 }, { pasteHtmlAsMarkdown: false, indentWithTabs: false, siteShowAdvanced: false, zoomLevel: 2 }],
+    ['version 1 turns spell checking back on', { spellcheck: false }, { spellcheck: true, settingsVersion: 2 }],
+    ['version 2 keeps spell checking off', { spellcheck: false, settingsVersion: 2 }, { spellcheck: false, settingsVersion: 2 }],
+    ['a newer version is kept', { spellcheck: false, settingsVersion: 3 }, { spellcheck: false, settingsVersion: 3 }],
+    ['a version that is not a number is the first', { spellcheck: false, settingsVersion: '2' }, { spellcheck: true, settingsVersion: 2 }],
   ])('%s', (_name, stored, want) => expect(loaded(stored)).toMatchObject(want));
 
   it('keeps the first snippet of an id and drops broken ones', () => {
@@ -49,5 +73,91 @@ describe('settings load rules', () => {
       loadSettings(stored, s);
       expect(s).toEqual(defaultSettings());
     }
+  });
+});
+
+describe('settings store', () => {
+  let fake: FakeBridge;
+  beforeEach(() => {
+    prefsReset();
+    localStorage.clear();
+    Object.assign(settings, defaultSettings());
+    fake = installFakeBridge().answer('prefs_set', null);
+  });
+  const stored = () => fake.callsOf('prefs_set').map((c) => (c.args.value as { settings: Settings }).settings);
+  const plain = (v: unknown) => JSON.parse(JSON.stringify(v));
+  const local = () => JSON.parse(localStorage.getItem('wexa.settings') ?? 'null');
+
+  it('saves a migrated version-1 copy as version 2 once the file is read', async () => {
+    localStorage.setItem('wexa.settings', JSON.stringify({ spellcheck: false, fontSize: 18 }));
+    settingsApplyLocal();
+    expect(settings).toMatchObject({ spellcheck: true, fontSize: 18, settingsVersion: 2 });
+    expect(fake.callsOf('prefs_set')).toHaveLength(0);
+    fake.answer('prefs_get', { settings: { spellcheck: false, fontSize: 18 } });
+    await settingsLoadAndApply();
+    expect(stored()).toHaveLength(1);
+    expect(stored()[0]).toMatchObject({ spellcheck: true, fontSize: 18, settingsVersion: 2 });
+  });
+
+  it('keeps a newer version through a save and writes nothing at start for it', async () => {
+    fake.answer('prefs_get', { settings: { settingsVersion: 3, spellcheck: false } });
+    await settingsLoadAndApply();
+    expect(fake.callsOf('prefs_set')).toHaveLength(0);
+    settingsSave();
+    expect(stored()[0]).toMatchObject({ settingsVersion: 3, spellcheck: false });
+  });
+
+  it('takes defaults when the preferences file cannot be read', async () => {
+    fake.fail('prefs_get', 'Wexa could not read its settings file (Permission denied (os error 13)).');
+    await settingsLoadAndApply();
+    expect(plain(settings)).toEqual(defaultSettings());
+  });
+
+  it('keeps stock-photo keys out of local storage but sends them to the file', async () => {
+    localStorage.setItem('wexa.settings', JSON.stringify({ pexelsKey: 'old-secret', fontSize: 17 }));
+    fake.answer('prefs_get', { settings: { unsplashKey: 'u-secret' } });
+    settingsApplyLocal();
+    await settingsLoadAndApply();
+    // Start rewrites the mirror, dropping what an older copy kept there.
+    expect(local()).toMatchObject({ fontSize: 17 });
+    expect(local()).not.toHaveProperty('pexelsKey');
+    expect(local()).not.toHaveProperty('unsplashKey');
+    settings.pixabayKey = 'p-secret';
+    settingsSave();
+    expect(stored().at(-1)).toMatchObject({ unsplashKey: 'u-secret', pixabayKey: 'p-secret' });
+    expect(localStorage.getItem('wexa.settings')).not.toMatch(/secret/);
+    expect((prefsGetValue('settings') as Settings).pixabayKey).toBe('p-secret');
+  });
+
+  it('resets everything but the snippets, the stock keys and the onboarding mark', () => {
+    const mine = [
+      { id: 'a', name: 'A', body: 'a' },
+      { id: 'b', name: 'B', body: 'b' },
+      { id: 'c', name: 'C', body: 'c' },
+    ];
+    for (const onboarded of [true, false]) {
+      Object.assign(settings, {
+        textSnippets: mine,
+        unsplashProxy: 'https://proxy.test',
+        unsplashKey: 'k1',
+        pexelsKey: 'k2',
+        pixabayKey: 'k3',
+        hasOnboarded: onboarded,
+        fontSize: 20,
+        accent: 'nord',
+        devServerTrustedRoots: ['/v/site'],
+      });
+      settingsReset();
+      expect(plain(settings)).toEqual({
+        ...defaultSettings(),
+        textSnippets: mine,
+        unsplashProxy: 'https://proxy.test',
+        unsplashKey: 'k1',
+        pexelsKey: 'k2',
+        pixabayKey: 'k3',
+        hasOnboarded: onboarded,
+      });
+    }
+    expect(stored()).toHaveLength(2);
   });
 });

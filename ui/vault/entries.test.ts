@@ -32,7 +32,7 @@ afterAll(() => host.remove());
 
 beforeEach(() => {
   fake = installFakeBridge();
-  fake.answer('read_note', ({ path }) => `text of ${path}`);
+  fake.answer('read_note', ({ path }: Record<string, unknown>) => `text of ${path}`);
   fake.answer('path_exists', true);
   fake.answer('clear_recovery_data', null);
   fake.answer('scan_notes', []);
@@ -75,7 +75,7 @@ describe('closed tabs', () => {
     expect(closedTabStack()[0]).toBe('/v/2.md');
 
     await openFile('/v/30.md');
-    fake.answer('path_exists', ({ path }) => path !== '/v/31.md');
+    fake.answer('path_exists', ({ path }: Record<string, unknown>) => path !== '/v/31.md');
     await reopenClosedTab();
     // 31 vanished and 30 is open: 29 comes back.
     expect(activeName()).toBe('29.md');

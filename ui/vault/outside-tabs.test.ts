@@ -20,7 +20,7 @@ beforeAll(() => {
 beforeEach(async () => {
   fake = installFakeBridge();
   disk = { '/v/README.md': 'upper\n', '/v/readme.md': 'lower\n' };
-  fake.answer('read_note', ({ path }) => {
+  fake.answer('read_note', ({ path }: Record<string, unknown>) => {
     if (!(String(path) in disk)) throw new Error('No such file or directory (os error 2)');
     return disk[String(path)];
   });

@@ -11,6 +11,7 @@ import { chooseVault } from '../../vault/open';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
 import type { AppCommand } from './registry.svelte';
+import { openSeoPanel } from '../../audit/note-audit.svelte';
 import {
   editorModeRows,
   findRows,
@@ -64,6 +65,13 @@ export function commandList(): AppCommand[] {
     ...tabCommands(),
     ...noteEditingRows(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
+    {
+      id: 'seo-audit',
+      name: 'SEO audit',
+      hotkey: 'Ctrl+Shift+A',
+      when: () => vaultOpen() && settings.showSeo,
+      run: () => openSeoPanel(),
+    },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },

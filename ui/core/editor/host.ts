@@ -76,6 +76,7 @@ function onUpdate(update: ViewUpdate) {
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
   countBodySoon(update.state.doc, text);
+  appHooks.editorTextChanged?.(path, text);
   autosave.cancel();
   if (dirty) autosave.arm(path, autosaveDelay());
 }

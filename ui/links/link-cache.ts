@@ -1,0 +1,61 @@
+// The vault-wide link index as the UI keeps it: the core's `scan_links` answer for one vault,
+// fetched once and shared. Callers that ask while a scan runs wait for that same scan; a failed
+// scan leaves whatever was cached before.
+
+import { scanLinks } from '../core/client';
+import { pathKey, relPathKey } from '../core/paths';
+
+export type LinkRecord = {
+  sourceRel: string;
+  targetRel: string;
+  kind: string;
+  line: number;
+  raw: string;
+  resolved: boolean;
+};
+
+let cached: { vault: string; links: LinkRecord[] } | null = null;
+let scanning: { vault: string; ticket: number; done: Promise<LinkRecord[]> } | null = null;
+let tickets = 0;
+
+/// The link index of a vault: the cached one unless `force`, else one scan shared by every caller
+/// asking meanwhile. Rejects when the scan fails.
+export function linkIndexFor(vault: string, force = false): Promise<LinkRecord[]> {
+  const key = pathKey(vault);
+  if (!force && cached?.vault === key) return Promise.resolve(cached.links);
+  if (scanning?.vault === key) return scanning.done;
+  const ticket = ++tickets;
+  const done = scanLinks(vault).then(
+    (answer) => {
+      const links = answer as unknown as LinkRecord[];
+      // A scan of a vault asked for later owns the cache; this older answer only goes to its callers.
+      if (ticket === tickets) cached = { vault: key, links };
+      if (scanning?.ticket === ticket) scanning = null;
+      return links;
+    },
+    (error: unknown) => {
+      if (scanning?.ticket === ticket) scanning = null;
+      throw error;
+    },
+  );
+  scanning = { vault: key, ticket, done };
+  return done;
+}
+
+/// The cached index of this vault, or null when it is not loaded.
+export function cachedLinkIndex(vault: string): LinkRecord[] | null {
+  return cached?.vault === pathKey(vault) ? cached.links : null;
+}
+
+/// The unresolved links whose source is this vault-relative path.
+export function unresolvedLinksFrom(links: readonly LinkRecord[], rel: string): LinkRecord[] {
+  const key = relPathKey(rel);
+  return links.filter((l) => !l.resolved && relPathKey(l.sourceRel) === key);
+}
+
+/// Forgets the cache and any scan in flight (a vault closed; tests).
+export function resetLinkCache() {
+  cached = null;
+  scanning = null;
+  tickets++;
+}
