@@ -40,8 +40,10 @@ describe('HTML blocks', () => {
     const got = blocks(`<div>\n\n${plain.join('\n')}\n</div>\n\nafter`);
     expect(got).toEqual([`<div>\n\n${plain.slice(0, 20).join('\n')}`]);
   });
-  it.each([['<!-- just a comment -->'], ['<iframe src="https://h.org/x"></iframe>'], ['</div>']])('leaves %s as source', (html) =>
+  it.each([['<!-- just a comment -->'], ['<iframe src="https://h.org/x"></iframe>'], ['<iframe\n  src="javascript:x">\n</iframe>'], ['</div>']])('leaves %s as source', (html) =>
     expect(blocks(`${html}\n\nafter`)).toEqual([]),
   );
+  it('draws a frame spanning lines whose source is allowed', () =>
+    expect(blocks('<iframe\n  src="https://h.org/x">\n</iframe>\n\nafter')).toEqual(['<iframe\n  src="https://h.org/x">\n</iframe>']));
   it('shows the source while the cursor touches it', () => expect(blocks('<div>\nx\n</div>\n\nafter', 3)).toEqual([]));
 });

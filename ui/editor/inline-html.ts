@@ -10,6 +10,7 @@ import type { Tree } from '@lezer/common';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle, sanitizeHtmlTextInto } from './sanitize';
+import { safe_frame_src } from './embeds/frames';
 import { selectionTouches } from './touch';
 
 const MAX_BLOCK_LINES = 400;
@@ -68,8 +69,12 @@ function drawable(block: Block, candidates: number, depth: number): boolean {
   if (/^<!--[\s\S]*-->$/.test(t) && t.indexOf('-->') === t.length - 3) return false;
   // A one-line iframe is an embed's, drawn by the embeds feature.
   if (/^<iframe\b[^\n>]*>\s*(?:<\/iframe>)?$/i.test(t)) return false;
-  // Until frames can be made safely, a block that is only a frame stays as its source.
-  if (/^<iframe\b[\s\S]*<\/iframe>$/i.test(t) && t.indexOf('<iframe', 1) < 0) return false;
+  // A block that is only a frame whose source is refused stays as its source.
+  const frame = /^<iframe\b([^>]*)>[\s\S]*<\/iframe>$/i.exec(t);
+  if (frame && t.indexOf('<iframe', 1) < 0) {
+    const src = /\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+))/i.exec(frame[1]);
+    if (safe_frame_src(src ? (src[1] ?? src[2] ?? src[3] ?? '') : '') === null) return false;
+  }
   if (depth < 0 && candidates === 1 && t.replace(/<!--[\s\S]*?-->/g, '').replace(TAG_IN_TEXT, '').trim() === '') return false;
   return true;
 }

@@ -19,7 +19,8 @@ describe('sanitizeHtmlInto', () => {
     ['<x-y>t</x-y><font>u</font>', 'tu'],
     ['<a name="top"></a><a id="x"> </a>after', 'after'],
     ['<style>p{}</style><template><b>t</b></template><p>k</p>', '<p>k</p>'],
-    ['<iframe src="https://h.org/x"></iframe>kept', 'kept'],
+    ['<iframe src="javascript:x"></iframe>kept', 'kept'],
+    ['<iframe src="https://unit.test/app"></iframe>own origin', 'own origin'],
     ['<!-- note -->text', 'text'],
     ['<form><button>go</button><select><option>a</option></select></form>', '<form inert=""><button inert="">go</button><select inert=""><option>a</option></select></form>'],
   ])('%s', (html, want) => expect(clean(html).innerHTML).toBe(want));
@@ -29,6 +30,22 @@ describe('sanitizeHtmlInto', () => {
     const links = [...out.querySelectorAll('a')];
     expect(links.map((a) => a.getAttribute('href'))).toEqual(['https://h.org/p', 'mailto:x@y.z', '#s', null]);
     expect(links.map((a) => a.querySelector('.wx-external-icon') !== null)).toEqual([true, true, false, false]);
+  });
+});
+
+describe('frames', () => {
+  it('go through the sandboxed frame of the embeds, in place, with a fixed height', () => {
+    const out = clean('<p>a</p><div style="padding-top:56.25%;color:red"><iframe src="http://127.0.0.1:9/x" height=10 onload="x()"></iframe></div>');
+    const frame = out.querySelector('iframe')!;
+    expect(frame.getAttribute('sandbox')).toBe('allow-scripts allow-presentation');
+    expect(frame.style.height).toBe('48px');
+    expect(frame.getAttribute('src')).toBe('http://127.0.0.1:9/x');
+    expect(frame.hasAttribute('onload')).toBe(false);
+    expect(frame.parentElement!.getAttribute('style')).toBe('color: red;');
+    expect(out.textContent).toBe('a');
+  });
+  it('a note cannot fake a frame slot', () => {
+    expect(clean('<span class="wx-frame-slot-x">0</span>').innerHTML).toBe('<span class="wx-note-wx-frame-slot-x">0</span>');
   });
 });
 

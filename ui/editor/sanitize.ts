@@ -6,6 +6,7 @@
 import DOMPurify, { type Config } from 'dompurify';
 import { openExternalLink } from '../core/messages/links';
 import { externalIconElement, isExternalUrl } from './external-icons';
+import { frame_height, https_for_protocol_relative, make_sandboxed_frame, safe_frame_src } from './embeds/frames';
 
 export const allowedHtmlTags = [
   'div', 'span', 'p', 'a', 'img', 'button', 'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td', 'caption', 'colgroup',
@@ -74,13 +75,8 @@ export function filterStyle(style: string, inline = false): string {
     .join('; ');
 }
 
-/// "//host/x" read as "https://host/x".
-export function httpsForProtocolRelative(url: string): string {
-  return url.startsWith('//') ? `https:${url}` : url;
-}
-
 function allowedAddress(value: string, tag: string, attr: string): string | null {
-  const v = httpsForProtocolRelative(value.trim());
+  const v = https_for_protocol_relative(value);
   if (/^https?:\/\//i.test(v)) return v;
   if (tag === 'IMG' && attr === 'src' && /^data:image\//i.test(v)) return v;
   if (/^mailto:/i.test(v) || v.startsWith('#')) return v;
@@ -156,16 +152,57 @@ function wireLinks(root: ParentNode) {
   }
 }
 
+// Frames are taken out before sanitising and put back as the sandboxed frames the embeds make,
+// each in the place its iframe stood (a slot class no note can guess).
+function takeFrames(holder: Element): { slot: string; frames: HTMLIFrameElement[] } {
+  const slot = `wx-frame-slot-${Math.random().toString(36).slice(2)}`;
+  const frames: HTMLIFrameElement[] = [];
+  for (const iframe of [...holder.querySelectorAll('iframe')]) {
+    const src = safe_frame_src(iframe.getAttribute('src') ?? '');
+    if (src === null) {
+      iframe.remove();
+      continue;
+    }
+    const marker = holder.ownerDocument.createElement('span');
+    marker.className = slot;
+    marker.textContent = String(frames.length);
+    frames.push(make_sandboxed_frame(src, frame_height(iframe.getAttribute('height'))));
+    iframe.replaceWith(marker);
+  }
+  return { slot, frames };
+}
+
+function putFrames(root: DocumentFragment, slot: string, frames: HTMLIFrameElement[]) {
+  if (frames.length === 0) return;
+  for (const marker of [...root.querySelectorAll(`.${prefixed(slot)}`)]) {
+    const frame = frames[Number(marker.textContent)];
+    if (!frame || frame.isConnected) {
+      marker.remove();
+      continue;
+    }
+    marker.replaceWith(frame);
+    // The padding trick that gives a wrapped frame its aspect ratio would leave a gap below a
+    // frame of fixed height.
+    for (let el = frame.parentElement; el; el = el.parentElement)
+      if (el instanceof HTMLElement && el.hasAttribute('style')) {
+        if (el.style.paddingTop.endsWith('%')) el.style.paddingTop = '';
+        if (el.style.paddingBottom.endsWith('%')) el.style.paddingBottom = '';
+      }
+  }
+}
+
 /// Copies the sanitised children of a parsed body (or any node) into `target`.
 export function sanitizeHtmlInto(source: Node, target: Element) {
   installHooks();
   const holder = source.ownerDocument!.createElement('body');
   for (const child of source.childNodes) holder.appendChild(child.cloneNode(true));
+  const { slot, frames } = takeFrames(holder);
   // An empty named anchor is a jump target of the published page; drawn, it is nothing.
   for (const a of holder.querySelectorAll('a:not([href])'))
     if ((a.hasAttribute('name') || a.hasAttribute('id')) && (a.textContent ?? '').trim() === '') a.remove();
   const fragment = DOMPurify.sanitize(holder, config) as DocumentFragment;
   wireLinks(fragment);
+  putFrames(fragment, slot, frames);
   target.appendChild(fragment);
 }
 
