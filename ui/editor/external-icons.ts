@@ -3,7 +3,7 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range } from '@codemirror/state';
-import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
+import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
 
 /// Whether a link target leaves the site: "//host", or a scheme of two or more characters other
@@ -98,18 +98,3 @@ export const externalLinkIconPlugin: Extension = ViewPlugin.fromClass(
   },
   { decorations: (p) => p.decorations },
 );
-
-const iconTheme = EditorView.baseTheme({
-  '.wx-external-icon': {
-    display: 'inline-block',
-    width: '.975em',
-    height: '.825em',
-    backgroundColor: 'var(--text-dim)',
-    mask: 'var(--wx-external-icon) no-repeat right / .825em',
-    WebkitMask: 'var(--wx-external-icon) no-repeat right / .825em',
-    verticalAlign: '-.05em',
-  },
-});
-
-/// The icons, with their style.
-export const externalLinkIcons: Extension = [externalLinkIconPlugin, iconTheme];

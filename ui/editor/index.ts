@@ -49,7 +49,7 @@ import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 import { wikilinkPlugin } from './wikilinks';
-import { externalLinkIcons } from './external-icons';
+import { externalLinkIconPlugin } from './external-icons';
 import { inlineExtras } from './tables';
 import { codeFrames } from './code-frames';
 import { inlineHtml } from './inline-html';
@@ -139,7 +139,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'list bullets', build: () => listBulletPlugin },
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: () => wikilinkPlugin },
-  { name: 'external-link icons', build: () => externalLinkIcons },
+  { name: 'external-link icons', build: () => externalLinkIconPlugin },
   { name: 'callouts', feature: 'callouts', build: () => calloutsExtension() },
   { name: 'directives', feature: 'directives', build: () => directivesExtension() },
   {
