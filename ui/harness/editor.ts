@@ -23,7 +23,8 @@ import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
 import { clipboard } from '../editor/code-frames';
-import { refreshSiteDialect } from '../core/dialect/refresh';
+import { projectReader, refreshSiteDialect } from '../core/dialect/refresh';
+import { detectSiteDialect } from '../core/dialect/detect';
 import { projectSettings } from '../project/project-settings.svelte';
 import { rewriteMovedNote } from '../core/dialect/rewrite';
 import type { DialectFeature } from '../core/dialect/features';
@@ -190,6 +191,22 @@ const harness = {
       features: Object.fromEntries(dialectFeatures.map((f) => [f, { renders: !off.includes(f), via: off.includes(f) ? [] : ['test'] }])) as unknown as SiteDialect['features'],
     } satisfies SiteDialect;
     refreshSiteDialect();
+  },
+  /// Detection of a site on disk through the real commands: its time, its read calls and answer.
+  async detectSite(root: string) {
+    await invoke('list_vault', { path: root, includeHidden: false });
+    const read = projectReader(root, root);
+    let reads = 0;
+    const counted = (path: string) => (reads++, read(path));
+    const start = performance.now();
+    const configPath = `${root}/astro.config.mjs`;
+    const [configSource, packageJson, stylesheets] = await Promise.all([
+      counted(configPath),
+      counted(`${root}/package.json`),
+      invoke<string[]>('list_stylesheets', { vault: root, projectRoot: root }),
+    ]);
+    const dialect = await detectSiteDialect({ configSource: configSource ?? '', configPath, projectRoot: root, packageJson, read: counted, stylesheets });
+    return { ms: performance.now() - start, reads, dialect };
   },
   /// The Settings screen's on/off/automatic choice for one feature.
   featureOverride: (feature: DialectFeature, value: boolean | null) => projectSettings.setFeature(feature, value),

@@ -438,31 +438,33 @@ export async function detectSiteDialect(inputs: DialectInputs): Promise<SiteDial
     pluginsOfArray(bracketBody(file.text, at), importMapOf(file.text), codeOnlyView(file.text), dirOf(file.path), plugins);
   }
 
-  let skipsSized = false;
-  for (const plugin of plugins) {
+  // Each plugin's evidence is found on its own (fresh visited sets), so the plugins are read
+  // at once; the evidence is then recorded in list order.
+  type Found = { records: [DialectFeature, string, number][]; sized: boolean };
+  const evidenceOf = async (plugin: ConfiguredPlugin): Promise<Found> => {
+    const records: [DialectFeature, string, number][] = [];
     const fromName = featuresFromName(plugin.name);
     if (plugin.specifier === null) {
-      for (const f of fromName) record(f, `${plugin.name} in ${configName}`, 1);
-      continue;
+      for (const f of fromName) records.push([f, `${plugin.name} in ${configName}`, 1]);
+      return { records, sized: false };
     }
     if (isLocalSpecifier(plugin.specifier)) {
       const mod = await resolveLocalModule(plugin.from ?? configDir, plugin.specifier, root, read);
       const shown = mod ? shownPath(mod.path, root) : plugin.specifier;
       const found = mod ? await scanModuleFeatures(mod.path, mod.text, root, read, 2, new Set()) : new Map<DialectFeature, string>();
-      if (found.has('imageGrids') && mod!.text.includes('obsidian-sized')) skipsSized = true;
       for (const [f, via] of found) {
-        if (via.includes(', imported by ')) record(f, via, 0);
-        else if (fromName.includes(f)) record(f, `${plugin.name} in ${shown}`, 1);
-        else record(f, via === shown ? `${plugin.name} in ${shown}` : via, 2);
+        if (via.includes(', imported by ')) records.push([f, via, 0]);
+        else if (fromName.includes(f)) records.push([f, `${plugin.name} in ${shown}`, 1]);
+        else records.push([f, via === shown ? `${plugin.name} in ${shown}` : via, 2]);
       }
-      if (found.size === 0) for (const f of fromName) record(f, `${plugin.name} in ${shown}`, 1);
-      continue;
+      if (found.size === 0) for (const f of fromName) records.push([f, `${plugin.name} in ${shown}`, 1]);
+      return { records, sized: found.has('imageGrids') && mod!.text.includes('obsidian-sized') };
     }
     const name = packageNameOf(plugin.specifier);
     const known = knownMarkdownPlugins.get(name);
     if (known) {
-      for (const f of known) record(f, name, 0);
-      continue;
+      for (const f of known) records.push([f, name, 0]);
+      return { records, sized: false };
     }
     const byName = featuresFromName(name);
     const entry = await resolvePackageEntry(name, root, read);
@@ -471,8 +473,14 @@ export async function detectSiteDialect(inputs: DialectInputs): Promise<SiteDial
           (f) => f !== 'mermaid' && (f !== 'comments' || commentsByName(name)),
         )
       : [];
-    for (const f of kept) record(f, byName.includes(f) ? name : `${name}, from its code`, byName.includes(f) ? 1 : 2);
-    if (kept.length === 0) for (const f of byName) record(f, name, 1);
+    for (const f of kept) records.push(byName.includes(f) ? [f, name, 1] : [f, `${name}, from its code`, 2]);
+    if (kept.length === 0) for (const f of byName) records.push([f, name, 1]);
+    return { records, sized: false };
+  };
+  let skipsSized = false;
+  for (const found of await Promise.all(plugins.map(evidenceOf))) {
+    for (const [f, via, rank] of found.records) record(f, via, rank);
+    if (found.sized) skipsSized = true;
   }
 
   const features = emptyFeatures(false);
@@ -485,12 +493,10 @@ export async function detectSiteDialect(inputs: DialectInputs): Promise<SiteDial
 
   let imageGrid: SiteDialect['imageGrid'] = null;
   if (features.imageGrids.renders === true) {
-    const sheets: { path: string; text: string }[] = [];
-    for (const raw of (inputs.stylesheets ?? []).slice(0, MAX_STYLESHEETS)) {
-      const path = raw.replace(/\\/g, '/');
-      const text = await read(path);
-      if (text !== null) sheets.push({ path: shownPath(path, root), text });
-    }
+    // The sheets are independent of each other: read them all at once, kept in list order.
+    const paths = (inputs.stylesheets ?? []).slice(0, MAX_STYLESHEETS).map((raw) => raw.replace(/\\/g, '/'));
+    const texts = await Promise.all(paths.map((path) => read(path)));
+    const sheets = paths.flatMap((path, i) => (texts[i] === null ? [] : [{ path: shownPath(path, root), text: texts[i]! }]));
     imageGrid = readImageGridRules(sheets, skipsSized);
   }
   return { processor, astroMajor, mermaidRenderer, features, imageGrid };
