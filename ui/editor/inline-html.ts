@@ -4,7 +4,7 @@
 // blank lines or Markdown inside is one block.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
@@ -16,6 +16,7 @@ import { selectionTouches } from './touch';
 const MAX_BLOCK_LINES = 400;
 const MAX_LINES_WITHOUT_TAG = 20;
 const MAX_CARRY = 2000;
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 const voidElements = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
 const inlineTags = new Set(['kbd', 'sub', 'sup', 'mark', 'u', 'ins', 'del', 'small', 'abbr', 'span', 'b', 'i', 'strong', 'em', 's', 'cite']);
@@ -105,7 +106,10 @@ function analyse(state: EditorState): Analysis {
           entities.push({ from: n.from, to: n.to });
           return false;
       }
-      return n.name.includes('Code') ? false : undefined;
+      if (n.name.includes('Code')) return false;
+      // Inline tags and entities need a "<" or "&": a block without either is not entered.
+      if (!CONTAINERS.has(n.name) && n.to - n.from > 0 && !/[<&]/.test(state.sliceDoc(n.from, n.to))) return false;
+      return undefined;
     },
   });
   // Lines made of tags from their first to their last non-blank character.
@@ -310,12 +314,52 @@ function decorate(state: EditorState, a: Analysis): DecorationSet {
 
 type FieldValue = { analysis: Analysis; decorations: DecorationSet };
 
+const HTML_CHARS = /[<>&`~]/;
+
+/// Typing within one line that holds no markup characters (and is not blank before or after)
+/// cannot change what is HTML: the analysis is mapped instead of made again.
+function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+  let count = 0;
+  let edit: { fromA: number; toA: number; fromB: number; text: string } | null = null;
+  tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
+    count++;
+    edit = { fromA, toA, fromB, text: inserted.toString() };
+  });
+  if (count !== 1 || edit === null) return null;
+  const e = edit as { fromA: number; toA: number; fromB: number; text: string };
+  const oldLine = tr.startState.doc.lineAt(e.fromA);
+  if (e.toA > oldLine.to || e.text.includes('\n')) return null;
+  const newLine = tr.state.doc.lineAt(e.fromB);
+  if (HTML_CHARS.test(oldLine.text) || HTML_CHARS.test(newLine.text) || oldLine.text.trim() === '' || newLine.text.trim() === '') return null;
+  const changes: ChangeDesc = tr.changes;
+  const map = (pos: number, assoc = 1) => changes.mapPos(pos, assoc);
+  const doc = tr.state.doc;
+  const tagLines = new Map<number, Tag[]>();
+  for (const [start, tags] of a.tagLines)
+    tagLines.set(map(start, -1), tags.map((t) => ({ ...t, from: map(t.from, 1), to: map(t.to, -1) })));
+  return {
+    tree: syntaxTree(tr.state),
+    blocks: a.blocks.map(({ block, drawn }) => {
+      const from = map(block.from, -1);
+      const to = map(block.to, 1);
+      return { block: { from, to, text: doc.sliceString(from, to) }, drawn };
+    }),
+    tagLines,
+    entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
+    blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
+  };
+}
+
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });
 
 export const inlineHtmlField = StateField.define<FieldValue>({
   create: (state) => build(state),
   update(value, tr) {
-    if (tr.docChanged || syntaxTree(tr.state) !== value.analysis.tree) return build(tr.state);
+    if (tr.docChanged) {
+      const mapped = mapAnalysis(value.analysis, tr);
+      return mapped ? build(tr.state, mapped) : build(tr.state);
+    }
+    if (syntaxTree(tr.state) !== value.analysis.tree) return build(tr.state);
     if (tr.selection) return build(tr.state, value.analysis);
     return value;
   },

@@ -249,6 +249,7 @@ class TableWidget extends WidgetType {
 }
 
 const QUOTE_MARKER = /^\s*> ?/;
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 type Found = { from: number; to: number; source: string };
 type FieldValue = { tree: Tree; tables: Found[]; decorations: DecorationSet };
@@ -257,8 +258,8 @@ function findTables(state: EditorState): Found[] {
   const out: Found[] = [];
   syntaxTree(state).iterate({
     enter: (n) => {
-      if (n.name === 'FencedCode' || n.name === 'CodeBlock' || n.name === 'HTMLBlock') return false;
-      if (n.name !== 'Table') return undefined;
+      // Tables are blocks: only the containers of blocks are entered.
+      if (n.name !== 'Table') return CONTAINERS.has(n.name) ? undefined : false;
       const first = state.doc.lineAt(n.from);
       const last = state.doc.lineAt(Math.max(n.from, n.to - 1));
       const depth = (state.sliceDoc(first.from, n.from).match(/>/g) ?? []).length;

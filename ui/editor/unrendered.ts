@@ -2,7 +2,7 @@
 // instead. Every mode gets the marks: the live preview of such a feature is off, so the source
 // shows, and the mark says why. Code, inline code and front matter are masked first.
 
-import { StateField, type Extension, type Range, type Text } from '@codemirror/state';
+import { StateField, Text, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import type { DialectFeature, SiteDialect } from '../core/dialect/features';
 import { codeMaskedText, findComments } from './comments';
@@ -44,9 +44,8 @@ const DIRECTIVE = /^[ \t]*(:{2,}[A-Za-z][\w-]*)/;
 const HEADING_ID = /^#{1,6}[ \t].*(\{#[^}\s]+\})[ \t]*$/;
 
 /// Every use of an unrendered feature's syntax in the document.
-export function findUnrenderedSyntax(doc: Text, off: ReadonlySet<DialectFeature>): UnrenderedItem[] {
+export function findUnrenderedSyntax(doc: Text, off: ReadonlySet<DialectFeature>, masked = codeMaskedText(doc)): UnrenderedItem[] {
   if (off.size === 0 || doc.length === 0) return [];
-  const masked = codeMaskedText(doc);
   const items: UnrenderedItem[] = [];
   const span = (feature: DialectFeature, from: number, to: number) => items.push({ feature, from, to, line: false });
   if (off.has('comments')) for (const c of findComments(doc)) span('comments', c.from, c.to);
@@ -109,20 +108,59 @@ function linePass(doc: Text, masked: string, off: ReadonlySet<DialectFeature>, i
   }
 }
 
-function build(doc: Text, dialect: SiteDialect | null): DecorationSet {
-  if (!dialect || doc.length === 0) return Decoration.none;
-  const off = new Set(
+function offFeatures(dialect: SiteDialect): Set<DialectFeature> {
+  return new Set(
     (Object.keys(dialect.features) as DialectFeature[]).filter((f) => f !== 'imageGrids' && dialect.features[f]?.renders === false),
   );
-  if (off.size === 0) return Decoration.none;
+}
+
+function decorations(items: UnrenderedItem[], dialect: SiteDialect, offset = 0): Range<Decoration>[] {
   const ranges: Range<Decoration>[] = [];
-  for (const item of findUnrenderedSyntax(doc, off)) {
+  for (const item of items) {
     const title = unrenderedTitle(item.feature, dialect);
-    if (item.line) ranges.push(Decoration.line({ class: 'cm-wx-unrendered-line', attributes: { title } }).range(item.from));
+    if (item.line) ranges.push(Decoration.line({ class: 'cm-wx-unrendered-line', attributes: { title } }).range(offset + item.from));
     else if (item.to > item.from)
-      ranges.push(Decoration.mark({ class: 'cm-wx-unrendered', attributes: { title } }).range(item.from, item.to));
+      ranges.push(Decoration.mark({ class: 'cm-wx-unrendered', attributes: { title } }).range(offset + item.from, offset + item.to));
   }
-  return Decoration.set(ranges, true);
+  return ranges;
+}
+
+type Marks = { set: DecorationSet; masked: string };
+
+function build(doc: Text, dialect: SiteDialect, off: Set<DialectFeature>): Marks {
+  if (doc.length === 0 || off.size === 0) return { set: Decoration.none, masked: '' };
+  const masked = codeMaskedText(doc);
+  return { set: Decoration.set(decorations(findUnrenderedSyntax(doc, off, masked), dialect), true), masked };
+}
+
+// Characters that can open or close something wider than a line: code, fences, math, comments.
+const WIDE = /[`~$%]/;
+const FRONT_MATTER_FENCE = /^\s*(?:---|\.\.\.)/;
+
+/// Typing within one line that holds nothing wider than the line changes only that line's
+/// marks: the others are mapped, and the line is scanned alone (a long note is not rescanned on
+/// every key).
+function updateOneLine(marks: Marks, tr: Transaction, dialect: SiteDialect, off: Set<DialectFeature>): Marks | null {
+  if (marks.masked.length !== tr.startState.doc.length) return null;
+  let change: { fromA: number; toA: number; fromB: number; text: string } | null = null;
+  let count = 0;
+  tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
+    count++;
+    change = { fromA, toA, fromB, text: inserted.toString() };
+  });
+  if (count !== 1 || change === null) return null;
+  const c = change as { fromA: number; toA: number; fromB: number; text: string };
+  const oldLine = tr.startState.doc.lineAt(c.fromA);
+  if (c.toA > oldLine.to || c.text.includes('\n')) return null;
+  const newLine = tr.state.doc.lineAt(c.fromB);
+  const [before, after] = [oldLine.text, newLine.text];
+  if (WIDE.test(before) || WIDE.test(after) || before.trim() === '' || FRONT_MATTER_FENCE.test(before) || FRONT_MATTER_FENCE.test(after)) return null;
+  // A non-blank line masked whole, with no inline code in it, lies in a fence or the front matter.
+  const inCode = marks.masked.slice(oldLine.from, oldLine.to).trim() === '';
+  const masked = marks.masked.slice(0, oldLine.from) + (inCode ? ' '.repeat(after.length) : after) + marks.masked.slice(oldLine.to);
+  let set = marks.set.map(tr.changes).update({ filter: (from, to) => !(from >= newLine.from && to <= newLine.to) });
+  if (!inCode) set = set.update({ add: decorations(findUnrenderedSyntax(Text.of([after]), off), dialect, newLine.from), sort: true });
+  return { set, masked };
 }
 
 const theme = EditorView.baseTheme({
@@ -137,10 +175,12 @@ const theme = EditorView.baseTheme({
 /// A fresh field of marks for the given dialect, recomputed on every document change.
 export function unrenderedMarksField(dialect: SiteDialect | null): Extension {
   if (!dialect) return [];
-  const field = StateField.define<DecorationSet>({
-    create: (state) => build(state.doc, dialect),
-    update: (marks, tr) => (tr.docChanged ? build(tr.state.doc, dialect) : marks),
-    provide: (f) => EditorView.decorations.from(f),
+  const off = offFeatures(dialect);
+  if (off.size === 0) return [];
+  const field = StateField.define<Marks>({
+    create: (state) => build(state.doc, dialect, off),
+    update: (marks, tr) => (tr.docChanged ? (updateOneLine(marks, tr, dialect, off) ?? build(tr.state.doc, dialect, off)) : marks),
+    provide: (f) => EditorView.decorations.from(f, (m) => m.set),
   });
   return [field, theme];
 }

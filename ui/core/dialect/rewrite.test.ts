@@ -94,3 +94,23 @@ it.each<[string | null, string | null, string | null]>([
   ['/Site', '/site/src', null],
   [null, '/site', null],
 ])('contentRootInProject(%s, %s)', (project, content, want) => expect(contentRootInProject(project, content)).toBe(want));
+
+describe('a translation copy', () => {
+  it('imports images beside the source into the copy folder, refusing folders outside the content', async () => {
+    const { installFakeBridge } = await import('../testing/fake-bridge');
+    const { app } = await import('../state.svelte');
+    const { rewriteMovedNoteLinks, translationRewriteOptions } = await import('./rewrite');
+    const bridge = installFakeBridge()
+      .answer('path_exists', true)
+      .answer('import_image', (a: Record<string, unknown>) => `/site/src/content/${a.relDir}/${a.nameHint}-1.png`);
+    app.contentRoot = '/site/src/content';
+    app.project = { root: '/site', hasAstro: true, packageManager: 'npm' };
+    const out = await rewriteMovedNoteLinks('![a](img/a.png) ![b](img/a.png) ![c](../../outside.png)', 'en', 'fr', translationRewriteOptions());
+    expect(out).toBe('![a](img/a-1.png) ![b](img/a-1.png) ![c](../../outside.png)');
+    expect(bridge.callsOf('import_image').map((c) => c.args)).toEqual([
+      { vault: '/site/src/content', relDir: 'fr/img', nameHint: 'a', sourceAbs: '/site/src/content/en/img/a.png' },
+    ]);
+    app.contentRoot = null;
+    app.project = null;
+  });
+});
