@@ -1,10 +1,15 @@
 // Bridge figures of the desktop host (WebKitGTK) under Xvfb: round trips of a trivial in-place
 // command from the page, a 10 MiB byte answer into a Uint8Array, and the time from starting the
-// program to the first frame the page paints in the shown window. Figures only.
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { fmt, hosts, lineHost, median, scratch } from './bridge_lib.js';
+// program to the first frame the page paints in the shown window, beside its peer measured in
+// the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a static page
+// with the UI's own style sheets. Figures only.
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fmt, hosts, lineHost, median, root, scratch } from './bridge_lib.js';
+
+const kRounds = 5;
 
 const program = join(hosts, 'wexa-test');
 if (!existsSync(program)) {
@@ -28,21 +33,74 @@ function env(dir) {
   return e;
 }
 
+// A static page with the built UI's style sheets and a shell of the app's first screen; it names
+// the time of its first painted frame in its title, which the peer program prints.
+function staticPage(dir) {
+  const dist = join(root, 'ui/dist');
+  if (!existsSync(join(dist, 'index.html'))) return null;
+  const index = readFileSync(join(dist, 'index.html'), 'utf8');
+  const sheets = [...index.matchAll(/href="\.?\/?(assets\/[^"]+\.css)"/g)].map((m) => m[1]);
+  const links = sheets.map((s) => {
+    copyFileSync(join(dist, s), join(dir, basename(s)));
+    return `<link rel="stylesheet" href="${basename(s)}">`;
+  });
+  const file = join(dir, 'static.html');
+  writeFileSync(
+    file,
+    `<!doctype html><html><head><meta charset="utf-8">${links.join('')}</head>
+     <body><div id="app"><header>Wexa</header><main><p>A static page with the same style sheets.</p></main></div>
+     <script>
+       const wait = () => document.visibilityState === 'visible'
+         ? requestAnimationFrame(() => { document.title = String(performance.timeOrigin + performance.now()); })
+         : setTimeout(wait, 2);
+       wait();
+     </script></body></html>`,
+  );
+  return file;
+}
+
 const tmp = scratch();
 try {
   // Start to first paint: the real page, which reveals the window after its first render.
-  const started = Date.now();
-  let app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa')], env(tmp.dir));
-  const painted = await app.send({
-    js: `await new Promise((resolve) => {
+  const firstFrame = `await new Promise((resolve) => {
            const wait = () => document.visibilityState === 'visible' ? requestAnimationFrame(() => resolve()) : setTimeout(wait, 2);
            wait();
          });
-         return performance.timeOrigin + performance.now();`,
-  });
-  console.log(`desktop  start to first painted frame of the shown window: ${fmt(painted - started)} ms`);
-  await app.stop();
+         return performance.timeOrigin + performance.now();`;
+  async function wexaStart() {
+    const started = Date.now();
+    const app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa')], env(tmp.dir));
+    const painted = await app.send({ js: firstFrame });
+    await app.stop();
+    return painted - started;
+  }
+  const peerProgram = join(hosts, '../../bench/static_page_window');
+  const page = staticPage(tmp.dir);
+  async function peerStart() {
+    const started = Date.now();
+    const child = spawn(peerProgram, [page], { stdio: ['ignore', 'pipe', 'ignore'], env: env(tmp.dir) });
+    const line = await new Promise((resolve) => createInterface({ input: child.stdout }).once('line', resolve));
+    await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    return Number(line) - started;
+  }
+  const ours = [];
+  const peer = [];
+  // One start of each first, untimed: the app data folder and the caches are made once.
+  await wexaStart();
+  if (page && existsSync(peerProgram)) await peerStart();
+  for (let round = 0; round < kRounds; round++) {
+    ours.push(await wexaStart());
+    if (page && existsSync(peerProgram)) peer.push(await peerStart());
+  }
+  console.log(`desktop  start to first painted frame of the shown window: ${fmt(median(ours))} ms (median of ${kRounds})`);
+  if (peer.length)
+    console.log(
+      `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(median(peer))} ms ` +
+        `(x${fmt(median(ours) / median(peer), 2)}; target at most 400 ms and x2)`,
+    );
+  else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
 
+  let app;
   app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa'), '--start-page', 'harness/bridge.html'], env(tmp.dir));
   const rps = await app.send({
     js: `for (let i = 0; i < 200; i++) await wexa.invoke('reveal_window');

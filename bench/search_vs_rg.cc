@@ -1,9 +1,10 @@
 // search_notes beside ripgrep on real Markdown: every .md of an installed node_modules (the
 // dev-blog fixture's, else the repo's own), copied into numbered folders until there are at
-// least 3,000 files, with node_modules path parts renamed (the search skips them) and dot-names
+// least 5,000 files, with node_modules path parts renamed (the search skips them) and dot-names
 // left out. For a common and a rare word it prints search_notes ms (median of 5 warm runs, in
-// process, limit 500), `rg -j1 --ignore-case --fixed-strings --count WORD` ms, default-thread
-// rg ms and the ratios. Target: at most 1.5 x rg -j1; stretch: 1.5 x rg.
+// process, limit 500) beside its peer, `rg -il --glob '*.{md,mdx,markdown}' WORD` with its
+// default threads, measured in the same run (and rg -j1 for reference), and the ratios.
+// Target: at most 1.2 x rg.
 //   bench_search_vs_rg [SOURCE_FOLDER [COMMON_WORD RARE_WORD]]
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
-constexpr std::size_t kLeastFiles = 3000;
+constexpr std::size_t kLeastFiles = 5000;
 
 double median_ms(const std::function<void()>& run) {
   run();
@@ -117,14 +118,14 @@ int main(int argc, char** argv) {
       auto answer = wexa::search_notes(corpus.path().string(), word, 500);
       hits = answer ? answer->size() : 0;
     });
-    const std::vector<std::string> base = {"--ignore-case", "--fixed-strings", "--count", word, corpus.path().string()};
+    const std::vector<std::string> base = {"-il", "--glob", "*.{md,mdx,markdown}", word, corpus.path().string()};
     std::vector<std::string> one = base;
     one.insert(one.begin(), "-j1");
-    const double rg1 = median_ms([&] { run_quiet(rg->string(), one); });
     const double rgn = median_ms([&] { run_quiet(rg->string(), base); });
-    std::printf("%-12s search_notes %.1f ms (%zu hits) | rg -j1 %.1f ms (x%.2f) | rg %.1f ms (x%.2f)\n",
-                ("\"" + word + "\"").c_str(), ours, hits, rg1, ours / rg1, rgn, ours / rgn);
+    const double rg1 = median_ms([&] { run_quiet(rg->string(), one); });
+    std::printf("%-12s search_notes %.1f ms (%zu hits) | rg -il %.1f ms (x%.2f) | rg -il -j1 %.1f ms (x%.2f)\n",
+                ("\"" + word + "\"").c_str(), ours, hits, rgn, ours / rgn, rg1, ours / rg1);
   }
-  std::printf("target: at most x1.5 of rg -j1; stretch: x1.5 of rg\n");
+  std::printf("target: at most x1.2 of rg -il with its default threads\n");
   return 0;
 }

@@ -1,8 +1,9 @@
 // Figures for the tags panel: list_tags and rename_tag over 5,000 notes of 4 KB, 500 of them
 // tagged, beside scan_notes and a plain read of every note's bytes.
 // Aim: list_tags within 1.2x scan_notes; rename_tag within 3x the plain read. Each rewritten
-// note is written whole with two fsyncs (file and folder), so the run that rewrites 500 notes
-// is bound by the disk's flushes; the run with nothing to change shows the cost of the walk.
+// note is written whole and synced (its folder once per batch, the notes' syncs on several
+// threads), so the run that rewrites 500 notes is bound by the disk's flushes; the run with
+// nothing to change shows the cost of the walk and the reads.
 #include <fcntl.h>
 #include <unistd.h>
 

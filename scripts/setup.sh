@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libfmt-dev libyaml-cpp-dev libicu-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libfmt-dev libfyaml-dev libyaml-cpp-dev libicu-dev libcurl4-openssl-dev
   libboost1.81-dev libzip-dev libhunspell-dev hunspell-en-us libssl-dev zlib1g-dev libvips-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

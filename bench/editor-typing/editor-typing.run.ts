@@ -75,9 +75,9 @@ type Figures = { p50: number; p95: number; max: number; eventMax: number; events
 
 const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
-async function measure(page: Page, text: string, mode: 'live' | 'source', where: 'middle' | 'end'): Promise<Figures> {
+async function measure(page: Page, text: string, mode: 'live' | 'source', where: 'middle' | 'end', ext = 'md'): Promise<Figures> {
   await page.evaluate(
-    ({ text, mode, where }) => {
+    ({ text, mode, where, ext }) => {
       const w = window as unknown as {
         wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void; fold?(name: string): boolean };
         samples: number[];
@@ -87,7 +87,7 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
       w.events = [];
       // A site without highlights and heading ids: their syntax carries unrendered marks.
       (w.wxHarness as unknown as { dialect?(off: string[]): void }).dialect?.(['highlights', 'headingIds']);
-      w.wxHarness.open(`/v/${mode}-${where}-${text.length}.md`, text);
+      w.wxHarness.open(`/v/${mode}-${where}-${text.length}.${ext}`, text);
       w.wxHarness.mode(mode);
       // Placing the cursor opens the fold it lands in.
       w.wxHarness.fold?.('foldAll');
@@ -113,7 +113,7 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
         true,
       );
     },
-    { text, mode, where },
+    { text, mode, where, ext },
   );
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const letters = 'the quick brown fox jumps over the lazy dog ';
@@ -224,4 +224,55 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
       `  htmlToMarkdown of ${(html.length / 1e6).toFixed(2)} MB of HTML: ${paste.ms.toFixed(0)} ms (target ≤ 300 ms)`,
     ].join('\n'),
   );
+});
+
+// An MDX note: twenty imports, then the mixed block with a component every ten lines (a block
+// with content, a self-closing one, an inline one) and expressions in braces.
+function mdxNote(lines: number): string {
+  const imports = Array.from({ length: 20 }, (_, i) => `import C${i} from '~/components/C${i}.astro';`);
+  const block = [
+    '## Section {n}',
+    'A paragraph with **strong**, an expression {props.count * {n}} and a [link](page-{n}.md).',
+    '',
+    '<C1 title="Card {n}" open data={{ n: {n} }}>',
+    '  Inside the card with *emphasis* and <C2 label="x" /> inline.',
+    '</C1>',
+    '',
+    '- an item {n}',
+    '- another item',
+    '',
+    '<C3 src="./pic-{n}.png" alt="Picture {n}" />',
+    '',
+    '{/* a comment {n} */}',
+    'More prose after the comment, long enough to wrap on a narrow window.',
+    '',
+    '```js',
+    'const x = {n};',
+    '```',
+    '',
+    'A closing paragraph.',
+  ];
+  const out = [...imports, ''];
+  for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
+  return out.join('\n');
+}
+
+it('prints MDX typing figures and the full parse beside the same text as Markdown', async () => {
+  const rows: string[] = [];
+  for (const lines of [2000, 10000]) {
+    const text = mdxNote(lines);
+    const page = await browser.newPage();
+    await openHarness(page, host.url, 'editor');
+    await measure(page, mdxNote(400), 'live', 'end', 'mdx');
+    const typing = await measure(page, text, 'live', 'middle', 'mdx');
+    const asMd = await measure(page, text, 'live', 'middle', 'md');
+    const parse = await page.evaluate((t) => (window as unknown as { wxHarness: { parseMs(t: string): { md: number; mdx: number } } }).wxHarness.parseMs(t), text);
+    await page.close();
+    rows.push(
+      `  ${`${lines} lines, middle, live`.padEnd(30)} p50 ${typing.p50.toFixed(1).padStart(5)}  p95 ${typing.p95.toFixed(1).padStart(5)}  max ${typing.max.toFixed(1).padStart(6)} ms (target p95 ≤ ${lines > 2000 ? 50 : 16} ms)`,
+      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} full parse: MDX ${parse.mdx.toFixed(1)} ms, as Markdown ${parse.md.toFixed(1)} ms, ratio ${(parse.mdx / parse.md).toFixed(2)} (target ≤ 2)`,
+    );
+  }
+  console.log(['editor-typing, MDX notes (20 imports, a component every ten lines, expressions):', ...rows].join('\n'));
 });

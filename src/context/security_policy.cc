@@ -32,6 +32,7 @@ namespace {
 constexpr std::string_view kShellOperations[] = {
     "plugin:app|version",
     "plugin:dialog|open",
+    "plugin:http|get",
     "plugin:process|restart",
     "plugin:updater|check",
     "plugin:webview|set_zoom",

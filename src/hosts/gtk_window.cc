@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "desktop/desktop_commands.h"
 #include "hosts/gtk_scheme.h"
+#include "hosts/web_get.h"
 
 namespace wexa {
 namespace {
@@ -158,8 +160,15 @@ bool frame_may_show(std::string_view uri) {
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // A second window would be a page the capability does not cover.
+    // A second window would be a page the capability does not cover; a web page a frame (an
+    // embedded player's own link) opens goes to the browser instead.
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string target = uri ? uri : "";
     webkit_policy_decision_ignore(decision);
+    if (target.starts_with("https://") || target.starts_with("http://"))
+      run_on_shell_worker([target] { (void)open_url(target); });
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;

@@ -1,6 +1,7 @@
 #include "hosts/headless_plugins.h"
 
 #include "hosts/picked_folder.h"
+#include "hosts/web_get.h"
 
 namespace wexa {
 
@@ -30,6 +31,10 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
     bool multiple = options && options->contains("multiple") && (*options)["multiple"].is_boolean() &&
                     (*options)["multiple"].get<bool>();
     reply(multiple ? json::array({pick}) : json(pick));
+    return true;
+  }
+  if (name == "plugin:http|get") {
+    answer_web_get(args, reply);
     return true;
   }
   if (name == "plugin:updater|check") {

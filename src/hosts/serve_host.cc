@@ -36,19 +36,26 @@ void forbid(httplib::Response& res) {
   res.set_content("Forbidden\n", "text/plain");
 }
 
+// Sends `bytes` as they are. The library would otherwise compress every text answer with brotli
+// at its default quality on each request: seconds for the main script, and nothing saved on
+// loopback. It never compresses an answer whose length is given up front.
+void send_as_is(httplib::Response& res, std::string bytes, const std::string& type) {
+  auto body = std::make_shared<const std::string>(std::move(bytes));
+  res.set_content_provider(body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(body->data() + offset, length);
+  });
+}
+
 // The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
 void answer(httplib::Response& res, const Result& result) {
   if (result && result->is_binary()) {
     const auto& bytes = result->get_binary();
-    res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+    send_as_is(res, std::string(bytes.begin(), bytes.end()), "application/octet-stream");
     return;
   }
   Result value = encodable(result);
   ordered_json body = value ? ordered_json{{"ok", *value}} : ordered_json{{"err", value.error()}};
-  // With its charset named, the library leaves the answer uncompressed: on loopback, brotli of a
-  // large answer costs seconds and saves nothing.
-  res.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+  send_as_is(res, body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
@@ -137,7 +144,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
     if (!served->csp.empty()) res.set_header("Content-Security-Policy", served->csp);
-    res.set_content(std::move(served->bytes), served->content_type);
+    send_as_is(res, std::move(served->bytes), served->content_type);
   });
 
   std::printf("http://%s%s\n", host.c_str(), base.c_str());

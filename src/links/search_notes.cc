@@ -4,6 +4,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -15,9 +18,11 @@
 #include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
+#include "vault/listing.h"
 #include "vault/note_io.h"
-#include "vault/notes_scan.h"
+#include "vault/tree_walk.h"
 
 namespace wexa {
 namespace {
@@ -39,10 +44,25 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// ASCII bytes only, eight at a time (the search lowers every byte it reads): a byte's top bit is set
+// after adding 0x80 - 'A' when it is 'A' or above, after adding 0x7F - 'Z' when it is past 'Z'.
+void ascii_lower_in_place(char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t upper = (word + (0x80 - 'A') * ones) & ~(word + (0x7F - 'Z') * ones) & (0x80 * ones);
+    word |= upper >> 2;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  ascii_lower_in_place(out.data(), out.size());
   return out;
 }
 
@@ -111,8 +131,7 @@ std::string lower_by_lines(std::string_view text) {
     if (is_ascii(line)) {
       const std::size_t at = out.size();
       out.append(line);
-      for (std::size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+      ascii_lower_in_place(out.data() + at, line.size());
     } else {
       out += unicode_lower(line);
     }
@@ -122,6 +141,54 @@ std::string lower_by_lines(std::string_view text) {
 }
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
+
+bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
+  if (query.path_filters.empty() && query.file_filters.empty()) return true;
+  const std::string rel = unicode_lower(rel_path);
+  const std::string name = unicode_lower(rel_path.substr(rel_path.rfind('/') + 1));
+  for (const auto& f : query.path_filters)
+    if (rel.find(f) == std::string::npos) return false;
+  for (const auto& f : query.file_filters)
+    if (name.find(f) == std::string::npos) return false;
+  return true;
+}
+
+// The text of `note` as read_note_head gives it (cut at the limit, invalid UTF-8 replaced, a
+// byte-order mark dropped), viewing `buffer` or, when bytes had to be replaced, `lossy`.
+std::optional<std::string_view> note_text(int top, const WalkedFile& note, std::string& buffer, std::string& lossy) {
+  auto bytes = read_walked_file(top, note.rel.c_str(), static_cast<std::size_t>(note.stat->st_size), kNoteTextLimit,
+                                buffer);
+  if (!bytes) return std::nullopt;
+  std::string_view text = *bytes;
+  if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+// Bounds of runs of notes of about equal work, a few runs a thread, so one thread that meets a
+// run of long notes does not hold the answer back while the others idle. A note's work is its
+// bytes (up to the read limit) and the cost of opening it, counted as a few KiB.
+std::vector<std::size_t> byte_chunks(const std::vector<WalkedFile>& notes, std::size_t threads) {
+  constexpr std::size_t kOpenCost = 4096;
+  auto cost = [](const WalkedFile& n) {
+    return std::min(static_cast<std::size_t>(n.stat->st_size), kNoteTextLimit) + kOpenCost;
+  };
+  std::size_t total = 0;
+  for (const auto& n : notes) total += cost(n);
+  const std::size_t runs = std::max<std::size_t>(1, threads * 8);
+  const std::size_t each = std::max<std::size_t>(1, total / runs);
+  std::vector<std::size_t> cuts{0};
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    run += cost(notes[i]);
+    if (run >= each) {
+      cuts.push_back(i + 1);
+      run = 0;
+    }
+  }
+  if (cuts.back() != notes.size()) cuts.push_back(notes.size());
+  return cuts;
+}
 
 }  // namespace
 
@@ -202,12 +269,43 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   for (const auto& term : terms)
     if (is_ascii(term)) ascii_terms.push_back(term);
   std::string lower_line;
+  // An ASCII note's lower-cased text lines up byte for byte with the note: each line's lower
+  // form is a piece of it, and a line holding no term can be passed over by finding the next
+  // term in the whole text.
+  const bool ascii_text = lower.size() == text.size() && is_ascii(text);
+  // A quoted phrase may hold a line break, which no line does.
+  const bool line_bound_terms = std::any_of(terms.begin(), terms.end(), [](const std::string& t) {
+    return t.find_first_of("\r\n") != std::string::npos;
+  });
+  auto next_term_at = [&](std::size_t from) {
+    std::size_t best = std::string::npos;
+    for (const auto& term : ascii_terms) best = std::min(best, lower.find(term, from));
+    return best;
+  };
 
   NoteMatch match;
   bool title_match = false;
   enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
   std::size_t index = 0;
   for (std::size_t start = 0; start < text.size(); ++index) {
+    if (ascii_text && index > 0 && fm != Fm::Open && match.hits.size() == kHitsPerNote && !line_bound_terms) {
+      // With every hit taken, the rest of the note adds only its terms' occurrences to the
+      // score; no term spans a line, so counting them in the rest at once is counting line by line.
+      const std::string_view rest = std::string_view(lower).substr(start);
+      for (const auto& term : terms) match.score += count_occurrences(rest, term);
+      break;
+    }
+    if (ascii_text && index > 0 && fm != Fm::Open) {
+      // Outside the front matter a line without a term does nothing: go to the line of the next one.
+      const std::size_t next = next_term_at(start);
+      if (next == std::string::npos) break;
+      const std::size_t line_start = lower.rfind('\n', next);
+      if (line_start != std::string::npos && line_start >= start) {
+        index += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                                     text.begin() + static_cast<std::ptrdiff_t>(line_start + 1), '\n'));
+        start = line_start + 1;
+      }
+    }
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
@@ -227,20 +325,26 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
     }
     // An ASCII line is lowered once, for its match and its count alike.
     std::optional<std::size_t> at;
-    if (is_ascii(line)) {
-      lower_line.assign(line);
-      for (char& c : lower_line)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view lower_view;
+    if (ascii_text || is_ascii(line)) {
+      if (ascii_text) {
+        lower_view = std::string_view(lower).substr(static_cast<std::size_t>(line.data() - text.data()), line.size());
+      } else {
+        lower_line.assign(line);
+        ascii_lower_in_place(lower_line.data(), lower_line.size());
+        lower_view = lower_line;
+      }
       for (const auto& term : ascii_terms)
-        if (const std::size_t p = lower_line.find(term); p != std::string::npos && (!at || p < *at)) at = p;
+        if (const std::size_t p = lower_view.find(term); p != std::string::npos && (!at || p < *at)) at = p;
       if (!at) continue;
     } else {
       at = first_match_position(line, terms);
       if (!at) continue;
       lower_line = unicode_lower(line);
+      lower_view = lower_line;
     }
     std::size_t count = 0;
-    for (const auto& term : terms) count += count_occurrences(lower_line, term);
+    for (const auto& term : terms) count += count_occurrences(lower_view, term);
     match.score += count == 0 ? 1 : count;
     const bool title = in_front_matter && is_title_line(line);
     title_match = title_match || title;
@@ -270,38 +374,45 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   const SearchQuery parsed = parse_search_query(trimmed);
   if (parsed.searches_nothing()) return ordered_json::array();
 
-  // The filters need only the names, so they are tested during the walk, before any note is read.
-  std::vector<NoteFile> notes;
-  walk_note_files(*root, [&](const NoteFile& note) {
-    const std::string rel = unicode_lower(note.rel_path);
-    const std::string name = unicode_lower(std::string_view(note.rel_path).substr(note.rel_path.rfind('/') + 1));
-    for (const auto& f : parsed.path_filters)
-      if (rel.find(f) == std::string::npos) return;
-    for (const auto& f : parsed.file_filters)
-      if (name.find(f) == std::string::npos) return;
-    notes.push_back(note);
+  // The folders are listed on several threads; a note is then opened by its path below the
+  // vault's folder, kept open, which is the walk's own view of it.
+  UniqueFd top(::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0) return ordered_json::array();
+  std::vector<WalkedFile> notes = collect_vault_tree(*root, *root);
+  // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
+  std::erase_if(notes, [](const WalkedFile& f) {
+    return file_kind_of(f.name()) != "markdown" || !f.stat || !S_ISREG(f.stat->st_mode);
   });
 
-  // Notes are read and matched in parallel; each result keeps its walk position.
+  const std::size_t threads = std::min<std::size_t>(
+      {std::max(1u, std::thread::hardware_concurrency()), 8, (notes.size() + 15) / 16});
+  const std::vector<std::size_t> cuts = byte_chunks(notes, threads);
+
+  // Chunks of about equal bytes are read and matched in parallel; each result keeps its walk position.
   std::vector<std::optional<NoteMatch>> matches(notes.size());
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failure_mutex;
   auto work = [&] {
+    std::string buffer;
+    std::string lossy;
     try {
-      for (std::size_t i; (i = next.fetch_add(1)) < notes.size();) {
-        auto text = read_note_head(notes[i].path, kNoteTextLimit);
-        if (!text) continue;
-        matches[i] = match_note_text(parsed, path_display(notes[i].path), notes[i].rel_path, *text);
-      }
+      for (std::size_t c; (c = next.fetch_add(1)) + 1 < cuts.size();)
+        for (std::size_t i = cuts[c]; i < cuts[c + 1]; ++i) {
+          const WalkedFile& note = notes[i];
+          // The filters need only the names, so they are tested before the note is read.
+          const std::string rel_path = utf8_lossy(note.rel);
+          if (!passes_filters(parsed, rel_path)) continue;
+          auto text = note_text(top.get(), note, buffer, lossy);
+          if (!text) continue;
+          matches[i] = match_note_text(parsed, path_display(note.path), rel_path, *text);
+        }
     } catch (...) {
       std::lock_guard lock(failure_mutex);
       if (!failure) failure = std::current_exception();
-      next = notes.size();
+      next = cuts.size();
     }
   };
-  const std::size_t threads = std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), 8, (notes.size() + 15) / 16});
   {
     std::vector<std::jthread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);

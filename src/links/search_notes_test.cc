@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <utility>
 
+#include "links/note_text.h"
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
+#include "shell/unicode_chars.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
+#include "vault/notes_scan.h"
 
 namespace wexa {
 namespace {
@@ -175,6 +183,95 @@ TEST(SearchNotesGate, OneCharacterAnswersNothingBeforeTheVaultIsLookedAt) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, ordered_json::array());
   EXPECT_FALSE(search_notes("/no/such/vault", "xy", 10));
+}
+
+// The search as it read notes before each was opened beside its walked folder: note by note by
+// its whole path, every result of a note kept at its walk position, then ranked. Kept as the
+// oracle the faster reader must agree with byte for byte.
+ordered_json search_by_paths(std::string_view vault, std::string_view query, std::uint64_t limit) {
+  const std::string_view trimmed = trim_white_space(query);
+  const SearchQuery parsed = parse_search_query(trimmed);
+  std::vector<NoteMatch> matches;
+  walk_note_files(fs::path(vault), [&](const NoteFile& note) {
+    const std::string rel = unicode_lower(note.rel_path);
+    const std::string name = unicode_lower(std::string_view(note.rel_path).substr(note.rel_path.rfind('/') + 1));
+    for (const auto& f : parsed.path_filters)
+      if (rel.find(f) == std::string::npos) return;
+    for (const auto& f : parsed.file_filters)
+      if (name.find(f) == std::string::npos) return;
+    auto text = read_note_head(note.path, 1048576);
+    if (!text) return;
+    if (auto m = match_note_text(parsed, path_display(note.path), note.rel_path, *text)) matches.push_back(*m);
+  });
+  std::stable_sort(matches.begin(), matches.end(), [](const NoteMatch& a, const NoteMatch& b) {
+    if (a.title_hit != b.title_hit) return a.title_hit;
+    return a.score > b.score;
+  });
+  ordered_json out = ordered_json::array();
+  for (const auto& m : matches)
+    for (const auto& hit : m.hits) {
+      if (out.size() >= limit) return out;
+      out.push_back(hit_json(hit));
+    }
+  return out;
+}
+
+void expect_same_answers(const fs::path& vault, const std::vector<std::string>& queries) {
+  set_open_project(vault, std::nullopt);
+  for (const auto& query : queries)
+    for (std::uint64_t limit : {std::uint64_t{7}, std::uint64_t{1000000}}) {
+      auto got = search_notes(vault.string(), query, limit);
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(got->dump(), search_by_paths(vault.string(), query, limit).dump()) << vault << " " << query;
+    }
+}
+
+TEST(SearchNotesReader, AnswersAsTheReaderByPathsOverTheFixtures) {
+  const std::vector<std::string> queries = {"the", "deprecated", "astro OR svelte", "title -draft", "import", "path:docs the",
+                                            "file:.mdx export", "ü", "über", "\"content collections\""};
+  for (const char* fixture : {"blog-site", "content-model", "dev-blog", "site-marked", "starlight-site"})
+    expect_same_answers(fs::path(WEXA_SOURCE_DIR) / "tests/fixtures" / fixture, queries);
+}
+
+TEST(SearchNotesReader, AnswersAsTheReaderByPathsOverGeneratedNotes) {
+  TempDir vault;
+  std::mt19937 random(26);
+  const std::vector<std::string> words = {"cat", "Cat", "CATS", "dog", "über", "ÜBER", "straße", "İstanbul", "ΣΟΦΟΣ",
+                                          "σοφος", "😀", "title:", "---", "...", "\xFF\xFE", "\xC3", "zebra", "K",
+                                          "\u212A", "e\u0301", "\t", "\r\n", "\n", "\n\n"};
+  const std::vector<std::string> ascii_words = {"cat", "Cat", "CATS", "dog", "title:", "---", "...", "zebra",
+                                                "K", "\t", "\r\n", "\n", "\n\n", "catdog", "a"};
+  auto text = [&](std::size_t count) {
+    // Half the notes are plain ASCII, which the search reads on a path of its own.
+    const auto& pool = random() % 2 ? words : ascii_words;
+    std::string out;
+    if (random() % 4 == 0) out += "\xEF\xBB\xBF";
+    if (random() % 3 == 0) out += "---\ntitle: " + pool[random() % pool.size()] + " story\n---\n";
+    for (std::size_t i = 0; i < count; ++i) out += pool[random() % pool.size()] + (random() % 5 ? " " : "\n");
+    return out;
+  };
+  const char* folders[] = {"", "a/", "a/b/", "c d/", "docs/", "node_modules/", "Dist/", "ünï/"};
+  const char* kinds[] = {".md", ".mdx", ".markdown", ".MD", ".txt"};
+  for (int i = 0; i < 400; ++i) {
+    const std::string rel = std::string(folders[random() % std::size(folders)]) + "n" + std::to_string(i) +
+                            kinds[random() % std::size(kinds)];
+    vault.write(rel, text(random() % 300));
+  }
+  vault.write("empty.md", "");
+  vault.write("bom-only.md", "\xEF\xBB\xBF");
+  // Past the read limit, and across it in the middle of a character.
+  vault.write("long.md", std::string(1048575, 'a') + "\xC3\xBC cat\n");
+  vault.write("exact.md", std::string(1048576, 'b'));
+  fs::create_symlink(vault / "a/n1.md", vault / "link-inside.md");
+  TempDir outside;
+  outside.write("out.md", "cat outside\n");
+  fs::create_symlink(outside / "out.md", vault / "link-outside.md");
+  fs::create_directory_symlink(vault / "a", vault / "docs/also-a");
+  fs::create_symlink(vault / "missing.md", vault / "dangling.md");
+  ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0600), 0);
+  expect_same_answers(vault.path(), {"cat", "über", "straße", "istanbul", "σοφος", "k cat", "zebra", "title", "cat -dog",
+                                     "cat OR zebra", "path:a cat", "file:.mdx dog", "\"cat dog\"", "aaa", "😀 dog",
+                                     "ü cat", "bb", "\"cat\ndog\"", "\"cat\r\"", "ca"});
 }
 
 }  // namespace

@@ -286,44 +286,62 @@ std::expected<void, IoError> rename_noted_noreplace(const std::filesystem::path&
   return rename_noted_noreplace_at(AT_FDCWD, from.c_str(), from, AT_FDCWD, to.c_str(), to);
 }
 
-std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view entry,
-                                                  const std::filesystem::path& shown, std::string_view bytes,
-                                                  const WriteOptions& options) {
+std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::string_view entry,
+                                                              const std::filesystem::path& shown,
+                                                              std::string_view bytes, const WriteOptions& options) {
   if (!is_entry_name(entry)) return std::unexpected(io_error_from(EINVAL));
-  const std::string name(entry);
-  if (holds_bytes(folder, name.c_str(), bytes)) return false;
+  PreparedWrite prepared{folder, std::string(entry), {}, shown, {}, options.record};
+  if (holds_bytes(folder, prepared.name.c_str(), bytes)) return prepared;
 
   // Links followed: the file a link names decides whether it is read-only, and lends the new
   // file its mode and owner. The mode-bit test holds for root too, whom access() never refuses.
   std::optional<KeptAttributes> keep;
   struct stat st;
-  if (::fstatat(folder, name.c_str(), &st, 0) == 0) {
+  if (::fstatat(folder, prepared.name.c_str(), &st, 0) == 0) {
     if ((st.st_mode & 0222) == 0) return std::unexpected(read_only_refusal());
-    if (::faccessat(folder, name.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    if (::faccessat(folder, prepared.name.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
       return std::unexpected(read_only_refusal());
     if (S_ISREG(st.st_mode)) keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
 
-  const std::string temp = temp_name_for(name);
-  const auto shown_temp = sibling_path(shown, temp);
-  if (options.record) note_own_write(shown_temp, FileState{FileState::Kind::Any});
-  if (auto filled = fill_temp(folder, temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
+  prepared.temp = temp_name_for(prepared.name);
+  prepared.shown_temp = sibling_path(shown, prepared.temp);
+  if (options.record) note_own_write(prepared.shown_temp, FileState{FileState::Kind::Any});
+  if (auto filled = fill_temp(folder, prepared.temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
     return std::unexpected(filled.error());
+  return prepared;
+}
 
+std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) {
+  if (prepared.temp.empty()) return {};
   // renameat() replaces a link at the name itself rather than writing through it.
-  if (options.record) {
-    note_own_write(shown, FileState{FileState::Kind::Any});
-  }
-  int rc = ::renameat(folder, temp.c_str(), folder, name.c_str());
+  if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
+  int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
   int saved = errno;
-  if (options.record) {
-    note_own_write(shown_temp, file_state(shown_temp));
-    note_own_write(shown, file_state(shown));
+  if (prepared.record) {
+    note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
+    note_own_write(prepared.shown, file_state(prepared.shown));
   }
   if (rc != 0) {
-    ::unlinkat(folder, temp.c_str(), 0);
+    ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
     return std::unexpected(io_error_from(saved));
   }
+  return {};
+}
+
+void discard_atomic_write(const PreparedWrite& prepared) {
+  if (prepared.temp.empty()) return;
+  ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
+  if (prepared.record) note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
+}
+
+std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view entry,
+                                                  const std::filesystem::path& shown, std::string_view bytes,
+                                                  const WriteOptions& options) {
+  auto prepared = prepare_atomic_write_at(folder, entry, shown, bytes, options);
+  if (!prepared) return std::unexpected(prepared.error());
+  if (!prepared->changes()) return false;
+  if (auto done = finish_atomic_write(*prepared); !done) return std::unexpected(done.error());
   // Makes the new name's entry durable; a folder that cannot be synced (some file systems
   // refuse) leaves the write done, so this never fails the write.
   ::fsync(folder);

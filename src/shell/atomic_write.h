@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/io_error.h"
@@ -36,6 +37,31 @@ std::expected<bool, IoError> write_file_atomic(const std::filesystem::path& path
 /// entry's path, for the own-write table. EINVAL for a name that is not one entry.
 std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view name, const std::filesystem::path& shown,
                                                   std::string_view bytes, const WriteOptions& options = {});
+
+/// write_file_atomic_at in steps, for a batch that fills and syncs its temp files on several
+/// threads and then puts them in place in order, syncing each folder once.
+struct PreparedWrite {
+  int folder;                    // the caller's open folder; it must stay open until finished
+  std::string name;
+  std::string temp;              // empty when the file already held the bytes: nothing to do
+  std::filesystem::path shown;
+  std::filesystem::path shown_temp;
+  bool record = true;
+  bool changes() const { return !temp.empty(); }
+};
+
+/// Everything of write_file_atomic_at before the rename: the read-only refusal, the check for
+/// unchanged bytes, and the temp file written with the kept mode and owner, synced and closed.
+std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::string_view name,
+                                                              const std::filesystem::path& shown,
+                                                              std::string_view bytes, const WriteOptions& options = {});
+
+/// Renames the prepared temp file over its entry (the temp removed when that fails). The
+/// folder is not synced: the caller syncs each folder once it has finished its batch there.
+std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared);
+
+/// Removes a prepared temp file that will not be put in place.
+void discard_atomic_write(const PreparedWrite& prepared);
 
 /// Makes a new file holding `bytes` (and missing parent folders); never replaces anything.
 /// EEXIST (code 17) comes back when the name is taken, for the caller to try its next name.

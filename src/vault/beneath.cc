@@ -6,9 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "vault/gate.h"
 
@@ -134,11 +136,111 @@ std::expected<std::string, std::string> read_beneath(const fs::path& canonical, 
   return out;
 }
 
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
+                                                      std::size_t limit, std::string& buffer) {
+  UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return std::unexpected(errno);
+  // One byte past the size shows a file that grew since the walk.
+  const std::size_t want = std::min(limit, size + 1);
+  if (buffer.size() < want) buffer.resize(want);
+  std::size_t got = 0;
+  while (got < limit) {
+    if (got == buffer.size()) buffer.resize(std::min(limit, std::max<std::size_t>(buffer.size() * 2, 65536)));
+    const std::size_t asked = std::min(buffer.size(), limit) - got;
+    const ssize_t n = ::read(fd.get(), buffer.data() + got, asked);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    // A short read of a regular file past its known size is its end; before that, a file that
+    // shrank (or a file system that answers in parts) is asked again.
+    if (static_cast<std::size_t>(n) < asked && got >= size) break;
+  }
+  return std::string_view(buffer.data(), got);
+}
+
 std::expected<bool, IoError> write_beneath(const fs::path& canonical, std::string_view bytes,
                                            const WriteOptions& options, bool make_missing) {
   auto folder = open_parent_beneath(canonical, make_missing);
   if (!folder) return std::unexpected(folder.error());
   return write_file_atomic_at(folder->get(), canonical.filename().native(), canonical, bytes, options);
+}
+
+BatchOutcome write_batch_beneath(const std::vector<BatchFile>& files, const WriteOptions& options) {
+  constexpr std::size_t kRun = 48;
+  BatchOutcome outcome;
+  for (std::size_t start = 0; start < files.size();) {
+    // A run ends before a file it already holds (two notes can be one file through a link): the
+    // second write must see the first one's bytes, as one after another it would.
+    std::vector<std::size_t> folder_of;  // per file of the run, its index in `folders`
+    std::vector<UniqueFd> folders;
+    std::vector<fs::path> folder_paths;
+    std::vector<const fs::path*> seen;
+    std::optional<IoError> open_failure;
+    std::size_t end = start;
+    for (; end < files.size() && end - start < kRun; ++end) {
+      const fs::path& path = files[end].canonical;
+      if (std::any_of(seen.begin(), seen.end(), [&](const fs::path* p) { return *p == path; })) break;
+      const fs::path parent = path.parent_path();
+      auto known = std::find(folder_paths.begin(), folder_paths.end(), parent);
+      if (known == folder_paths.end()) {
+        auto opened = open_parent_beneath(path);
+        if (!opened) {
+          open_failure = opened.error();
+          break;
+        }
+        folders.push_back(std::move(*opened));
+        folder_paths.push_back(parent);
+        known = folder_paths.end() - 1;
+      }
+      folder_of.push_back(static_cast<std::size_t>(known - folder_paths.begin()));
+      seen.push_back(&path);
+    }
+    // Fill and sync every temp file of the run at once: the syncs wait on the disk, not the CPU.
+    std::vector<std::optional<std::expected<PreparedWrite, IoError>>> prepared(end - start);
+    for_each_index(
+        end - start,
+        [&](std::size_t i) {
+          const BatchFile& file = files[start + i];
+          prepared[i] = prepare_atomic_write_at(folders[folder_of[i]].get(), file.canonical.filename().native(),
+                                                file.canonical, file.bytes, options);
+        },
+        /*per_thread=*/4);
+    std::vector<bool> renamed_in(folders.size(), false);
+    std::optional<IoError> failure;
+    std::size_t i = 0;
+    for (; i < prepared.size(); ++i) {
+      auto& step = *prepared[i];
+      if (!step) {
+        failure = step.error();
+        break;
+      }
+      if (!step->changes()) {
+        outcome.written.push_back(false);
+        continue;
+      }
+      if (auto done = finish_atomic_write(*step); !done) {
+        failure = done.error();
+        break;
+      }
+      outcome.written.push_back(true);
+      renamed_in[folder_of[i]] = true;
+    }
+    if (failure) {
+      for (std::size_t j = i + 1; j < prepared.size(); ++j)
+        if (*prepared[j]) discard_atomic_write(**prepared[j]);
+    }
+    // Makes the new names durable; a folder that cannot be synced (some file systems refuse)
+    // leaves the writes done, as for a single write.
+    for (std::size_t f = 0; f < folders.size(); ++f)
+      if (renamed_in[f]) ::fsync(folders[f].get());
+    if (failure || open_failure) {
+      outcome.error = failure ? failure : open_failure;
+      return outcome;
+    }
+    start = end;
+  }
+  return outcome;
 }
 
 std::expected<void, IoError> create_beneath(const fs::path& canonical, std::string_view bytes,

@@ -7,8 +7,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
@@ -58,10 +60,38 @@ bool leads_out(const IoError& error);
 /// as read_file_whole words them, "path escapes vault" for a path that now leads out.
 std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);
 
+/// The bytes of `name` (a name or a path below the open folder `folder_fd`), a regular file of
+/// `size` bytes that a walk of the open project met there, at most `limit` of them, read into `buffer` (kept by the caller
+/// between calls, so a thread reading many notes allocates once); the answer views `buffer`.
+/// The first read asks for all of it, so a file that kept its size takes a single read. A pipe
+/// put in its place is not waited on. The errno of a failed open or read.
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
+                                                      std::size_t limit, std::string& buffer);
+
 /// write_file_atomic for `canonical`, in its folder opened beneath. Without `make_missing` no
 /// folder is made (a vanished folder answers ENOENT); with it, as open_parent_beneath.
 std::expected<bool, IoError> write_beneath(const std::filesystem::path& canonical, std::string_view bytes,
                                            const WriteOptions& options = {}, bool make_missing = false);
+
+/// One file of a batch of rewrites: its real path in the open project and its new bytes.
+struct BatchFile {
+  std::filesystem::path canonical;
+  std::string bytes;
+};
+
+/// What a batch of writes did: `written[i]` for each file before the one that failed (true
+/// when it was written, false when it already held its bytes), and that failure, if any.
+struct BatchOutcome {
+  std::vector<bool> written;
+  std::optional<IoError> error;
+};
+
+/// write_beneath (no folder made) of each file in order, with the answers writing them one
+/// after another would give, stopping at the first that fails. In runs of a few dozen files,
+/// the temp files are written and synced on several threads, then renamed in order; at a
+/// failure the temp files not yet renamed are removed, so nothing after it changes and
+/// nothing is half-written. Each folder is synced once per run, after its renames.
+BatchOutcome write_batch_beneath(const std::vector<BatchFile>& files, const WriteOptions& options = {});
 
 /// create_file_atomic for `canonical`, in its folder opened beneath; missing folders are made
 /// on the way, each beneath the last.

@@ -8,13 +8,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
-#include <yaml-cpp/yaml.h>
+#include <libfyaml.h>
 
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 
 namespace wexa {
 namespace {
@@ -146,71 +151,166 @@ std::optional<json> typed_by_tag(std::string_view tag, std::string_view s) {
   return std::nullopt;
 }
 
-class Converter {
- public:
-  explicit Converter(std::size_t budget) : budget_(budget) {}
+std::string_view token_text(fy_token* token) {
+  if (token == nullptr) return {};
+  std::size_t length = 0;
+  const char* text = fy_token_get_text(token, &length);
+  return text == nullptr ? std::string_view() : std::string_view(text, length);
+}
 
-  std::optional<json> convert(const YAML::Node& node, int depth = 1) {
-    // Aliases share one node in the parsed tree; expanding them unchecked turns a few lines
-    // ("billion laughs") into more values than memory holds. The budget counts values and the
-    // bytes of scalars.
-    if (budget_ == 0) return std::nullopt;
-    --budget_;
-    // Every later use of a value recurses once per level; deeper than the one limit is unreadable.
-    if ((node.IsSequence() || node.IsMap()) && depth > kMaxNesting) return std::nullopt;
-    switch (node.Type()) {
-      case YAML::NodeType::Undefined:
-      case YAML::NodeType::Null:
-        return json(nullptr);
-      case YAML::NodeType::Scalar:
-        // Each alias of a scalar copies its text, so the bytes count against the budget too.
-        if (node.Scalar().size() > budget_) return std::nullopt;
-        budget_ -= node.Scalar().size();
-        return scalar(node);
-      case YAML::NodeType::Sequence: {
-        json out = json::array();
-        for (const auto& item : node) {
-          auto v = convert(item, depth + 1);
-          if (!v) return std::nullopt;
-          out.push_back(std::move(*v));
-        }
-        return out;
-      }
-      case YAML::NodeType::Map: {
-        json out = json::object();
-        for (const auto& pair : node) {
-          std::string key;
-          if (pair.first.IsNull()) key = "null";
-          else if (pair.first.IsScalar()) key = utf8_lossy(pair.first.Scalar());
-          else return std::nullopt;
-          if (key.size() > budget_) return std::nullopt;
-          budget_ -= key.size();
-          auto v = convert(pair.second, depth + 1);
-          if (!v) return std::nullopt;
-          out[key] = std::move(*v);
-        }
-        return out;
-      }
+// The first document of a YAML stream as JSON, built from the parser's events with a stack of
+// its own, so no depth of nesting reaches the call stack. Aliases copy what their anchor
+// converted to; one budget counts the values and the bytes of scalars and keys, aliases'
+// expansions included, since a few lines of them ("billion laughs") can stand for more values
+// than memory holds.
+class EventConverter {
+ public:
+  explicit EventConverter(std::size_t budget) : budget_(budget) {}
+
+  // Takes the next event; false when the document cannot be read.
+  bool take(fy_event* event) {
+    switch (event->type) {
+      case FYET_SCALAR:
+        return scalar(event->scalar.anchor, event->scalar.tag, event->scalar.value);
+      case FYET_ALIAS:
+        return alias(token_text(event->alias.anchor));
+      case FYET_SEQUENCE_START:
+        return open(false, event->sequence_start.anchor);
+      case FYET_MAPPING_START:
+        return open(true, event->mapping_start.anchor);
+      case FYET_SEQUENCE_END:
+      case FYET_MAPPING_END:
+        return close();
+      default:
+        return true;
     }
-    return std::nullopt;
   }
 
+  bool done() const { return result_.has_value(); }
+  json take_result() { return std::move(*result_); }
+
  private:
-  static std::optional<json> scalar(const YAML::Node& node) {
-    const std::string& tag = node.Tag();
-    // An escape such as "\ud800" decodes to bytes that are not UTF-8; the answer must stay encodable.
-    const std::string text = utf8_lossy(node.Scalar());
-    constexpr std::string_view kCore = "tag:yaml.org,2002:";
-    // "!" marks a quoted or block scalar: always a string, whatever it spells.
-    if (tag == "!" || tag == "tag:yaml.org,2002:str") return json(text);
-    if (tag.starts_with(kCore)) {
-      std::string_view name = std::string_view(tag).substr(kCore.size());
-      if (name == "null" || name == "bool" || name == "int" || name == "float") return typed_by_tag(name, text);
+  struct Anchored {
+    json value;
+    std::size_t cost = 0;             // what one more use of it adds to the budget
+    int height = 0;                   // levels of collections in it
+    std::optional<std::string> key;   // what it reads as in a key's place (scalars only)
+  };
+  struct Open {
+    bool mapping;
+    json value;
+    std::size_t used_before;  // the budget used before it opened
+    int height = 1;
+    std::string anchor;
+    std::optional<std::string> key;  // a mapping's key waiting for its value
+  };
+
+  bool spend(std::size_t n) {
+    if (n > budget_ - used_) return false;
+    used_ += n;
+    return true;
+  }
+  bool at_key() const { return !stack_.empty() && stack_.back().mapping && !stack_.back().key; }
+  int depth() const { return static_cast<int>(stack_.size()) + 1; }  // of a collection opened now
+
+  // Places a finished value where it belongs: a mapping's value, a list's item, or the document.
+  void place(json value, int height) {
+    if (stack_.empty()) {
+      result_ = std::move(value);
+      return;
     }
-    return type_plain_scalar(text);
+    Open& parent = stack_.back();
+    parent.height = std::max(parent.height, height + 1);
+    if (parent.mapping) {
+      parent.value[*parent.key] = std::move(value);
+      parent.key.reset();
+    } else {
+      parent.value.push_back(std::move(value));
+    }
+  }
+
+  bool set_key(std::string key) {
+    if (!spend(key.size())) return false;
+    stack_.back().key = std::move(key);
+    return true;
+  }
+
+  bool scalar(fy_token* anchor, fy_token* tag_token, fy_token* value) {
+    const std::string_view text = token_text(value);
+    const std::string_view tag = token_text(tag_token);
+    const bool plain = fy_token_scalar_style(value) == FYSS_PLAIN;
+    // An untagged plain null is a null value, with no text to count.
+    const bool null = tag_token == nullptr && plain && is_null_text(text);
+    std::string as_key = null ? std::string("null") : utf8_lossy(text);
+    const std::size_t cost = 1 + (null ? 0 : text.size());
+    if (at_key()) {
+      if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {typed(tag, plain, null, text), cost, 0, as_key};
+      return set_key(std::move(as_key));
+    }
+    if (!spend(cost)) return false;
+    json v = typed(tag, plain, null, text);
+    if (v.is_discarded()) return false;
+    if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {v, cost, 0, std::move(as_key)};
+    place(std::move(v), 0);
+    return true;
+  }
+
+  bool alias(std::string_view name) {
+    auto it = anchors_.find(std::string(name));
+    if (it == anchors_.end()) return false;  // an unknown anchor, or one still open
+    const Anchored& a = it->second;
+    if (at_key()) {
+      if (!a.key) return false;  // a key must be a scalar
+      return set_key(*a.key);
+    }
+    if (a.height > 0 && depth() - 1 + a.height > kMaxNesting) return false;
+    if (a.value.is_discarded() || !spend(a.cost)) return false;
+    place(a.value, a.height);
+    return true;
+  }
+
+  bool open(bool mapping, fy_token* anchor) {
+    // A key must be a scalar; every later use of a value recurses once per level, so deeper
+    // than the one limit is unreadable.
+    if (at_key() || depth() > kMaxNesting) return false;
+    const std::size_t before = used_;
+    if (!spend(1)) return false;
+    stack_.push_back({mapping, mapping ? json::object() : json::array(), before, 1,
+                      anchor ? std::string(token_text(anchor)) : std::string(), std::nullopt});
+    return true;
+  }
+
+  bool close() {
+    if (stack_.empty()) return false;
+    Open done = std::move(stack_.back());
+    stack_.pop_back();
+    if (!done.anchor.empty()) anchors_[done.anchor] = {done.value, used_ - done.used_before, done.height, std::nullopt};
+    place(std::move(done.value), done.height);
+    return true;
+  }
+
+  // A scalar's value: discarded when its tag asks for a form its text does not have.
+  static json typed(std::string_view tag, bool plain, bool null, std::string_view bytes) {
+    if (null) return json(nullptr);
+    // An escape such as "\ud800" decodes to bytes that are not UTF-8; the answer must stay encodable.
+    const std::string text = utf8_lossy(bytes);
+    constexpr std::string_view kCore = "tag:yaml.org,2002:";
+    // A quoted or block scalar without a tag, or one tagged "!", is always a string, whatever it spells.
+    if ((tag.empty() && !plain) || tag == "!" || tag == "tag:yaml.org,2002:str") return json(text);
+    std::optional<json> v;
+    if (tag.starts_with(kCore) && (tag.substr(kCore.size()) == "null" || tag.substr(kCore.size()) == "bool" ||
+                                   tag.substr(kCore.size()) == "int" || tag.substr(kCore.size()) == "float"))
+      v = typed_by_tag(tag.substr(kCore.size()), text);
+    else
+      v = type_plain_scalar(text);
+    return v ? std::move(*v) : json(json::value_t::discarded);
   }
 
   std::size_t budget_;
+  std::size_t used_ = 0;
+  std::vector<Open> stack_;
+  std::unordered_map<std::string, Anchored> anchors_;
+  std::optional<json> result_;
 };
 
 }  // namespace
@@ -238,6 +338,36 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
   return std::nullopt;
 }
 
+namespace {
+
+// The front matter of a note whose first bytes `head(limit)` reads (none on a read error): the
+// first 8,192 bytes, and on to 1 MiB only when they open a block they do not close.
+json front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
+  auto bytes = head(kHeadBytes);
+  if (!bytes) return json::object();
+  std::string lossy;
+  auto text_of = [&](std::string_view b) {
+    if (is_valid_utf8(b)) return b;
+    lossy = utf8_lossy(b);
+    return std::string_view(lossy);
+  };
+  auto block = extract_front_matter_block(text_of(*bytes));
+  std::string_view start = *bytes;
+  if (start.starts_with(kBom)) start.remove_prefix(kBom.size());
+  // Only a head that opens a block and is cut off before it closes is worth reading on.
+  if (!block && start.size() > 2 && start.starts_with("---") && bytes->size() == kHeadBytes) {
+    bytes = head(kLongestRead);
+    if (!bytes) return json::object();
+    block = extract_front_matter_block(text_of(*bytes));
+  }
+  std::optional<json> value;
+  if (block) value = parse_yaml(*block);
+  if (value && value->is_object()) return std::move(*value);
+  return json::object();
+}
+
+}  // namespace
+
 json read_front_matter(const std::filesystem::path& path) {
   // Non-blocking, and regular files only: a pipe or device named like a note must not hang
   // the scan.
@@ -245,36 +375,54 @@ json read_front_matter(const std::filesystem::path& path) {
   if (fd < 0) return json::object();
   struct stat st;
   std::string bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_up_to(fd, bytes, kHeadBytes);
-  std::optional<json> value;
-  if (ok) {
-    std::string text = utf8_lossy(bytes);
-    auto block = extract_front_matter_block(text);
-    std::string_view head = bytes;
-    if (head.starts_with(kBom)) head.remove_prefix(kBom.size());
-    // Only a head that opens a block and is cut off before it closes is worth reading on.
-    if (!block && head.size() > 2 && head.starts_with("---") && bytes.size() == kHeadBytes) {
-      ok = read_up_to(fd, bytes, kLongestRead);
-      if (ok) {
-        text = utf8_lossy(bytes);
-        block = extract_front_matter_block(text);
-      }
-    }
-    if (ok && block) value = parse_yaml(*block);
-  }
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  json out = !regular ? json::object() : front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+    if (!read_up_to(fd, bytes, limit)) return std::nullopt;
+    return std::string_view(bytes);
+  });
   ::close(fd);
-  if (value && value->is_object()) return std::move(*value);
-  return json::object();
+  return out;
+}
+
+json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+  return front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+    auto bytes = read_walked_file(folder_fd, name, size, limit, buffer);
+    if (!bytes) return std::nullopt;
+    return *bytes;
+  });
 }
 
 std::optional<json> parse_yaml(std::string_view text) {
-  try {
-    YAML::Node root = YAML::Load(std::string(text));
-    return Converter(4 * text.size() + 1024).convert(root);
-  } catch (const YAML::Exception&) {
-    return std::nullopt;
+  // Messages stay with the parser, never printed. The library's own depth limit is lower than
+  // the one every reader here shares, which the conversion checks as the events come.
+  fy_diag_cfg quiet;
+  fy_diag_cfg_default(&quiet);
+  quiet.fp = nullptr;
+  quiet.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+  std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag(fy_diag_create(&quiet), fy_diag_unref);
+  if (diag == nullptr) return std::nullopt;
+  fy_parse_cfg config{};
+  config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_ACCELERATORS | FYPCF_DISABLE_MMAP_OPT |
+                                                 FYPCF_DISABLE_DEPTH_LIMIT | FYPCF_DEFAULT_VERSION_1_2);
+  config.diag = diag.get();
+  std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&config), fy_parser_destroy);
+  if (parser == nullptr || fy_parser_set_string(parser.get(), text.data(), text.size()) != 0) return std::nullopt;
+  EventConverter converter(4 * text.size() + 1024);
+  // Only the first document is read; a stream without one (empty, or only comments) is null.
+  while (!converter.done()) {
+    fy_event* event = fy_parser_parse(parser.get());
+    if (event == nullptr) break;
+    const bool end = event->type == FYET_STREAM_END;
+    const bool ok = converter.take(event);
+    fy_parser_event_free(parser.get(), event);
+    if (!ok) return std::nullopt;
+    if (end) break;
   }
+  if (fy_parser_get_stream_error(parser.get())) return std::nullopt;
+  return converter.done() ? converter.take_result() : json(nullptr);
 }
+
+std::optional<json> type_tagged_scalar(std::string_view tag, std::string_view text) { return typed_by_tag(tag, text); }
 
 std::optional<json> type_plain_scalar(std::string_view s) {
   if (is_null_text(s)) return json(nullptr);

@@ -3,6 +3,7 @@
 // reader with core-schema typing that the scan, tag listing and link rewriting share.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/result.h"
@@ -26,11 +27,19 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 /// or is not a mapping all give an empty object.
 json read_front_matter(const std::filesystem::path& path);
 
+/// read_front_matter of a regular file of `size` bytes that a walk of the open project met
+/// below its open folder `folder_fd`, read as read_walked_file does, into `buffer`.
+json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer);
+
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).
 /// None for a parse error, an integer or tagged number that does not fit, a key that is not a scalar,
 /// nesting deeper than kMaxNesting, or an alias expansion far larger than the text.
 std::optional<json> parse_yaml(std::string_view text);
+
+/// A scalar with an explicit core tag ("null", "bool", "int" or "float", the part after
+/// "tag:yaml.org,2002:"); none when its text does not have that tag's form.
+std::optional<json> type_tagged_scalar(std::string_view tag, std::string_view text);
 
 /// A plain scalar under the YAML 1.2 core schema: null (null, Null, NULL, ~, empty), booleans
 /// (true, True, TRUE, false ...), decimal, 0o and 0x integers, floats; anything else is the

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 
+#include <yaml-cpp/yaml.h>
+
 #include "shell/json_limits.h"
+#include "shell/text_helpers.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
@@ -172,6 +177,160 @@ TEST(FrontMatterRead, YamlThroughTheScanComesOutTypedOrEmpty) {
       if (n["relPath"] == c.name) found = &n;
     ASSERT_NE(found, nullptr) << c.name;
     EXPECT_EQ((*found)["frontmatter"].dump(), c.want) << c.name;
+  }
+}
+
+// The reader as it was built on yaml-cpp, kept as the oracle the libfyaml reader must agree
+// with byte for byte.
+class YamlCppConverter {
+ public:
+  explicit YamlCppConverter(std::size_t budget) : budget_(budget) {}
+
+  std::optional<json> convert(const YAML::Node& node, int depth = 1) {
+    if (budget_ == 0) return std::nullopt;
+    --budget_;
+    if ((node.IsSequence() || node.IsMap()) && depth > kMaxNesting) return std::nullopt;
+    switch (node.Type()) {
+      case YAML::NodeType::Undefined:
+      case YAML::NodeType::Null:
+        return json(nullptr);
+      case YAML::NodeType::Scalar:
+        if (node.Scalar().size() > budget_) return std::nullopt;
+        budget_ -= node.Scalar().size();
+        return scalar(node);
+      case YAML::NodeType::Sequence: {
+        json out = json::array();
+        for (const auto& item : node) {
+          auto v = convert(item, depth + 1);
+          if (!v) return std::nullopt;
+          out.push_back(std::move(*v));
+        }
+        return out;
+      }
+      case YAML::NodeType::Map: {
+        json out = json::object();
+        for (const auto& pair : node) {
+          std::string key;
+          if (pair.first.IsNull()) key = "null";
+          else if (pair.first.IsScalar()) key = utf8_lossy(pair.first.Scalar());
+          else return std::nullopt;
+          if (key.size() > budget_) return std::nullopt;
+          budget_ -= key.size();
+          auto v = convert(pair.second, depth + 1);
+          if (!v) return std::nullopt;
+          out[key] = std::move(*v);
+        }
+        return out;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::optional<json> scalar(const YAML::Node& node) {
+    const std::string& tag = node.Tag();
+    const std::string text = utf8_lossy(node.Scalar());
+    constexpr std::string_view kCore = "tag:yaml.org,2002:";
+    if (tag == "!" || tag == "tag:yaml.org,2002:str") return json(text);
+    if (tag.starts_with(kCore)) {
+      std::string_view name = std::string_view(tag).substr(kCore.size());
+      if (name == "null" || name == "bool" || name == "int" || name == "float") return type_tagged_scalar(name, text);
+    }
+    return type_plain_scalar(text);
+  }
+
+  std::size_t budget_;
+};
+
+std::optional<json> parse_yaml_with_yaml_cpp(std::string_view text) {
+  try {
+    YAML::Node root = YAML::Load(std::string(text));
+    return YamlCppConverter(4 * text.size() + 1024).convert(root);
+  } catch (const YAML::Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string dump(const std::optional<json>& v) { return v ? v->dump() : "(unreadable)"; }
+
+TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
+  std::size_t blocks = 0;
+  const auto fixtures = std::filesystem::path(WEXA_SOURCE_DIR) / "tests/fixtures";
+  for (auto it = std::filesystem::recursive_directory_iterator(fixtures); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const auto ext = it->path().extension();
+    if (!it->is_regular_file() || (ext != ".md" && ext != ".mdx" && ext != ".markdown")) continue;
+    const std::string text = utf8_lossy(wexa::testing::read_file(it->path()));
+    auto block = extract_front_matter_block(text);
+    if (!block) continue;
+    ++blocks;
+    EXPECT_EQ(dump(parse_yaml(*block)), dump(parse_yaml_with_yaml_cpp(*block))) << it->path();
+  }
+  EXPECT_GT(blocks, 5u);
+}
+
+TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
+  const std::vector<std::string> values = {
+      // nulls, booleans and words YAML 1.1 would have typed
+      "", "~", "null", "Null", "NULL", "nULL", "true", "True", "TRUE", "false", "tRue", "yes", "No", "on", "OFF", "y",
+      // integers in every base, signs, the 64-bit edges and past them
+      "0", "012", "-0", "+7", "0o17", "0o8", "0x1F", "0xff", "0X1F", "1_000", "9223372036854775807",
+      "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616", "0x", "0o",
+      // floats, the ones JSON cannot hold, dates and versions
+      "1.5", ".5", "5.", "-.5e-3", "1e3", "1E+3", "1e400", "-1e400", "1e-400", ".inf", "-.Inf", "+.INF", ".nan", ".NaN",
+      "1.2.3", "2024-01-02", "2024-01-02T10:00:00Z", "12:30", "1,000", "0b101",
+      // quoted, escaped and block forms
+      "\"2024\"", "'1e3'", "\"\"", "''", "'it''s'", "\"a\\tb\"", "\"\\u00e9\"", "\"\\ud800\"", "\"\\x41\"",
+      "\"true\"", "'~'", "|\n  line one\n  line two\n", "|-\n  kept\n", "|+\n  kept\n\n", ">\n  folded\n  text\n",
+      ">-\n  folded\n", "|2\n   indented\n",
+      // tags: core, non-specific, custom, on the wrong form
+      "!!str 5", "!!str", "!!str ~", "!!int 7", "!!int \"7\"", "!!int x", "!!float 5", "!!float .inf", "!!bool true",
+      "!!bool yes", "!!null ~", "!!null x", "! 12", "!foo 12", "!foo \"12\"", "!<tag:yaml.org,2002:int> 3",
+      // collections, flow and block, anchors and aliases
+      "[1, \"b\", ~, [x, {k: v}]]", "[]", "{}", "{a: 1, b: [2, 3]}", "[a: 1]", "\n  - one\n  - two\n",
+      "\n  inner: 1\n  other: [x]\n", "&anchor 5", "*anchor", "&list [1, 2]", "*list",
+      // plain text with the marks plain scalars may hold, lines folded, comments, unicode
+      "just some words", "a: b", "x # a comment", "http://example.com/a?b=c#d", "multi\n  line\n  plain",
+      "Ümlaut ✓ 😀", "\"😀\"", "-", "- item", "@at", "`tick`", "%percent", "[unclosed", "{unclosed", "a\tb", "\t",
+      "key: with: colons"};
+  const std::vector<std::string> keys = {"title", "draft", "1", "~", "null", "\"quoted key\"", "'single'", "Ümlaut",
+                                         "? complex", "&k anchored", "*k", "tags", "[a, b]", "a b c", "title"};
+  std::mt19937 random(26);
+  auto one_of = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+  for (const auto& v : values) {
+    const std::string text = "key: " + v + "\n";
+    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+    if (v == "-" || v.starts_with("http")) continue;  // in a flow list: among the mended readings below
+    const std::string in_list = "list: [" + v + "]\n";
+    EXPECT_EQ(dump(parse_yaml(in_list)), dump(parse_yaml_with_yaml_cpp(in_list))) << in_list;
+  }
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (unsigned lines = 1 + random() % 8; lines > 0; --lines) {
+      if (random() % 10 == 0) text += "# a comment line\n";
+      text += one_of(keys) + ": " + one_of(values) + "\n";
+      if (random() % 8 == 0) text += "  - " + one_of(values) + "\n";
+    }
+    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+  }
+}
+
+// Where the two readers part: yaml-cpp read an unclosed quote to the end of the block as one
+// string (swallowing every later key) and a lone "-" in a flow list, and refused a ':' inside
+// a flow list's plain scalar, which YAML 1.2 allows.
+TEST(YamlReaderOracle, MendsWhatYamlCppMisread) {
+  const struct {
+    const char* text;
+    const char* yaml_cpp;
+    const char* now;
+  } cases[] = {
+      {"a: \"open\nb: 1\n", R"({"a":"open b: 1 "})", "(unreadable)"},
+      {"a: 'open\nb: 1\n", R"({"a":"open b: 1 "})", "(unreadable)"},
+      {"a: [-]\n", R"({"a":["-"]})", "(unreadable)"},
+      {"a: [http://x.org/a?b#c]\n", "(unreadable)", R"({"a":["http://x.org/a?b#c"]})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dump(parse_yaml_with_yaml_cpp(c.text)), c.yaml_cpp) << c.text;
+    EXPECT_EQ(dump(parse_yaml(c.text)), c.now) << c.text;
   }
 }
 

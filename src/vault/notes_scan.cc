@@ -10,10 +10,12 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"
+#include "vault/beneath.h"
 #include "vault/listing.h"
 #include "vault/note_io.h"
 #include "vault/tree_walk.h"
@@ -28,36 +30,6 @@ std::int64_t mtime_ms(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
 }
 
-// Runs step(0) .. step(n - 1) on up to eight threads; the first exception is thrown here once
-// every thread has ended.
-void for_each_index(std::size_t n, const std::function<void(std::size_t)>& step) {
-  constexpr std::size_t kPerThread = 64;
-  const std::size_t threads =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (n + kPerThread - 1) / kPerThread});
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) step(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  auto work = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < n;) step(i);
-    } catch (...) {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = n;
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
-}
-
 }  // namespace
 
 void walk_note_files(const std::filesystem::path& vault, const std::function<void(const NoteFile&)>& visit) {
@@ -66,28 +38,44 @@ void walk_note_files(const std::filesystem::path& vault, const std::function<voi
     NoteFile note;
     note.path = f.folder / f.name;
     note.rel_path = utf8_lossy(f.rel_prefix + std::string(f.name));
+    // The walk's own stat is the entry's unless the entry is a link.
     struct stat st;
-    if (::fstatat(f.folder_fd, std::string(f.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    if (f.stat != nullptr && !f.link) note.modified_ms = mtime_ms(*f.stat);
+    else if (::fstatat(f.folder_fd, std::string(f.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
     visit(note);
   });
 }
 
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
-  std::vector<NoteFile> files;
-  walk_note_files(vault, [&](const NoteFile& file) { files.push_back(file); });
+  // The folders are listed on several threads; each note is then opened by its path below the
+  // vault's open folder.
+  UniqueFd top(::open(vault.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0) return {};
+  std::vector<WalkedFile> files = collect_vault_tree(vault, vault);
+  std::erase_if(files, [](const WalkedFile& f) { return file_kind_of(f.name()) != "markdown"; });
   std::vector<NoteSummary> notes(files.size());
   // Parsing the YAML costs many times the read of the head; spread over a few threads the
   // scan of a large vault stays close to the time of the reads alone.
   for_each_index(files.size(), [&](std::size_t i) {
+    // Each thread reads its notes into a buffer of its own.
+    thread_local std::string buffer;
     const auto& file = files[i];
     auto& note = notes[i];
     note.path = path_display(file.path);
-    note.rel_path = file.rel_path;
-    auto slash = file.rel_path.find('/');
-    note.folder = slash == std::string::npos ? "" : file.rel_path.substr(0, slash);
+    note.rel_path = utf8_lossy(file.rel);
+    auto slash = note.rel_path.find('/');
+    note.folder = slash == std::string::npos ? "" : note.rel_path.substr(0, slash);
     note.name = utf8_lossy(file.path.stem().native());
-    note.modified_ms = file.modified_ms;
-    note.frontmatter = read_front_matter(file.path);
+    // The walk's own stat is the entry's unless the entry is a link.
+    struct stat st;
+    if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);
+    else if (::fstatat(top.get(), file.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    // A pipe or device named like a note is never read, nor an entry the walk could not stat.
+    if (file.stat && S_ISREG(file.stat->st_mode))
+      note.frontmatter = read_walked_front_matter(top.get(), file.rel.c_str(),
+                                                  static_cast<std::size_t>(file.stat->st_size), buffer);
+    else
+      note.frontmatter = json::object();
   });
   return notes;
 }
@@ -106,8 +94,11 @@ ordered_json summary_json(const NoteSummary& note) {
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
+  const auto notes = walk_notes(*root);
+  std::vector<ordered_json> entries(notes.size());
+  for_each_index(notes.size(), [&](std::size_t i) { entries[i] = summary_json(notes[i]); });
   ordered_json out = ordered_json::array();
-  for (const auto& note : walk_notes(*root)) out.push_back(summary_json(note));
+  out.get_ref<ordered_json::array_t&>() = std::move(entries);
   return out;
 }
 

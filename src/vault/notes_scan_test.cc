@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 
+#include "shell/path_keys.h"
+#include "shell/text_helpers.h"
 #include "tests/support/temp_dir.h"
+#include "vault/front_matter_reader.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -134,6 +138,63 @@ TEST(ReadNotes, EqualKeysKeepWalkOrder) {
   ASSERT_EQ(texts->size(), 2u);
   EXPECT_EQ((*texts)[0]["relPath"], walked[0]);
   EXPECT_EQ((*texts)[1]["relPath"], walked[1]);
+}
+
+// The scan as it was before its folders were listed on several threads and its notes read
+// beside the vault's open folder: the one-thread walk, each note opened by its whole path.
+// Kept as the oracle the scan must agree with byte for byte.
+ordered_json scan_by_paths(const fs::path& vault) {
+  ordered_json out = ordered_json::array();
+  walk_note_files(vault, [&](const NoteFile& file) {
+    NoteSummary note;
+    note.path = path_display(file.path);
+    note.rel_path = file.rel_path;
+    auto slash = file.rel_path.find('/');
+    note.folder = slash == std::string::npos ? "" : file.rel_path.substr(0, slash);
+    note.name = utf8_lossy(file.path.stem().native());
+    note.modified_ms = file.modified_ms;
+    note.frontmatter = read_front_matter(file.path);
+    out.push_back(summary_json(note));
+  });
+  return out;
+}
+
+void expect_scan_as_by_paths(const fs::path& vault) {
+  set_open_project(vault, std::nullopt);
+  auto got = scan_notes(vault.string());
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->dump(), scan_by_paths(vault).dump()) << vault;
+}
+
+TEST(NoteScanReader, AnswersAsTheReaderByPathsOverTheFixtures) {
+  for (const char* fixture : {"blog-site", "content-model", "dev-blog", "site-marked", "starlight-site"})
+    expect_scan_as_by_paths(fs::path(WEXA_SOURCE_DIR) / "tests/fixtures" / fixture);
+}
+
+TEST(NoteScanReader, AnswersAsTheReaderByPathsOverGeneratedNotes) {
+  TempDir vault;
+  std::mt19937 random(26);
+  const char* blocks[] = {"title: A\ntags: [a, b]\n", "draft: true\nn: 0x1F\n", "bad: [\n", "- a list\n", "",
+                          "k: \"\\ud800\"\nq: \xFF\n", "a: &x [1]\nb: *x\n"};
+  const char* folders[] = {"", "a/", "a/b/", "c d/", "node_modules/", "ü/"};
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text += "\xEF\xBB\xBF";
+    const unsigned form = random() % 5;
+    if (form < 3) text += std::string("---\n") + blocks[random() % std::size(blocks)] + (form == 2 ? "...\n" : "---\n");
+    if (form == 3) text += "---\nnever: closed\n";
+    text += std::string(random() % 3000, 'x');
+    vault.write(std::string(folders[random() % std::size(folders)]) + "n" + std::to_string(i) + (random() % 4 ? ".md" : ".mdx"), text);
+  }
+  // A block cut off by the 8 KiB head and closed before 1 MiB, and one that never closes.
+  vault.write("long-block.md", "---\ntitle: long\nbody: " + std::string(9000, 'y') + "\n---\n");
+  vault.write("open-block.md", "---\ntitle: open\n" + std::string(9000, 'z'));
+  vault.write("exact-head.md", "---\n" + std::string(8188, 'w'));
+  fs::create_symlink(vault / "a/n1.md", vault / "link-inside.md");
+  fs::create_directory_symlink(vault / "a", vault / "c d/to-a");
+  fs::create_directory_symlink(vault.path(), vault / "a/up");
+  ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0600), 0);
+  expect_scan_as_by_paths(vault.path());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "vault/vault_files.h"
 #include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/beneath.h"
@@ -298,29 +299,54 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
 
-  RewriteReport report;
-  for (const auto& rel : list_vault_files(*root)) {
-    if (!is_markdown_path(rel)) continue;
-    const auto full = *root / rel;
-    const auto shown = path_display(full);
+  // Every note is read and edited on several threads; what changes is then written as one batch.
+  struct Note {
+    std::string shown;
+    bool unread = false;
+    std::optional<BatchFile> write;  // its real path and new text, when the rename changes it
+  };
+  std::vector<std::string> rels = list_vault_files(*root);
+  std::erase_if(rels, [](const std::string& rel) { return !is_markdown_path(rel); });
+  std::vector<Note> notes(rels.size());
+  for_each_index(rels.size(), [&](std::size_t i) {
+    const auto full = *root / rels[i];
+    Note& note = notes[i];
+    note.shown = path_display(full);
     auto text = read_note_text(full);
     if (!text) {
-      report.skipped.push_back(shown);
-      continue;
+      note.unread = true;
+      return;
     }
     auto renamed = rename_tag_in_text(*text, *rename);
-    if (!renamed || *renamed == *text) continue;
+    if (!renamed || *renamed == *text) return;
     // Through a folder link a note may live outside the vault: it is not the vault's to change.
     // Writing the real path keeps a link inside the vault a link.
     auto real = canonical_path(full);
     if (!real || !is_same_or_under(*real, *root)) {
-      report.skipped.push_back(shown);
-      continue;
+      note.unread = true;
+      return;
     }
-    // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
-    auto written = write_beneath(*real, *renamed, WriteOptions{.record = false});
-    if (!written) return std::unexpected(rewrite_failure(RewriteWork::TagRename, report.changed, full, written.error()));
-    if (*written) report.changed.push_back(shown);
+    note.write = BatchFile{std::move(*real), std::move(*renamed)};
+  });
+
+  RewriteReport report;
+  std::vector<BatchFile> writes;
+  std::vector<std::size_t> writer;  // the note of each write
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i].unread) report.skipped.push_back(notes[i].shown);
+    if (notes[i].write) {
+      writes.push_back(std::move(*notes[i].write));
+      writer.push_back(i);
+    }
+  }
+  // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
+  const BatchOutcome outcome = write_batch_beneath(writes, WriteOptions{.record = false});
+  for (std::size_t w = 0; w < outcome.written.size(); ++w)
+    if (outcome.written[w]) report.changed.push_back(notes[writer[w]].shown);
+  if (outcome.error) {
+    const std::size_t failed = writer[outcome.written.size()];
+    return std::unexpected(
+        rewrite_failure(RewriteWork::TagRename, report.changed, *root / rels[failed], *outcome.error));
   }
   return rewrite_report_json(report);
 }

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <set>
 
+#include "shell/path_keys.h"
+#include "shell/rewrite_report.h"
+#include "vault/beneath.h"
+#include "vault/note_io.h"
 #include "vault/vault_files.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
@@ -257,6 +263,102 @@ TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChangedAndTheWatchHearsE
   ::chmod((vault / order[0]).c_str(), 0644);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error(), "permission denied");
+}
+
+// Every file below `root` with its bytes (or "->target" for a link), for comparing two vaults.
+std::map<std::string, std::string> contents(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const auto rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) out[rel] = "->" + fs::relative(fs::read_symlink(it->path()), root).string();
+    else if (it->is_regular_file()) out[rel] = read_file(it->path());
+  }
+  return out;
+}
+
+TEST(TagRenaming, StopsAtTheFirstFailedNoteOfALaterRunAndLeavesNoTempFile) {
+  TempDir vault;
+  for (int i = 0; i < 130; ++i) vault.write("d" + std::to_string(i % 7) + "/n" + std::to_string(i) + ".md", "---\ntags: [blog]\n---\n");
+  auto order = list_vault_files(vault.path());
+  ASSERT_EQ(order.size(), 130u);
+  const auto locked = vault / order[100];
+  ::chmod(locked.c_str(), 0444);
+  set_open_project(vault.path(), std::nullopt);
+  auto out = rename_tag(vault.path().string(), "blog", "news");
+  ::chmod(locked.c_str(), 0644);
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().starts_with("Wexa renamed the tag in 100 notes, then could not write " + locked.string() +
+                                      ": permission denied. Already updated: " + (vault / order[0]).string() + ", "))
+      << out.error();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(read_file(vault / order[i]), i < 100 ? "---\ntags: [news]\n---\n" : "---\ntags: [blog]\n---\n") << i;
+  for (const auto& [rel, bytes] : contents(vault.path())) EXPECT_FALSE(is_atomic_temp_path(rel)) << rel;
+}
+
+// The rename as it ran before its writes were batched: each note read, edited and written
+// whole before the next is read. Kept as the oracle the batched rename must agree with.
+std::expected<ordered_json, std::string> rename_tag_one_by_one(const fs::path& root, std::string_view from,
+                                                              std::string_view to) {
+  auto rename = make_tag_rename(from, to);
+  if (!rename) return std::unexpected(rename.error());
+  RewriteReport report;
+  for (const auto& rel : list_vault_files(root)) {
+    if (!is_markdown_path(rel)) continue;
+    const auto full = root / rel;
+    const auto shown = path_display(full);
+    auto text = read_note_text(full);
+    if (!text) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto renamed = rename_tag_in_text(*text, *rename);
+    if (!renamed || *renamed == *text) continue;
+    auto real = canonical_path(full);
+    if (!real || !is_same_or_under(*real, root)) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto written = write_beneath(*real, *renamed, WriteOptions{.record = false});
+    if (!written) return std::unexpected(rewrite_failure(RewriteWork::TagRename, report.changed, full, written.error()));
+    if (*written) report.changed.push_back(shown);
+  }
+  return rewrite_report_json(report);
+}
+
+// The answer with the vault's own path taken out, so two copies of a vault compare equal.
+std::string without_root(const std::expected<ordered_json, std::string>& answer, const fs::path& root) {
+  std::string text = answer ? answer->dump() : "error: " + answer.error();
+  for (std::size_t at; (at = text.find(root.string())) != std::string::npos;) text.replace(at, root.string().size(), "<vault>");
+  return text;
+}
+
+TEST(TagRenaming, BatchedWritesAnswerAndWriteAsOneNoteAfterAnother) {
+  const char* lines[] = {"tags: [blog, news]\n", "tags: blog, Blog\n", "tags:\n  - blog\n  - x\n", "tags: [x]\n",
+                         "title: t\n", "tags: [\"blog\"]\n", "tags: [blog\n"};
+  for (int round = 0; round < 3; ++round) {
+    TempDir a, b;
+    for (const TempDir* vault : {&a, &b}) {
+      std::mt19937 same(round);
+      for (int i = 0; i < 160; ++i) {
+        std::string text = same() % 5 ? "---\n" + std::string(lines[same() % std::size(lines)]) + "---\nbody\n" : "plain\n";
+        vault->write("f" + std::to_string(same() % 9) + "/n" + std::to_string(i) + (same() % 6 ? ".md" : ".txt"), text);
+      }
+      vault->write("bad.md", "---\ntags: [blog]\n---\n\xFF\n");
+      fs::create_symlink(*vault / "f1/n1.md", *vault / "same-note.md");
+      fs::create_directory_symlink(*vault / "f2", *vault / "f3/also-f2");
+      if (round == 2) {
+        // A note deep in the walk that cannot be written.
+        auto order = list_vault_files(vault->path());
+        ::chmod((*vault / order[order.size() * 2 / 3]).c_str(), 0444);
+      }
+    }
+    set_open_project(a.path(), std::nullopt);
+    const auto batched = without_root(rename_tag(a.path().string(), "blog", "news"), a.path());
+    set_open_project(b.path(), std::nullopt);
+    const auto one_by_one = without_root(rename_tag_one_by_one(b.path(), "blog", "news"), b.path());
+    EXPECT_EQ(batched, one_by_one) << round;
+    EXPECT_EQ(contents(a.path()), contents(b.path())) << round;
+  }
 }
 
 }  // namespace

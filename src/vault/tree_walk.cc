@@ -6,6 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
 
 #include "shell/path_keys.h"
 #include "vault/gate.h"
@@ -41,7 +47,8 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
     if (name.starts_with('.')) continue;
     struct stat st;
     bool known = ::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (known && S_ISLNK(st.st_mode)) {
+    const bool link = known && S_ISLNK(st.st_mode);
+    if (link) {
       if (!leads_inside(folder / name, vault)) continue;
       known = ::fstatat(dfd, d->d_name, &st, 0) == 0;
     }
@@ -62,12 +69,130 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
       walk(child, vault, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
       continue;
     }
-    visit(TreeFile{dfd, name, folder, rel_prefix});
+    visit(TreeFile{dfd, name, folder, rel_prefix, known ? &st : nullptr, link});
   }
   ::closedir(dir);
 }
 
+// One folder of the parallel walk: its entries in directory order, files and the folders below.
+struct FolderNode {
+  std::filesystem::path folder;
+  std::string rel_prefix;           // below the walk's folder, each part followed by '/'
+  std::vector<FolderId> ancestors;  // the folders on the path above it
+  std::vector<std::variant<WalkedFile, std::unique_ptr<FolderNode>>> items;
+};
+
+// Lists `node`, opened below `top` (the walk's folder, open); the folders found are handed to
+// `more` before their own listing starts.
+void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
+                 const std::function<void(FolderNode&)>& more) {
+  const int fd = node.rel_prefix.empty()
+                     ? ::fcntl(top, F_DUPFD_CLOEXEC, 0)
+                     : ::openat(top, node.rel_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  auto id = folder_id(fd);
+  if (!id || std::find(node.ancestors.begin(), node.ancestors.end(), *id) != node.ancestors.end()) {
+    ::close(fd);
+    return;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const int dfd = ::dirfd(dir);
+  while (const dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.starts_with('.')) continue;
+    struct stat st;
+    bool known = ::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool link = known && S_ISLNK(st.st_mode);
+    if (link) {
+      if (!leads_inside(node.folder / name, vault)) continue;
+      known = ::fstatat(dfd, d->d_name, &st, 0) == 0;
+    }
+    if (known && S_ISDIR(st.st_mode)) {
+      if (is_skipped_folder_name(name)) continue;
+      auto child = std::make_unique<FolderNode>();
+      child->folder = node.folder / name;
+      child->rel_prefix = node.rel_prefix + std::string(name) + "/";
+      child->ancestors = node.ancestors;
+      child->ancestors.push_back(*id);
+      node.items.emplace_back(std::move(child));
+      continue;
+    }
+    WalkedFile file;
+    file.path = node.folder / name;
+    file.rel = node.rel_prefix + std::string(name);
+    file.name_at = node.rel_prefix.size();
+    if (known) file.stat = st;
+    file.link = link;
+    node.items.emplace_back(std::move(file));
+  }
+  ::closedir(dir);
+  for (auto& item : node.items)
+    if (auto* child = std::get_if<std::unique_ptr<FolderNode>>(&item)) more(**child);
+}
+
+void flatten(FolderNode& node, std::vector<WalkedFile>& out) {
+  for (auto& item : node.items) {
+    if (auto* file = std::get_if<WalkedFile>(&item)) out.push_back(std::move(*file));
+    else flatten(*std::get<std::unique_ptr<FolderNode>>(item), out);
+  }
+}
+
 }  // namespace
+
+std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder) {
+  auto real_vault = canonical_path(vault);
+  if (!real_vault) return {};
+  const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return {};
+  FolderNode root;
+  root.folder = folder;
+
+  // Folders wait on a stack, so the listing stays close to depth first and few folders wait.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<FolderNode*> waiting{&root};
+  std::size_t busy = 0;
+  // A listing that throws stops the walk; the first exception is thrown here once all have ended.
+  std::exception_ptr failure;
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return !waiting.empty() || busy == 0 || failure; });
+      if (waiting.empty() || failure) return;
+      FolderNode* node = waiting.back();
+      waiting.pop_back();
+      ++busy;
+      lock.unlock();
+      std::vector<FolderNode*> found;
+      std::exception_ptr thrown;
+      try {
+        list_folder(top, *real_vault, *node, [&](FolderNode& child) { found.push_back(&child); });
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      lock.lock();
+      if (thrown && !failure) failure = thrown;
+      waiting.insert(waiting.end(), found.rbegin(), found.rend());
+      --busy;
+      changed.notify_all();
+    }
+  };
+  {
+    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  ::close(top);
+  if (failure) std::rethrow_exception(failure);
+  std::vector<WalkedFile> out;
+  flatten(root, out);
+  return out;
+}
 
 void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
                      const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit) {

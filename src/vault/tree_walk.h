@@ -3,19 +3,27 @@
 // order, dot-named entries and the skipped folder names passed over (exact names: a folder
 // called Dist is the user's own), links followed only where they lead inside the vault, with
 // cycles of folder links cut by the walk guard.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexa {
 
-/// A file met by the walk. `folder_fd` is open while the visit runs, for a stat beside it.
+/// A file met by the walk. `folder_fd` is open while the visit runs, for a stat or an open
+/// beside it.
 struct TreeFile {
   int folder_fd;
   std::string_view name;
   const std::filesystem::path& folder;
   const std::string& rel_prefix;  // the parts below the walk's root, each followed by '/'
+  /// What the walk learnt of the entry, a link followed; null when its stat failed.
+  const struct stat* stat = nullptr;
+  bool link = false;  // the entry itself is a link (so `stat` is its target's)
 };
 
 /// Visits every file below `folder`, which lies in `vault`; `rel_prefix` goes before the names of
@@ -23,5 +31,20 @@ struct TreeFile {
 /// cannot be resolved, is passed over. Nothing when `folder` or `vault` cannot be opened.
 void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
                      const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit);
+
+/// A file met by collect_vault_tree.
+struct WalkedFile {
+  std::filesystem::path path;  // the walk's folder joined with the names walked
+  std::string rel;             // the names below the walk's folder, '/' between, as the bytes read
+  std::size_t name_at = 0;     // where the file's own name starts in `rel`
+  std::optional<struct stat> stat;  // as TreeFile's: a link followed; none when it failed
+  bool link = false;
+  std::string_view name() const { return std::string_view(rel).substr(name_at); }
+};
+
+/// Every file walk_vault_tree(vault, folder, "", ...) would visit, in the same order, with the
+/// same rules; the folders are listed on several threads at once. Each folder is opened by its
+/// path below `folder` and closed once listed, so a wide vault never holds many descriptors.
+std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder);
 
 }  // namespace wexa

@@ -1,11 +1,14 @@
 // The dev server never outlives wexa-headless --stdio: not after `kill -9`, not after its
 // standard input closes. Runs the dev-blog fixture's own Astro on its fixed port.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { hostBinary, repoRoot, tempDir } from './support/host';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './support/browser';
+import { hostBinary, repoRoot, startHost as startServeHost, tempDir, type Host as ServeHost } from './support/host';
+import { appPage, callsOf, type AppPage } from './app-page';
 
 const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
 
@@ -101,5 +104,147 @@ describe('the dev server under wexa-headless --stdio', () => {
     host.child.stdin!.end();
     expect(await exited).toBe(0);
     expect(groupMembers(pgid)).toEqual([]);
+  });
+});
+
+// The same server as the app drives it (one file, so nothing else takes the port meanwhile):
+// started by the policy, shown in the Preview tab, paused around the sync step.
+describe('the dev server in the app', () => {
+  let browser: Browser;
+  let host: ServeHost | undefined;
+  let dir: Awaited<ReturnType<typeof tempDir>> | undefined;
+  beforeAll(async () => void (browser = await launchBrowser()));
+  afterAll(() => browser?.close());
+  afterEach(() => closeSite());
+
+  async function closeSite() {
+    await host?.stop();
+    host = undefined;
+    await dir?.remove();
+    dir = undefined;
+  }
+
+  type Site = { app: AppPage; site: string; note: string };
+
+  /// A copy of dev-blog (its packages hard-linked) and the app open on it with the settings
+  /// `settings` gives for the copy's folder.
+  async function openSite(settings: (site: string) => Record<string, unknown>, edit?: (site: string) => void): Promise<Site> {
+    dir = await tempDir('wexa-dev-ui-');
+    const site = join(dir.path, 'dev-blog');
+    mkdirSync(site);
+    for (const name of readdirSync(fixture))
+      execFileSync('cp', [name === 'node_modules' ? '-al' : '-a', join(fixture, name), site]);
+    edit?.(site);
+    const config = join(dir.path, 'config');
+    mkdirSync(config);
+    const stored = { hasOnboarded: true, settingsVersion: 2, ...settings(site) };
+    writeFileSync(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: stored }));
+    host = await startServeHost({ vault: site, configDir: config, env: { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' } });
+    const app = await appPage(browser);
+    await app.page.goto(host.url);
+    await app.page.waitForSelector('.wx-tree');
+    // The opening's last steps ask for the dev server (by the policy) and the recovery entries.
+    await expect.poll(() => callsOf(app.calls, 'list_recovery_data').length, { timeout: 20_000 }).toBe(1);
+    return { app, site, note: join(site, 'src/content/blog/first-post.md') };
+  }
+
+  const pane = (page: Page) => page.locator('.wx-preview-pane');
+  const frame = (page: Page) => page.locator('iframe[title="Site preview"]');
+
+  async function openNote(page: Page, note: string) {
+    await page.locator(`.wx-tree-row[data-path="${note}"]`).click();
+    await page.locator('.cm-content').waitFor();
+  }
+
+  async function waitRunning(page: Page) {
+    await frame(page).waitFor({ timeout: 90_000 });
+    await page.locator('.wx-pv-loading').waitFor({ state: 'detached', timeout: 30_000 });
+  }
+
+  it('starts in the background only for a trusted root, and shows the page in the frame', { timeout: 180_000 }, async () => {
+    const untrusted = await openSite(() => ({ devServerPolicy: 'background', devServerTrustedRoots: ['/elsewhere'] }));
+    expect(callsOf(untrusted.app.calls, 'start_dev_server')).toEqual([]);
+    await closeSite();
+
+    const { app, note } = await openSite((site) => ({ devServerPolicy: 'background', devServerTrustedRoots: [site] }));
+    expect(callsOf(app.calls, 'start_dev_server')).toHaveLength(1);
+    await openNote(app.page, note);
+    await app.page.keyboard.press('Control+e');
+    await expect.poll(() => pane(app.page).textContent()).toMatch(/Starting npm run dev…|Loading page…/);
+    await waitRunning(app.page);
+    expect(await frame(app.page).getAttribute('src')).toMatch(/^http:\/\/localhost:4377\/.*\?wexa=0$/);
+    expect(await frame(app.page).getAttribute('sandbox')).toBe('allow-scripts allow-same-origin allow-forms');
+    await app.page.getByRole('button', { name: 'Reload' }).click();
+    await expect.poll(() => frame(app.page).getAttribute('src')).toMatch(/\?wexa=1$/);
+    await waitRunning(app.page);
+    await expect.poll(() => app.page.frames().some((f) => f.url().endsWith('?wexa=1'))).toBe(true);
+
+    // The site's page reaches no command and cannot move the window.
+    const before = app.calls.length;
+    const top = app.page.url();
+    const site = app.page.frames().find((f) => f.url().endsWith('?wexa=1'))!;
+    await site.waitForLoadState();
+    await site.evaluate(() => {
+      parent.postMessage({ cmd: 'list_vault', args: {} }, '*');
+      try {
+        window.top!.location.href = 'http://localhost:4377/elsewhere';
+      } catch {
+        // Refused, as it should be.
+      }
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    expect(app.calls.slice(before).filter((c) => c.cmd !== 'probe_routes' && !c.cmd.startsWith('spell'))).toEqual([]);
+    expect(app.page.url()).toBe(top);
+
+    // The sync step pauses the server and brings it back on its port.
+    await app.page.keyboard.press('Control+p');
+    await app.page.keyboard.type('Update field types');
+    await app.page.keyboard.press('Enter');
+    await expect.poll(() => app.page.locator('.notice-text').allTextContents()).toContain('Running astro sync...');
+    await expect
+      .poll(() => app.page.locator('.notice-text').allTextContents(), { timeout: 90_000 })
+      .toContain('Field types updated from astro sync.');
+    await expect.poll(() => callsOf(app.calls, 'start_dev_server').length, { timeout: 10_000 }).toBe(2);
+    const names = app.calls.map((c) => c.cmd);
+    const sync = names.indexOf('run_astro_sync');
+    expect(names.slice(names.indexOf('start_dev_server') + 1, sync)).toContain('stop_dev_server');
+    expect(names.slice(sync)).toContain('read_astro_schemas');
+    expect(names.lastIndexOf('start_dev_server')).toBeGreaterThan(sync);
+    await waitRunning(app.page);
+    expect(await frame(app.page).getAttribute('src')).toMatch(/^http:\/\/localhost:4377\//);
+
+    // A content configuration astro cannot read fails the sync; the server comes back all the same.
+    writeFileSync(join(dirname(dirname(note)), '..', 'content.config.ts'), 'export const collections = {\n');
+    await app.page.keyboard.press('Control+p');
+    await app.page.keyboard.type('Update field types');
+    await app.page.keyboard.press('Enter');
+    await expect
+      .poll(() => app.page.locator('.notice-text').allTextContents(), { timeout: 90_000 })
+      .toEqual(expect.arrayContaining([expect.stringMatching(/^astro sync failed: ./)]));
+    await expect.poll(() => callsOf(app.calls, 'start_dev_server').length, { timeout: 10_000 }).toBe(3);
+    await waitRunning(app.page);
+    // The site's own dev toolbar, inside the frame, finds no storage for a third-party frame in
+    // this browser profile; that is the site's page, not the app.
+    expect(app.errors.filter((e) => !/'localStorage' property from 'Window'/.test(e))).toEqual([]);
+  });
+
+  it('starts nothing by itself under the manual policy, and explains a dev script that fails', { timeout: 120_000 }, async () => {
+    const { app, note } = await openSite(
+      () => ({ devServerPolicy: 'manual' }),
+      (site) => {
+        const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));
+        pkg.scripts.dev = 'node -e "console.log(\'about to fail\'); process.exit(3)"';
+        writeFileSync(join(site, 'package.json'), JSON.stringify(pkg, null, 2));
+      },
+    );
+    await openNote(app.page, note);
+    await app.page.keyboard.press('Control+e');
+    await app.page.getByRole('button', { name: 'Start site preview' }).waitFor();
+    expect(callsOf(app.calls, 'start_dev_server')).toEqual([]);
+    await app.page.getByRole('button', { name: 'Start site preview' }).click();
+    await app.page.locator('.wx-pv-failed').waitFor({ timeout: 60_000 });
+    expect(await app.page.locator('.wx-pv-error').textContent()).toBe('`npm run dev` exited with code 3 before the site was ready.');
+    await expect.poll(() => app.page.locator('.wx-pv-log').textContent()).toContain('about to fail');
+    expect(await app.page.getByRole('button', { name: 'Try again' }).count()).toBe(1);
   });
 });

@@ -56,11 +56,13 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   const fm = frontmatter(text);
   if (fm) places.push({ ...fm, name: 'front matter' });
   const bad: string[] = [];
-  const drawsCode = (kind: string) => /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind);
-  for (const d of decos.filter((d) => !drawsCode(d.kind)))
+  // MDX support draws the statements and tags themselves (chips, the import strip, their marks),
+  // the frames of fenced code and HTML blocks draw code itself; every other feature keeps out.
+  const ownDrawing = (kind: string) => /wx-chip|wx-import-strip|cm-mdx-/.test(kind) || /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind);
+  for (const d of decos.filter((d) => !ownDrawing(d.kind)))
     for (const c of places)
       if (overlap(d, c)) bad.push(`${d.kind} ${JSON.stringify(text.slice(d.from, d.to))} in ${c.name}`);
-  return { bad, decos };
+  return { bad, decos, nodes };
 }
 
 function pages(dir: string): string[] {
@@ -79,8 +81,14 @@ describe('the Starlight fixture', () => {
     '%s in %s mode',
     async (rel, mode) => {
       const text = readFileSync(join(site, rel), 'utf8');
-      const { bad, decos } = await decorationsInCode(`/v/${rel}`, text, mode);
+      const { bad, decos, nodes } = await decorationsInCode(`/v/${rel}`, text, mode);
       expect(bad).toEqual([]);
+      // The MDX pages are read with the MDX syntax, and their components drawn as chips.
+      if (rel.endsWith('.mdx') && /^<[A-Z]/m.test(text)) {
+        expect(nodes.some((n) => n.name.startsWith('MDXTag') || n.name === 'MDXJsxSelfClosing')).toBe(true);
+        expect(decos.map((d) => d.kind)).toContain('widget wx-chip');
+      }
+      if (rel.endsWith('authoring.mdx')) expect(decos.map((d) => d.kind)).toContain('widget wx-import-strip');
       // The long page still draws its rules, footnotes, bullets and hidden marks outside code.
       if (rel.endsWith('authoring.mdx'))
         for (const kind of ['widget cm-hr-wrap', 'widget cm-footnote-ref', 'widget cm-list-bullet', 'widget cm-directive-link', 'hidden'])

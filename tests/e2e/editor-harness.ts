@@ -63,6 +63,18 @@ export function harnessPerTest(use: (harness: Harness) => void, name?: string) {
   afterAll(() => stopHarness());
 }
 
+/// The folder the shared host was started with as its vault (real files for media tests).
+export function harnessVault(): string {
+  if (!host?.vault) throw new Error('harness not started');
+  return host.vault;
+}
+
+/// The shared host's loopback origin.
+export function harnessOrigin(): string {
+  if (!host) throw new Error('harness not started');
+  return host.origin;
+}
+
 export async function stopHarness() {
   await browser?.close();
   await host?.stop();

@@ -1,12 +1,12 @@
 // The loopback host serves only its own page: the token, the Host header and the Origin decide
 // before anything runs; and the app data folder is found as on the desktop.
-import { request } from 'node:http';
+import { request, type IncomingHttpHeaders } from 'node:http';
 import { createServer, type Server } from 'node:http';
-import { mkdir, stat } from 'node:fs/promises';
+import { mkdir, readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, openHarness, type Browser } from './support/browser';
-import { startHost, tempDir, type Host } from './support/host';
+import { repoRoot, startHost, tempDir, type Host } from './support/host';
 
 let host: Host;
 afterEach(async () => {
@@ -23,6 +23,19 @@ function raw(port: number, path: string, opts: { method?: string; headers?: Reco
     });
     req.on('error', reject);
     req.end(opts.body);
+  });
+}
+
+/// The answer's headers and bytes as they came over the wire, nothing decoded.
+function rawBytes(port: number, path: string, headers: Record<string, string>) {
+  return new Promise<{ headers: IncomingHttpHeaders; body: Buffer }>((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path, headers }, (res) => {
+      const parts: Buffer[] = [];
+      res.on('data', (d: Buffer) => parts.push(d));
+      res.on('end', () => resolve({ headers: res.headers, body: Buffer.concat(parts) }));
+    });
+    req.on('error', reject);
+    req.end();
   });
 }
 
@@ -64,6 +77,23 @@ describe('the loopback host', () => {
     // No harness page in the release program: the path falls back to the page itself.
     const res = await fetch(`${host.url}harness/bridge.html`);
     expect(await res.text()).not.toContain('harness');
+  });
+
+  it('serves the UI files as built, never compressed, whatever encodings the browser accepts', async () => {
+    host = await startHost({ release: true });
+    const dist = join(repoRoot, 'ui/dist');
+    const page = await readFile(join(dist, 'index.html'));
+    const main = /src="[^"]*?(assets\/[^"]+\.js)"/.exec(page.toString('utf8'))?.[1] ?? '';
+    expect(main).not.toBe('');
+    for (const [path, file] of [['', 'index.html'], [main, main]])
+      for (const accepted of ['br', 'gzip, deflate, br, zstd', 'identity']) {
+        const res = await rawBytes(host.port, `/t/${host.token}/${path}`, {
+          Host: `127.0.0.1:${host.port}`,
+          'Accept-Encoding': accepted,
+        });
+        expect(res.headers['content-encoding'], `${file} ${accepted}`).toBeUndefined();
+        expect(res.body.equals(await readFile(join(dist, file))), `${file} ${accepted}`).toBe(true);
+      }
   });
 
   describe('pages of other origins', () => {

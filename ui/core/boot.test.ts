@@ -63,7 +63,7 @@ describe('boot sequence', () => {
     const opened: string[] = [];
     appHooks.openVault = async (folder) => void opened.push(folder);
     fake
-      .answer('prefs_get', { settings: { zoomLevel: 2, rightOpen: true, rightTab: 'links' }, lastVault: '/last' })
+      .answer('prefs_get', { settings: { zoomLevel: 2, rightOpen: true, rightTab: 'links', settingsVersion: 2 }, lastVault: '/last' })
       .answer('reveal_window', null)
       .answer('startup_vault', '/start');
     await boot();
@@ -106,7 +106,8 @@ describe('boot sequence', () => {
 
 describe('closing the window', () => {
   it('keeps a recovery entry of every dirty buffer before saving, and destroys at 5,000 ms', async () => {
-    const { fake, onCloseRequested, appHooks } = await fresh();
+    const { fake, onCloseRequested, appHooks, app } = await fresh();
+    app.contentRoot = '/v';
     fake.answer('save_recovery_data', null);
     appHooks.dirtyBuffers = () => [
       { path: '/v/a.md', vault: '/v', content: 'first' },

@@ -2,14 +2,14 @@
 
 import { tick } from 'svelte';
 import { invoke, shell } from './bridge';
-import { saveRecoveryData, startupVault } from './client';
+import { startupVault } from './client';
 import { appHooks, type DirtyBuffer } from './hooks';
 import { isLinux } from './messages/platform';
-import { baseName } from './paths';
 import { rootState } from './root-state.svelte';
 import { app } from './state.svelte';
 import { applyZoom } from './zoom';
 import { prefsGetValue } from '../prefs/prefs';
+import { backup } from '../prefs/recovery.svelte';
 import { settings, settingsApplyLocal, settingsLoadAndApply } from '../prefs/settings.svelte';
 
 export const REVEAL_FALLBACK_MS = 4000;
@@ -128,17 +128,6 @@ export async function boot() {
 
 let closing = false;
 
-function backupEntry(b: DirtyBuffer) {
-  return {
-    timestamp: new Date().toISOString(),
-    originalPath: b.path,
-    vault: b.vault,
-    content: b.content,
-    fileName: baseName(b.path),
-    reason: 'backup',
-  };
-}
-
 /// The user asked to close the window: every unsaved buffer first gets a recovery entry, then
 /// the open notes are saved, for at most 5 s, and the window goes. A save cut off by the limit
 /// still has its text kept.
@@ -155,7 +144,7 @@ export async function onCloseRequested() {
     let limit: ReturnType<typeof setTimeout> | undefined;
     const deadline = new Promise<void>((resolve) => (limit = setTimeout(resolve, CLOSE_WAIT_MS)));
     const work = (async () => {
-      await Promise.allSettled(dirty.map((b) => saveRecoveryData(backupEntry(b))));
+      await Promise.allSettled(dirty.map((b) => backup('backup', b.path, b.content)));
       await appHooks.saveAllDirty?.();
     })().catch((e) => console.error('saving before close failed', e));
     await Promise.race([work, deadline]);

@@ -215,4 +215,10 @@ export const shell = {
   restart: () => invoke<null>('plugin:process|restart'),
   /// Linux builds cannot replace themselves: this answers null (no update) there.
   checkUpdate: () => invoke<unknown>('plugin:updater|check'),
+  /// A GET of a web address made by the shell, never by the page: http(s) only, no address on
+  /// this computer or a private network, 10 s per redirect chain, at most 2 MiB of text.
+  httpGet: (url: string, accept: string) => invoke<HttpAnswer>('plugin:http|get', { url, accept }),
 };
+
+/// What a shell GET answers: any status is an answer; `overCap` when the body was cut at 2 MiB.
+export type HttpAnswer = { status: number; url: string; contentType: string; text: string; overCap: boolean };

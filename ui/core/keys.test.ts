@@ -28,7 +28,7 @@ function press(target: EventTarget, key: string, code: string, mods: Partial<Key
 }
 
 beforeAll(async () => {
-  fake = installFakeBridge().answer('prefs_get', { settings: { hasOnboarded: true } });
+  fake = installFakeBridge().answer('prefs_get', { settings: { hasOnboarded: true, settingsVersion: 2 } });
   render(AppRoot);
   await vi.waitFor(() => expect(rootState.booted).toBe(true));
 });

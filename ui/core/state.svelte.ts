@@ -37,14 +37,14 @@ export type RecoveryEntry = {
   vault: string;
   content: string;
   fileName: string;
-  reason: 'save-failed' | 'backup';
+  reason: 'save-failed' | 'backup' | 'crashed';
 };
 export type Conflict = { path: string; name: string; mine: string; theirs: string };
 export type EditorMode = 'live' | 'source' | 'reading';
 export type RightTab = 'outline' | 'links' | 'tags' | 'translations' | 'seo' | 'preview';
 export type DevStatus = 'off' | 'starting' | 'running' | 'failed';
 
-export const DEFAULT_DEV_URL = 'http://127.0.0.1:4321';
+export const DEFAULT_DEV_URL = 'http://localhost:4321';
 
 export class AppState {
   // Vault and project

@@ -114,7 +114,7 @@ export function overlapsCodePlace(state: EditorState, from: number, to: number):
 
 // The code places that are blocks of whole lines, and the blocks that hold other blocks.
 const blockNodes = new Set([...codePlaceNodes].filter((n) => !['InlineCode', 'CodeText', 'MDXTextExpression', 'MDXJsxTextComponent', 'MDXTagOpen', 'MDXTagClose'].includes(n)));
-const containerNodes = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+const containerNodes = new Set(['Document', 'MDXJsxBlock', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 const blockRanges = new WeakMap<Tree, number[]>();
 
 // The code blocks of a tree as sorted [from, to] pairs, found by walking the block structure

@@ -35,7 +35,10 @@ import { blockWidgetArrows } from './block-widgets';
 import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
 import { inlineExtrasPlugin } from './inline-extras';
-import { pickedImage } from './picked-image';
+import { inlineImages } from './inline-images';
+import { bannerField } from './banner';
+import { embed_extension } from './embeds/placement';
+import { fileMediaContexts } from './media/file-contexts';
 import { calloutFoldState, calloutsExtension } from './callouts';
 import { directivesExtension } from './directives';
 import { headingFolds, noSyntaxFolds } from './folds';
@@ -53,6 +56,8 @@ import { externalLinkIconPlugin } from './external-icons';
 import { inlineExtras } from './tables';
 import { codeFrames } from './code-frames';
 import { inlineHtml } from './inline-html';
+import { slashMenu } from './slash-menu';
+import { mdxSupport } from './mdx';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -111,7 +116,8 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },
   { name: 'spell checker', build: notYet },
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
-  { name: 'slash menu', build: notYet }, // left out for .mdx notes, whose MDX support carries its own
+  // Left out for .mdx notes, whose MDX support carries its own with the site's components.
+  { name: 'slash menu', build: (c) => (c.file && isMdx(c.file.path) ? [] : slashMenu(null)) },
   { name: 'context menu', build: (c) => editorContextMenu((view) => editorMenuContext(view, c.file?.path ?? null)) },
   { name: 'link autocomplete', build: () => linkCompletion() },
   {
@@ -133,9 +139,8 @@ export const markdownSlots: readonly Slot[] = [
 
 export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'arrows across block widgets', build: () => blockWidgetArrows() },
-  { name: 'MDX support', mdxOnly: true, build: notYet },
-  // The pick lives beside mark hiding, its one reader until image picking lands.
-  { name: 'mark hiding', build: (_f, d) => [pickedImage, markHidingPlugin(d)] },
+  { name: 'MDX support', mdxOnly: true, build: () => mdxSupport() },
+  { name: 'mark hiding', build: (_f, d) => markHidingPlugin(d) },
   { name: 'list bullets', build: () => listBulletPlugin },
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
   { name: 'wiki links', feature: 'wikilinks', build: () => wikilinkPlugin },
@@ -153,9 +158,10 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'code-block frames', build: () => codeFrames },
   { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: notYet },
-  { name: 'inline images', build: notYet },
-  { name: 'banner image', build: notYet },
-  { name: 'embeds', build: notYet },
+  // The pick lives with image picking, among the inline images.
+  { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
+  { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },
+  { name: 'embeds', build: (f) => embed_extension(() => fileMediaContexts(f).embed) },
   { name: 'inline HTML', build: () => inlineHtml() },
 ];
 

@@ -4,7 +4,9 @@
 import '../styles/app.css';
 import { undo } from '@codemirror/commands';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { EditorSelection, StateEffect, StateField, type EditorState } from '@codemirror/state';
+import { EditorSelection, EditorState, StateEffect, StateField } from '@codemirror/state';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { mdxSyntax } from '../editor/mdx-syntax';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
 import * as host from '../core/editor/host';
@@ -28,14 +30,23 @@ import { detectSiteDialect } from '../core/dialect/detect';
 import { projectSettings } from '../project/project-settings.svelte';
 import { rewriteMovedNote } from '../core/dialect/rewrite';
 import type { DialectFeature } from '../core/dialect/features';
+import { registerCommands } from '../core/commands/registry.svelte';
+import { setHotkeyOverride } from '../core/commands/storage';
+import type { Component, ComponentEdit } from '../editor/components';
+import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/image-cache';
+import { heldMediaUrls } from '../editor/embeds/media-urls';
+import type { ContentType } from '../core/state.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
 const scripts: Record<string, Script> = {};
 const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+// Every file read, scripted or not, so tests can count the reads of pictures and media.
+const reads: string[] = [];
 const scripted: Transport = {
   call(cmd, args) {
     const script = scripts[cmd];
+    if (cmd === 'read_file_bytes') reads.push(String(args.path));
     if (!script) {
       setTransport(null);
       try {
@@ -129,8 +140,87 @@ class GrowingBlock extends WidgetType {
 
 const realCopy = clipboard.copyText;
 const copied: string[] = [];
+/// What the drawn pictures of the note show, row by row.
+function drawnImages() {
+  return [...view().contentDOM.querySelectorAll<HTMLElement>('.wx-inline-image')].map((outer) => {
+    const row = outer.querySelector('.wx-image-row')!;
+    return {
+      row: row.className,
+      frames: [...row.querySelectorAll<HTMLElement>('.wx-image-frame')].map((f) => {
+        const img = f.querySelector<HTMLImageElement>('.wx-inline-image-img');
+        return {
+          selected: f.classList.contains('is-selected'),
+          alt: img?.alt ?? null,
+          width: img?.style.width ?? null,
+          height: img?.style.height ?? null,
+          fit: img?.style.objectFit ?? null,
+          src: img?.src ?? null,
+          error: f.querySelector('.wx-inline-image-error')?.textContent ?? null,
+          controls: f.querySelectorAll('.wx-image-source, .wx-image-handle').length,
+        };
+      }),
+    };
+  });
+}
 
 const harness = {
+  reads: () => reads.slice(),
+  clearReads() {
+    reads.length = 0;
+  },
+  /// Opens a granted folder as the core's project (as listing it in the file tree does).
+  openProject: (path: string) => invoke('list_vault', { path }),
+  /// The content root and project root that the media paths read.
+  mediaRoots(contentRoot: string, projectRoot: string | null) {
+    app.contentRoot = contentRoot;
+    app.project = projectRoot === null ? null : ({ root: projectRoot, hasAstro: true, packageManager: 'npm' } as typeof app.project);
+  },
+  drawnImages,
+  /// A `vault-changed` payload, as the watcher's event hands it to the image cache.
+  vaultChanged(payload: VaultChanged) {
+    const touched = imagesTouchedBy(payload);
+    if (touched === 'all') imageUrlCache.invalidate();
+    else if (touched.length > 0) imageUrlCache.invalidate(touched);
+  },
+  /// The banner settings, as the Settings screen changes them.
+  banner(show: boolean, height?: number) {
+    settings.showBanner = show;
+    if (height !== undefined) settings.bannerHeight = height;
+    host.refreshBannerInEditor();
+  },
+  /// One indexed note and the content types, for the banner's front-matter value.
+  indexNote(path: string, relPath: string, frontmatter: Record<string, unknown>, types: ContentType[]) {
+    app.notesIndex = [{ path, relPath, name: name(path), frontmatter }];
+    app.contentTypes = types;
+  },
+  drawnBanner() {
+    const b = view().dom.querySelector('.wx-banner');
+    if (!b) return null;
+    const frame = b.querySelector<HTMLElement>('.wx-banner-frame')!;
+    return {
+      height: frame.style.height,
+      img: b.querySelector<HTMLImageElement>('.wx-banner-img')?.getAttribute('src') ?? null,
+      missing: b.querySelector('.wx-banner-missing')?.textContent ?? null,
+    };
+  },
+  /// The embed widgets drawn, in document order.
+  drawnEmbeds() {
+    return [...view().contentDOM.querySelectorAll<HTMLElement>('.wx-embed')].map((e) => {
+      const media = e.querySelector<HTMLMediaElement | HTMLIFrameElement>('video, audio, iframe');
+      return {
+        cls: e.className,
+        src: media?.getAttribute('src') ?? null,
+        title: media?.getAttribute('title') ?? null,
+        sandbox: media?.getAttribute('sandbox') ?? null,
+        height: (media as HTMLElement | null)?.style.height ?? null,
+        text: e.textContent,
+      };
+    });
+  },
+  parkedMedia: () => document.getElementById('wx-media-parking')?.childElementCount ?? 0,
+  heldMediaUrls: () => heldMediaUrls(),
+  heldImageUrls: () => imageUrlCache.size,
+
   /// A block widget before a line that grows to `height` px `afterMs` after it is drawn: an image
   /// above a search match finishing its load.
   growingWidget(lineNo: number, afterMs: number, height: number) {
@@ -395,6 +485,34 @@ const harness = {
     runMenuItem(item);
   },
   menuClose: () => closeContextMenu(),
+  /// The site's scanned components, as the component scan sets them.
+  components(list: unknown[]) {
+    app.components = list;
+  },
+  /// Test commands for the palette and the slash menu; running one records its id in `ran`.
+  commands(list: { id: string; name: string; hotkey?: string }[]) {
+    registerCommands(list.map((c) => ({ ...c, run: () => void harness.ran.push(c.id) })));
+  },
+  ran: [] as string[],
+  hotkeyOverride: (id: string, combo: string | null) => setHotkeyOverride(id, combo),
+  recentCommands: () => JSON.parse(localStorage.getItem('wexa.recentCommands') ?? '[]') as string[],
+  /// The open slash menu: its rows ('# ' before a header) and the highlighted label, or null.
+  slashMenu() {
+    const box = document.querySelector('.wx-slash-menu');
+    if (!box) return null;
+    const rows = [...box.querySelectorAll('li')].map((li) =>
+      li.classList.contains('wx-slash-header')
+        ? `# ${li.textContent}`
+        : [li.querySelector('.wx-slash-label')?.textContent, li.querySelector('.wx-slash-detail')?.textContent].filter(Boolean).join(' | '),
+    );
+    const selected = box.querySelector('.wx-slash-selected .wx-slash-label')?.textContent ?? null;
+    return { rows, selected };
+  },
+  componentEdit: () => app.componentEdit as ComponentEdit | null,
+  insertComponentAtCursor: (c: Component, enabledProps: string[], directive = 'none') =>
+    host.insertComponentAtCursor(c, { enabledProps, directive }),
+  replaceEditedComponent: (c: Component, enabledProps: string[], directive = 'none') =>
+    host.replaceEditedComponent(app.componentEdit as ComponentEdit, c, { enabledProps, directive }),
   appFlags: () => ({
     linkPickerOpen: app.linkPickerOpen,
     linkSelText: app.linkSelText,
@@ -476,6 +594,20 @@ const harness = {
       },
     });
     return out;
+  },
+  /// Milliseconds of a full parse of `text` as Markdown and as MDX (the best of three each).
+  parseMs(text: string) {
+    const time = (mdx: boolean) => {
+      let best = Infinity;
+      for (let i = 0; i < 3; i++) {
+        const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage, extensions: mdx ? [mdxSyntax] : [] }) });
+        const start = performance.now();
+        ensureSyntaxTree(state, text.length, 120_000);
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    return { md: time(false), mdx: time(true) };
   },
   /// A snapshot of what the tests look at.
   info() {

@@ -3,15 +3,12 @@
 // write leaves behind: never lost text, always a recovery entry and a sentence saying so.
 
 import {
-  clearRecoveryData,
   pathExists,
   readFileBytes,
   readNote,
   recreateNote,
   resolveSiteConfigs,
   revealInExplorer,
-  saveCrashReport,
-  saveRecoveryData,
   writeNote,
   writeTextFile,
   type FileKindName,
@@ -22,6 +19,8 @@ import * as editor from '../core/editor/host';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
+import { reportCrash } from '../prefs/crash';
+import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { fileKindOf } from './kinds';
 import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
@@ -48,8 +47,6 @@ let retrying = false;
 let indexTimer: ReturnType<typeof setTimeout> | null = null;
 /// The bytes of open media tabs, for the media view.
 const mediaBytes = new Map<string, Uint8Array>();
-/// Paths given a recovery entry since the page loaded; a text back at its saved state clears it.
-const recoveryStored = new Set<string>();
 
 export const closedTabStack = (): readonly string[] => closedTabs;
 export const mediaBytesOf = (path: string) => mediaBytes.get(path) ?? null;
@@ -61,26 +58,14 @@ export function conflictFor(path: string): Conflict | undefined {
 // ---------------------------------------------------------------------------------------------
 // Recovery entries and crash reports
 
-function recoveryEntry(path: string, content: string, reason: 'save-failed' | 'backup') {
-  return {
-    timestamp: new Date().toISOString(),
-    originalPath: path,
-    vault: app.contentRoot ?? '',
-    content,
-    fileName: baseName(path),
-    reason,
-  };
-}
-
-export async function storeRecovery(path: string, content: string, reason: 'save-failed' | 'backup') {
-  recoveryStored.add(path);
-  await saveRecoveryData(recoveryEntry(path, content, reason)).catch(() => {});
+/// Keeps a note's unsaved text as a recovery entry; failures are ignored.
+export function storeRecovery(path: string, content: string, reason: RecoveryReason): Promise<void> {
+  return backup(reason, path, content);
 }
 
 /// Forgets a path's recovery entry; failures are ignored.
-export async function clearRecoveryEntry(path: string) {
-  recoveryStored.delete(path);
-  await clearRecoveryData(path).catch(() => {});
+export function clearRecoveryEntry(path: string): Promise<void> {
+  return clear(path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,14 +215,7 @@ async function failedSave(tab: Tab | undefined, path: string, error: unknown, qu
   const exists = await pathExists(path).catch(() => true);
   if (exists) {
     await storeRecovery(path, text, 'save-failed');
-    void saveCrashReport({
-      timestamp: new Date().toISOString(),
-      message: message(error),
-      stack: error instanceof Error ? (error.stack ?? '') : '',
-      context: 'saveActive',
-      vault: app.contentRoot,
-      activePath: app.active,
-    }).catch(() => {});
+    void reportCrash(error, 'saveActive');
     if (tab) tab.saveFailed = true;
     setStatus(saveErrorText(error), 8000);
     return false;
@@ -427,7 +405,7 @@ export async function reopenClosedTab(): Promise<void> {
 export function resetEntries() {
   closedTabs = [];
   mediaBytes.clear();
-  recoveryStored.clear();
+  forgetBackups();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,7 +415,7 @@ export function installEditorHandlers() {
   installPageHideSaves();
   editor.setAutosaveHandler((path) => void savePath(path, true));
   editor.setCleanHandler((path) => {
-    if (recoveryStored.has(path)) void clearRecoveryEntry(path);
+    if (wasBackedUp(path)) void clearRecoveryEntry(path);
   });
   editor.setDiscardHandler((path, text) => void storeRecovery(path, text, 'backup'));
 }
@@ -475,8 +453,5 @@ export function repointEntryRecords(from: string, to: string) {
     mediaBytes.delete(p);
     mediaBytes.set(move(p), bytes);
   }
-  for (const p of [...recoveryStored]) {
-    recoveryStored.delete(p);
-    recoveryStored.add(move(p));
-  }
+  repointBackups(from, to);
 }

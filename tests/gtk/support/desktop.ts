@@ -49,11 +49,11 @@ export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
 }
 
 export async function startDesktop(
-  opts: { startPage?: string; configDir?: string; release?: boolean; display?: string } = {},
+  opts: { startPage?: string; configDir?: string; release?: boolean; display?: string; args?: string[] } = {},
 ): Promise<Desktop> {
   const home = await tempDir('wexa-desktop-');
   const configDir = opts.configDir ?? join(home.path, 'wexa');
-  const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : [])];
+  const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : []), ...(opts.args ?? [])];
   // Its own process group, so stopping also waits out the web processes that still write caches
   // into the temporary home after the main process ended.
   const env = await desktopEnv(home.path);

@@ -8,6 +8,7 @@ import { toggleFullscreen } from '../window-actions';
 import { resetZoom, zoomIn, zoomOut } from '../zoom';
 import { settings, settingsSave } from '../../prefs/settings.svelte';
 import { chooseVault } from '../../vault/open';
+import { syncSchemas, togglePreview } from '../../site/dev.svelte';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
 import type { AppCommand } from './registry.svelte';
@@ -33,6 +34,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     ...findRows(),
     ...editorModeRows(),
     saveCommand(),
@@ -100,6 +102,7 @@ export function commandList(): AppCommand[] {
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
     reopenCommand(),
     typewriterRow(),
+    { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
   ];

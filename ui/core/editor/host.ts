@@ -5,8 +5,11 @@
 
 import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect, type Text } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
-import { app, findTab, type EditorMode } from '../state.svelte';
+import { app, clearStatusAfter, findTab, type EditorMode } from '../state.svelte';
 import { appHooks } from '../hooks';
+import { stop_all_parked_media } from '../../editor/embeds/media-urls';
+import { refreshBanner } from '../../editor/banner';
+import { remeasureEditor } from '../../editor/block-widgets';
 import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
 import {
@@ -24,6 +27,7 @@ import { EditorFiles } from './files';
 import { Autosave } from './autosave';
 import { settings } from '../../prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
+import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../../editor/components';
 
 export type EditorKind = 'markdown' | 'text';
 type PathHandler = (path: string) => void;
@@ -259,6 +263,8 @@ export function showInEditor(path: string) {
   if (!inView) {
     view.setState(state);
     viewPath = key;
+    // A video still playing (parked as the old file's widgets left) belongs to the file that left.
+    stop_all_parked_media();
   }
   reconfigureForShow(key);
   view.focus();
@@ -291,7 +297,19 @@ function reconfigureForShow(path: string) {
 export function parkEditor() {
   keepFocus(view, false);
   parkViewFile(false);
+  stop_all_parked_media();
 }
+
+/// Draws the banner again (after `showBanner` or `bannerHeight` changed).
+export function refreshBannerInEditor() {
+  if (!viewShowsCurrent()) return;
+  view!.dispatch({ effects: refreshBanner.of(null) });
+}
+
+// Zen mode changes the column width: the widgets' heights move.
+appHooks.editorRemeasure = () => {
+  if (view) remeasureEditor(view);
+};
 
 // ---------------------------------------------------------------------------------------------
 // Autosave and the handlers
@@ -443,7 +461,8 @@ export function reloadInEditor(path: string, text: string): boolean {
 export function replaceActiveText(path: string, text: string): boolean {
   const key = files.resolve(path);
   if (key === null || !view || viewPath !== key) return false;
-  return applyMinimalEdit(toLf(text), {});
+  // One undo step back to the saved text; the file stays dirty until saved.
+  return applyMinimalEdit(toLf(text), { userEvent: 'input.recover' });
 }
 
 /// Rewrites a parked file's text as one undoable edit of the changed lines, as if the user had
@@ -636,6 +655,34 @@ export function activeIsMarkdown(): boolean {
 
 export function activeIsMdx(): boolean {
   return currentPath !== null && /\.mdx$/i.test(currentPath);
+}
+
+/// What the component builder chose: the props to write and the client directive ("none").
+export type ComponentChoice = { enabledProps: string[]; directive: string };
+
+function importedStatus(component: Component) {
+  app.status = `Imported ${component.name} from ${component.importPath}`;
+  clearStatusAfter(3_000);
+}
+
+/// Inserts a component at the cursor with its import; false without a view.
+export function insertComponentAtCursor(component: Component, values: ComponentChoice): boolean {
+  if (!view) return false;
+  if (insertComponent(view, component, values.enabledProps, values.directive)) importedStatus(component);
+  return true;
+}
+
+/// Rewrites the tag the builder was opened on; false (and a status) when the note changed under it.
+export function replaceEditedComponent(edit: ComponentEdit, component: Component, values: ComponentChoice): boolean {
+  if (!view) return false;
+  const done = applyComponentEdit(view, edit, component, values.enabledProps, values.directive, edit.propValues, edit.children);
+  if (!done.ok) {
+    app.status = 'Component changed in the editor; edit discarded';
+    clearStatusAfter(4_000);
+    return false;
+  }
+  if (done.imported) importedStatus(component);
+  return true;
 }
 
 /// Commits a focused front-matter input (and, with `refocus`, puts the caret back on it).

@@ -65,6 +65,9 @@ export function appMediaEnvironment(notePath: () => string): MediaEnvironment {
   };
 }
 
+// One object for the default rules, so the page's grid style is written once, not at every build.
+const DEFAULT_GRID_RULES = defaultImageGridRules();
+
 // What a resolved picture was resolved from, so a load tries the same candidates.
 const imageSourceCache = new Map<string, { cands: string[]; src: string }>();
 
@@ -95,7 +98,7 @@ export function imageContext(env: MediaEnvironment): ImageContext {
     get imageGrids() {
       const dialect = env.dialect();
       if (dialect?.features.imageGrids?.renders !== true) return null;
-      return dialect.imageGrid ?? defaultImageGridRules();
+      return dialect.imageGrid ?? DEFAULT_GRID_RULES;
     },
   };
 }
