@@ -159,11 +159,12 @@ describe('directives', () => {
   });
 
   it('a 250-line front matter gets no front-matter classes; a short one does', async () => {
-    const long = '---\n' + Array.from({ length: 248 }, (_, i) => `k${i}: v`).join('\n') + '\n---\nbody';
+    // Front matter of keys is drawn as the properties form; a list keeps its lines in view.
+    const long = '---\n' + Array.from({ length: 248 }, (_, i) => `- v${i}`).join('\n') + '\n---\nbody';
     await open(long, long.length);
     await h(page, 'goToLine', 1);
     expect(await classes(1)).not.toContain('cm-frontmatter');
-    await open('---\nt: x\n---\nbody', 0, '/v/short.md');
+    await open('---\n- x\n---\nbody', 0, '/v/short.md');
     expect([await classes(1), await classes(3), await classes(4)].map((c) => c.includes('cm-frontmatter'))).toEqual([true, true, false]);
   });
 

@@ -61,7 +61,8 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   const ownDrawing = (kind: string) => /wx-chip|wx-import-strip|cm-mdx-/.test(kind) || /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind);
   for (const d of decos.filter((d) => !ownDrawing(d.kind)))
     for (const c of places)
-      if (overlap(d, c)) bad.push(`${d.kind} ${JSON.stringify(text.slice(d.from, d.to))} in ${c.name}`);
+      // The properties form is how the front matter itself is drawn.
+      if (overlap(d, c) && !(c.name === 'front matter' && d.kind.includes('wx-fm-container'))) bad.push(`${d.kind} ${JSON.stringify(text.slice(d.from, d.to))} in ${c.name}`);
   return { bad, decos, nodes };
 }
 
@@ -107,7 +108,8 @@ describe('small cases', () => {
     ['a footnote in inline code', 'Write `[^1]` for a note.\n\nend', 1, 'Write [^1] for a note.'],
     ['strong marks in inline code', 'Type `**x**` for strong.\n\nend', 1, 'Type **x** for strong.'],
     ['a link directive in inline code', 'See `:link[Docs]{id=https://a.example/}` here.\n\nend', 1, 'See :link[Docs]{id=https://a.example/} here.'],
-    ['a list in the front matter', '---\ntags:\n  - a\n  - b\n---\n\n- c', 3, '  - a'],
+    // A front matter that parses is the properties form; one that does not stays text.
+    ['a list in the front matter', '---\ntags:\n  - a\n  - b\nbad: [\n---\n\n- c', 3, '  - a'],
     ['a link in an HTML block', '<div>\n[x](y.md) **b**\n</div>\n\nend', 2, '[x](y.md) **b**'],
   ])('%s', async (_name, text, line, drawn) => {
     for (const mode of ['live', 'reading'] as const) {

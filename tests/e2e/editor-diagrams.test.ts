@@ -25,12 +25,33 @@ async function openAt(text: string, at = 0) {
 
 const FLOW = '```mermaid\nflowchart LR\n  A[Start] --> B[Done]\n```';
 
+/// Resolves once `n` diagrams are drawn, with the loading text seen on the way (null if none).
+const diagramsDrawn = (n: number) =>
+  page.evaluate(
+    (n) =>
+      new Promise<string | null>((resolve) => {
+        let seen: string | null = null;
+        const look = () => {
+          const loading = document.querySelector('.wx-mermaid-loading');
+          if (loading) seen ??= loading.textContent;
+          if (document.querySelectorAll('.wx-mermaid svg.wx-diagram').length === n) {
+            watch.disconnect();
+            resolve(seen);
+          }
+        };
+        const watch = new MutationObserver(look);
+        watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+      }),
+    n,
+  );
+
 describe('diagrams', () => {
   it('shows "Drawing diagram…" and then an SVG; a later block draws without the loading text', async () => {
+    // The loading text is there until the renderer module has arrived; a watcher set before the
+    // note opens sees it however fast the module comes.
+    const firstLoading = diagramsDrawn(1);
     await openAt(`Intro\n\n${FLOW}\n\nend`);
-    // The loading text is there until the renderer module has arrived.
-    await page.locator('.wx-mermaid-loading', { hasText: 'Drawing diagram…' }).waitFor({ state: 'attached' });
-    await page.locator('.wx-mermaid svg.wx-diagram').waitFor();
+    expect(await firstLoading).toBe('Drawing diagram…');
     expect(await count('.wx-mermaid-loading')).toBe(0);
     const labels = await page.locator('.wx-mermaid svg').textContent();
     expect(labels).toContain('Start');
@@ -38,24 +59,11 @@ describe('diagrams', () => {
     // No label is drawn as HTML inside the SVG.
     expect(await count('.wx-mermaid svg foreignObject')).toBe(0);
 
-    const loadingSeen = page.evaluate(
-      () =>
-        new Promise<boolean>((resolve) => {
-          let seen = false;
-          const watch = new MutationObserver(() => {
-            if (document.querySelector('.wx-mermaid-loading')) seen = true;
-            if (document.querySelectorAll('.wx-mermaid svg.wx-diagram').length === 2) {
-              watch.disconnect();
-              resolve(seen);
-            }
-          });
-          watch.observe(document.body, { childList: true, subtree: true });
-        }),
-    );
+    const loadingSeen = diagramsDrawn(2);
     const text = `Intro\n\n${FLOW}\n\nend\n\n\`\`\`mermaid\nsequenceDiagram\n  Ann->>Ben: Hi\n\`\`\`\n`;
     await h(page, 'open', '/v/b.md', text);
     await h(page, 'select', [[0, 0]]);
-    expect(await loadingSeen).toBe(false);
+    expect(await loadingSeen).toBeNull();
     expect(rendererChunks()).toHaveLength(1);
   });
 

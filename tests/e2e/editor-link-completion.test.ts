@@ -69,7 +69,8 @@ describe('link autocomplete', () => {
     ['"//"', 'x ', '[x](//he'],
     ['an image', 'x ', '![x]('],
     ['inline code', 'x `a', '[[he', '` y'],
-    ['the front matter', '---\ntitle: ', '[[he', '\n---\nbody'],
+    // A front matter that parses is the properties form; one that does not stays text.
+    ['the front matter', '---\n- x\ntitle: ', '[[he', '\n---\nbody'],
     ['a query with "|"', 'x ', '[[he|'],
   ])('lists nothing for %s', async (_name, text, typed, after = '') => {
     await h(page, 'open', '/v/a.md', text + after);

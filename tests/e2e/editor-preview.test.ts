@@ -98,11 +98,12 @@ describe('drawn pieces', () => {
   });
 
   it('draws "***" and "_ _ _" as rules, not "--" nor the front matter fence', async () => {
-    await open('---\ntitle: x\n---\n\n***\n\n_ _ _\n\n--\n\nend');
+    // A block of keys is drawn as the properties form; a list keeps its fence lines in view.
+    await open('---\n- x\n---\n\n***\n\n_ _ _\n\n--\n\nend');
     const rule = async (n: number) => (await html(n)).includes('cm-hr-rule');
     expect([await rule(1), await rule(3), await rule(5), await rule(7), await rule(9)]).toEqual([false, false, true, true, false]);
     expect(await line(9)).toBe('--');
-    await h(page, 'select', [[19, 19]]);
+    await h(page, 'select', [[14, 14]]);
     expect(await line(5)).toBe('***');
   });
 

@@ -2,7 +2,7 @@
 // real shell commands in a real vault, no echo of the program's own saves.
 import { execFileSync } from 'node:child_process';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { tempDir } from './support/host';
 import { startStdio, type StdioHost } from './support/stdio';
@@ -88,9 +88,14 @@ describe('watch_vault over stdio', () => {
       sh(script);
       expect(await nextEvent(), script).toEqual(payload);
     }
-    sh('mkdir many && for i in $(seq 1 61); do printf x > many/n$i.md; done');
+    // Each burst is made outside and moved in whole, so its files reach the watcher in one read
+    // however slowly a busy machine runs the script: a burst written in place could straddle the
+    // quiet period and come out as two smaller batches.
+    const burst = (name: string, count: number) =>
+      sh(`mkdir ../${name} && for i in $(seq 1 ${count}); do printf x > ../${name}/n$i.md; done && mv ../${name} ${name}`);
+    burst(`${basename(V)}-many`, 61);
     expect((await nextEvent()).bulk).toBe(true);
-    sh('mkdir fewer && for i in $(seq 1 59); do printf x > fewer/n$i.md; done');
+    burst(`${basename(V)}-fewer`, 59);
     const fewer = await nextEvent();
     expect(fewer.bulk).toBe(false);
     expect(fewer.changed).toHaveLength(60);

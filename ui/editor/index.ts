@@ -58,6 +58,7 @@ import { codeFrames } from './code-frames';
 import { inlineHtml } from './inline-html';
 import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
+import { propertiesBlockFor } from '../properties/install';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -157,7 +158,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
   { name: 'code-block frames', build: () => codeFrames },
   { name: 'math', feature: 'math', build: () => mathExtension() },
-  { name: 'properties block', build: notYet },
+  { name: 'properties block', build: (f) => propertiesBlockFor(f) },
   // The pick lives with image picking, among the inline images.
   { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
   { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },

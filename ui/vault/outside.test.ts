@@ -57,7 +57,11 @@ describe('model files', () => {
 });
 
 describe('the refresh after outside changes', () => {
-  const refreshCalls = () => fake.names().filter((n) => ['learn_project', 'read_wexa_json', 'list_vault', 'scan_notes'].includes(n));
+  // The properties panel reads its types registry once per opened vault, which these tests never open.
+  const refreshCalls = () =>
+    fake.calls
+      .filter((c) => ['learn_project', 'read_wexa_json', 'list_vault', 'scan_notes'].includes(c.cmd) && c.args.relPath !== '.wexa/types.json')
+      .map((c) => c.cmd);
 
   it('runs once, 300 ms after the last of twenty events 100 ms apart', async () => {
     vi.useFakeTimers();

@@ -16,6 +16,7 @@ import type { AppCommand } from './registry.svelte';
 import * as f from './formatting';
 import { foldAll, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../../editor/folds';
+import { addFieldRow, toggleFrontmatterRow } from '../../properties/commands';
 
 const fileActive = () => app.active != null;
 const editorShown = () => app.view === 'editor';
@@ -83,10 +84,12 @@ const FORMATTING: [string, string, f.EditorCommand][] = [
   ...[1, 2, 3, 4, 5, 6].map((n): [string, string, f.EditorCommand] => [`set-heading-${n}`, `Set as heading ${n}`, f.setHeading(n)]),
 ];
 
-/// `toggle-task`, `reading-view`, the formatting family, `insert-callout` and `delete-paragraph`.
+/// `toggle-task`, `toggle-frontmatter`, `reading-view`, the formatting family, `add-field`,
+/// `insert-callout` and `delete-paragraph`.
 export function noteEditingRows(): AppCommand[] {
   return [
     { id: 'toggle-task', name: 'Toggle task checkbox', hotkey: 'Ctrl+L', when: noteInEditor, run: onView(f.toggleTask) },
+    toggleFrontmatterRow(),
     {
       id: 'reading-view',
       name: 'Toggle reading view',
@@ -94,6 +97,7 @@ export function noteEditingRows(): AppCommand[] {
       run: () => applyEditorMode(app.editorMode === 'reading' ? 'live' : 'reading'),
     },
     ...FORMATTING.map(([id, name, command]): AppCommand => ({ id, name, when: noteInEditor, run: onView(command) })),
+    addFieldRow(),
     { id: 'insert-callout', name: 'Insert callout', hotkey: 'Ctrl+Shift+C', when: noteInEditor, run: onView(f.insertCallout) },
     { id: 'delete-paragraph', name: 'Delete paragraph', hotkey: 'Ctrl+D', when: inEditor, run: onView(f.deleteParagraph) },
   ];

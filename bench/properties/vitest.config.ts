@@ -1,0 +1,16 @@
+import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { resolve } from 'node:path';
+
+// Runs the properties benchmark; it prints figures and never fails on time.
+export default defineConfig({
+  root: resolve(import.meta.dirname),
+  plugins: [svelte()],
+  resolve: { conditions: ['browser'] },
+  test: {
+    include: ['properties.run.ts'],
+    environment: 'jsdom',
+    testTimeout: 300_000,
+    silent: false,
+  },
+});

@@ -1,0 +1,103 @@
+// The properties panel in the real app on a copy of the blog site: rows, an edit reaching the
+// document and the disk, undo, an outside change while typing, Ctrl+; on a note without front
+// matter, folding, and the row keys.
+
+import { afterEach, describe, expect, it } from 'vitest';
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import type { Browser } from './support/browser';
+import { browserPerFile } from './support/suites';
+import { diskHas, field, focusedKey, openNote, openSite, rowKeys, type Site } from './properties-page';
+
+let browser: Browser;
+let s: Site | null = null;
+browserPerFile((b) => (browser = b));
+afterEach(async () => {
+  await s?.close();
+  s = null;
+});
+
+const first = () => join(s!.blog, 'first-post.md');
+
+describe('the properties panel', () => {
+  it('shows the values, writes a changed one to the disk, and Ctrl+Z brings the old line back', async () => {
+    s = await openSite(browser);
+    const page = s.page;
+    await openNote(page, first());
+    await field(page, 'title').waitFor();
+    expect(await rowKeys(page)).toEqual(['title', 'description', 'pubDate']);
+    expect(await field(page, 'title').locator('textarea').inputValue()).toBe('First post');
+    expect(await field(page, 'pubDate').locator('input[type="date"]').inputValue()).toBe('2024-03-01');
+
+    await field(page, 'title').locator('textarea').click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('Changed');
+    await page.keyboard.press('Enter');
+    await diskHas(first(), /^---\ntitle: Changed\ndescription: Where it starts\.\npubDate: 2024-03-01\n---\n/);
+
+    await page.click('.cm-line >> text=The first words.');
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => field(page, 'title').locator('textarea').inputValue()).toBe('First post');
+    await diskHas(first(), /^---\ntitle: First post\n/);
+  });
+
+  it('keeps the focus and the typed text while another program adds a key, and shows its row', async () => {
+    s = await openSite(browser);
+    const page = s.page;
+    await openNote(page, first());
+    const area = field(page, 'description').locator('textarea');
+    await area.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' More');
+    const text = await readFile(first(), 'utf8');
+    await writeFile(first(), text.replace('pubDate: 2024-03-01\n', 'pubDate: 2024-03-01\nextra: 1\n'));
+    await field(page, 'extra').waitFor();
+    expect(await focusedKey(page)).toBe('description');
+    expect(await area.inputValue()).toBe('Where it starts. More');
+    await page.keyboard.press('Enter');
+    await diskHas(first(), /description: Where it starts\. More\npubDate: 2024-03-01\nextra: 1\n/);
+  });
+
+  it('inserts a block with Ctrl+; in a note without one and focuses the new key', async () => {
+    s = await openSite(browser, { 'plain.md': 'Just text.\n' });
+    const page = s.page;
+    await openNote(page, join(s.blog, 'plain.md'));
+    await page.click('.cm-line >> text=Just text.');
+    await page.keyboard.press('Control+;');
+    await page.locator('.wx-fm-field .wx-fm-key-input').waitFor();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains('wx-fm-key-input'))).toBe(true);
+    await page.keyboard.type('summary');
+    // The first Enter names the field, the second (the key unchanged) moves to its value.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Short');
+    await page.keyboard.press('Enter');
+    await diskHas(join(s.blog, 'plain.md'), /^---\nsummary: Short\n---\nJust text\.\n$/);
+  });
+
+  it('folds with toggle-frontmatter and moves with j, k, o and Delete on a focused row', async () => {
+    s = await openSite(browser);
+    const page = s.page;
+    await openNote(page, first());
+    await field(page, 'title').waitFor();
+    await page.click('.cm-line >> text=The first words.');
+    await page.keyboard.press('Control+Alt+p');
+    await expect.poll(() => page.locator('.wx-fm-rows').count()).toBe(0);
+    await page.keyboard.press('Control+Alt+p');
+    await field(page, 'title').waitFor();
+
+    await field(page, 'title').focus();
+    await page.keyboard.press('j');
+    expect(await focusedKey(page)).toBe('description');
+    await page.keyboard.press('j');
+    await page.keyboard.press('k');
+    expect(await focusedKey(page)).toBe('description');
+    await page.keyboard.press('Delete');
+    await diskHas(first(), /^---\ntitle: First post\npubDate: 2024-03-01\n---\n/);
+    expect(await rowKeys(page)).toEqual(['title', 'pubDate']);
+    await field(page, 'title').focus();
+    await page.keyboard.press('o');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains('wx-fm-key-input'))).toBe(true);
+    expect(await rowKeys(page)).toEqual(['title', 'pubDate', '']);
+  });
+});
