@@ -21,9 +21,10 @@ afterAll(async () => {
   await host?.stop();
 });
 
-// Blocks of 27 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
+// Blocks of 39 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
 // lists and tasks, rules, footnotes, link directives, a ::: box, a GitHub card, comments, a
-// fence and a table. Every section but the one typed in is folded.
+// framed fence, a table, an HTML block, and a highlight and heading id the site does not render
+// (so they carry unrendered marks). Every section but the one typed in is folded.
 function note(lines: number): string {
   const block = [
     '## Section heading {n}',
@@ -48,10 +49,21 @@ function note(lines: number): string {
     '***',
     '',
     'See :link[the docs]{id=https://example.com/docs/{n}} for more.',
-    '```js',
+    '```js title="app-{n}.js" showLineNumbers {2} ins={3}',
     'const x = {n};',
+    'const y = x + 1;',
+    'console.log(y);',
     '```',
     '| a | b |',
+    '|---|---|',
+    '| 1 | [c](c.md) |',
+    '',
+    '<div class="box">',
+    '<p>An HTML block with <kbd>K</kbd> &amp; more.</p>',
+    '</div>',
+    '',
+    'Marked ==text== and a heading id below the site does not render.',
+    '### Anchored {#id-{n}}',
     '',
   ];
   const out: string[] = [];
@@ -92,6 +104,8 @@ async function measure(page: Page, text: string, target: Target, where: 'middle'
       w.samples = [];
       w.work = [];
       w.events = [];
+      // A site without highlights and heading ids: their syntax carries unrendered marks.
+      (w.wxHarness as unknown as { dialect?(off: string[]): void }).dialect?.(['highlights', 'headingIds']);
       // The middle of a line in the middle of the note, or the very end.
       const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
       if (target.editor === 'app') {

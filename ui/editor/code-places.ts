@@ -164,3 +164,10 @@ export function lineInCodeBlock(state: EditorState, lineStart: number): boolean 
   }
   return false;
 }
+
+/// Whether the syntax node just right of a position, or an ancestor, has "code" in its name (any
+/// case): the test of the inline constructs that never start inside code.
+export function inCodeNamedNode(state: EditorState, pos: number): boolean {
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); n; n = n.parent) if (/code/i.test(n.name)) return true;
+  return false;
+}
