@@ -25,6 +25,7 @@ import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
 import { readProjectModel } from '../project/learn';
 import { buildContentModel, topLevelFolders, withSchema, type ContentModel } from '../project/model.svelte';
 import { loadCollectionSchemas } from '../project/schemas.svelte';
+import { startDevServerOnOpen } from '../project/trust';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
@@ -264,7 +265,7 @@ export async function loadVault(path: string): Promise<boolean> {
     app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
     app.dashTypeId = openingTypeId();
 
-    if (settings.devServerPolicy === 'background') quietly(() => loadSteps.requestDevServer?.('background'));
+    quietly(() => startDevServerOnOpen(() => loadSteps.requestDevServer?.('background')));
     quietly(() => loadSteps.offerRecovery?.(path));
     quietly(() => loadSteps.refreshRemote?.(true));
     quietly(loadSteps.resetThemeUpdate);
