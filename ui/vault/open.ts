@@ -26,6 +26,8 @@ import { readProjectModel } from '../project/learn';
 import { buildContentModel, topLevelFolders, withSchema, type ContentModel } from '../project/model.svelte';
 import { loadCollectionSchemas } from '../project/schemas.svelte';
 import { startDevServerOnOpen } from '../project/trust';
+import { projectSettings as projectConfig } from '../project/project-settings.svelte';
+import { detectProjectDialect } from '../core/dialect/refresh';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
@@ -364,6 +366,7 @@ export async function loadContentModel(): Promise<void> {
   if (!still()) return;
   app.hiddenPaths = textList(config?.data?.hiddenPaths);
   app.shownPaths = textList(config?.data?.shownPaths);
+  projectConfig.adopt(config?.data);
   await refreshIndex();
   if (!still()) return;
   let built: ContentModel | null = null;
@@ -383,6 +386,7 @@ export async function loadContentModel(): Promise<void> {
     app.themeFamily = built.themeFamily;
   }
   renameNoteTabs();
+  await detectProjectDialect(answer);
 }
 
 /// Learns the open project again (after the sync step wrote new schemas).
