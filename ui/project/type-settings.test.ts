@@ -10,7 +10,6 @@ import {
   namingLists,
   overriddenDraftRule,
   parseOverrides,
-  pathLists,
   startsAsDraft,
   visibilityLists,
   visibleByDefault,
@@ -132,18 +131,6 @@ describe('file naming', () => {
   it('stores a choice only when it differs from the notes', () => {
     expect(namingLists(blog, titled, [blog], readSettings(null), true)).toEqual({ titleNameCollections: [], slugNameCollections: [] });
     expect(namingLists(blog, titled, [blog], readSettings(null), false)).toEqual({ titleNameCollections: [], slugNameCollections: ['blog'] });
-  });
-});
-
-describe('path visibility', () => {
-  it('keys paths lower-cased with "/" after folders, and shows only dot names', () => {
-    const none = readSettings(null);
-    expect(pathLists('src/Drafts', true, none, true)).toEqual({ hiddenPaths: ['src/drafts/'], shownPaths: [] });
-    const hidden = readSettings({ hiddenPaths: ['src/drafts', 'src/drafts/', 'x/'] });
-    expect(pathLists('src/drafts', true, hidden, false)).toEqual({ hiddenPaths: ['x/'], shownPaths: [] });
-    expect(pathLists('.vscode', true, none, false)).toEqual({ hiddenPaths: [], shownPaths: ['.vscode/'] });
-    expect(pathLists('node_modules', true, none, true)).toBeNull();
-    expect(pathLists('a/.Git', true, none, true)).toBeNull();
   });
 });
 

@@ -123,39 +123,6 @@ export function namingLists(
   return { titleNameCollections: title.sort(), slugNameCollections: slug.sort() };
 }
 
-/// Tree names the user can neither hide nor show.
-const NEVER_LISTED = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
-
-/// The key of a tree path in the path lists: relative, lower-cased, "/" after a folder; null for
-/// a name that can never be hidden or shown.
-export function pathVisibilityKey(relPath: string, isDir: boolean): string | null {
-  const rel = trimSlashes(relPath.replace(/\\/g, '/'));
-  if (rel === '') return null;
-  const name = rel.split('/').pop()!;
-  if (NEVER_LISTED.has(name.toLowerCase())) return null;
-  return rel.toLowerCase() + (isDir ? '/' : '');
-}
-
-/// The path lists after the user hides or shows a tree path.
-export function pathLists(
-  relPath: string,
-  isDir: boolean,
-  s: Pick<SettingsValues, 'hiddenPaths' | 'shownPaths'>,
-  hidden: boolean,
-): { hiddenPaths: string[]; shownPaths: string[] } | null {
-  const key = pathVisibilityKey(relPath, isDir);
-  if (key === null) return null;
-  const bare = key.replace(/\/$/, '');
-  const keep = (l: readonly string[]) => l.filter((p) => p !== bare && p !== bare + '/');
-  const hiddenPaths = keep(s.hiddenPaths);
-  const shownPaths = keep(s.shownPaths);
-  const name = bare.split('/').pop()!;
-  if (hidden) hiddenPaths.push(key);
-  else if (name.startsWith('.')) shownPaths.push(key);
-  const tidy = (l: string[]) => [...new Set(l)].sort();
-  return { hiddenPaths: tidy(hiddenPaths), shownPaths: tidy(shownPaths) };
-}
-
 /// A correction of one type kept on this machine.
 export type TypeOverride = Partial<{
   linkBasePath: string;

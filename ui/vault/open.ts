@@ -9,7 +9,6 @@ import {
   listVault,
   openDialog,
   openNewInstance,
-  readWexaJson,
   resolveContentRoot,
   resolveSiteConfigs,
   scanComponents,
@@ -337,8 +336,6 @@ function renameNoteTabs() {
     app.tabs = app.tabs.map((t) => (t.kind === 'markdown' ? { ...t, name: noteTitle(t.path) } : t));
 }
 
-const textList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
-
 /// What the UI knows of the project's content: the learned model, the collection schemas, the
 /// project's own configuration, the notes index, and from these the content types. A step that
 /// fails leaves its part empty; answers for a vault that is no longer open store nothing.
@@ -362,11 +359,8 @@ export async function loadContentModel(): Promise<void> {
   app.themeFamily = model?.themeFamily === 'starlight' ? 'starlight' : 'unknown';
   await loadCollectionSchemas(model?.contentConfigSource ?? null, () => quietly(loadSteps.rebuildFrontmatterForms));
   if (!still()) return;
-  const config = await readWexaJson(vault, '.wexa/config.json').catch(() => null);
+  await projectConfig.load();
   if (!still()) return;
-  app.hiddenPaths = textList(config?.data?.hiddenPaths);
-  app.shownPaths = textList(config?.data?.shownPaths);
-  projectConfig.adopt(config?.data);
   await refreshIndex();
   if (!still()) return;
   let built: ContentModel | null = null;
@@ -378,7 +372,7 @@ export async function loadContentModel(): Promise<void> {
       console.error('the content types could not be learned', e);
     }
   }
-  app.contentTypes = built ? built.types.map(withSchema) : [];
+  app.contentTypes = built ? projectConfig.applyToTypes(built.types).map(withSchema) : [];
   app.defaultTypeId = built?.defaultTypeId ?? null;
   if (built) {
     app.learnedModel = built.learned;
