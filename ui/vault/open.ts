@@ -9,7 +9,6 @@ import {
   listVault,
   openDialog,
   openNewInstance,
-  readWexaJson,
   resolveContentRoot,
   resolveSiteConfigs,
   scanComponents,
@@ -25,6 +24,7 @@ import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
 import { readProjectModel } from '../project/learn';
 import { buildContentModel, topLevelFolders, withSchema, type ContentModel } from '../project/model.svelte';
 import { loadCollectionSchemas } from '../project/schemas.svelte';
+import { startDevServerOnOpen } from '../project/trust';
 import { projectSettings as projectConfig } from '../project/project-settings.svelte';
 import { detectProjectDialect } from '../core/dialect/refresh';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
@@ -266,7 +266,7 @@ export async function loadVault(path: string): Promise<boolean> {
     app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
     app.dashTypeId = openingTypeId();
 
-    if (settings.devServerPolicy === 'background') quietly(() => loadSteps.requestDevServer?.('background'));
+    quietly(() => startDevServerOnOpen(() => loadSteps.requestDevServer?.('background')));
     quietly(() => loadSteps.offerRecovery?.(path));
     quietly(() => loadSteps.refreshRemote?.(true));
     quietly(loadSteps.resetThemeUpdate);
@@ -341,8 +341,6 @@ function renameNoteTabs() {
   }
 }
 
-const textList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
-
 /// What the UI knows of the project's content: the learned model, the collection schemas, the
 /// project's own configuration, the notes index, and from these the content types. A step that
 /// fails leaves its part empty; answers for a vault that is no longer open store nothing.
@@ -366,11 +364,8 @@ export async function loadContentModel(): Promise<void> {
   app.themeFamily = model?.themeFamily === 'starlight' ? 'starlight' : 'unknown';
   await loadCollectionSchemas(model?.contentConfigSource ?? null, () => quietly(loadSteps.rebuildFrontmatterForms));
   if (!still()) return;
-  const config = await readWexaJson(vault, '.wexa/config.json').catch(() => null);
+  await projectConfig.load();
   if (!still()) return;
-  app.hiddenPaths = textList(config?.data?.hiddenPaths);
-  app.shownPaths = textList(config?.data?.shownPaths);
-  projectConfig.adopt(config?.data);
   await refreshIndex();
   if (!still()) return;
   let built: ContentModel | null = null;
@@ -382,7 +377,7 @@ export async function loadContentModel(): Promise<void> {
       console.error('the content types could not be learned', e);
     }
   }
-  app.contentTypes = built ? built.types.map(withSchema) : [];
+  app.contentTypes = built ? projectConfig.applyToTypes(built.types).map(withSchema) : [];
   app.defaultTypeId = built?.defaultTypeId ?? null;
   if (built) {
     app.learnedModel = built.learned;
