@@ -186,3 +186,13 @@ export function translationPath(relPath: string, def: Pick<CollectionDefinition,
   const folder = def.folder.replace(/^\/+|\/+$/g, '');
   return [folder, target, mine.key + ext].filter((p) => p !== '').join('/');
 }
+
+let current: LocaleSetup | null = null;
+
+/// Replaces the open site's declared locales.
+export function setSiteLocales(next: LocaleSetup | null) {
+  current = next;
+}
+
+/// The open site's declared locales, or null.
+export const siteLocales = (): LocaleSetup | null => current;
