@@ -13,18 +13,16 @@ import { copyFixture, makeVault, type TempVault } from './vault-page';
 
 type Printed = { contentRoot: string | null; defaultTypeId: string | null; learnedModel: boolean; types: Record<string, unknown>[] };
 type State = { view: string; status: string; dashTypeId: string; dialect: Record<string, unknown> | null };
-declare global {
-  interface Window {
-    wexaContentModel: {
-      switchTo: (path: string) => Promise<boolean>;
-      pick: () => Promise<unknown>;
-      printed: () => Printed;
-      state: () => State;
-      relearn: () => Promise<void>;
-      setVisible: (id: string, shown: boolean) => Promise<void>;
-    };
-  }
-}
+type W = {
+  wexaContentModel: {
+    switchTo: (path: string) => Promise<boolean>;
+    pick: () => Promise<unknown>;
+    printed: () => Printed;
+    state: () => State;
+    relearn: () => Promise<void>;
+    setVisible: (id: string, shown: boolean) => Promise<void>;
+  };
+};
 
 let browser: Browser;
 let host: Host | undefined;
@@ -56,13 +54,13 @@ async function harnessFor(folders: string[]): Promise<Page> {
   host = await startHost({ vault: false, args: folders.flatMap((f) => ['--pick', f]), configDir: await configWith({ devServerPolicy: 'manual' }) });
   const page = await browser.newPage();
   await openHarness(page, host.url, 'content-model');
-  for (let i = 0; i < folders.length; i++) await page.evaluate(() => window.wexaContentModel.pick());
+  for (let i = 0; i < folders.length; i++) await page.evaluate(() => (window as unknown as W).wexaContentModel.pick());
   return page;
 }
 
-const switchTo = (page: Page, path: string) => page.evaluate((p) => window.wexaContentModel.switchTo(p), path);
-const printed = (page: Page) => page.evaluate(() => window.wexaContentModel.printed());
-const state = (page: Page) => page.evaluate(() => window.wexaContentModel.state());
+const switchTo = (page: Page, path: string) => page.evaluate((p) => (window as unknown as W).wexaContentModel.switchTo(p), path);
+const printed = (page: Page) => page.evaluate(() => (window as unknown as W).wexaContentModel.printed());
+const state = (page: Page) => page.evaluate(() => (window as unknown as W).wexaContentModel.state());
 const typeRows = async (page: Page) => (await printed(page)).types.map((t) => [t.name, t.folder]);
 
 describe('opening a project', () => {
@@ -103,7 +101,7 @@ describe('opening a project', () => {
     expect(await switchTo(page, `${v.path}/blog/`)).toBe(false);
     expect(await switchTo(page, `${v.path}/Blog`)).toBe(true);
     expect((await printed(page)).contentRoot).toBe(`${v.path}/Blog`);
-    await page.evaluate(() => window.wexaContentModel.relearn());
+    await page.evaluate(() => (window as unknown as W).wexaContentModel.relearn());
     expect((await state(page)).status).toBe('No Astro project detected');
   });
 
@@ -120,7 +118,7 @@ describe('opening a project', () => {
     expect(dialect.mermaidRenderer).toBe('merman');
     const detections = callsOf(calls, 'list_stylesheets').length;
     expect(detections).toBeGreaterThan(0);
-    await page.evaluate(() => window.wexaContentModel.relearn());
+    await page.evaluate(() => (window as unknown as W).wexaContentModel.relearn());
     expect((await state(page)).status).toBe('Learned 1 content type');
     expect(callsOf(calls, 'list_stylesheets').length).toBe(detections + 1);
   });
@@ -131,10 +129,10 @@ describe('opening a project', () => {
     expect(await switchTo(page, blog.path)).toBe(true);
     const id = (await printed(page)).types[0].id as string;
     const wexa = join(blog.path, 'src/content/.wexa');
-    await page.evaluate((i) => window.wexaContentModel.setVisible(i, false), id);
+    await page.evaluate((i) => (window as unknown as W).wexaContentModel.setVisible(i, false), id);
     expect(JSON.parse(readFileSync(join(wexa, 'config.json'), 'utf8'))).toMatchObject({ hiddenCollections: ['blog'] });
     expect((await printed(page)).types[0].enabled).toBe(false);
-    await page.evaluate((i) => window.wexaContentModel.setVisible(i, true), id);
+    await page.evaluate((i) => (window as unknown as W).wexaContentModel.setVisible(i, true), id);
     expect(existsSync(wexa)).toBe(false);
     expect((await printed(page)).types[0].enabled).toBe(true);
   });
@@ -149,7 +147,7 @@ describe('opening a project', () => {
     expect(await switchTo(page, blog.path)).toBe(true);
     expect((await state(page)).status).toMatch(/config\.json/);
     const id = (await printed(page)).types[0].id as string;
-    await page.evaluate((i) => window.wexaContentModel.setVisible(i, false), id);
+    await page.evaluate((i) => (window as unknown as W).wexaContentModel.setVisible(i, false), id);
     expect(readFileSync(file, 'utf8')).toBe(text);
   });
 });
