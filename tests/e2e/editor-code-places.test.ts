@@ -57,8 +57,10 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   if (fm) places.push({ ...fm, name: 'front matter' });
   const bad: string[] = [];
   // MDX support draws the statements and tags themselves (chips, the import strip, their marks),
-  // the frames of fenced code and HTML blocks draw code itself; every other feature keeps out.
-  const ownDrawing = (kind: string) => /wx-chip|wx-import-strip|cm-mdx-/.test(kind) || /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind);
+  // the frames of fenced code and HTML blocks draw code itself, and code's token colours are its
+  // own; every other feature keeps out.
+  const ownDrawing = (kind: string) =>
+    /wx-chip|wx-import-strip|cm-mdx-/.test(kind) || /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind) || /^cm-cb-(?!head)/.test(kind);
   for (const d of decos.filter((d) => !ownDrawing(d.kind)))
     for (const c of places)
       // The properties form is how the front matter itself is drawn.

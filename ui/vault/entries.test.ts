@@ -16,7 +16,9 @@ import {
   reopenClosedTab,
   resetEntries,
   saveErrorText,
+  savePath,
 } from './entries';
+import { refreshIndex } from './open';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -97,6 +99,21 @@ describe('closed tabs', () => {
       reason: 'save-failed',
     });
     expect(editor.currentText('/v/1.md')).toBe('typed text of /v/1.md');
+  });
+});
+
+describe('saving', () => {
+  it('leaves the tab clean when the notes index reloads while the write is under way', async () => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'typed ' } });
+    let finishWrite = () => {};
+    fake.answer('write_note', () => new Promise<null>((resolve) => (finishWrite = () => resolve(null))));
+    const saving = savePath('/v/1.md', false);
+    await refreshIndex();
+    expect(fake.callsOf('write_note')).toHaveLength(1);
+    finishWrite();
+    expect(await saving).toBe(true);
+    expect(app.tabs.map((t) => [t.path, t.dirty])).toEqual([['/v/1.md', false]]);
   });
 });
 

@@ -326,9 +326,14 @@ export async function refreshIndex(): Promise<void> {
   renameNoteTabs();
 }
 
+// In place: a save or a reload holds its tab across awaits and sets its dirty and missing marks
+// when it is done, so a tab must stay the same object while it is open.
 function renameNoteTabs() {
-  if (app.tabs.some((t) => t.kind === 'markdown'))
-    app.tabs = app.tabs.map((t) => (t.kind === 'markdown' ? { ...t, name: noteTitle(t.path) } : t));
+  for (const tab of app.tabs) {
+    if (tab.kind !== 'markdown') continue;
+    const name = noteTitle(tab.path);
+    if (tab.name !== name) tab.name = name;
+  }
 }
 
 /// What the UI knows of the project's content, learned again; answers whether a learned model
