@@ -10,6 +10,7 @@ import { browserPerFile } from './support/suites';
 import { startHost, tempDir, type Host } from './support/host';
 import { appPage, callsOf, routeCommands } from './app-page';
 import { copyFixture, makeVault, type TempVault } from './vault-page';
+import { unpackNpmPack } from '../support/npm_fixtures';
 
 type Printed = { contentRoot: string | null; defaultTypeId: string | null; learnedModel: boolean; types: Record<string, unknown>[] };
 type State = { view: string; status: string; dashTypeId: string; dialect: Record<string, unknown> | null };
@@ -121,6 +122,20 @@ describe('opening a project', () => {
     await page.evaluate(() => (window as unknown as W).wexaContentModel.relearn());
     expect((await state(page)).status).toBe('Learned 1 content type');
     expect(callsOf(calls, 'list_stylesheets').length).toBe(detections + 1);
+  });
+
+  it('publishes the dialect of a real site: unified with its directive plugin, nothing else', async () => {
+    const dir = await tempDir('wexa-e2e-accelerator-');
+    cleanups.push(dir.remove);
+    const site = await unpackNpmPack('astro-accelerator', dir.path);
+    const page = await harnessFor([site]);
+    expect(await switchTo(page, site)).toBe(true);
+    const dialect = (await state(page)).dialect as { processor: string; astroMajor: number; imageGrid: unknown; features: Record<string, { renders: unknown; via: string[] }> };
+    expect([dialect.processor, dialect.astroMajor, dialect.imageGrid]).toEqual(['unified', 5, null]);
+    expect(dialect.features.directives).toMatchObject({ renders: true, via: ['remark-directive'] });
+    const others = Object.entries(dialect.features).filter(([name]) => name !== 'directives');
+    expect(others.map(([name, f]) => [name, f.renders])).toEqual(others.map(([name]) => [name, false]));
+    expect(others).toHaveLength(9);
   });
 
   it('writes hiding into the settings file, and showing again removes the file and its folder', async () => {
