@@ -7,7 +7,7 @@ import { app } from '../state.svelte';
 import { toggleFullscreen } from '../window-actions';
 import { resetZoom, zoomIn, zoomOut } from '../zoom';
 import { settings, settingsSave } from '../../prefs/settings.svelte';
-import { chooseVault } from '../../vault/open';
+import { chooseVault, relearnProject } from '../../vault/open';
 import { syncSchemas, togglePreview } from '../../site/dev.svelte';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
@@ -105,5 +105,6 @@ export function commandList(): AppCommand[] {
     { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
+    { id: 'relearn-project', name: 'Re-learn project model', when: () => !!app.project?.root, run: relearnProject },
   ];
 }
