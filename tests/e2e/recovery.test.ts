@@ -62,7 +62,7 @@ describe('recovery', () => {
     const { config, note } = await setUp();
     const first = await openPage(config, true);
     await openFromTree(first.page, note);
-    await first.page.click('.cm-content');
+    await first.page.locator('.cm-line', { hasText: 'Saved line.' }).click();
     await first.page.keyboard.press('Control+End');
     // Page time moves only when the test says: a key every 500 ms, so the autosave never sees
     // the note idle while the backup timer does its work.
@@ -91,7 +91,7 @@ describe('recovery', () => {
     await until(second.page, (s) => s.active === note && s.tabs.some((t) => t.path === note && t.dirty), 'the recovered tab');
     expect(await second.page.evaluate(() => window.wexaTabs.doc())).toBe(backup.content);
     expect(await dialog(second.page).count()).toBe(0);
-    await second.page.click('.cm-content');
+    await second.page.locator('.cm-line', { hasText: 'Saved line.' }).click();
     await second.page.keyboard.press('Control+z');
     expect(await second.page.evaluate(() => window.wexaTabs.doc())).toBe(SAVED);
     await second.page.keyboard.press('Control+y');
@@ -137,7 +137,9 @@ describe('recovery', () => {
     const { config, note } = await setUp();
     const app = await openPage(config);
     await openFromTree(app.page, note);
-    await app.page.click('.cm-content');
+    // The body line itself: the front matter above it is the properties form, with fields of its own.
+    await app.page.locator('.cm-line', { hasText: 'Saved line.' }).click();
+    await app.page.keyboard.press('End');
     await app.page.keyboard.type('unsaved ');
     await app.page.evaluate(() => setTimeout(() => {
       throw new Error('boom in a handler');
