@@ -21,9 +21,10 @@ afterAll(async () => {
   await host?.stop();
 });
 
-// Blocks of 27 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
+// Blocks of 39 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
 // lists and tasks, rules, footnotes, link directives, a ::: box, a GitHub card, comments, a
-// fence and a table. Every section but the one typed in is folded.
+// framed fence, a table, an HTML block, and a highlight and heading id the site does not render
+// (so they carry unrendered marks). Every section but the one typed in is folded.
 function note(lines: number): string {
   const block = [
     '## Section heading {n}',
@@ -48,10 +49,21 @@ function note(lines: number): string {
     '***',
     '',
     'See :link[the docs]{id=https://example.com/docs/{n}} for more.',
-    '```js',
+    '```js title="app-{n}.js" showLineNumbers {2} ins={3}',
     'const x = {n};',
+    'const y = x + 1;',
+    'console.log(y);',
     '```',
     '| a | b |',
+    '|---|---|',
+    '| 1 | [c](c.md) |',
+    '',
+    '<div class="box">',
+    '<p>An HTML block with <kbd>K</kbd> &amp; more.</p>',
+    '</div>',
+    '',
+    'Marked ==text== and a heading id below the site does not render.',
+    '### Anchored {#id-{n}}',
     '',
   ];
   const out: string[] = [];
@@ -59,38 +71,86 @@ function note(lines: number): string {
   return out.join('\n');
 }
 
-type Figures = { p50: number; p95: number; max: number; eventMax: number; eventsOver16: number };
+type Figures = { p50: number; p95: number; max: number; workP50: number; workP95: number; eventMax: number; eventsOver16: number };
+
+/// Where the keys go: the app's editor in a mode, or the page's peer view (the stock editor, or
+/// the app's Markdown stack with parts left out).
+type Target =
+  | { editor: 'app'; mode: 'live' | 'source'; ext?: string }
+  | { editor: 'peer'; stack: { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] } };
 
 const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
-async function measure(page: Page, text: string, mode: 'live' | 'source', where: 'middle' | 'end', ext = 'md'): Promise<Figures> {
+async function measure(page: Page, text: string, target: Target, where: 'middle' | 'end', keys = KEYS): Promise<Figures> {
   await page.evaluate(
-    ({ text, mode, where, ext }) => {
+    ({ text, target, where }) => {
+      type PeerStack = { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] };
       const w = window as unknown as {
-        wxHarness: { open(p: string, t: string): void; mode(m: string): void; goToPosition(p: number): void; fold?(name: string): boolean };
+        wxHarness: {
+          open(p: string, t: string): void;
+          mode(m: string): void;
+          goToPosition(p: number): void;
+          fold?(name: string): boolean;
+          openPeer(t: string, s: PeerStack, fold: boolean): void;
+          peerGoTo(p: number): void;
+          closePeer(): void;
+        };
         samples: number[];
+        work: number[];
         events: number[];
+        rafWork: number;
+        measuring?: boolean;
       };
       w.samples = [];
+      w.work = [];
       w.events = [];
-      w.wxHarness.open(`/v/${mode}-${where}-${text.length}.${ext}`, text);
-      w.wxHarness.mode(mode);
-      // Placing the cursor opens the fold it lands in.
-      w.wxHarness.fold?.('foldAll');
+      // A site without highlights and heading ids: their syntax carries unrendered marks.
+      (w.wxHarness as unknown as { dialect?(off: string[]): void }).dialect?.(['highlights', 'headingIds']);
       // The middle of a line in the middle of the note, or the very end.
       const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
-      w.wxHarness.goToPosition(at);
-      if ((w as unknown as { measuring?: boolean }).measuring) return;
-      (w as unknown as { measuring?: boolean }).measuring = true;
+      if (target.editor === 'app') {
+        w.wxHarness.closePeer();
+        w.wxHarness.open(`/v/${target.mode}-${where}-${text.length}.${target.ext ?? 'md'}`, text);
+        w.wxHarness.mode(target.mode);
+        // Placing the cursor opens the fold it lands in.
+        w.wxHarness.fold?.('foldAll');
+        w.wxHarness.goToPosition(at);
+      } else {
+        w.wxHarness.openPeer(text, target.stack, true);
+        w.wxHarness.peerGoTo(at);
+      }
+      if (w.measuring) return;
+      w.measuring = true;
+      // Every animation-frame callback is timed: the editors measure their layout in one.
+      const raf = window.requestAnimationFrame.bind(window);
+      w.rafWork = 0;
+      window.requestAnimationFrame = (cb) =>
+        raf((t) => {
+          const s = performance.now();
+          try {
+            cb(t);
+          } finally {
+            w.rafWork += performance.now() - s;
+          }
+        });
       new PerformanceObserver((list) => {
         for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') w.events.push(e.duration);
       }).observe({ type: 'event', durationThreshold: 16 } as PerformanceObserverInit);
+      // The work without the wait for the frame: the keydown's handling and the character's (the
+      // editor updates in the mutation callback before the input event's listeners end; the two
+      // events may come in separate tasks with a frame between), the frame callbacks up to one
+      // queued after the editor's measure, and the layout its writes leave.
+      let key: { down: number; raf0: number; press: number } | null = null;
       window.addEventListener(
         'keydown',
         (e) => {
           const start = e.timeStamp;
-          // The editor updates in this task; the frame after it is the one that shows the key.
-          requestAnimationFrame(() => {
+          const t0 = performance.now();
+          key = { down: 0, raf0: w.rafWork, press: 0 };
+          const k = key;
+          window.addEventListener('keydown', () => queueMicrotask(() => (k.down = performance.now() - t0)), { once: true });
+          // The frame after the update is the one that shows the key.
+          raf(() => {
             const channel = new MessageChannel();
             channel.port1.onmessage = () => w.samples.push(performance.now() - start);
             channel.port2.postMessage(null);
@@ -98,55 +158,109 @@ async function measure(page: Page, text: string, mode: 'live' | 'source', where:
         },
         true,
       );
+      window.addEventListener('keypress', () => key && (key.press = performance.now()), true);
+      window.addEventListener('input', () => {
+        const k = key;
+        key = null;
+        if (!k) return;
+        queueMicrotask(() => {
+          const typed = performance.now() - k.press;
+          raf(() => {
+            const l0 = performance.now();
+            void document.body.offsetHeight;
+            w.work.push(k.down + typed + (w.rafWork - k.raf0) + (performance.now() - l0));
+          });
+        });
+      });
     },
-    { text, mode, where, ext },
+    { text, target, where },
   );
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const letters = 'the quick brown fox jumps over the lazy dog ';
-  for (let i = 0; i < KEYS; i++) {
+  for (let i = 0; i < keys; i++) {
     await page.keyboard.press(letters[i % letters.length] === ' ' ? 'Space' : letters[i % letters.length]);
-    await page.waitForFunction((n) => (window as unknown as { samples: number[] }).samples.length >= n, i + 1);
+    await page.waitForFunction(
+      (n) => {
+        const w = window as unknown as { samples: number[]; work: number[] };
+        return w.samples.length >= n && w.work.length >= n;
+      },
+      i + 1,
+    );
   }
   await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
-  const { samples, events } = await page.evaluate(() => {
-    const w = window as unknown as { samples: number[]; events: number[] };
-    return { samples: w.samples, events: w.events };
+  const { samples, work, events } = await page.evaluate(() => {
+    const w = window as unknown as { samples: number[]; work: number[]; events: number[] };
+    return { samples: w.samples, work: w.work, events: w.events };
   });
   const sorted = [...samples].sort((a, b) => a - b);
+  const workSorted = [...work].sort((a, b) => a - b);
   return {
     p50: quantile(sorted, 0.5),
     p95: quantile(sorted, 0.95),
     max: sorted[sorted.length - 1],
+    workP50: quantile(workSorted, 0.5),
+    workP95: quantile(workSorted, 0.95),
     eventMax: events.length ? Math.max(...events) : 0,
     eventsOver16: events.length,
   };
 }
 
-it('prints keystroke-to-paint figures', async () => {
+const row = (name: string, f: Figures) =>
+  `  ${name.padEnd(34)} p50 ${f.p50.toFixed(1).padStart(5)}  p95 ${f.p95.toFixed(1).padStart(5)}  max ${f.max.toFixed(1).padStart(6)} ms` +
+  `   work p50 ${f.workP50.toFixed(1).padStart(5)}  p95 ${f.workP95.toFixed(1).padStart(5)} ms   event timing: ${f.eventsOver16} over 16 ms, longest ${f.eventMax.toFixed(0)} ms`;
+
+async function freshEditorPage(): Promise<Page> {
+  const page = await browser.newPage();
+  await openHarness(page, host.url, 'editor');
+  // Warms the parser and both editors' code.
+  await measure(page, note(400), { editor: 'app', mode: 'live' }, 'end', 30);
+  await measure(page, note(400), { editor: 'peer', stack: { kind: 'stock' } }, 'end', 30);
+  return page;
+}
+
+it('prints keystroke-to-paint figures beside the stock editor', async () => {
   const rows: string[] = [];
   for (const lines of [2000, 10000]) {
     const text = note(lines);
     for (const where of ['middle', 'end'] as const) {
-      const figures: Partial<Record<'live' | 'source', Figures>> = {};
-      for (const mode of ['source', 'live'] as const) {
-        const page = await browser.newPage();
-        await openHarness(page, host.url, 'editor');
-        await measure(page, note(400), mode, 'end'); // warms the parser and the page's code
-        figures[mode] = await measure(page, text, mode, where);
+      const figures: Record<string, Figures> = {};
+      const targets: [string, Target][] = [
+        ['source', { editor: 'app', mode: 'source' }],
+        ['live', { editor: 'app', mode: 'live' }],
+        ['stock', { editor: 'peer', stack: { kind: 'stock' } }],
+      ];
+      for (const [name, target] of targets) {
+        const page = await freshEditorPage();
+        figures[name] = await measure(page, text, target, where);
         await page.close();
       }
-      for (const mode of ['live', 'source'] as const) {
-        const f = figures[mode]!;
-        rows.push(
-          `  ${`${lines} lines, ${where}, ${mode}`.padEnd(30)} p50 ${f.p50.toFixed(1).padStart(5)}  p95 ${f.p95.toFixed(1).padStart(5)}  max ${f.max
-            .toFixed(1)
-            .padStart(6)} ms   event timing: ${f.eventsOver16} keys over 16 ms, longest ${f.eventMax.toFixed(0)} ms`,
-        );
-      }
-      rows.push(`  ${''.padEnd(30)} live / source at p95: ${(figures.live!.p95 / figures.source!.p95).toFixed(2)} (target ≤ 1.5)`);
+      for (const name of ['live', 'source', 'stock']) rows.push(row(`${lines} lines, ${where}, ${name}`, figures[name]));
+      rows.push(
+        `  ${''.padEnd(34)} live / stock: frame p95 ${(figures.live.p95 / figures.stock.p95).toFixed(2)}, work p95 ${(figures.live.workP95 / figures.stock.workP95).toFixed(2)} (target ≤ 1.3); live / source at p95: ${(figures.live.p95 / figures.source.p95).toFixed(2)}`,
+      );
     }
   }
-  console.log([`editor-typing: ${KEYS} keys each (target p95 ≤ 16 ms)`, ...rows].join('\n'));
+  console.log([`editor-typing: ${KEYS} keys each (target frame p95 ≤ 17 ms at 10,000 lines; work = keydown to the end of the update's layout, without the frame wait)`, ...rows].join('\n'));
+});
+
+// WEXA_TYPING_SPLIT=1: the live-preview parts one at a time over the app's stack without them,
+// and the app's stack with one Markdown slot left out at a time, at 10,000 lines.
+it.runIf(process.env.WEXA_TYPING_SPLIT === '1')('prints the cost of each part of the stack', async () => {
+  const text = note(10000);
+  const page = await freshEditorPage();
+  const { preview: previewNames, markdown: slotNames } = await page.evaluate(() =>
+    (window as unknown as { wxHarness: { peerSlotNames(): { preview: string[]; markdown: string[] } } }).wxHarness.peerSlotNames(),
+  );
+  const rows: string[] = [];
+  const run = async (name: string, stack: { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] }) =>
+    rows.push(row(name, await measure(page, text, { editor: 'peer', stack }, 'middle')));
+  await run('stock', { kind: 'stock' });
+  await run('app stack, no live preview', { kind: 'app', onlyPreview: [] });
+  await run('app stack, all of it', { kind: 'app' });
+  for (const name of previewNames) await run(`+ ${name}`, { kind: 'app', onlyPreview: [name] });
+  for (const name of slotNames) if (name !== 'live preview') await run(`- ${name}`, { kind: 'app', drop: [name] });
+  await page.close();
+  console.log(['editor-typing, the stack part by part (10,000 lines, middle):', ...rows].join('\n'));
 });
 
 // A note of 200 inline formulas, 20 display blocks and 10 diagrams among paragraphs.
@@ -191,7 +305,7 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
   const cold = await firstDrawnMs(page, '/v/math-a.md', text);
   await page.evaluate(() => (window as unknown as { wxHarness: { open(p: string, t: string): void } }).wxHarness.open('/v/other.md', 'x'));
   const warm = await firstDrawnMs(page, '/v/math-b.md', text);
-  const typing = await measure(page, text, 'live', 'middle');
+  const typing = await measure(page, text, { editor: 'app', mode: 'live' }, 'middle');
   const row = '<p>Some <b>bold</b>, <em>emphasis</em>, a <a href="https://example.com/x">link</a> and <code>code</code>.</p>';
   const list = '<ul><li>one</li><li>two <strong>strong</strong></li></ul>';
   let html = '';
@@ -249,9 +363,9 @@ it('prints MDX typing figures and the full parse beside the same text as Markdow
     const text = mdxNote(lines);
     const page = await browser.newPage();
     await openHarness(page, host.url, 'editor');
-    await measure(page, mdxNote(400), 'live', 'end', 'mdx');
-    const typing = await measure(page, text, 'live', 'middle', 'mdx');
-    const asMd = await measure(page, text, 'live', 'middle', 'md');
+    await measure(page, mdxNote(400), { editor: 'app', mode: 'live', ext: 'mdx' }, 'end');
+    const typing = await measure(page, text, { editor: 'app', mode: 'live', ext: 'mdx' }, 'middle');
+    const asMd = await measure(page, text, { editor: 'app', mode: 'live', ext: 'md' }, 'middle');
     const parse = await page.evaluate((t) => (window as unknown as { wxHarness: { parseMs(t: string): { md: number; mdx: number } } }).wxHarness.parseMs(t), text);
     await page.close();
     rows.push(

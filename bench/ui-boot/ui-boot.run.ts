@@ -6,7 +6,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, type Browser } from '../../tests/e2e/support/browser';
 import { startHost, type Host } from '../../tests/e2e/support/host';
 
-const LOADS = 20;
+const LOADS = Number(process.env.WEXA_BOOT_LOADS ?? 20);
 
 // Runs before the page's own scripts: notes when the splash first appears, when the page asks
 // to reveal the window, and when the home screen is there.
@@ -39,16 +39,25 @@ afterAll(async () => {
   await browser?.close();
 });
 
-async function blankLoad(): Promise<number> {
+// The host's own compression is not the UI's: every load runs as the browser asks (brotli
+// accepted) and once more with the assets asked for uncompressed.
+type Encoding = 'br' | 'identity';
+async function pageFor(encoding: Encoding): Promise<Page> {
   const page = await browser.newPage();
+  if (encoding === 'identity') await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
+  return page;
+}
+
+async function blankLoad(encoding: Encoding): Promise<number> {
+  const page = await pageFor(encoding);
   await page.goto(`${host.url}harness/blank.html`, { waitUntil: 'load' });
   const at = await page.evaluate(() => (performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming).loadEventEnd);
   await page.close();
   return at;
 }
 
-async function appLoad(): Promise<Record<'firstRender' | 'reveal' | 'booted', number>> {
-  const page: Page = await browser.newPage();
+async function appLoad(encoding: Encoding): Promise<Record<'firstRender' | 'reveal' | 'booted', number>> {
+  const page = await pageFor(encoding);
   await page.goto(host.url);
   await page.waitForSelector('.wx-home, [data-slot="home"]');
   await page.waitForFunction(() => 'reveal' in (window as unknown as { wxTimes: object }).wxTimes);
@@ -63,21 +72,27 @@ function quantile(values: number[], q: number): number {
 }
 
 it('prints the boot figures', async () => {
-  // One unmeasured load of each warms the host and the browser cache.
-  await blankLoad();
-  await appLoad();
-  const rows: Record<string, number[]> = { 'blank page load': [], 'first render': [], reveal_window: [], booted: [] };
-  for (let i = 0; i < LOADS; i++) {
-    rows['blank page load'].push(await blankLoad());
-    const t = await appLoad();
-    rows['first render'].push(t.firstRender);
-    rows.reveal_window.push(t.reveal);
-    rows.booted.push(t.booted);
-  }
   const lines = [`ui-boot: ${LOADS} loads each, ms from navigation start (median / p95)`];
-  for (const [name, values] of Object.entries(rows))
-    lines.push(`  ${name.padEnd(16)} ${quantile(values, 0.5).toFixed(1).padStart(8)} / ${quantile(values, 0.95).toFixed(1).padStart(8)}`);
-  const gap = quantile(rows.reveal_window, 0.5) - quantile(rows['blank page load'], 0.5);
-  lines.push(`  reveal after the blank page's load (median): ${gap.toFixed(1)} ms (target ≤ 250)`);
+  for (const encoding of ['br', 'identity'] as const) {
+    // One unmeasured load of each warms the host and the browser cache.
+    await blankLoad(encoding);
+    await appLoad(encoding);
+    const rows: Record<string, number[]> = { 'blank page load': [], 'first render': [], reveal_window: [], booted: [] };
+    for (let i = 0; i < LOADS; i++) {
+      rows['blank page load'].push(await blankLoad(encoding));
+      const t = await appLoad(encoding);
+      rows['first render'].push(t.firstRender);
+      rows.reveal_window.push(t.reveal);
+      rows.booted.push(t.booted);
+    }
+    lines.push(encoding === 'br' ? ' Accept-Encoding as the browser sends it (brotli accepted):' : ' Accept-Encoding: identity (assets as stored):');
+    for (const [name, values] of Object.entries(rows))
+      lines.push(`  ${name.padEnd(16)} ${quantile(values, 0.5).toFixed(1).padStart(8)} / ${quantile(values, 0.95).toFixed(1).padStart(8)}`);
+    const first = quantile(rows['first render'], 0.5);
+    const blank = quantile(rows['blank page load'], 0.5);
+    lines.push(`  first render beside the blank page's load (median): ${first.toFixed(1)} vs ${blank.toFixed(1)} ms (target first render ≤ 300)`);
+    const gap = quantile(rows.reveal_window, 0.5) - blank;
+    lines.push(`  reveal after the blank page's load (median): ${gap.toFixed(1)} ms (target ≤ 250)`);
+  }
   console.log(lines.join('\n'));
 });

@@ -1,6 +1,7 @@
 // Live preview draws nothing inside code places: on every page of the Starlight fixture and in
 // small cases, no decoration of a live-preview feature shares text with a code node of the
-// syntax tree or with the front matter, in live and reading modes.
+// syntax tree or with the front matter, in live and reading modes. The features that draw code
+// itself (the frames of fenced code, HTML blocks) are the exception.
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -55,10 +56,12 @@ async function decorationsInCode(path: string, text: string, mode: 'live' | 'rea
   const fm = frontmatter(text);
   if (fm) places.push({ ...fm, name: 'front matter' });
   const bad: string[] = [];
-  // MDX support draws the statements and tags themselves (chips, the import strip, their marks);
-  // every other feature keeps out of them.
-  const mdxOwn = (kind: string) => /wx-chip|wx-import-strip|cm-mdx-/.test(kind);
-  for (const d of decos.filter((d) => !mdxOwn(d.kind)))
+  // MDX support draws the statements and tags themselves (chips, the import strip, their marks),
+  // the frames of fenced code and HTML blocks draw code itself, and code's token colours are its
+  // own; every other feature keeps out.
+  const ownDrawing = (kind: string) =>
+    /wx-chip|wx-import-strip|cm-mdx-/.test(kind) || /^(?:widget )?(?:cm-ec-|wx-html-block)/.test(kind) || /^cm-cb-(?!head)/.test(kind);
+  for (const d of decos.filter((d) => !ownDrawing(d.kind)))
     for (const c of places)
       // The properties form is how the front matter itself is drawn.
       if (overlap(d, c) && !(c.name === 'front matter' && d.kind.includes('wx-fm-container'))) bad.push(`${d.kind} ${JSON.stringify(text.slice(d.from, d.to))} in ${c.name}`);
@@ -114,7 +117,9 @@ describe('small cases', () => {
     for (const mode of ['live', 'reading'] as const) {
       const { bad } = await decorationsInCode('/v/note.md', text, mode);
       expect(bad, mode).toEqual([]);
-      expect(await h(page, 'lineText', line), mode).toBe(drawn);
+      // A drawn HTML block shows the Markdown inside it as typed text too.
+      const shown = (await h<string | null>(page, 'lineText', line)) ?? (await page.locator('.wx-html-block').textContent())?.trim();
+      expect(shown, mode).toBe(drawn);
     }
   });
 

@@ -208,8 +208,9 @@ describe('the slash menu', () => {
     expect(await menu()).toBeNull();
     await page.keyboard.type(' /');
     expect(await menu()).not.toBeNull();
-    // Nothing in code or in the front matter.
-    for (const [text, at] of [['```\n\n```', 4], ['---\ntitle: x \n---\n', 13], ['a `code ` b', 8]] as const) {
+    // Nothing in code or in the front matter (one that does not parse, so it stays text rather
+    // than the properties form).
+    for (const [text, at] of [['```\n\n```', 4], ['---\n- x\ntitle: x \n---\n', 17], ['a `code ` b', 8]] as const) {
       await start(text, '/v/note.md', at);
       await page.keyboard.type('/');
       expect(await menu(), text).toBeNull();

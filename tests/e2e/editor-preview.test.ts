@@ -34,7 +34,7 @@ describe('mark hiding', () => {
     ['a link keeps its text and title', '[text](page.md "t")', 'text "t"'],
     ['a reference link keeps its label', '[text][ref]', 'text[ref]'],
     ['a callout header loses its quote mark, and its marker to the drawn title', '> [!note] Title', 'Title'],
-    ['wiki links lose their inner brackets where the site draws them', '[[Page]]', '[Page]'],
+    ['wiki links show their text where the site draws them', '[[Page]]', 'Page'],
     ['inline code and strikethrough', '`x` and ~~y~~', 'x and y'],
   ])('%s', async (_name, text, want) => {
     await open(`${text}\n\nend`);
@@ -88,11 +88,11 @@ describe('mark hiding', () => {
 });
 
 describe('drawn pieces', () => {
-  it('draws bullets by depth, leaving numbers and task items alone', async () => {
+  it('draws bullets by depth, leaving numbers alone and task items to their boxes', async () => {
     await open('- a\n  - b\n    - c\n      - d\n1. o\n   - p\n- [ ] t\n\nend');
     const got = [];
     for (let n = 1; n <= 7; n++) got.push(await line(n));
-    expect(got).toEqual(['• a', '  ◦ b', '    ▪ c', '      ▪ d', '1. o', '   • p', '- [ ] t']);
+    expect(got).toEqual(['• a', '  ◦ b', '    ▪ c', '      ▪ d', '1. o', '   • p', ' t']);
     await h(page, 'select', [[1, 1]]);
     expect(await line(1)).toBe('- a');
   });

@@ -174,7 +174,8 @@ describe('the Site tab', () => {
 
     // The page's own clock times the last key and the patch call.
     await page.evaluate(() => {
-      const times = ((window as unknown as { patchTimes: number[] }).patchTimes = []);
+      const times: number[] = [];
+      (window as unknown as { patchTimes: number[] }).patchTimes = times;
       const send = window.fetch.bind(window);
       window.fetch = (input, init) => {
         if (typeof init?.body === 'string' && init.body.includes('"patch_site_config"')) times.push(performance.now());

@@ -94,6 +94,34 @@ describe('boot sequence', () => {
     expect(localStorage.getItem('wexa.vault')).toBe(wantStored);
   });
 
+  it('starts the services in order without waiting on each, and opens the vault once all have answered', async () => {
+    const { fake, boot, appHooks, rootState } = await fresh();
+    const events: string[] = [];
+    const held: (() => void)[] = [];
+    const service = (name: string) => () => {
+      events.push(name);
+      return new Promise<void>((resolve) => held.push(() => (events.push(`${name} done`), resolve())));
+    };
+    appHooks.loadProjectSettings = service('project settings');
+    appHooks.loadWordGoals = service('word goals');
+    appHooks.installCrashHandlers = () => void events.push('crash handlers');
+    appHooks.startRecoveryTimer = () => void events.push('recovery timer');
+    appHooks.subscribeDrops = () => void events.push('drops');
+    appHooks.openVault = async (folder) => void events.push(`open ${folder}`);
+    fake.answer('prefs_get', {}).answer('startup_vault', '/start');
+    const booting = boot();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(events).toEqual(['project settings', 'word goals', 'crash handlers', 'recovery timer', 'drops']);
+    expect(fake.callsOf('startup_vault')).toHaveLength(1);
+    held[1]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(events.some((e) => e.startsWith('open'))).toBe(false);
+    held[0]();
+    await booting;
+    expect(events.slice(-3)).toEqual(['word goals done', 'project settings done', 'open /start']);
+    expect(rootState.booted).toBe(true);
+  });
+
   it('answers a close request through the shell subscription', async () => {
     const { fake, boot } = await fresh();
     fake.answer('prefs_get', {});

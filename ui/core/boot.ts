@@ -89,12 +89,18 @@ export async function boot() {
   app.rightOpen = settings.rightOpen;
   rootState.rightSync = true;
 
-  await guarded('loading project settings', appHooks.loadProjectSettings);
-  await guarded('loading word goals', appHooks.loadWordGoals);
+  // The services start in their order, but none waits for the one before it to answer, and
+  // the start-up folder is asked for meanwhile: only opening the vault waits for them all.
+  const services = [
+    guarded('loading project settings', appHooks.loadProjectSettings),
+    guarded('loading word goals', appHooks.loadWordGoals),
+  ];
   void guarded('merging recent vaults', appHooks.mergeRecentVaults);
-  await guarded('installing crash handlers', appHooks.installCrashHandlers);
-  await guarded('starting the recovery timer', appHooks.startRecoveryTimer);
-  await guarded('subscribing to drops', appHooks.subscribeDrops);
+  services.push(
+    guarded('installing crash handlers', appHooks.installCrashHandlers),
+    guarded('starting the recovery timer', appHooks.startRecoveryTimer),
+    guarded('subscribing to drops', appHooks.subscribeDrops),
+  );
 
   try {
     shell.onCloseRequested(() => void onCloseRequested());
@@ -102,13 +108,13 @@ export async function boot() {
     console.error('cannot hear close requests', e);
   }
 
-  let start: string | null = null;
-  try {
-    const answer = await startupVault();
-    if (typeof answer === 'string' && answer !== '') start = answer;
-  } catch {
+  const startAnswer = startupVault().then(
+    (answer) => (typeof answer === 'string' && answer !== '' ? answer : null),
     // No start-up folder then.
-  }
+    () => null,
+  );
+  await Promise.all(services);
+  const start = await startAnswer;
   const last = prefsGetValue('lastVault');
   const folder = start ?? (typeof last === 'string' && last !== '' ? last : null) ?? storedVault();
   if (folder !== null && appHooks.openVault) {

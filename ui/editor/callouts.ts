@@ -3,13 +3,14 @@
 // follows the file between tabs and is gone with it.
 
 import { syntaxTree } from '@codemirror/language';
-import { MapMode, StateEffect, StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { MapMode, StateEffect, StateField, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import caretDown from '@phosphor-icons/core/assets/regular/caret-down.svg?raw';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
+import { treeSpans, type SpanWalk } from './tree-spans';
 import { selectionTouches } from './touch';
 
 /// A callout head from the line's very start: `>`, the `[!type]` marker, an optional fold sign
@@ -137,34 +138,44 @@ type Built = {
   regions: Region[];
   touchKey: string;
   foldKey: string;
+  folds: ReadonlyMap<number, boolean>;
   tree: Tree;
 };
 
 /// The callouts of a document: top-level blockquotes only, so a callout is never nested.
+// The quotes at the top of the document, found per syntax subtree (see tree-spans).
+const topQuotes: SpanWalk = { take: (t) => t.name === 'Blockquote', enter: () => false };
+
 export function calloutRegions(state: EditorState): (Region & { type: string; sign: string; marker: RegExpExecArray })[] {
   const out = [];
   const { doc } = state;
-  const top = syntaxTree(state).topNode;
-  for (let node = top.firstChild; node; node = node.nextSibling) {
-    if (node.name !== 'Blockquote') continue;
-    const head = doc.lineAt(node.from);
+  const quotes = treeSpans(syntaxTree(state), topQuotes);
+  for (let i = 0; i < quotes.length; i += 2) {
+    const head = doc.lineAt(quotes[i]);
     const marker = CALLOUT_HEAD.exec(head.text);
     if (!marker) continue;
-    const end = doc.lineAt(node.to).to;
+    const end = doc.lineAt(quotes[i + 1]).to;
     out.push({ head: head.from, headEnd: head.to, end, foldable: !!marker[2], type: marker[1].toLowerCase(), sign: marker[2] ?? '', marker });
   }
   return out;
 }
 
-// Per callout: head touched, body touched.
-const touchKeyOf = (state: EditorState, regions: Region[]) =>
-  regions
+// What of a callout the selection touches decides what is drawn: its head line, and each of its
+// body lines (their quote marks show where touched).
+const touchKeyOf = (state: EditorState, regions: Region[]) => {
+  const { selection, doc } = state;
+  return regions
     .map((r) => {
-      const head = selectionTouches(state.selection, r.head, r.headEnd) ? 1 : 0;
-      const body = r.end > r.headEnd && selectionTouches(state.selection, r.headEnd + 1, r.end) ? 2 : 0;
-      return head + body;
+      const head = selectionTouches(selection, r.head, r.headEnd) ? '1' : '0';
+      if (r.end <= r.headEnd || !selectionTouches(selection, r.headEnd + 1, r.end)) return head;
+      const lines = [];
+      for (const range of selection.ranges)
+        if (range.from <= r.end && range.to >= r.headEnd + 1)
+          lines.push(`${doc.lineAt(Math.max(range.from, r.headEnd + 1)).number}-${doc.lineAt(Math.min(range.to, r.end)).number}`);
+      return `${head}:${lines.join('.')}`;
     })
-    .join('');
+    .join(',');
+};
 
 const collapsedLine = Decoration.line({ class: 'cm-callout-collapsed' });
 const hidden = Decoration.replace({});
@@ -210,23 +221,60 @@ function build(state: EditorState): Built {
     regions,
     touchKey: touchKeyOf(state, regions),
     foldKey: foldKeyOf(folds),
+    folds,
     tree: syntaxTree(state),
   };
+}
+
+// A change that touches no callout, before or after it, and leaves the same callouts (moved with
+// the text) and the same fold choices changes nothing drawn: the old decorations move instead.
+function movedOnly(built: Built, tr: Transaction, regions: Region[], folds: ReadonlyMap<number, boolean>): boolean {
+  if (regions.length !== built.regions.length) return false;
+  const { changes } = tr;
+  for (let i = 0; i < regions.length; i++) {
+    const [old, now] = [built.regions[i], regions[i]];
+    if (changes.mapPos(old.head, 1) !== now.head || changes.mapPos(old.headEnd, -1) !== now.headEnd || changes.mapPos(old.end, -1) !== now.end)
+      return false;
+  }
+  const movedFolds = new Map<number, boolean>();
+  for (const [pos, collapsed] of built.folds) {
+    const mapped = changes.mapPos(pos, 1, MapMode.TrackDel);
+    if (mapped !== null) movedFolds.set(mapped, collapsed);
+  }
+  if (foldKeyOf(movedFolds) !== foldKeyOf(folds)) return false;
+  // Not even touching: a change at a callout's edge may join its lines.
+  const outside = (list: Region[], from: number, to: number) => list.every((r) => r.end < from - 1 || r.head > to + 1);
+  let apart = true;
+  changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (apart) apart = outside(built.regions, fromA, toA) && outside(regions, fromB, toB);
+  });
+  return apart;
 }
 
 const calloutDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
     const { state } = tr;
-    const folds = state.field(calloutFoldState, false);
-    if (
-      tr.docChanged ||
-      built.tree !== syntaxTree(state) ||
-      (folds && foldKeyOf(folds) !== built.foldKey) ||
-      (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)
-    )
-      return build(state);
-    return built;
+    const folds = state.field(calloutFoldState, false) ?? new Map<number, boolean>();
+    const tree = syntaxTree(state);
+    if (!tr.docChanged && built.tree === tree) {
+      if (foldKeyOf(folds) !== built.foldKey || (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)) return build(state);
+      return built;
+    }
+    const regions = calloutRegions(state);
+    if (!movedOnly(built, tr, regions, folds)) return build(state);
+    const touchKey = touchKeyOf(state, regions);
+    if (touchKey !== built.touchKey) return build(state);
+    return {
+      ...built,
+      decorations: built.decorations.map(tr.changes),
+      atomic: built.atomic.map(tr.changes),
+      regions,
+      touchKey,
+      foldKey: foldKeyOf(folds),
+      folds,
+      tree,
+    };
   },
   provide: (f) => [
     EditorView.decorations.from(f, (b) => b.decorations),

@@ -3,7 +3,9 @@ import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import type { MarkdownConfig } from '@lezer/markdown';
-import { frontmatterSpan, inCodePlace, overlapsCodePlace } from './code-places';
+import { codePlaceOverlaps, frontmatterSpan, inCodePlace, overlapsCodePlace } from './code-places';
+import { fixtureNotes } from './testing/fixture-notes';
+import { generatedDoc, seeded } from './testing/generated-edits';
 
 // Stands in for the MDX grammar: a line "<Name .../>" becomes the self-closing JSX node.
 const selfClosingJsx: MarkdownConfig = {
@@ -79,4 +81,29 @@ describe('code places', () => {
     expect(frontmatterSpan(state('---\na: 1\n').doc)).toBeNull();
     expect(frontmatterSpan(state('text\n---\na\n---').doc)).toBeNull();
   });
+});
+
+describe('codePlaceOverlaps', () => {
+  it('answers as overlapsCodePlace for ranges within its stretch, on fixture notes and generated ones', () => {
+    const fragments = ['a `code` b', '```js\nx\n```', '    indented', '<div>\nhtml\n</div>', '---\nt: 1\n---', 'plain **b** [l](u)', '> q `c`', '', '~~~\n~~~', '``a ` b``'];
+    const r = seeded(7);
+    const texts = [...fixtureNotes().slice(0, 120).map((n) => n.text)];
+    for (let i = 0; i < 40; i++) texts.push(generatedDoc(r, fragments, 40));
+    for (const text of texts) {
+      const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage }) });
+      ensureSyntaxTree(state, state.doc.length, 10_000);
+      const parsed = state.update({}).state;
+      const len = parsed.doc.length;
+      for (let k = 0; k < 5; k++) {
+        const low = r.int(len + 1);
+        const high = Math.min(len, low + r.int(3000));
+        const check = codePlaceOverlaps(parsed, low, high);
+        for (let q = 0; q < 30; q++) {
+          const a = low + r.int(high - low + 1);
+          const b = Math.min(high, a + r.int(12));
+          expect(check(a, b), `${a}-${b}`).toBe(overlapsCodePlace(parsed, a, b));
+        }
+      }
+    }
+  }, 60_000);
 });

@@ -6,6 +6,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Text } from '@codemirror/state';
 import type { SyntaxNode, Tree } from '@lezer/common';
+import { treeSpans, type SpanWalk } from './tree-spans';
 
 /// The syntax nodes whose whole text is a code place. A JSX block is not one (its content is
 /// Markdown), only its tags are.
@@ -112,30 +113,37 @@ export function overlapsCodePlace(state: EditorState, from: number, to: number):
   return found;
 }
 
+/// `overlapsCodePlace` for many ranges within [from, to]: the code places there are found by one
+/// walk (the same walk a single range makes, over the wider range), then each range is a lookup.
+export function codePlaceOverlaps(state: EditorState, from: number, to: number): (from: number, to: number) => boolean {
+  const fm = frontmatterSpan(state.doc);
+  const tree = syntaxTree(state);
+  const places: Span[] = [];
+  tree.iterate({
+    from,
+    to,
+    enter: (ref) => {
+      if (!codePlaceNodes.has(ref.name)) return;
+      places.push(codeSpan(ref.node));
+      return false;
+    },
+  });
+  return (a, b) => {
+    const overlaps = (n: Span) => (a === b ? n.from < a && a < n.to : n.from < b && a < n.to);
+    if (fm && overlaps(fm)) return true;
+    if (b > tree.length) return true;
+    return places.some(overlaps);
+  };
+}
+
 // The code places that are blocks of whole lines, and the blocks that hold other blocks.
 const blockNodes = new Set([...codePlaceNodes].filter((n) => !['InlineCode', 'CodeText', 'MDXTextExpression', 'MDXJsxTextComponent', 'MDXTagOpen', 'MDXTagClose'].includes(n)));
 const containerNodes = new Set(['Document', 'MDXJsxBlock', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
-const blockRanges = new WeakMap<Tree, number[]>();
+const codeBlockWalk: SpanWalk = { take: (t) => blockNodes.has(t.name), enter: (t) => containerNodes.has(t.name) };
 
 // The code blocks of a tree as sorted [from, to] pairs, found by walking the block structure
 // only: resolving each line from the top would walk every block once per line.
-function codeBlocks(tree: Tree): number[] {
-  let ranges = blockRanges.get(tree);
-  if (ranges) return ranges;
-  const found: number[] = [];
-  const cursor = tree.cursor();
-  const walk = () => {
-    if (!cursor.firstChild()) return;
-    do {
-      if (blockNodes.has(cursor.name)) found.push(cursor.from, cursor.to);
-      else if (containerNodes.has(cursor.name)) walk();
-    } while (cursor.nextSibling());
-    cursor.parent();
-  };
-  walk();
-  blockRanges.set(tree, found);
-  return found;
-}
+const codeBlocks = (tree: Tree) => treeSpans(tree, codeBlockWalk);
 
 /// Whether a line starting at `lineStart` lies in a code block or the front matter: the line test
 /// of scans over the whole document (boxes, fold headings), cheaper than resolving each line.
@@ -154,5 +162,12 @@ export function lineInCodeBlock(state: EditorState, lineStart: number): boolean 
     else if (ranges[2 * mid] > lineStart) hi = mid - 1;
     else return true;
   }
+  return false;
+}
+
+/// Whether the syntax node just right of a position, or an ancestor, has "code" in its name (any
+/// case): the test of the inline constructs that never start inside code.
+export function inCodeNamedNode(state: EditorState, pos: number): boolean {
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); n; n = n.parent) if (/code/i.test(n.name)) return true;
   return false;
 }

@@ -3,6 +3,7 @@ import { EditorState, Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { codeMaskedText, commentField, findComments } from './comments';
 import { paragraphAround, sentenceAround } from './typewriter';
+import { firstDivergence, generatedDoc, seeded } from './testing/generated-edits';
 
 const doc = (s: string) => Text.of(s.split('\n'));
 const spans = (s: string) => findComments(doc(s)).map((c) => s.slice(c.from, c.to));
@@ -67,5 +68,30 @@ describe('focus ranges', () => {
     expect(paragraphAround(d, 500)).toEqual({ first: 100, last: 900 });
     expect(paragraphAround(doc('a\n\nb\nc\n\nd'), 3)).toEqual({ first: 3, last: 4 });
     expect(paragraphAround(doc('a\n \nb'), 2)).toEqual({ first: 2, last: 2 });
+  });
+});
+
+describe('the comment field over generated edits', () => {
+  const fragments = [
+    'plain words here',
+    'a %%comment%% inside',
+    '%%own line%%',
+    'code `x %% y` and %%real%%',
+    '```\n%%fenced%%\n```',
+    '~~~\nstill %% code\n~~~',
+    '  ```js',
+    'a %%start\nend%% b',
+    '---',
+    '...',
+    '`` a ` b `` %%c%%',
+    '',
+  ];
+  const inserts = ['a', 'word ', ' ', '%', '%%', '`', '~', '-', '.', '\n', '```', 'x%%y'];
+  it.each([false, true])('hide %s: the kept set always equals a fresh build', (hide) => {
+    for (let seed = 1; seed <= 40; seed++) {
+      const r = seeded(seed);
+      const doc = (r.int(2) ? '---\ntitle: %%x%%\n---\n' : '') + generatedDoc(r, fragments, 30);
+      expect(firstDivergence(doc, commentField(hide), r, 60, inserts), `seed ${seed}`).toBeNull();
+    }
   });
 });

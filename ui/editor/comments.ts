@@ -74,8 +74,19 @@ export function codeMaskedText(doc: Text): string {
 
 export type CommentSpan = { from: number; to: number };
 
+// Masking only blanks text out, so a note without "%%" anywhere has no comment.
+function holdsCommentMark(doc: Text): boolean {
+  let previous = '';
+  for (const iter = doc.iter(); !iter.next().done; ) {
+    const chunk = iter.value;
+    if (chunk.includes('%%') || (previous.endsWith('%') && chunk.startsWith('%'))) return true;
+    previous = chunk;
+  }
+  return false;
+}
+
 export function findComments(doc: Text): CommentSpan[] {
-  if (doc.length === 0) return [];
+  if (doc.length === 0 || !holdsCommentMark(doc)) return [];
   const masked = codeMaskedText(doc);
   const spans: CommentSpan[] = [];
   let at = masked.indexOf('%%');
@@ -114,6 +125,34 @@ function build(doc: Text, hide: boolean): DecorationSet {
 const SIGNIFICANT = /[%`~]/;
 const FENCE_OR_FRONT_MATTER = /^\s*(?:---|\.\.\.)\s*$/;
 
+const FENCE_OPENER = /^\s*(`{3,}|~{3,})/;
+
+// Whether a change leaves every comment where it was but shifted: what it removes and inserts
+// holds no newline and no character that could open, close or mask a comment, none of those
+// characters touches it, and its line neither is a fence nor front matter's bounds, nor turns
+// into or out of a fence opener. Then the masked text keeps every "%%" and each code span's
+// reach over them, even on a line with code spans or comments.
+function shiftsWithin(tr: Transaction): boolean {
+  let local = true;
+  const quiet = (text: string) => !SIGNIFICANT.test(text) && !text.includes('\n');
+  const line = (doc: Text, from: number, to: number) => {
+    const l = doc.lineAt(from);
+    if (l.number === 1 || to > l.to || FENCE_OR_FRONT_MATTER.test(l.text)) return null;
+    if (!quiet(doc.sliceString(from, to)) || SIGNIFICANT.test(doc.sliceString(Math.max(l.from, from - 1), from)))
+      return null;
+    if (SIGNIFICANT.test(doc.sliceString(to, Math.min(l.to, to + 1)))) return null;
+    return FENCE_OPENER.test(l.text);
+  };
+  tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    if (!local) return;
+    if (!quiet(inserted.toString())) return void (local = false);
+    const before = line(tr.startState.doc, fromA, toA);
+    const after = line(tr.newDoc, fromB, toB);
+    local = before !== null && after !== null && before === after;
+  });
+  return local;
+}
+
 /// Whether the lines a change touched (before and after it) hold nothing that could move a
 /// comment's bounds, so the comments only shift with the text. Typing prose takes this way and
 /// never re-reads the whole note.
@@ -141,7 +180,10 @@ export function commentField(hide: boolean): Extension {
     create: (state) => build(state.doc, hide),
     update: (set, tr) => {
       if (!tr.docChanged) return set;
-      return shiftsOnly(tr) ? set.map(tr.changes) : build(tr.newDoc, hide);
+      // Hidden comments take whole lines when nothing else is on them, so there a change must
+      // also keep its lines free of comment marks.
+      const local = shiftsOnly(tr) || (!hide && shiftsWithin(tr));
+      return local ? set.map(tr.changes) : build(tr.newDoc, hide);
     },
     provide: (f) => EditorView.decorations.from(f),
   });

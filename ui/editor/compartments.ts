@@ -5,6 +5,7 @@ import type { EditorMode } from '../core/state.svelte';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { commentField } from './comments';
 import { liveLineClasses, sourceLineClasses } from './line-classes';
+import { unrenderedMarksField } from './unrendered';
 
 // Shared by every Markdown note's state. A parked state keeps the configuration it had when it
 // was parked, so the host reconfigures these on every switch.
@@ -37,9 +38,9 @@ export function lineClassesConfig(mode: EditorMode, dialect: SiteDialect | null)
   return mode === 'source' ? sourceLineClasses() : liveLineClasses(dialect);
 }
 
-/// Marks on syntax the site does not render. Empty until that feature lands.
-export function unrenderedConfig(_dialect: SiteDialect | null): Extension {
-  return [];
+/// Marks on syntax the site does not render, in every mode.
+export function unrenderedConfig(dialect: SiteDialect | null): Extension {
+  return unrenderedMarksField(dialect);
 }
 
 /// Marks on links to missing pages. Empty until the link index lands in the editor.

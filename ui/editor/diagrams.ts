@@ -5,7 +5,8 @@
 import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
-import type { Tree } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
+import { treeSpans, type SpanWalk } from './tree-spans';
 import { blockWidgetSources, placeCursorOnWidget, remeasureEditor } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { openExternalLink } from '../core/messages/links';
@@ -229,25 +230,47 @@ export class DiagramWidget extends WidgetType {
 
 export type DiagramBlock = { from: number; to: number; source: string };
 
+// Blocks that never hold a fenced block; everything else may (quotes, lists, and whatever
+// container a grammar extension adds).
+const leafBlocks = new Set([
+  'Paragraph',
+  'ATXHeading1',
+  'ATXHeading2',
+  'ATXHeading3',
+  'ATXHeading4',
+  'ATXHeading5',
+  'ATXHeading6',
+  'SetextHeading1',
+  'SetextHeading2',
+  'HorizontalRule',
+  'CodeBlock',
+  'HTMLBlock',
+  'LinkReference',
+  'CommentBlock',
+  'ProcessingInstructionBlock',
+  'Table',
+]);
+const fencedCodeWalk: SpanWalk = { take: (t) => t.name === 'FencedCode', enter: (t) => !leafBlocks.has(t.name) };
+
 /// The fenced blocks drawn as diagrams: info exactly `mermaid`, closed, filling whole lines (so
 /// not indented, quoted or in a list item), with a source that is not blank.
 export function findDiagramBlocks(state: EditorState): DiagramBlock[] {
   const blocks: DiagramBlock[] = [];
   const { doc } = state;
-  syntaxTree(state).iterate({
-    enter(ref) {
-      if (ref.name !== 'FencedCode') return;
-      const node = ref.node;
-      const info = node.getChild('CodeInfo');
-      if (!info || doc.sliceString(info.from, info.to).trim() !== 'mermaid') return false;
-      if (node.getChildren('CodeMark').length < 2) return false;
-      if (doc.lineAt(node.from).from !== node.from || doc.lineAt(node.to).to !== node.to) return false;
-      const text = node.getChild('CodeText');
-      const source = text ? doc.sliceString(text.from, text.to).trim() : '';
-      if (source !== '') blocks.push({ from: node.from, to: node.to, source });
-      return false;
-    },
-  });
+  const tree = syntaxTree(state);
+  const fences = treeSpans(tree, fencedCodeWalk);
+  for (let i = 0; i < fences.length; i += 2) {
+    let node: SyntaxNode | null = tree.resolveInner(fences[i], 1);
+    while (node && !(node.name === 'FencedCode' && node.from === fences[i] && node.to === fences[i + 1])) node = node.parent;
+    if (!node) continue;
+    const info = node.getChild('CodeInfo');
+    if (!info || doc.sliceString(info.from, info.to).trim() !== 'mermaid') continue;
+    if (node.getChildren('CodeMark').length < 2) continue;
+    if (doc.lineAt(node.from).from !== node.from || doc.lineAt(node.to).to !== node.to) continue;
+    const text = node.getChild('CodeText');
+    const source = text ? doc.sliceString(text.from, text.to).trim() : '';
+    if (source !== '') blocks.push({ from: node.from, to: node.to, source });
+  }
   return blocks;
 }
 

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { findDirectiveBlocks, parseDirectiveHead } from './directives';
+import { directivesExtension, findDirectiveBlocks, parseDirectiveHead } from './directives';
+import { firstDivergence, generatedDoc, seeded } from './testing/generated-edits';
 import { inCodePlace, lineInCodeBlock } from './code-places';
 
 const stateOf = (text: string) => {
@@ -71,4 +72,26 @@ describe('lineInCodeBlock', () => {
     const at = state.doc.lineAt(text.indexOf(needle)).from;
     expect(lineInCodeBlock(state, at)).toBe(want);
   });
+});
+
+describe('the box decorations over generated edits', () => {
+  const fragments = [
+    ':::note\nbody with **bold**\n:::',
+    ':::tip[Title]{icon="rocket"}\nx\n:::',
+    '::github{repo="owner/repo"}',
+    'plain words',
+    '```\n:::note\n```',
+    ':::',
+    ':::caution',
+    '',
+    '> quoted',
+  ];
+  const inserts = ['a', ' ', '\n', ':', ':::', ':::note\n', '::github{repo="a/b"}', '```\n', '`', '\n\n', '[T]'];
+  it('the kept set always equals a fresh build', () => {
+    const extensions = [markdown({ base: markdownLanguage }), directivesExtension()];
+    for (let seed = 1; seed <= 30; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 60, inserts), `seed ${seed}`).toBeNull();
+    }
+  }, 30_000);
 });

@@ -2,7 +2,7 @@
 // closing line hidden, and `::github{repo="o/r"}` lines drawn as repository cards.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import githubLogo from '@phosphor-icons/core/assets/regular/github-logo.svg?raw';
@@ -86,6 +86,40 @@ const scanCache = new WeakMap<Text, Cached>();
 
 const GITHUB_LINE = /^::github\{repo="([^"]+)"\}$/;
 
+type Candidate = { line: number; from: number; text: string };
+
+// The lines of one piece of the document's text that may be box lines or cards, relative to the
+// piece. The pieces are shared between a document and its edited successors, so an edit walks
+// only the few pieces it changed.
+const candidateCache = new WeakMap<Text, Candidate[]>();
+
+function leafCandidates(leaf: Text): Candidate[] {
+  let found = candidateCache.get(leaf);
+  if (found) return found;
+  found = [];
+  let pos = 0;
+  let line = 0;
+  for (const iter = leaf.iterLines(); !iter.next().done; pos += iter.value.length + 1, line++) {
+    const text = iter.value;
+    if (text.includes('::')) found.push({ line, from: pos, text });
+  }
+  candidateCache.set(leaf, found);
+  return found;
+}
+
+function collectCandidates(text: Text, pos: number, line: number, out: Candidate[]) {
+  const children = text.children;
+  if (!children) {
+    for (const c of leafCandidates(text)) out.push({ line: line + c.line, from: pos + c.from, text: c.text });
+    return;
+  }
+  for (const child of children) {
+    collectCandidates(child, pos, line, out);
+    pos += child.length + 1;
+    line += child.lines;
+  }
+}
+
 // One pass over the lines keeps only those starting with ":::" or "::github", so a long note
 // without boxes costs a line walk and nothing more.
 function scan(state: EditorState): Scan {
@@ -95,11 +129,9 @@ function scan(state: EditorState): Scan {
   if (cached && cached.tree === tree && cached.starlight === starlight) return cached.scan;
   const fences: { line: number; from: number; text: string }[] = [];
   const cards: Scan['cards'] = [];
-  let pos = 0;
-  let line = 1;
-  for (const iter = state.doc.iterLines(); !iter.next().done; pos += iter.value.length + 1, line++) {
-    const text = iter.value;
-    if (!text.includes('::')) continue;
+  const candidates: Candidate[] = [];
+  collectCandidates(state.doc, 0, 1, candidates);
+  for (const { line, from: pos, text } of candidates) {
     const trimmed = text.trim();
     if (trimmed.startsWith(':::')) fences.push({ line, from: pos, text });
     else if (trimmed.startsWith('::github')) {
@@ -231,23 +263,58 @@ type Region = { from: number; to: number };
 type Built = {
   decorations: DecorationSet;
   regions: Region[];
+  lines: Region[];
   touchKey: string;
   tree: Tree;
   starlight: boolean;
   icons: number;
 };
 
-const touchKeyOf = (state: EditorState, regions: Region[]) =>
-  regions.map((r) => (selectionTouches(state.selection, r.from, r.to) ? '1' : '0')).join('');
+const touchKeyOf = (state: EditorState, lines: Region[]) =>
+  lines.map((r) => (selectionTouches(state.selection, r.from, r.to) ? '1' : '0')).join('');
 
-function build(state: EditorState): Built {
-  const { doc, selection } = state;
-  const out: Range<Decoration>[] = [];
+// The boxes and cards of a state, in order, and the lines whose touch by the selection changes
+// what is drawn: a box's head and closing lines, a card's line.
+function shapeOf(state: EditorState): { regions: Region[]; lines: Region[] } {
+  const { doc } = state;
   const regions: Region[] = [];
+  const lines: Region[] = [];
   for (const block of findDirectiveBlocks(state)) {
     const head = doc.line(block.head);
     const close = doc.line(block.close);
     regions.push({ from: head.from, to: close.to });
+    lines.push({ from: head.from, to: head.to }, { from: close.from, to: close.to });
+  }
+  for (const card of scan(state).cards) {
+    regions.push({ from: card.from, to: card.to });
+    lines.push({ from: card.from, to: card.to });
+  }
+  return { regions: regions.sort((a, b) => a.from - b.from), lines };
+}
+
+// A change that touches no box or card, before or after it, and leaves the same boxes and cards
+// (moved with the text) changes nothing drawn: the old decorations are moved instead of rebuilt.
+function movedOnly(built: Built, tr: Transaction, regions: Region[]): boolean {
+  if (regions.length !== built.regions.length) return false;
+  for (let i = 0; i < regions.length; i++) {
+    const old = built.regions[i];
+    if (tr.changes.mapPos(old.from, 1) !== regions[i].from || tr.changes.mapPos(old.to, -1) !== regions[i].to) return false;
+  }
+  let apart = true;
+  // Not even touching: a change at a region's edge may join its line.
+  const outside = (list: Region[], from: number, to: number) => list.every((r) => r.to < from - 1 || r.from > to + 1);
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (apart) apart = outside(built.regions, fromA, toA) && outside(regions, fromB, toB);
+  });
+  return apart;
+}
+
+function build(state: EditorState): Built {
+  const { doc, selection } = state;
+  const out: Range<Decoration>[] = [];
+  for (const block of findDirectiveBlocks(state)) {
+    const head = doc.line(block.head);
+    const close = doc.line(block.close);
     const iconCss = block.parsed.icon ? starlightIconCss(block.parsed.icon) : null;
     if (iconCss)
       out.push(
@@ -263,15 +330,15 @@ function build(state: EditorState): Built {
     if (!selectionTouches(selection, close.from, close.to)) out.push(hiddenLine.range(close.from, close.to));
   }
   for (const card of scan(state).cards) {
-    regions.push({ from: card.from, to: card.to });
     if (!selectionTouches(selection, card.from, card.to))
       out.push(Decoration.replace({ block: true, widget: new GithubCardWidget(card.repo) }).range(card.from, card.to));
   }
-  regions.sort((a, b) => a.from - b.from);
+  const { regions, lines } = shapeOf(state);
   return {
     decorations: Decoration.set(out, true),
     regions,
-    touchKey: touchKeyOf(state, regions),
+    lines,
+    touchKey: touchKeyOf(state, lines),
     tree: syntaxTree(state),
     starlight: isStarlight(),
     icons: starlightIconsVersion(),
@@ -282,15 +349,17 @@ const directiveDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
     const { state } = tr;
-    if (
-      tr.docChanged ||
-      built.tree !== syntaxTree(state) ||
-      built.starlight !== isStarlight() ||
-      built.icons !== starlightIconsVersion() ||
-      (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)
-    )
-      return build(state);
-    return built;
+    if (built.starlight !== isStarlight() || built.icons !== starlightIconsVersion()) return build(state);
+    const tree = syntaxTree(state);
+    if (!tr.docChanged && built.tree === tree) {
+      if (tr.selection && touchKeyOf(state, built.lines) !== built.touchKey) return build(state);
+      return built;
+    }
+    const { regions, lines } = shapeOf(state);
+    if (!movedOnly(built, tr, regions)) return build(state);
+    const touchKey = touchKeyOf(state, lines);
+    if (touchKey !== built.touchKey) return build(state);
+    return { ...built, decorations: built.decorations.map(tr.changes), regions, lines, touchKey, tree };
   },
   provide: (f) => [
     EditorView.decorations.from(f, (b) => b.decorations),

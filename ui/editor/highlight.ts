@@ -1,8 +1,11 @@
 // The highlight style of Markdown text: classes for headings, code, links, quotes, syntax marks
 // and list marks (the stylesheet colours them), weights and styles for emphasis.
 
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
-import { tags as t } from '@lezer/highlight';
+import { HighlightStyle, syntaxTree } from '@codemirror/language';
+import { Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
+import { getStyleTags, highlightTree, tags as t } from '@lezer/highlight';
+import type { Tree } from '@lezer/common';
 
 export const markdownHighlightStyle = HighlightStyle.define([
   { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6], class: 'cm-hd' },
@@ -17,4 +20,66 @@ export const markdownHighlightStyle = HighlightStyle.define([
   { tag: t.list, class: 'cm-list-mark' },
 ]);
 
-export const markdownHighlighting = syntaxHighlighting(markdownHighlightStyle);
+type Put = (from: number, to: number, cls: string) => void;
+
+// The library's highlighter walks from the top of the tree for each visible range, passing every
+// top-level block before it; folds split the viewport into many ranges, so in a long note that
+// walk was most of a keystroke's work. A Markdown document's top node carries no style, so
+// highlighting each top-level block on its own gives the same classes.
+function highlightRange(tree: Tree, from: number, to: number, put: Put) {
+  if (tree.type.name !== 'Document' || getStyleTags(tree.topNode) !== null) {
+    highlightTree(tree, markdownHighlightStyle, put, from, to);
+    return;
+  }
+  for (let node = tree.topNode.childAfter(from); node && node.from < to; node = node.nextSibling) {
+    const block = node.tree ?? node.toTree();
+    const at = node.from;
+    highlightTree(block, markdownHighlightStyle, (a, b, cls) => put(a + at, b + at, cls), Math.max(from, at) - at, Math.min(to, node.to) - at);
+  }
+}
+
+class MarkdownHighlighter {
+  decorations: DecorationSet;
+  tree: Tree;
+  decoratedTo: number;
+  markCache: Record<string, Decoration> = Object.create(null);
+
+  constructor(view: EditorView) {
+    this.tree = syntaxTree(view.state);
+    this.decorations = this.build(view);
+    this.decoratedTo = view.viewport.to;
+  }
+
+  // As the library's: while the parse has not reached the viewport's end, the old classes move
+  // with the text instead of going away.
+  update(u: ViewUpdate) {
+    const tree = syntaxTree(u.state);
+    const { viewport } = u.view;
+    const decoratedToMapped = u.changes.mapPos(this.decoratedTo, 1);
+    if (tree.length < viewport.to && tree.type === this.tree.type && decoratedToMapped >= viewport.to) {
+      this.decorations = this.decorations.map(u.changes);
+      this.decoratedTo = decoratedToMapped;
+    } else if (tree !== this.tree || u.viewportChanged) {
+      this.tree = tree;
+      this.decorations = this.build(u.view);
+      this.decoratedTo = viewport.to;
+    }
+  }
+
+  build(view: EditorView): DecorationSet {
+    if (!this.tree.length) return Decoration.none;
+    const builder = new RangeSetBuilder<Decoration>();
+    const put: Put = (from, to, cls) => builder.add(from, to, this.markCache[cls] ?? (this.markCache[cls] = Decoration.mark({ class: cls })));
+    for (const { from, to } of view.visibleRanges) highlightRange(this.tree, from, to, put);
+    return builder.finish();
+  }
+}
+
+export const markdownHighlighter = ViewPlugin.fromClass(MarkdownHighlighter, { decorations: (v) => v.decorations });
+
+// The style's own rules (weights, emphasis, strike) are mounted with it, as the library's
+// highlighting extension does.
+export const markdownHighlighting: Extension = [
+  Prec.high(markdownHighlighter),
+  markdownHighlightStyle.module ? EditorView.styleModule.of(markdownHighlightStyle.module) : [],
+];

@@ -51,6 +51,11 @@ import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
 import { editorMenuContext } from '../core/editor/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
+import { wikilinkPlugin } from './wikilinks';
+import { externalLinkIconPlugin } from './external-icons';
+import { inlineExtras } from './tables';
+import { codeFrames } from './code-frames';
+import { inlineHtml } from './inline-html';
 import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
 import { propertiesBlockFor } from '../properties/install';
@@ -139,20 +144,26 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'mark hiding', build: (_f, d) => markHidingPlugin(d) },
   { name: 'list bullets', build: () => listBulletPlugin },
   { name: 'rules, footnotes and link directives', build: () => inlineExtrasPlugin },
-  { name: 'wiki links', feature: 'wikilinks', build: notYet },
-  { name: 'external-link icons', build: notYet },
+  { name: 'wiki links', feature: 'wikilinks', build: () => wikilinkPlugin },
+  { name: 'external-link icons', build: () => externalLinkIconPlugin },
   { name: 'callouts', feature: 'callouts', build: () => calloutsExtension() },
   { name: 'directives', feature: 'directives', build: () => directivesExtension() },
-  { name: 'highlights, task boxes and tables', build: notYet },
+  {
+    name: 'highlights, task boxes and tables',
+    build: (f, d) => {
+      const context = linkContext(f);
+      return inlineExtras(() => context, { highlights: isFeatureOn('highlights', d) });
+    },
+  },
   { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
-  { name: 'code-block frames', build: notYet },
+  { name: 'code-block frames', build: () => codeFrames },
   { name: 'math', feature: 'math', build: () => mathExtension() },
   { name: 'properties block', build: (f) => propertiesBlockFor(f) },
   // The pick lives with image picking, among the inline images.
   { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
   { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },
   { name: 'embeds', build: (f) => embed_extension(() => fileMediaContexts(f).embed) },
-  { name: 'inline HTML', build: notYet },
+  { name: 'inline HTML', build: () => inlineHtml() },
 ];
 
 /// The extensions of a Markdown note's state.

@@ -30,9 +30,13 @@ function frontmatter(view: EditorView, classes: Classes) {
   }
 }
 
+// Only the boxes that reach the viewport: the classes of lines outside it are never drawn.
 function directives(view: EditorView, classes: Classes) {
   const { doc } = view.state;
+  const first = doc.lineAt(view.viewport.from).number;
+  const last = doc.lineAt(view.viewport.to).number;
   for (const block of findDirectiveBlocks(view.state)) {
+    if (block.close < first || block.head > last) continue;
     const box = ['cm-bq', 'cm-callout', `cm-callout-${block.type}`];
     for (let n = block.head; n <= block.close; n++) add(classes, doc.line(n).from, ...box);
     add(classes, doc.line(block.head).from, 'cm-callout-head', 'cm-callout-first');

@@ -11,7 +11,7 @@ import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { is_embed_target } from './link-readers';
 import { imageBlocks, inImageBlock, pickedImage } from './picked-image';
 import { notePointerSelection, selectionTouchesByPointerRule } from './touch';
-import { overlapsCodePlace } from './code-places';
+import { codePlaceOverlaps } from './code-places';
 
 const hidden = Decoration.replace({});
 const CALLOUT_HEAD = /^>\s*\[![a-zA-Z0-9-]+\]/;
@@ -97,7 +97,26 @@ function collect(view: EditorView, dialect: SiteDialect | null): DecorationSet {
       },
     });
   }
-  return sortedSet(c.out.filter((r) => !overlapsCodePlace(c.state, r.from, r.to)));
+  return sortedSet(outsideCode(c.state, c.out));
+}
+
+// The ranges that share no text with a code place. Neighbouring ranges are checked by one walk
+// over the stretch they span (a walk per range was most of a long viewport's cost); a long gap,
+// as a fold leaves, starts a new stretch.
+function outsideCode(state: EditorState, ranges: Range<Decoration>[]): Range<Decoration>[] {
+  const kept: Range<Decoration>[] = [];
+  for (let i = 0; i < ranges.length; ) {
+    let low = ranges[i].from;
+    let high = ranges[i].to;
+    let j = i + 1;
+    for (; j < ranges.length && Math.abs(ranges[j].from - high) < 2000; j++) {
+      low = Math.min(low, ranges[j].from);
+      high = Math.max(high, ranges[j].to);
+    }
+    const inCode = codePlaceOverlaps(state, low, high);
+    for (; i < j; i++) if (!inCode(ranges[i].from, ranges[i].to)) kept.push(ranges[i]);
+  }
+  return kept;
 }
 
 /// Sorted by start then end; empty ranges and ranges starting inside the previous one dropped.

@@ -30,7 +30,9 @@ describe('findDisplayMath', () => {
   const spans = (doc: string) => {
     const state = EditorState.create({ doc, extensions: markdown({ base: markdownLanguage }) });
     ensureSyntaxTree(state, state.doc.length, 5000);
-    return findDisplayMath(state).map((s) => s.tex);
+    // The finished parse reaches the state's own tree only with a transaction; the first parse
+    // works to a time budget a loaded machine can run out of.
+    return findDisplayMath(state.update({}).state).map((s) => s.tex);
   };
 
   it.each([

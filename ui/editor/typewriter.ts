@@ -140,7 +140,11 @@ const typewriterPlugin = ViewPlugin.fromClass(
 
     update(u: ViewUpdate) {
       const refresh = hasRefresh(u);
-      if (u.geometryChanged || refresh) this.measure();
+      // Off, the mode only keeps the scroller's height for when it is turned on (which refreshes):
+      // measuring again on every height change would restart the editor's measure loop each time
+      // lines taller or shorter than their estimate come into view.
+      const resized = u.geometryChanged && !u.heightChanged && !u.docChanged;
+      if (refresh || resized || (u.geometryChanged && (typewriterActive() || u.state.field(padding) !== null))) this.measure();
       if (refresh && typewriterActive()) {
         const view = u.view;
         queueMicrotask(() =>

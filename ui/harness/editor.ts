@@ -24,6 +24,13 @@ import { spelling, type Misspelling } from '../editor/context-menu';
 import { htmlToMarkdown } from '../editor/html-to-markdown';
 import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion';
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
+import { closePeer, openPeer, peerGoTo, peerSetState, peerSlotNames } from './stock-editor';
+import { clipboard } from '../editor/code-frames';
+import { projectReader, refreshSiteDialect } from '../core/dialect/refresh';
+import { detectSiteDialect } from '../core/dialect/detect';
+import { projectSettings } from '../project/project-settings.svelte';
+import { rewriteMovedNote } from '../core/dialect/rewrite';
+import type { DialectFeature } from '../core/dialect/features';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import type { Component, ComponentEdit } from '../editor/components';
@@ -132,6 +139,8 @@ class GrowingBlock extends WidgetType {
   }
 }
 
+const realCopy = clipboard.copyText;
+const copied: string[] = [];
 /// What the drawn pictures of the note show, row by row.
 function drawnImages() {
   return [...view().contentDOM.querySelectorAll<HTMLElement>('.wx-inline-image')].map((outer) => {
@@ -262,6 +271,45 @@ const harness = {
           } satisfies SiteDialect);
     host.refreshSiteFeatures();
   },
+  /// A detected dialect in which the named features are not rendered; the project's overrides
+  /// then apply as the app applies them.
+  detectedDialect(off: string[]) {
+    app.siteDialectDetected = {
+      processor: 'unified',
+      astroMajor: 5,
+      imageGrid: null,
+      mermaidRenderer: 'mermaid',
+      features: Object.fromEntries(dialectFeatures.map((f) => [f, { renders: !off.includes(f), via: off.includes(f) ? [] : ['test'] }])) as unknown as SiteDialect['features'],
+    } satisfies SiteDialect;
+    refreshSiteDialect();
+  },
+  /// Detection of a site on disk through the real commands: its time, its read calls and answer.
+  async detectSite(root: string) {
+    await invoke('list_vault', { path: root, includeHidden: false });
+    const read = projectReader(root, root);
+    let reads = 0;
+    const counted = (path: string) => (reads++, read(path));
+    const start = performance.now();
+    const configPath = `${root}/astro.config.mjs`;
+    const [configSource, packageJson, stylesheets] = await Promise.all([
+      counted(configPath),
+      counted(`${root}/package.json`),
+      invoke<string[]>('list_stylesheets', { vault: root, projectRoot: root }),
+    ]);
+    const dialect = await detectSiteDialect({ configSource: configSource ?? '', configPath, projectRoot: root, packageJson, read: counted, stylesheets });
+    return { ms: performance.now() - start, reads, dialect };
+  },
+  /// The Settings screen's on/off/automatic choice for one feature.
+  featureOverride: (feature: DialectFeature, value: boolean | null) => projectSettings.setFeature(feature, value),
+  siteDialect: () => app.siteDialect,
+  /// A note moved from one content folder to another, as the move UI reports it.
+  rewriteMoved: (path: string, oldFolder: string, newFolder: string) => rewriteMovedNote(path, oldFolder, newFolder),
+  /// What the clipboard answers to a code block's Copy (null: the real clipboard).
+  clipboard(ok: boolean | null) {
+    copied.length = 0;
+    clipboard.copyText = ok === null ? realCopy : async (text: string) => (copied.push(text), ok);
+  },
+  copied: () => copied.slice(),
   /// Runs one formatting command by its export name; answers what it answered.
   format(name: string, arg?: number) {
     const table = formatting as unknown as Record<string, (...a: unknown[]) => unknown>;
@@ -548,6 +596,12 @@ const harness = {
     });
     return out;
   },
+  // The benchmarks' peer editor (stock, or the app's stack with parts left out).
+  openPeer,
+  peerGoTo,
+  peerSetState,
+  peerSlotNames,
+  closePeer,
   /// Milliseconds of a full parse of `text` as Markdown and as MDX (the best of three each).
   parseMs(text: string) {
     const time = (mdx: boolean) => {

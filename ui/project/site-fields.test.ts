@@ -77,7 +77,7 @@ describe('loading and writing marked values', () => {
     const yaml = new TextEncoder().encode('groups:\n  - title: Widgets\n    settings:\n      - id: MY_WIDGET_COUNT\n        scope: basic\n');
     bridge
       .answer('scan_site_config', VALUES)
-      .answer('read_file_bytes', (args) => {
+      .answer('read_file_bytes', (args: Record<string, unknown>) => {
         if (args.path === '/p/src/config.settings.yaml') return [...yaml];
         throw new Error('not found');
       });

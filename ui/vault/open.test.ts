@@ -75,6 +75,7 @@ describe('loading a vault', () => {
       ['scan_components', { projectRoot: '/site', componentsDir: null }],
       ['learn_project', { vault: V, projectRoot: '/site' }],
       ['read_astro_schemas', { projectRoot: '/site' }],
+      ['read_wexa_json', { vault: V, relPath: '.wexa/types.json' }],
       ['read_wexa_json', { vault: V, relPath: '.wexa/config.json' }],
       ['scan_notes', { vault: V }],
       ['step:repair', {}],
@@ -113,6 +114,7 @@ describe('loading a vault', () => {
       'list_css_snippets',
       'watch_vault',
       'list_vault',
+      'read_wexa_json',
       'read_wexa_json',
       'scan_notes',
     ]);

@@ -27,6 +27,8 @@ import { buildContentModel, topLevelFolders, withSchema, type ContentModel } fro
 import { loadCollectionSchemas } from '../project/schemas.svelte';
 import { prefsSetValues } from '../prefs/prefs';
 import { projectPrefs } from '../prefs/project-prefs';
+import { projectSettings as projectConfig } from '../project/project-settings.svelte';
+import { detectProjectDialect } from '../core/dialect/refresh';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
 import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
@@ -359,6 +361,7 @@ export async function loadContentModel(): Promise<void> {
   if (!still()) return;
   app.hiddenPaths = textList(config?.data?.hiddenPaths);
   app.shownPaths = textList(config?.data?.shownPaths);
+  projectConfig.adopt(config?.data);
   await refreshIndex();
   if (!still()) return;
   let built: ContentModel | null = null;
@@ -378,6 +381,7 @@ export async function loadContentModel(): Promise<void> {
     app.themeFamily = built.themeFamily;
   }
   renameNoteTabs();
+  await detectProjectDialect(answer);
 }
 
 /// Learns the open project again (after the sync step wrote new schemas).

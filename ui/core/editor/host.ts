@@ -465,6 +465,22 @@ export function replaceActiveText(path: string, text: string): boolean {
   return applyMinimalEdit(toLf(text), { userEvent: 'input.recover' });
 }
 
+/// Rewrites a parked file's text as one undoable edit of the changed lines, as if the user had
+/// made it: the file is dirty afterwards and goes to the autosave handler at once (a parked file
+/// has no pending save of its own). False when the file is not parked or nothing changed.
+export function replaceParkedText(path: string, text: string): boolean {
+  const key = files.resolve(path);
+  if (key === null || (view && viewPath === key)) return false;
+  const parked = files.states.get(key);
+  if (!parked) return false;
+  const edits = minimalEdits(parked.doc.toString(), toLf(text));
+  if (edits.length === 0) return false;
+  files.states.set(key, parked.update({ changes: edits, userEvent: 'input.rewrite' }).state);
+  setTabDirty(key, isDirty(key));
+  if (isDirty(key)) call(autosaveHandler, key);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rename, close, reset
 

@@ -1,0 +1,413 @@
+// HTML in a note, drawn as the page shows it: HTML blocks as a sanitised copy, inline formatting
+// tags (kbd, mark, sub ...) as styled text with the tags hidden, entities as their character,
+// and empty named anchors hidden. A block spans the lines its open tags reach, so a div with
+// blank lines or Markdown inside is one block.
+
+import { syntaxTree } from '@codemirror/language';
+import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import type { Tree } from '@lezer/common';
+import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
+import { parseCatchUpPlugin } from './parse-catch-up';
+import { filterStyle, sanitizeHtmlTextInto } from './sanitize';
+import { safe_frame_src } from './embeds/frames';
+import { selectionTouches } from './touch';
+
+const MAX_BLOCK_LINES = 400;
+const MAX_LINES_WITHOUT_TAG = 20;
+const MAX_CARRY = 2000;
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
+const voidElements = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+const inlineTags = new Set(['kbd', 'sub', 'sup', 'mark', 'u', 'ins', 'del', 'small', 'abbr', 'span', 'b', 'i', 'strong', 'em', 's', 'cite']);
+export const isInlineFormattingTag = (name: string) => inlineTags.has(name) || name.includes('-');
+
+const TAG_IN_TEXT = /<(\/?)([A-Za-z][\w-]*)((?:[^<>"']|"[^"]*"|'[^']*')*)>/g;
+
+/// The open-tag depth a text adds, and the unfinished tag or comment it leaves for the next line.
+export function htmlTagDepth(text: string, carry = ''): { depth: number; carry: string } {
+  let s = (carry + '\n' + text).replace(/<!--[\s\S]*?-->/g, '');
+  let rest = '';
+  const open = s.indexOf('<!--');
+  if (open >= 0) {
+    rest = s.slice(open);
+    s = s.slice(0, open);
+  }
+  let depth = 0;
+  let lastEnd = 0;
+  for (const m of s.matchAll(TAG_IN_TEXT)) {
+    lastEnd = m.index + m[0].length;
+    if (m[1]) depth--;
+    else if (!voidElements.has(m[2].toLowerCase()) && !/\/\s*$/.test(m[3])) depth++;
+  }
+  if (!rest) {
+    const unfinished = s.indexOf('<', lastEnd);
+    if (unfinished >= 0) rest = s.slice(unfinished);
+  }
+  return { depth, carry: rest.length > MAX_CARRY ? '' : rest };
+}
+
+const WHOLE_TAG = /^<(\/)?([A-Za-z][A-Za-z0-9-]*)((?:\s+[^\s"'>/=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*(\/)?>$/;
+
+type Tag = { from: number; to: number; name: string; closing: boolean; attrs: string };
+type Block = { from: number; to: number; text: string };
+type Analysis = {
+  tree: Tree;
+  blocks: { block: Block; drawn: boolean }[];
+  /// Tags and entities outside blocks, by line start.
+  tagLines: Map<number, Tag[]>;
+  entities: { from: number; to: number }[];
+  blockLines: Set<number>;
+};
+
+function attr(attrs: string, name: string): string | null {
+  const m = new RegExp(`(?:^|\\s)${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s"'=<>\`]+))`, 'i').exec(attrs);
+  return m ? (m[1] ?? m[2] ?? m[3] ?? '') : new RegExp(`(?:^|\\s)${name}(?:\\s|$)`, 'i').test(attrs) ? '' : null;
+}
+
+function drawable(block: Block, candidates: number, depth: number): boolean {
+  const t = block.text.trim();
+  if (/^<!--[\s\S]*-->$/.test(t) && t.indexOf('-->') === t.length - 3) return false;
+  // A one-line iframe is an embed's, drawn by the embeds feature.
+  if (/^<iframe\b[^\n>]*>\s*(?:<\/iframe>)?$/i.test(t)) return false;
+  // A block that is only a frame whose source is refused stays as its source.
+  const frame = /^<iframe\b([^>]*)>[\s\S]*<\/iframe>$/i.exec(t);
+  if (frame && t.indexOf('<iframe', 1) < 0) {
+    const src = /\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+))/i.exec(frame[1]);
+    if (safe_frame_src(src ? (src[1] ?? src[2] ?? src[3] ?? '') : '') === null) return false;
+  }
+  if (depth < 0 && candidates === 1 && t.replace(/<!--[\s\S]*?-->/g, '').replace(TAG_IN_TEXT, '').trim() === '') return false;
+  return true;
+}
+
+function analyse(state: EditorState): Analysis {
+  const tree = syntaxTree(state);
+  const doc = state.doc;
+  const code: { from: number; to: number }[] = [];
+  const candidateStarts: { from: number; to: number }[] = [];
+  const tags: Tag[] = [];
+  const entities: { from: number; to: number }[] = [];
+  tree.iterate({
+    enter: (n) => {
+      switch (n.name) {
+        case 'FencedCode':
+        case 'CodeBlock':
+          code.push({ from: n.from, to: n.to });
+          return false;
+        case 'HTMLBlock':
+          candidateStarts.push({ from: doc.lineAt(n.from).from, to: doc.lineAt(n.to).to });
+          return false;
+        case 'HTMLTag': {
+          const m = WHOLE_TAG.exec(state.sliceDoc(n.from, n.to));
+          if (m && !m[4]) tags.push({ from: n.from, to: n.to, name: m[2].toLowerCase(), closing: !!m[1], attrs: m[3] });
+          return false;
+        }
+        case 'Entity':
+          entities.push({ from: n.from, to: n.to });
+          return false;
+      }
+      if (n.name.includes('Code')) return false;
+      // Inline tags and entities need a "<" or "&": a block without either is not entered.
+      if (!CONTAINERS.has(n.name) && n.to - n.from > 0 && !/[<&]/.test(state.sliceDoc(n.from, n.to))) return false;
+      return undefined;
+    },
+  });
+  // Lines made of tags from their first to their last non-blank character.
+  const byLine = new Map<number, Tag[]>();
+  for (const t of tags) {
+    const start = doc.lineAt(t.from).from;
+    const list = byLine.get(start);
+    if (list) list.push(t);
+    else byLine.set(start, [t]);
+  }
+  for (const [start, list] of byLine) {
+    const line = doc.lineAt(start);
+    const lead = line.text.length - line.text.trimStart().length;
+    const trail = line.text.trimEnd().length;
+    if (list[0].from === line.from + lead && list[list.length - 1].to === line.from + trail)
+      candidateStarts.push({ from: line.from, to: line.to });
+  }
+  candidateStarts.sort((a, b) => a.from - b.from);
+
+  const blocks: { block: Block; drawn: boolean }[] = [];
+  const blockLines = new Set<number>();
+  const overlapsCode = (from: number, to: number) => code.some((c) => c.from <= to && c.to >= from);
+  for (let i = 0; i < candidateStarts.length; i++) {
+    const first = candidateStarts[i];
+    if (blocks.length > 0 && first.from <= blocks[blocks.length - 1].block.to) continue;
+    let to = first.to;
+    let count = 1;
+    let { depth, carry } = htmlTagDepth(state.sliceDoc(first.from, first.to));
+    let added = 0;
+    let withoutTag = 0;
+    let lineNo = doc.lineAt(to).number;
+    // Candidates inside the first one's lines count towards the block.
+    const absorb = () => {
+      while (i + 1 < candidateStarts.length && candidateStarts[i + 1].from <= to) {
+        i++;
+        count++;
+        if (candidateStarts[i].to > to) {
+          const extra = state.sliceDoc(to + 1, candidateStarts[i].to);
+          const r = htmlTagDepth(extra, carry);
+          depth += r.depth;
+          carry = r.carry;
+          to = candidateStarts[i].to;
+          lineNo = doc.lineAt(to).number;
+        }
+      }
+    };
+    absorb();
+    while (depth > 0 && lineNo < doc.lines && added < MAX_BLOCK_LINES && withoutTag <= MAX_LINES_WITHOUT_TAG) {
+      const next = doc.line(lineNo + 1);
+      if (overlapsCode(next.from, next.to)) break;
+      const r = htmlTagDepth(next.text, carry);
+      depth += r.depth;
+      carry = r.carry;
+      withoutTag = next.text.includes('<') ? 0 : withoutTag + 1;
+      added++;
+      lineNo++;
+      to = next.to;
+      absorb();
+    }
+    const block = { from: first.from, to, text: state.sliceDoc(first.from, to) };
+    for (let n = doc.lineAt(block.from).number; n <= lineNo; n++) blockLines.add(doc.line(n).from);
+    blocks.push({ block, drawn: drawable(block, count, depth) });
+  }
+  const tagLines = new Map<number, Tag[]>();
+  for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
+  return { tree, blocks, tagLines, entities: entities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines };
+}
+
+class HtmlBlockWidget extends WidgetType {
+  constructor(readonly text: string) {
+    super();
+  }
+  eq(other: HtmlBlockWidget) {
+    return other.text === this.text;
+  }
+  get estimatedHeight() {
+    return estimatedWidgetHeight(`html:${this.text}`, this.text.split('\n').length * 26 + 8);
+  }
+  toDOM(view: EditorView) {
+    const div = document.createElement('div');
+    div.className = 'wx-html-block';
+    try {
+      sanitizeHtmlTextInto(this.text, div);
+    } catch (e) {
+      console.error('an HTML block could not be drawn', e);
+    }
+    // A details element opening or closing changes the height.
+    div.addEventListener('toggle', () => remeasureEditor(view), true);
+    div.addEventListener('mousedown', (e) => {
+      if (e.target instanceof Element && e.target.closest('a, button, summary, video, audio')) {
+        e.stopPropagation();
+        return;
+      }
+      e.preventDefault();
+      e.stopPropagation();
+      if (!view.state.facet(EditorView.editable)) return;
+      let pos: number;
+      try {
+        pos = view.posAtDOM(div);
+      } catch {
+        return;
+      }
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true, userEvent: 'select.pointer' });
+      view.focus();
+      remeasureEditor(view);
+    });
+    trackWidgetHeight(div, `html:${this.text}`);
+    return div;
+  }
+  destroy(dom: HTMLElement) {
+    untrackWidgetHeight(dom);
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+const entityCache = new Map<string, string>();
+function decodeEntity(text: string): string {
+  let out = entityCache.get(text);
+  if (out === undefined) {
+    out = new DOMParser().parseFromString(`<p>${text}</p>`, 'text/html').body.textContent ?? text;
+    entityCache.set(text, out);
+  }
+  return out;
+}
+
+class HtmlEntityWidget extends WidgetType {
+  constructor(readonly char: string) {
+    super();
+  }
+  eq(other: HtmlEntityWidget) {
+    return other.char === this.char;
+  }
+  toDOM() {
+    const span = document.createElement('span');
+    span.className = 'wx-html-entity';
+    span.textContent = this.char;
+    return span;
+  }
+}
+
+const hidden = Decoration.replace({});
+const ANCHOR_LINE = /^#{1,6}\s/;
+
+function decorate(state: EditorState, a: Analysis): DecorationSet {
+  const sel = state.selection;
+  const out: Range<Decoration>[] = [];
+  for (const { block, drawn } of a.blocks)
+    if (drawn && !selectionTouches(sel, block.from, block.to))
+      out.push(Decoration.replace({ widget: new HtmlBlockWidget(block.text), block: true }).range(block.from, block.to));
+  const isAnchor = (t: Tag) => !t.closing && t.name === 'a' && attr(t.attrs, 'href') === null && (attr(t.attrs, 'name') !== null || attr(t.attrs, 'id') !== null);
+  for (const [start, tags] of a.tagLines) {
+    const line = state.doc.lineAt(start);
+    const used = new Set<Tag>();
+    const heading = ANCHOR_LINE.test(line.text) && !selectionTouches(sel, line.from, line.to);
+    for (let i = 0; i < tags.length; i++) {
+      const t = tags[i];
+      if (!isAnchor(t)) continue;
+      const close = tags.slice(i + 1).find((c) => c.closing && c.name === 'a' && !used.has(c));
+      if (!close || state.sliceDoc(t.to, close.from).trim() !== '') continue;
+      if (!heading && selectionTouches(sel, t.from, close.to)) break;
+      if (heading || !selectionTouches(sel, t.from, close.to)) {
+        used.add(t).add(close);
+        out.push(hidden.range(t.from, close.to));
+      }
+    }
+    const stack: Tag[] = [];
+    for (const t of tags) {
+      if (used.has(t) || !isInlineFormattingTag(t.name)) continue;
+      if (!t.closing) {
+        stack.push(t);
+        continue;
+      }
+      const top = stack[stack.length - 1];
+      if (!top || top.name !== t.name) continue;
+      stack.pop();
+      if (selectionTouches(sel, top.from, t.to)) continue;
+      out.push(hidden.range(top.from, top.to), hidden.range(t.from, t.to));
+      if (t.from > top.to) {
+        const attributes: Record<string, string> = {};
+        if (top.name === 'abbr') {
+          const title = attr(top.attrs, 'title');
+          if (title) attributes.title = title;
+        } else if (top.name === 'span' || top.name.includes('-')) {
+          const style = filterStyle(attr(top.attrs, 'style') ?? '', true);
+          if (style) attributes.style = style;
+        }
+        out.push(Decoration.mark({ class: `wx-ihtml wx-ihtml-${top.name}`, attributes }).range(top.to, t.from));
+      }
+    }
+  }
+  for (const e of a.entities) {
+    if (selectionTouches(sel, e.from, e.to)) continue;
+    const text = state.sliceDoc(e.from, e.to);
+    const char = decodeEntity(text);
+    if (char !== text && [...char].length >= 1 && [...char].length <= 4)
+      out.push(Decoration.replace({ widget: new HtmlEntityWidget(char) }).range(e.from, e.to));
+  }
+  return Decoration.set(out, true);
+}
+
+type FieldValue = { analysis: Analysis; decorations: DecorationSet };
+
+const HTML_CHARS = /[<>&`~]/;
+
+/// Typing within one line that holds no markup characters (and is not blank before or after)
+/// cannot change what is HTML: the analysis is mapped instead of made again.
+function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+  let count = 0;
+  let edit: { fromA: number; toA: number; fromB: number; text: string } | null = null;
+  tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
+    count++;
+    edit = { fromA, toA, fromB, text: inserted.toString() };
+  });
+  if (count !== 1 || edit === null) return null;
+  const e = edit as { fromA: number; toA: number; fromB: number; text: string };
+  const oldLine = tr.startState.doc.lineAt(e.fromA);
+  if (e.toA > oldLine.to || e.text.includes('\n')) return null;
+  const newLine = tr.state.doc.lineAt(e.fromB);
+  if (HTML_CHARS.test(oldLine.text) || HTML_CHARS.test(newLine.text) || oldLine.text.trim() === '' || newLine.text.trim() === '') return null;
+  const changes: ChangeDesc = tr.changes;
+  const map = (pos: number, assoc = 1) => changes.mapPos(pos, assoc);
+  const doc = tr.state.doc;
+  const tagLines = new Map<number, Tag[]>();
+  for (const [start, tags] of a.tagLines)
+    tagLines.set(map(start, -1), tags.map((t) => ({ ...t, from: map(t.from, 1), to: map(t.to, -1) })));
+  return {
+    tree: syntaxTree(tr.state),
+    blocks: a.blocks.map(({ block, drawn }) => {
+      const from = map(block.from, -1);
+      const to = map(block.to, 1);
+      return { block: { from, to, text: doc.sliceString(from, to) }, drawn };
+    }),
+    tagLines,
+    entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
+    blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
+  };
+}
+
+const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });
+
+export const inlineHtmlField = StateField.define<FieldValue>({
+  create: (state) => build(state),
+  update(value, tr) {
+    if (tr.docChanged) {
+      const mapped = mapAnalysis(value.analysis, tr);
+      return mapped ? build(tr.state, mapped) : build(tr.state);
+    }
+    if (syntaxTree(tr.state) !== value.analysis.tree) return build(tr.state);
+    if (tr.selection) return build(tr.state, value.analysis);
+    return value;
+  },
+  provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
+});
+
+const theme = EditorView.baseTheme({
+  '.wx-html-block': { lineHeight: '1.6', padding: '4px 0', whiteSpace: 'normal', cursor: 'default' },
+  '.wx-html-block img': { maxWidth: '100%', maxHeight: '480px' },
+  '.wx-html-block :is(video, audio, iframe)': { maxWidth: '100%' },
+  '.wx-html-block :is(h1, h2, h3, h4, h5, h6)': { margin: '.6em 0 .3em', lineHeight: '1.3' },
+  '.wx-html-block :is(p, ul, ol, blockquote, pre, table, details, figure)': { margin: '.4em 0' },
+  '.wx-html-block blockquote': { borderLeft: '3px solid var(--border)', paddingLeft: '.8em', color: 'var(--text-dim)' },
+  '.wx-html-block :is(code, pre)': { fontFamily: 'var(--font-mono)', fontSize: '.9em', background: 'var(--code-bg)', borderRadius: '4px' },
+  '.wx-html-block code': { padding: '1px 4px' },
+  '.wx-html-block pre': { padding: '.6em .8em', overflowX: 'auto' },
+  '.wx-html-block table': { borderCollapse: 'collapse' },
+  '.wx-html-block :is(th, td)': { border: '1px solid var(--border-soft)', padding: '.3em .6em' },
+  '.wx-html-block summary': { cursor: 'pointer' },
+  '.wx-html-block a': { color: 'var(--link, var(--accent))', cursor: 'pointer' },
+  '.wx-html-block :is(button, input, select, textarea)': { font: 'inherit', color: 'inherit', background: 'var(--bg-2)', border: '1px solid var(--border)', borderRadius: 'var(--radius-1)', padding: '2px 6px' },
+  '.wx-ihtml-kbd': {
+    fontFamily: 'var(--font-mono)',
+    fontSize: '.85em',
+    padding: '1px 5px',
+    border: '1px solid var(--border)',
+    borderBottomWidth: '2px',
+    borderRadius: '4px',
+    background: 'var(--bg-2)',
+  },
+  '.wx-ihtml-mark': { background: 'var(--mark-bg)', borderRadius: '2px' },
+  '.wx-ihtml-u, .wx-ihtml-ins': { textDecoration: 'underline' },
+  '.wx-ihtml-s': { textDecoration: 'line-through' },
+  '.wx-ihtml-del': { textDecoration: 'line-through', color: 'var(--text-dim)' },
+  '.wx-ihtml-small': { fontSize: '.85em' },
+  '.wx-ihtml-sub': { fontSize: '.8em', verticalAlign: 'sub' },
+  '.wx-ihtml-sup': { fontSize: '.8em', verticalAlign: 'super' },
+  '.wx-ihtml-abbr': { textDecoration: 'underline dotted', cursor: 'help' },
+  '.wx-ihtml-b, .wx-ihtml-strong': { fontWeight: '700' },
+  '.wx-ihtml-i, .wx-ihtml-em, .wx-ihtml-cite': { fontStyle: 'italic' },
+});
+
+/// HTML blocks, inline tags and entities in the live preview.
+export function inlineHtml(): Extension {
+  return [
+    inlineHtmlField,
+    blockWidgetSources.of((s) => s.field(inlineHtmlField, false)?.decorations),
+    parseCatchUpPlugin((s) => s.field(inlineHtmlField, false)?.analysis.tree),
+    theme,
+  ];
+}

@@ -1,0 +1,337 @@
+// Pipe tables drawn as tables while the selection is elsewhere; a press on one shows its
+// source with the cursor at its start. Cells show a small part of inline Markdown, and their
+// links open notes or the browser.
+
+import { syntaxTree } from '@codemirror/language';
+import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import type { Tree } from '@lezer/common';
+import { openExternalLink } from '../core/messages/links';
+import { blockWidgetSources, estimatedWidgetHeight, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
+import { externalIconElement, isExternalUrl } from './external-icons';
+import { highlightPlugin } from './highlights';
+import { isInlineFormattingTag } from './inline-html';
+import type { LinkContext } from './link-following';
+import { parseCatchUpPlugin } from './parse-catch-up';
+import { filterStyle } from './sanitize';
+import { taskBoxPlugin } from './task-boxes';
+import { selectionTouches } from './touch';
+
+export type Alignment = 'center' | 'right' | null;
+
+/// The cells of a row; "\|" does not split, a trailing "|" ends the last cell.
+export function splitTableRow(row: string): string[] {
+  const text = row.trim();
+  const cells: string[] = [];
+  let cell = '';
+  let i = text.startsWith('|') ? 1 : 0;
+  let endedByPipe = false;
+  for (; i < text.length; i++) {
+    const c = text[i];
+    endedByPipe = false;
+    if (c === '\\' && i + 1 < text.length) {
+      cell += c + text[++i];
+    } else if (c === '|') {
+      cells.push(cell);
+      cell = '';
+      endedByPipe = true;
+    } else cell += c;
+  }
+  if (!(endedByPipe && cell === '')) cells.push(cell);
+  return cells.map((c) => c.trim());
+}
+
+export function tableAlignments(row: string): Alignment[] {
+  return splitTableRow(row).map((c) => (c.startsWith(':') && c.endsWith(':') && c.length > 1 ? 'center' : c.endsWith(':') ? 'right' : null));
+}
+
+const DELIMITER_ROW = /^\|?\s*:?-+:?\s*(?:\|\s*:?-+:?\s*)*\|?$/;
+
+let linkContextSupplier: (() => LinkContext) | null = null;
+
+/// What a cell link does: nothing for "" and "#…", the browser for http(s), nothing for other
+/// schemes, else the note it names.
+export function followCellLink(target: string) {
+  const t = target.trim();
+  if (t === '' || t.startsWith('#')) return;
+  if (/^https?:/i.test(t)) {
+    void openExternalLink(t);
+    return;
+  }
+  if (/^[A-Za-z][A-Za-z0-9+.-]*:/.test(t)) return;
+  linkContextSupplier?.().openInternal(t, '');
+}
+
+const INLINE_TAG = /^<([A-Za-z][\w-]*)((?:\s+[^\s"'>/=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*>/;
+
+function tagAttr(attrs: string, name: string): string | null {
+  const m = new RegExp(`(?:^|\\s)${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s"'=<>\`]+))`, 'i').exec(attrs);
+  return m ? (m[1] ?? m[2] ?? m[3] ?? '') : null;
+}
+
+/// Appends the drawn content of a cell's text.
+export function renderCellInline(text: string, parent: HTMLElement) {
+  let plain = '';
+  const flush = () => {
+    if (plain) parent.appendChild(document.createTextNode(plain));
+    plain = '';
+  };
+  const wrap = (tag: string, inner: string, cls?: string) => {
+    flush();
+    const el = document.createElement(tag);
+    if (cls) el.className = cls;
+    renderCellInline(inner, el);
+    parent.appendChild(el);
+  };
+  let i = 0;
+  while (i < text.length) {
+    const rest = text.slice(i);
+    if (rest[0] === '\\' && rest.length > 1) {
+      plain += rest[1];
+      i += 2;
+      continue;
+    }
+    if (rest[0] === '`') {
+      const close = rest.indexOf('`', 1);
+      if (close > 0) {
+        flush();
+        const code = document.createElement('code');
+        code.className = 'wx-table-code';
+        code.textContent = rest.slice(1, close);
+        parent.appendChild(code);
+        i += close + 1;
+        continue;
+      }
+    }
+    const link = /^\[([^\]]*)\]\(([^)]*)\)/.exec(rest);
+    if (link) {
+      flush();
+      const span = document.createElement('span');
+      span.className = 'wx-table-link';
+      const target = (link[2].trim().split(/\s+/)[0] ?? '').replace(/^<|>$/g, '');
+      span.title = target;
+      renderCellInline(link[1], span);
+      if (isExternalUrl(target)) span.appendChild(externalIconElement());
+      span.addEventListener('mousedown', (e) => {
+        if (e.button !== 0) return;
+        e.preventDefault();
+        e.stopPropagation();
+        followCellLink(target);
+      });
+      parent.appendChild(span);
+      i += link[0].length;
+      continue;
+    }
+    let matched = false;
+    for (const [mark, make] of [
+      ['***', () => 'strong-em'],
+      ['**', () => 'strong'],
+      ['~~', () => 'del'],
+      ['==', () => 'hl'],
+      ['*', () => 'em'],
+    ] as const) {
+      if (!rest.startsWith(mark)) continue;
+      const close = rest.indexOf(mark, mark.length);
+      if (close < 0) continue;
+      const inner = rest.slice(mark.length, close);
+      const kind = make();
+      if (kind === 'strong-em') {
+        flush();
+        const strong = document.createElement('strong');
+        const em = document.createElement('em');
+        renderCellInline(inner, em);
+        strong.appendChild(em);
+        parent.appendChild(strong);
+      } else if (kind === 'hl') wrap('span', inner, 'wx-hl');
+      else wrap(kind, inner);
+      i += close + mark.length;
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    const br = /^<br\s*\/?>/i.exec(rest);
+    if (br) {
+      flush();
+      parent.appendChild(document.createElement('br'));
+      i += br[0].length;
+      continue;
+    }
+    const tag = INLINE_TAG.exec(rest);
+    if (tag && isInlineFormattingTag(tag[1].toLowerCase())) {
+      const name = tag[1].toLowerCase();
+      const closeRe = new RegExp(`</${name.replace(/[-]/g, '\\-')}\\s*>`, 'i');
+      const after = rest.slice(tag[0].length);
+      const close = closeRe.exec(after);
+      if (close) {
+        flush();
+        const span = document.createElement('span');
+        span.className = `wx-ihtml wx-ihtml-${name}`;
+        if (name === 'abbr') {
+          const title = tagAttr(tag[2], 'title');
+          if (title) span.title = title;
+        } else if (name === 'span' || name.includes('-')) {
+          const style = filterStyle(tagAttr(tag[2], 'style') ?? '', true);
+          if (style) span.setAttribute('style', style);
+        }
+        renderCellInline(after.slice(0, close.index), span);
+        parent.appendChild(span);
+        i += tag[0].length + close.index + close[0].length;
+        continue;
+      }
+    }
+    plain += rest[0];
+    i++;
+  }
+  flush();
+}
+
+class TableWidget extends WidgetType {
+  constructor(readonly source: string) {
+    super();
+  }
+  eq(other: TableWidget) {
+    return other.source === this.source;
+  }
+  get estimatedHeight() {
+    return estimatedWidgetHeight(`table:${this.source}`, Math.max(1, this.source.split('\n').length - 1) * 35 + 10);
+  }
+  toDOM(view: EditorView) {
+    const wrap = document.createElement('div');
+    wrap.className = 'wx-table-wrap';
+    const scroll = wrap.appendChild(document.createElement('div'));
+    scroll.className = 'wx-table-scroll';
+    const table = scroll.appendChild(document.createElement('table'));
+    table.className = 'wx-table';
+    const lines = this.source
+      .split('\n')
+      .map((l) => l.trim())
+      .filter((l) => l !== '');
+    const header = splitTableRow(lines[0] ?? '');
+    const hasDelimiter = lines.length > 1 && DELIMITER_ROW.test(lines[1]);
+    const align = hasDelimiter ? tableAlignments(lines[1]) : [];
+    const cell = (tag: 'th' | 'td', text: string, col: number) => {
+      const el = document.createElement(tag);
+      if (align[col]) el.style.textAlign = align[col]!;
+      renderCellInline(text, el);
+      return el;
+    };
+    const headRow = table.appendChild(document.createElement('thead')).appendChild(document.createElement('tr'));
+    header.forEach((text, col) => headRow.appendChild(cell('th', text, col)));
+    const body = table.appendChild(document.createElement('tbody'));
+    for (const line of lines.slice(hasDelimiter ? 2 : 1)) {
+      const cells = splitTableRow(line);
+      const tr = body.appendChild(document.createElement('tr'));
+      for (let col = 0; col < Math.max(cells.length, header.length); col++) tr.appendChild(cell('td', cells[col] ?? '', col));
+    }
+    wrap.addEventListener('mousedown', (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      if (!view.state.facet(EditorView.editable)) return;
+      let pos: number;
+      try {
+        pos = view.posAtDOM(wrap);
+      } catch {
+        return;
+      }
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true, userEvent: 'select.pointer' });
+      view.focus();
+      view.requestMeasure();
+    });
+    trackWidgetHeight(wrap, `table:${this.source}`);
+    return wrap;
+  }
+  destroy(dom: HTMLElement) {
+    untrackWidgetHeight(dom);
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+const QUOTE_MARKER = /^\s*> ?/;
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
+type Found = { from: number; to: number; source: string };
+type FieldValue = { tree: Tree; tables: Found[]; decorations: DecorationSet };
+
+function findTables(state: EditorState): Found[] {
+  const out: Found[] = [];
+  syntaxTree(state).iterate({
+    enter: (n) => {
+      // Tables are blocks: only the containers of blocks are entered.
+      if (n.name !== 'Table') return CONTAINERS.has(n.name) ? undefined : false;
+      const first = state.doc.lineAt(n.from);
+      const last = state.doc.lineAt(Math.max(n.from, n.to - 1));
+      const depth = (state.sliceDoc(first.from, n.from).match(/>/g) ?? []).length;
+      let lines = state.sliceDoc(first.from, last.to).split('\n');
+      if (depth > 0)
+        lines = lines.map((l) => {
+          for (let k = 0; k < depth; k++) l = l.replace(QUOTE_MARKER, '');
+          return l;
+        });
+      out.push({ from: first.from, to: last.to, source: lines.join('\n') });
+      return false;
+    },
+  });
+  return out;
+}
+
+function decorate(state: EditorState, tables: Found[]): DecorationSet {
+  const out: Range<Decoration>[] = [];
+  for (const t of tables)
+    if (!selectionTouches(state.selection, t.from, t.to))
+      out.push(Decoration.replace({ widget: new TableWidget(t.source), block: true }).range(t.from, t.to));
+  return Decoration.set(out);
+}
+
+function build(state: EditorState): FieldValue {
+  const tables = findTables(state);
+  return { tree: syntaxTree(state), tables, decorations: decorate(state, tables) };
+}
+
+export const tableField = StateField.define<FieldValue>({
+  create: build,
+  update(value, tr) {
+    if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return build(tr.state);
+    if (tr.selection) return { ...value, decorations: decorate(tr.state, value.tables) };
+    return value;
+  },
+  provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
+});
+
+const theme = EditorView.baseTheme({
+  '.wx-table-wrap': { padding: '4px 0', maxWidth: '100%', cursor: 'pointer' },
+  '.wx-table-scroll': { overflowX: 'auto', border: '1px solid var(--border-soft)', borderRadius: '6px' },
+  '.wx-table': { borderCollapse: 'collapse', width: '100%', fontSize: '.95em', lineHeight: '1.5' },
+  '.wx-table :is(th, td)': { padding: '.4em .75em', border: '1px solid var(--border-soft)', textAlign: 'left', whiteSpace: 'nowrap' },
+  '.wx-table th': { fontWeight: '600', background: 'var(--bg-2)' },
+  '.wx-table tr > :first-child': { borderLeft: 'none' },
+  '.wx-table tr > :last-child': { borderRight: 'none' },
+  '.wx-table thead th': { borderTop: 'none' },
+  '.wx-table tbody tr:last-child td': { borderBottom: 'none' },
+  '.wx-table tbody tr:hover': { background: 'var(--bg-hover)' },
+  '.wx-table-link': { color: 'var(--accent)', cursor: 'pointer' },
+  '.wx-table-link:hover': { textDecoration: 'underline', textDecorationColor: 'color-mix(in srgb, var(--accent) 55%, transparent)' },
+  '.wx-table-code': {
+    fontFamily: 'var(--font-mono)',
+    fontSize: '.9em',
+    background: 'var(--bg-2)',
+    border: '1px solid var(--border-soft)',
+    borderRadius: '3px',
+    padding: '.05em .3em',
+  },
+});
+
+/// Highlights (unless the site does not render them), task boxes and tables; the supplier gives
+/// the note's link context to the tables' cell links.
+export function inlineExtras(linkContext: () => LinkContext, options: { highlights: boolean }): Extension {
+  linkContextSupplier = linkContext;
+  return [
+    options.highlights ? highlightPlugin : [],
+    taskBoxPlugin,
+    tableField,
+    blockWidgetSources.of((s) => s.field(tableField, false)?.decorations),
+    parseCatchUpPlugin((s) => s.field(tableField, false)?.tree),
+    theme,
+  ];
+}

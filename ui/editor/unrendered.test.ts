@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import { EditorState, Text } from '@codemirror/state';
+import { Decoration, EditorView } from '@codemirror/view';
+import { dialectFeatures, type DialectFeature, type SiteDialect } from '../core/dialect/features';
+import { findUnrenderedSyntax, unrenderedMarksField, unrenderedTitle } from './unrendered';
+
+const marked = (text: string, off: DialectFeature[]) =>
+  findUnrenderedSyntax(Text.of(text.split('\n')), new Set(off)).map((i) => (i.line ? `line@${i.from}` : text.slice(i.from, i.to)));
+
+describe('findUnrenderedSyntax', () => {
+  it.each<[string, DialectFeature[], string[]]>([
+    ['a $x^2$ b', ['math'], ['$x^2$']],
+    ['costs $5 and $10 now', ['math'], []],
+    ['not \\$x^2$ here', ['math'], []],
+    ['top\n$$\nx+1\n$$\nend', ['math'], ['$$\nx+1\n$$']],
+    ['`[[a]]` and\n```\n[[b]]\n```', ['wikilinks'], []],
+    ['[[a]](b) x', ['wikilinks'], []],
+    ['[[a]] and ![[b]]', ['wikilinks'], ['[[a]]']],
+    ['[[a]] and ![[b]]', ['embeds'], ['![[b]]']],
+    ['see ![v](clip.mp4) and ![i](a.png)', ['embeds'], ['![v](clip.mp4)']],
+    ['==x== and === no', ['highlights'], ['==x==']],
+    ['> [!note]+ Title', ['callouts'], ['[!note]+']],
+    [':::note\nbody\n:::', ['directives'], [':::note']],
+    ['## Title {#id}', ['headingIds'], ['{#id}']],
+    ['a %%hidden%% b', ['comments'], ['%%hidden%%']],
+    ['x\n```mermaid\ngraph TD\n```', ['mermaid'], ['line@2']],
+    ['---\ntitle: $x^2$\n---\nbody', ['math'], []],
+    ['a $x^2$ [[b]]', [], []],
+  ])('%j with %j off', (text, off, want) => expect(marked(text, off)).toEqual(want));
+});
+
+it('words the directive title after the note', () => {
+  const features = Object.fromEntries(dialectFeatures.map((f) => [f, { renders: false, via: [] }])) as unknown as SiteDialect['features'];
+  const dialect = { processor: 'satteri', astroMajor: 7, features, imageGrid: null, mermaidRenderer: 'mermaid' } as SiteDialect;
+  expect(unrenderedTitle('directives', dialect)).toBe(
+    "Your site has no plugin for ::: blocks, so it shows the colons as text. If Wexa has this wrong, correct it in Settings > Content.",
+  );
+  dialect.features.directives = { renders: false, via: [], note: 'dropped' };
+  expect(unrenderedTitle('directives', dialect)).toMatch(/^Your site reads ::: blocks but has no plugin to show them, so this block is left off the page\. If/);
+});
+
+describe('unrenderedMarksField', () => {
+  const features = Object.fromEntries(dialectFeatures.map((f) => [f, { renders: !['highlights', 'wikilinks', 'headingIds'].includes(f), via: [] }]));
+  const dialect = { processor: 'unified', astroMajor: 5, features, imageGrid: null, mermaidRenderer: 'mermaid' } as unknown as SiteDialect;
+  const marksOf = (state: EditorState) => {
+    const out: string[] = [];
+    for (const source of state.facet(EditorView.decorations))
+      (typeof source === 'function' ? Decoration.none : source).between(0, state.doc.length, (a, b) => void out.push(`${a}-${b}`));
+    return out;
+  };
+
+  it('typing within one line gives the marks a full scan gives', () => {
+    const doc = '---\ntitle: ==t==\n---\nA ==b== c [[d]]\n```\n==in code==\n```\n## H {#x}\n%%\n==in comment==\n%%\nplain line';
+    let state = EditorState.create({ doc, extensions: unrenderedMarksField(dialect) });
+    const edits: [string, string][] = [
+      ['A ==b', 'A ==bb'],
+      ['==in code', '==in code ==x=='],
+      ['plain line', 'plain ==line=='],
+      ['title: ', 'title: x '],
+      ['## H', '## Head'],
+      ['==in comment', '==in [[comment]]'],
+    ];
+    for (const [find, replace] of edits) {
+      const at = state.doc.toString().indexOf(find);
+      state = state.update({ changes: { from: at, to: at + find.length, insert: replace } }).state;
+      const fresh = EditorState.create({ doc: state.doc, extensions: unrenderedMarksField(dialect) });
+      expect(marksOf(state), replace).toEqual(marksOf(fresh));
+      expect(marksOf(state).length).toBeGreaterThan(3);
+    }
+  });
+});
