@@ -9,6 +9,7 @@ import { beforeMount } from '../core/boot';
 import { setAutosaveHandler } from '../core/editor/host';
 import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
 import { openSettings } from '../prefs/settings/open';
+import { applySearch } from '../prefs/settings/search';
 
 declare global {
   interface Window {
@@ -17,6 +18,9 @@ declare global {
       open: (tab?: string, group?: string) => void;
       /// Stops autosaving, so a tab stays dirty as long as a test needs.
       holdSaves: () => void;
+      /// Types each text into the open screen's search box and times one search pass over the
+      /// content shown for it; answers the times and the number of rows searched.
+      timeSearch: (texts: string[]) => Promise<{ ms: number[]; rows: number }>;
     };
   }
 }
@@ -28,5 +32,23 @@ window.wexaSettings = {
   setUpdate: (state) => Object.assign(updateState, state),
   open: (tab, group) => openSettings(tab, group),
   holdSaves: () => setAutosaveHandler(null),
+  timeSearch: async (texts) => {
+    const box = document.querySelector<HTMLInputElement>('input[aria-label="Search settings"]')!;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const ms: number[] = [];
+    let rows = 0;
+    for (const text of texts) {
+      box.value = text;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+      await frame();
+      await frame();
+      const body = document.querySelector<HTMLElement>('.wx-set-body')!;
+      rows = body.querySelectorAll('[data-row]').length;
+      const t = performance.now();
+      applySearch(body, text);
+      ms.push(performance.now() - t);
+    }
+    return { ms, rows };
+  },
 };
 document.documentElement.dataset.harness = 'ready';
