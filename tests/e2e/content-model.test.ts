@@ -2,6 +2,8 @@
 // and of a plain folder, quick open's create row, and a late project answer of a vault that is
 // no longer open storing nothing.
 import { afterEach, describe, expect, it } from 'vitest';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { openHarness, type Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
@@ -48,7 +50,11 @@ describe('content model', () => {
   it('offers to create a note of the learned type in quick open', async () => {
     const site = await copyFixture('blog-site');
     vaults.push(site);
-    host = await startHost({ vault: site.path });
+    const config = join(dirname(site.path), 'config');
+    mkdirSync(config);
+    // The site's dev server stays manual, so no question about running it covers the page.
+    writeFileSync(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, devServerPolicy: 'manual' } }));
+    host = await startHost({ vault: site.path, configDir: config });
     const app = await appPage(browser);
     await app.page.goto(host.url);
     await waitForTree(app);

@@ -42,7 +42,7 @@ export async function openSite(browser: Browser, files: Record<string, string | 
   }
   const config = join(dirname(site.path), 'config');
   await mkdir(config, { recursive: true });
-  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300 } }));
+  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300, devServerPolicy: 'manual' } }));
   const host = await startHost({ vault: site.path, configDir: config });
   const app = await appPage(browser);
   await app.page.goto(host.url);

@@ -54,7 +54,8 @@ export async function openTabs(files: Record<string, string>, settings: Record<s
   const vault = await makeVault(files);
   const config = join(dirname(vault.path), 'config');
   await mkdir(config, { recursive: true });
-  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, ...settings } }));
+  // A site opened here runs no dev server unless a test asks for one.
+  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, devServerPolicy: 'manual', ...settings } }));
   const host = await startHost({ vault: vault.path, configDir: config });
   const app = await appPage(browser!);
   await openHarness(app.page, host.url, 'tabs');

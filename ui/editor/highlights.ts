@@ -4,6 +4,7 @@ import type { Extension, Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { selectionTouches } from './touch';
 import { inCodeNamedNode } from './code-places';
+import { visibleMatches } from './visible-matches';
 
 const HIGHLIGHT = /(?<!=)==(?!=)((?:(?!==)[^\n])+)==/g;
 const text = Decoration.mark({ class: 'wx-hl' });
@@ -14,16 +15,10 @@ const hidden = Decoration.replace({});
 function build(view: EditorView): DecorationSet {
   const { state } = view;
   const out: Range<Decoration>[] = [];
-  for (const { from, to } of view.visibleRanges) {
-    const start = state.doc.lineAt(from).from;
-    const slice = state.sliceDoc(start, state.doc.lineAt(to).to);
-    for (const m of slice.matchAll(HIGHLIGHT)) {
-      const a = start + m.index;
-      const b = a + m[0].length;
-      if (inCodeNamedNode(state, a + 2)) continue;
-      const edge = selectionTouches(state.selection, a, b) ? delimiter : hidden;
-      out.push(edge.range(a, a + 2), text.range(a + 2, b - 2), edge.range(b - 2, b));
-    }
+  for (const { from: a, to: b } of visibleMatches(view, HIGHLIGHT)) {
+    if (inCodeNamedNode(state, a + 2)) continue;
+    const edge = selectionTouches(state.selection, a, b) ? delimiter : hidden;
+    out.push(edge.range(a, a + 2), text.range(a + 2, b - 2), edge.range(b - 2, b));
   }
   return Decoration.set(out, true);
 }

@@ -6,7 +6,8 @@ import App from '../App.svelte';
 import { shell } from '../core/bridge';
 import { beforeMount } from '../core/boot';
 import { app } from '../core/state.svelte';
-import { switchVault } from '../vault/open';
+import { relearnProject, switchVault } from '../vault/open';
+import { projectSettings } from '../project/project-settings.svelte';
 
 type Printed = { contentRoot: string | null; defaultTypeId: string | null; learnedModel: boolean; types: Record<string, unknown>[] };
 
@@ -41,6 +42,15 @@ const harness = {
     return JSON.parse(document.getElementById('content-types')!.textContent!) as Printed;
   },
   loading: () => app.vaultLoading,
+  /// The opening's other answers: the first view, the status line and the published dialect.
+  state: () => ({ view: app.view, status: app.status, dashTypeId: app.dashTypeId, dialect: JSON.parse(JSON.stringify(app.siteDialect ?? null)) as unknown }),
+  relearn: () => relearnProject(),
+  /// Shows or hides a content type through the project settings.
+  setVisible: async (id: string, shown: boolean) => {
+    const type = app.contentTypes.find((t) => t.id === id);
+    if (type) await projectSettings.setCollectionVisible(type as never, shown);
+    print();
+  },
 };
 (window as unknown as { wexaContentModel: typeof harness }).wexaContentModel = harness;
 document.documentElement.dataset.harness = 'ready';

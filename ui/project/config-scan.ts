@@ -558,7 +558,7 @@ const quotedStrings = (text: string): string[] | null => {
 
 const unquote = (text: string): string | null => /^(["'`])([^"'`]*)\1$/.exec(text.trim())?.[2] ?? null;
 
-function globPatterns(loader: string): string[] | null {
+export function globPatterns(loader: string): string[] | null {
   const m = /^glob\s*\(/.exec(loader);
   if (!m) return null;
   const first = topLevelItems(bracketBody(loader, m[0].length - 1))[0];

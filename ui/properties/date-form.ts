@@ -60,7 +60,9 @@ const DATE_AND_MINUTES = /^(\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2})(Z|[+-]\d{2}(?::?\d
 
 const quoted = (text: string) => JSON.stringify(text);
 
-function followSchema(field: SchemaField, text: string, d: Date): PickedDate {
+/// The written form of a date text for a schema field (not a union or loose) of kind date,
+/// datetime or string; `d` is the moment the text stands for.
+export function writtenDateForm(field: SchemaField, text: string, d: Date): PickedDate {
   if (field.dateText) {
     const candidates = dateTextCandidates(field, text, d);
     const accepts = (c: string) =>
@@ -86,7 +88,7 @@ export function pickedDateForm(picked: string, old: unknown, field: SchemaField 
   const wasEmpty = old === undefined || old === null || (typeof old === 'string' && old.trim() === '');
   const text = wasEmpty ? formatDate(d, dateFormat) : mergePickedDate(String(old), picked);
   if (field && !field.union && !field.loose && (field.kind === 'date' || field.kind === 'datetime' || field.kind === 'string'))
-    return followSchema(field, text, d);
+    return writtenDateForm(field, text, d);
   if (!wasEmpty) return { value: text };
   return ISO_DATE_OPT_TIME.test(text) ? { value: text, written: text } : { value: text, written: quoted(text) };
 }

@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
@@ -16,7 +16,9 @@ import {
   reopenClosedTab,
   resetEntries,
   saveErrorText,
+  savePath,
 } from './entries';
+import { refreshIndex } from './open';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -97,6 +99,44 @@ describe('closed tabs', () => {
       reason: 'save-failed',
     });
     expect(editor.currentText('/v/1.md')).toBe('typed text of /v/1.md');
+  });
+});
+
+describe('saving', () => {
+  it.each([
+    ['yesterday', '2024-03-04', '2024-03-05'],
+    ['today with a time', '2024-03-05 09:12', '2024-03-05 09:12'],
+  ])("stamps the collection's modified field when it holds %s's date", async (_name, before, after) => {
+    const now = new Date(2024, 2, 5, 15, 0, 0);
+    vi.useFakeTimers({ toFake: ['Date'], now });
+    try {
+      settings.stampModifiedOnSave = true;
+      app.contentTypes = [{ id: 'blog', name: 'Blog', folder: 'blog', modifiedField: 'updated' }] as never;
+      fake.answer('read_note', () => `---\ntitle: A\nupdated: ${before}\n---\nBody\n`);
+      fake.answer('write_note', null);
+      await openFile('/v/blog/a.md');
+      editor.editorView()!.dispatch({ changes: { from: editor.editorView()!.state.doc.length, insert: 'more\n' } });
+      expect(await savePath('/v/blog/a.md', true)).toBe(true);
+      expect(fake.callsOf('write_note')[0].args.content).toBe(`---\ntitle: A\nupdated: ${after}\n---\nBody\nmore\n`);
+      expect(app.tabs[0].dirty).toBe(false);
+    } finally {
+      vi.useRealTimers();
+      app.contentTypes = [];
+    }
+  });
+
+
+  it('leaves the tab clean when the notes index reloads while the write is under way', async () => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'typed ' } });
+    let finishWrite = () => {};
+    fake.answer('write_note', () => new Promise<null>((resolve) => (finishWrite = () => resolve(null))));
+    const saving = savePath('/v/1.md', false);
+    await refreshIndex();
+    expect(fake.callsOf('write_note')).toHaveLength(1);
+    finishWrite();
+    expect(await saving).toBe(true);
+    expect(app.tabs.map((t) => [t.path, t.dirty])).toEqual([['/v/1.md', false]]);
   });
 });
 

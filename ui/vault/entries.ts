@@ -17,7 +17,12 @@ import { sendAsPageHides } from '../core/bridge';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { rebasePath, recordVisit } from '../core/history';
-import { baseName, isAtOrInside, samePath } from '../core/paths';
+import { baseName, isAtOrInside, relativeTo, samePath } from '../core/paths';
+import { parse as parseYaml } from 'yaml';
+import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
+import { modifiedStamp } from '../project/modified-stamp';
+import { schemaStore } from '../project/schemas.svelte';
+import { frontmatterTextOf } from '../properties/schema-check';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
@@ -189,9 +194,8 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
     if (!quiet) setStatus('Already saved', 3000);
     return true;
   }
-  // The modified-date stamp needs the collection's schema, which the content model does not
-  // provide yet: without a collection nothing is stamped.
-  const content = editor.restoreLineEndings(at, text);
+  const stamped = (tab?.kind ?? 'markdown') === 'markdown' && settings.stampModifiedOnSave ? stampModified(at, text) : text;
+  const content = editor.restoreLineEndings(at, stamped);
   try {
     await writeEntry(at, tab?.kind ?? 'markdown', tab?.missing ?? false, content);
   } catch (e) {
@@ -200,7 +204,7 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   // The tab may have followed an outside rename while the write was under way.
   const now = tab?.path ?? at;
   void clearRecoveryEntry(now);
-  editor.markSaved(now, text);
+  editor.markSaved(now, stamped);
   if (tab) {
     tab.missing = false;
     tab.saveFailed = false;
@@ -209,6 +213,33 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   scheduleIndexRefresh();
   if (!quiet) setStatus(`Saved ${savedTime()}`, 4000);
   return true;
+}
+
+/// Writes today's date into the modified field of a note's collection when it is not fresh or
+/// not valid, in the editor and in the notes index; answers the text to save.
+function stampModified(path: string, text: string): string {
+  const vault = app.contentRoot;
+  const rel = vault === null ? null : relativeTo(path, vault);
+  if (rel === null) return text;
+  const types = app.contentTypes as unknown as CollectionDefinition[];
+  const type = contentTypeOf({ relPath: rel, frontmatter: null }, types);
+  const key = type?.modifiedField?.trim() ?? '';
+  if (!type || key === '') return text;
+  const yamlText = frontmatterTextOf(text);
+  let current: unknown;
+  if (yamlText !== null) {
+    try {
+      const fm = parseYaml(yamlText) as unknown;
+      if (fm && typeof fm === 'object' && !Array.isArray(fm)) current = frontmatterValue(fm as Record<string, unknown>, key);
+    } catch {
+      current = undefined;
+    }
+  }
+  const field = schemaStore.get(collectionName(type))?.fields[key.toLowerCase()] ?? null;
+  const stamp = modifiedStamp(current, field, settings.dateFormat, new Date());
+  if (stamp === null || !editor.setFrontmatterField(path, key, stamp.value, stamp.written)) return text;
+  app.notesIndex = app.notesIndex.map((n) => (samePath(n.path, path) ? { ...n, frontmatter: { ...(n.frontmatter ?? {}), [key]: stamp.value } } : n));
+  return editor.currentText(path) ?? text;
 }
 
 async function failedSave(tab: Tab | undefined, path: string, error: unknown, quiet: boolean, text: string): Promise<boolean> {

@@ -26,6 +26,11 @@ export type LoadSteps = {
   /// The git remote's state, fetched.
   refreshRemote?: (fetch: boolean) => void | Promise<unknown>;
   resetThemeUpdate?: () => void;
+  /// Loads the documentation theme's built-in icon set from the site's installed package and
+  /// refreshes the editor when one was found; never waited for.
+  loadDocsIcons?: (projectRoot: string) => void | Promise<unknown>;
+  /// Detects the link form the notes use and stores it when the same vault is still open.
+  detectLinkForm?: () => void | Promise<unknown>;
   checkThemeOnOpen?: () => void | Promise<unknown>;
 };
 

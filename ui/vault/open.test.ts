@@ -21,6 +21,8 @@ beforeEach(() => {
   Object.assign(settings, defaultSettings());
   Object.assign(app, { contentRoot: null, tree: [], project: null, vaultLoading: false, status: '', tabs: [], active: null });
   appHooks.saveAllDirty = undefined;
+  // A question an earlier load left open (running a site's dev server) is answered "Not now".
+  dialogs.confirm?.answer(false);
 });
 afterEach(() => {
   for (const key of Object.keys(loadSteps)) delete (loadSteps as Record<string, unknown>)[key];
@@ -47,6 +49,7 @@ function markSteps() {
 describe('loading a vault', () => {
   it('runs the steps in their order and keeps what they answer', async () => {
     markSteps();
+    settings.devServerTrustedRoots = ['/site'];
     const project = { root: '/site', hasAstro: true, packageManager: 'pnpm' };
     fake
       .answer('resolve_content_root', ({ dir }: Args) => `${dir}/src/content`)
@@ -76,8 +79,8 @@ describe('loading a vault', () => {
       ['learn_project', { vault: V, projectRoot: '/site' }],
       ['read_astro_schemas', { projectRoot: '/site' }],
       ['read_wexa_json', { vault: V, relPath: '.wexa/types.json' }],
-      ['read_wexa_json', { vault: V, relPath: '.wexa/config.json' }],
       ['scan_notes', { vault: V }],
+      ['read_wexa_json', { vault: V, relPath: '.wexa/config.json' }],
       ['step:repair', {}],
       ['resolve_site_configs', { vault: V, projectRoot: '/site', configFileRel: null }],
       ['step:dev-server', {}],
@@ -115,8 +118,8 @@ describe('loading a vault', () => {
       'watch_vault',
       'list_vault',
       'read_wexa_json',
-      'read_wexa_json',
       'scan_notes',
+      'read_wexa_json',
     ]);
     expect([app.contentRoot, app.project, app.siteConfigs, app.notesIndex, app.components]).toEqual(['/notes', null, null, [], []]);
     expect(app.vaultLoading).toBe(false);

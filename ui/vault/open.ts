@@ -4,12 +4,10 @@
 
 import {
   detectProject,
-  learnProject,
   listCssSnippets,
   listVault,
   openDialog,
   openNewInstance,
-  readWexaJson,
   resolveContentRoot,
   resolveSiteConfigs,
   scanComponents,
@@ -20,15 +18,12 @@ import {
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';
-import { isAtOrInside, relativeTo, samePath, vaultKey } from '../core/paths';
+import { isAtOrInside, samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
-import { readProjectModel } from '../project/learn';
-import { buildContentModel, topLevelFolders, withSchema, type ContentModel } from '../project/model.svelte';
-import { loadCollectionSchemas } from '../project/schemas.svelte';
+import { startDevServerOnOpen } from '../project/trust';
+import { contentRootInProject, learnSite, projectRootForPath } from '../project/learn-site';
 import { prefsSetValues } from '../prefs/prefs';
 import { projectPrefs } from '../prefs/project-prefs';
-import { projectSettings as projectConfig } from '../project/project-settings.svelte';
-import { detectProjectDialect } from '../core/dialect/refresh';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
 import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
@@ -260,7 +255,7 @@ export async function loadVault(path: string): Promise<boolean> {
     app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
     app.dashTypeId = openingTypeId();
 
-    if (settings.devServerPolicy === 'background') quietly(() => loadSteps.requestDevServer?.('background'));
+    quietly(() => startDevServerOnOpen(() => loadSteps.requestDevServer?.('background')));
     quietly(() => loadSteps.offerRecovery?.(path));
     quietly(() => loadSteps.refreshRemote?.(true));
     quietly(loadSteps.resetThemeUpdate);
@@ -327,65 +322,45 @@ export async function refreshIndex(): Promise<void> {
   renameNoteTabs();
 }
 
+// In place: a save or a reload holds its tab across awaits and sets its dirty and missing marks
+// when it is done, so a tab must stay the same object while it is open.
 function renameNoteTabs() {
-  if (app.tabs.some((t) => t.kind === 'markdown'))
-    app.tabs = app.tabs.map((t) => (t.kind === 'markdown' ? { ...t, name: noteTitle(t.path) } : t));
+  for (const tab of app.tabs) {
+    if (tab.kind !== 'markdown') continue;
+    const name = noteTitle(tab.path);
+    if (tab.name !== name) tab.name = name;
+  }
 }
 
-const textList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
+/// What the UI knows of the project's content, learned again; answers whether a learned model
+/// was built. A step that fails leaves its part empty.
+export function loadContentModel(): Promise<boolean> {
+  return learnSite(refreshIndex, renameNoteTabs);
+}
 
-/// What the UI knows of the project's content: the learned model, the collection schemas, the
-/// project's own configuration, the notes index, and from these the content types. A step that
-/// fails leaves its part empty; answers for a vault that is no longer open store nothing.
-export async function loadContentModel(): Promise<void> {
-  const vault = app.contentRoot;
-  if (vault == null) return;
-  const epoch = app.vaultEpoch;
-  const still = () => samePath(app.contentRoot, vault) && app.vaultEpoch === epoch;
-  const root = app.project?.root ?? null;
-  let learnFailed = false;
-  const answer = root
-    ? await learnProject(vault, root).catch(() => {
-        learnFailed = true;
-        return null;
-      })
-    : null;
-  if (!still()) return;
-  const model = readProjectModel(answer);
-  app.learnedModel = false;
-  app.hasMdx = model?.hasMdx === true;
-  app.themeFamily = model?.themeFamily === 'starlight' ? 'starlight' : 'unknown';
-  await loadCollectionSchemas(model?.contentConfigSource ?? null, () => quietly(loadSteps.rebuildFrontmatterForms));
-  if (!still()) return;
-  const config = await readWexaJson(vault, '.wexa/config.json').catch(() => null);
-  if (!still()) return;
-  app.hiddenPaths = textList(config?.data?.hiddenPaths);
-  app.shownPaths = textList(config?.data?.shownPaths);
-  projectConfig.adopt(config?.data);
-  await refreshIndex();
-  if (!still()) return;
-  let built: ContentModel | null = null;
-  if (!learnFailed) {
-    try {
-      const contentRoot = root ? (relativeTo(vault, root) ?? 'src/content') : '';
-      built = buildContentModel(model, app.notesIndex, topLevelFolders(app.tree, vault, app.notesIndex), contentRoot);
-    } catch (e) {
-      console.error('the content types could not be learned', e);
-    }
+/// Learns the open project again at the user's request, saying what came of it.
+export async function relearnProject(): Promise<void> {
+  if (app.contentRoot == null || !app.project?.root) {
+    setStatus('No Astro project detected', 4000);
+    return;
   }
-  app.contentTypes = built ? built.types.map(withSchema) : [];
-  app.defaultTypeId = built?.defaultTypeId ?? null;
-  if (built) {
-    app.learnedModel = built.learned;
-    app.hasMdx = built.hasMdx;
-    app.themeFamily = built.themeFamily;
+  app.status = 'Learning project…';
+  try {
+    await rescanComponents();
+    const learned = await loadContentModel();
+    await refreshSiteConfigs();
+    const n = app.contentTypes.length;
+    if (learned) setStatus(`Learned ${n} content type${n === 1 ? '' : 's'}`, 4000);
+    else setStatus('Could not read the Astro content config, so collections come from folder names', 6000);
+  } catch (e) {
+    setStatus(`Learn failed: ${message(e)}`, 6000);
   }
-  renameNoteTabs();
-  await detectProjectDialect(answer);
 }
 
 /// Learns the open project again (after the sync step wrote new schemas).
-export const reloadContentModel = (): Promise<void> => loadContentModel();
+export const reloadContentModel = async (): Promise<void> => {
+  await loadContentModel();
+};
 
 async function refreshSiteConfigs() {
   const vault = app.contentRoot;
@@ -403,18 +378,12 @@ export function inVaultOrProject(path: string): boolean {
 /// The project folder for a path that lies in it but not in the vault (sent as projectRoot so the
 /// core accepts the path), else null.
 export function projectRootFor(path: string): string | null {
-  const vault = app.contentRoot;
-  const root = app.project?.root ?? null;
-  if (root == null || !isAtOrInside(path, root)) return null;
-  return vault != null && isAtOrInside(path, vault) ? null : root;
+  return projectRootForPath(path, app.contentRoot, app.project?.root ?? null);
 }
 
 /// The vault's path relative to the project folder; empty when they are one or it lies outside.
 export function vaultInProject(): string {
-  const vault = app.contentRoot;
-  const root = app.project?.root;
-  if (vault == null || root == null) return '';
-  return relativeTo(vault, root) ?? '';
+  return contentRootInProject(app.contentRoot, app.project?.root ?? null);
 }
 
 /// Writes a data file of the vault or the project folder.

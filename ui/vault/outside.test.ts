@@ -81,7 +81,7 @@ describe('the refresh after outside changes', () => {
     await onVaultChanged({ changed: ['/v/src/content.config.ts'] });
     await onVaultChanged({ changed: ['/v/a.md'] });
     await vi.advanceTimersByTimeAsync(REFRESH_MS);
-    expect(refreshCalls()).toEqual(['read_wexa_json', 'scan_notes', 'list_vault', 'scan_notes']);
+    expect(refreshCalls()).toEqual(['scan_notes', 'read_wexa_json', 'list_vault', 'scan_notes']);
   });
 
   it('ignores events while no vault is open', async () => {

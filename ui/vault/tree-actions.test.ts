@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { commitNewFolder, setPathHidden } from './tree-actions';
+import { projectSettings } from '../project/project-settings.svelte';
 
 const V = '/home/u/site';
 let fake: FakeBridge;
@@ -64,13 +65,13 @@ describe('hiding by hand', () => {
 
   it('changes nothing when the project file cannot be written', async () => {
     await setPathHidden(github, false);
-    expect(app.status).toBe('Command write_wexa_json not found');
+    expect(app.status).toBe('Could not write .wexa/config.json: Command write_wexa_json not found');
     expect(app.shownPaths).toEqual([]);
   });
 
   it('writes both lists, leaving out an empty one, then shows them', async () => {
     fake.answer('write_wexa_json', null);
-    app.hiddenPaths = ['.GitHub/'];
+    projectSettings.adopt({ hiddenPaths: ['.GitHub/'] });
     await setPathHidden(github, false);
     expect(fake.callsOf('write_wexa_json')[0].args).toEqual({
       vault: V,

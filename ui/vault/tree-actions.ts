@@ -1,7 +1,7 @@
 // What the file tree does besides drawing: new folders from its input, hiding and unhiding,
 // revealing, and the context menus of its rows.
 
-import { createFolder, revealInExplorer, writeWexaJson, type VaultEntry } from '../core/client';
+import { createFolder, revealInExplorer, type VaultEntry } from '../core/client';
 import { separator, type MenuEntry } from '../core/context-menu.svelte';
 import { checkItemName } from '../core/messages/names';
 import { copyFullPath, copyRelativePath } from '../core/messages/clipboard';
@@ -10,7 +10,8 @@ import { app, clearStatusAfter } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
 import { refreshTree } from './open';
-import { hiddenPathKey, indexNoteOf, isAlwaysDropped, isEntryHidden, isMarkdownEntry, nextHiddenLists, type TreeRoots } from './tree';
+import { projectSettings } from '../project/project-settings.svelte';
+import { hiddenPathKey, indexNoteOf, isAlwaysDropped, isEntryHidden, isMarkdownEntry, type TreeRoots } from './tree';
 
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -42,28 +43,9 @@ export async function commitNewFolder(typed: string): Promise<boolean> {
   return true;
 }
 
-/// Hides or unhides an entry by hand, in the project's .wexa/config.json. Nothing changes on
-/// screen unless the file was written.
+/// Hides or unhides an entry by hand, in the project's .wexa/config.json.
 export async function setPathHidden(entry: VaultEntry, hide: boolean): Promise<void> {
-  const vault = app.contentRoot;
-  const roots = treeRoots();
-  if (vault == null || roots == null) return;
-  const key = hiddenPathKey(entry.path, entry.isDir, roots);
-  if (key == null || isAlwaysDropped(entry.name)) return;
-  const next = nextHiddenLists(app, key, hide, entry.name.startsWith('.'));
-  try {
-    await writeWexaJson(vault, '.wexa/config.json', {
-      hiddenPaths: next.hiddenPaths.length > 0 ? next.hiddenPaths : null,
-      shownPaths: next.shownPaths.length > 0 ? next.shownPaths : null,
-    });
-  } catch (e) {
-    app.status = message(e);
-    clearStatusAfter(5000);
-    return;
-  }
-  if (!samePath(app.contentRoot, vault)) return;
-  app.hiddenPaths = next.hiddenPaths;
-  app.shownPaths = next.shownPaths;
+  await projectSettings.setPathVisible(entry, !hide);
 }
 
 /// Asks the tree to show a path: its folders open and its row flashes.

@@ -7,7 +7,7 @@ import { app } from '../state.svelte';
 import { toggleFullscreen } from '../window-actions';
 import { resetZoom, zoomIn, zoomOut } from '../zoom';
 import { settings, settingsSave } from '../../prefs/settings.svelte';
-import { chooseVault } from '../../vault/open';
+import { chooseVault, relearnProject } from '../../vault/open';
 import { syncSchemas, togglePreview } from '../../site/dev.svelte';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
@@ -107,6 +107,7 @@ export function commandList(): AppCommand[] {
     { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
+    { id: 'relearn-project', name: 'Re-learn project model', when: () => !!app.project?.root, run: relearnProject },
     { id: 'about', name: 'About Wexa', run: () => openSettings('about') },
   ];
 }

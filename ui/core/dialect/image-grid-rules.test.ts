@@ -21,6 +21,14 @@ describe('parseImageGridStylesheet', () => {
     ['only in a comment', '/* .image-grid-3 { grid-template-columns: 1fr 1fr 1fr } */ .x { color: red }', []],
     ['nested in a layer and a rule', '@layer base { .prose { & .image-grid-2 { grid-template-columns: 1fr 1fr !important } } }', [{ count: 2, columns: 2, media: '' }]],
     ['width range media', '@media screen and (width >= 1024px) { .image-grid-4 { grid-template-columns: repeat(2, 1fr) } }', [{ count: 4, columns: 2, media: '(min-width: 1024px)' }]],
+    ['a base rule and a rem breakpoint', '.image-grid-3 { grid-template-columns: repeat(3, 1fr) } @media (min-width: 40rem) { .image-grid-3 { grid-template-columns: 1fr 1fr } }', [
+      { count: 3, columns: 3, media: '' },
+      { count: 3, columns: 2, media: '(min-width: 640px)' },
+    ]],
+    ['@apply without grid', '.image-grid-2 { @apply grid-cols-1 md:grid-cols-2; }', [
+      { count: 2, columns: 1, media: '' },
+      { count: 2, columns: 2, media: '(min-width: 768px)' },
+    ]],
   ])('%s', (_, text, rules) => {
     expect(css(text).rules).toEqual(rules);
   });
@@ -29,6 +37,7 @@ describe('parseImageGridStylesheet', () => {
     expect(css('.image-grid img { aspect-ratio: 4/3; object-fit: contain }')).toEqual({ rules: [], aspectRatio: '4 / 3', fit: 'contain' });
     expect(css('.image-grid-2 img { aspect-ratio: 4/3; object-fit: contain }')).toEqual({ rules: [], aspectRatio: null, fit: null });
     expect(css('.image-grid > picture { aspect-ratio: 1.5 } .image-grid img { aspect-ratio: auto }').aspectRatio).toBeNull();
+    expect(css('@media print { .image-grid img { aspect-ratio: 4/3; object-fit: contain } }')).toEqual({ rules: [], aspectRatio: null, fit: null });
   });
 
   it('drops SCSS line comments but keeps URLs', () => {

@@ -5,8 +5,8 @@
 export type PromptOptions = { detail?: string; value?: string; okLabel?: string; allowEmpty?: boolean };
 export type PromptRequest = { title: string; detail: string | null; value: string; okLabel: string; allowEmpty: boolean };
 
-export type ConfirmOptions = { title?: string; okLabel?: string; danger?: boolean };
-export type ConfirmRequest = { title: string; message: string; okLabel: string; danger: boolean };
+export type ConfirmOptions = { title?: string; okLabel?: string; cancelLabel?: string; danger?: boolean };
+export type ConfirmRequest = { title: string; message: string; okLabel: string; cancelLabel?: string; danger: boolean };
 
 export type FolderRequest = { placeholder: string; folders: string[] };
 export type FolderPick = { folder: string; create: boolean };
@@ -57,6 +57,7 @@ export function confirm(message: string, options: ConfirmOptions = {}): Promise<
         title: options.title ?? 'Wexa',
         message,
         okLabel: options.okLabel ?? 'OK',
+        cancelLabel: options.cancelLabel,
         danger: options.danger ?? false,
       },
       answer: (a) => {

@@ -693,7 +693,8 @@ export function keepFrontmatterFocus(refocus = false) {
 /// Sets one front-matter field of an open file: false when the file has no records or no
 /// front-matter block. A parked file that was clean stays clean, since the app calls this after
 /// writing the same field to disk itself.
-export function setFrontmatterField(path: string, key: string, value: unknown): boolean {
+/// `written` is the YAML text for a date whose schema asks for a special form.
+export function setFrontmatterField(path: string, key: string, value: unknown, written?: string): boolean {
   const at = files.resolve(path);
   if (at === null) return false;
   const inView = view !== null && viewPath === at;
@@ -701,7 +702,7 @@ export function setFrontmatterField(path: string, key: string, value: unknown): 
   if (!state) return false;
   const text = state.doc.toString();
   if (key.trim() === '') return frontmatterBlock(text) !== null;
-  const next = setDocumentFrontmatterKey(text, key, value);
+  const next = setDocumentFrontmatterKey(text, key, value, written);
   if (next === null) return false;
   if (next === text) return true;
   const changes = minimalEdits(text, next);

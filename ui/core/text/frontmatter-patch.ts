@@ -246,15 +246,16 @@ export function mergeFrontmatterEntries(yaml: string, wantedIn: FrontmatterEntry
 /// The YAML text with one key set: the first entry whose key matches without regard to case
 /// keeps its own spelling. Text the parser cannot read as a clean mapping is edited line by line
 /// instead, which touches only that key's lines.
-export function setFrontmatterKey(yaml: string, keyIn: string, value: unknown): string {
+export function setFrontmatterKey(yaml: string, keyIn: string, value: unknown, written?: string): string {
   const key = keyIn.trim();
   const parsed = parseFrontmatterEntries(yaml);
   if (!parsed.ok) return setFrontmatterKeyByLines(yaml, key, value);
   const entries = parsed.entries.slice();
   const lower = key.toLowerCase();
   const at = entries.findIndex((e) => e.key.trim().toLowerCase() === lower);
-  if (at >= 0) entries[at] = { key: entries[at].key, value };
-  else entries.push({ key, value });
+  const entry = (k: string): FrontmatterEntry => (written !== undefined ? { key: k, value, written } : { key: k, value });
+  if (at >= 0) entries[at] = entry(entries[at].key);
+  else entries.push(entry(key));
   const merged = mergeFrontmatterEntries(yaml, entries);
   return 'text' in merged ? merged.text : setFrontmatterKeyByLines(yaml, key, value);
 }
@@ -318,12 +319,12 @@ export function setFrontmatterKeyByLines(yaml: string, keyIn: string, value: unk
 }
 
 /// The whole note text with one front-matter key set, or null when the note has no block.
-export function setDocumentFrontmatterKey(note: string, key: string, value: unknown): string | null {
+export function setDocumentFrontmatterKey(note: string, key: string, value: unknown, written?: string): string | null {
   const crlf = note.includes('\r\n');
   const text = crlf ? note.replace(/\r\n/g, '\n') : note;
   const block = frontmatterBlock(text);
   if (!block) return null;
-  const result = block.before + setFrontmatterKey(block.yaml, key, value) + block.after;
+  const result = block.before + setFrontmatterKey(block.yaml, key, value, written) + block.after;
   return crlf ? result.replace(/\n/g, '\r\n') : result;
 }
 
