@@ -17,13 +17,17 @@ browserPerFile((b) => (browser = b));
 disposeAfterEach(() => [host, ...vaults.splice(0)]);
 
 describe('the Content tab', () => {
-  it('keeps project folders by their rules and marks a Markdown feature supported', async () => {
+  it('keeps project folders by their rules, corrects a collection, refuses bad addresses and marks a Markdown feature supported', async () => {
     const site = await copyFixture('blog-site');
     vaults.push(site);
     const vault = join(site.path, 'src/content');
     host = await startHost({ vault });
     const app = await appPage(browser);
     const { page } = app;
+    // The site's dev server stays off: these tests are about the settings, not the preview.
+    await page.addInitScript(() => {
+      if (localStorage.getItem('wexa.settings') === null) localStorage.setItem('wexa.settings', JSON.stringify({ devServerPolicy: 'manual' }));
+    });
     await openHarness(page, host.url, 'settings');
     await waitForTree(app);
     await page.locator('.wx-tree-row').first().click();
@@ -43,6 +47,37 @@ describe('the Content tab', () => {
     await contentDir.press('Enter');
     expect(await contentDir.inputValue()).toBe('a/b');
     await expect.poll(stored).toBe('a/b');
+    await page.getByRole('button', { name: 'Learn now' }).click();
+    await expect.poll(() => page.getByText('Learned 1 content type').count()).toBeGreaterThan(0);
+
+    // The collection card and its URL, kept as this machine's correction of the type.
+    await page.locator('.wx-set-cgroup-head', { hasText: 'Collections' }).scrollIntoViewIfNeeded();
+    const card = page.locator('.wx-set-card', { hasText: 'blog' }).first();
+    expect(await card.locator('.wx-set-card-where').innerText()).toBe('blog/');
+    await card.locator('.wx-set-card-toggle').click();
+    const overrides = () =>
+      page.evaluate((v) => JSON.parse(localStorage.getItem(`wexa.typeOverrides.${v}`) ?? '{}'), vault) as Promise<Record<string, { linkBasePath?: string }>>;
+    const url = card.getByRole('textbox', { name: /^URL of / });
+    await url.fill('/writing/');
+    await url.press('Enter');
+    await expect.poll(async () => Object.values(await overrides()).map((o) => o.linkBasePath)).toContain('/writing/');
+    await url.fill('');
+    await url.press('Enter');
+    await expect.poll(async () => Object.values(await overrides()).map((o) => o.linkBasePath)).toContain('');
+
+    // Live site address and page title refuse what they cannot use, with a sentence.
+    await page.locator('.wx-set-cgroup-head', { hasText: 'Links and addresses' }).click();
+    const live = page.getByRole('textbox', { name: 'Live site address' });
+    await live.fill('not a url');
+    await live.press('Enter');
+    await expect.poll(() => page.getByText('not a url is not a web address.').count()).toBeGreaterThan(0);
+    expect(await live.inputValue()).toBe('');
+    await page.locator('.wx-set-cgroup-head', { hasText: 'SEO checks' }).click();
+    const pageTitle = page.getByRole('textbox', { name: 'Page title' });
+    await pageTitle.fill('My site');
+    await pageTitle.press('Enter');
+    await expect.poll(() => page.getByText('Put %s where the page title goes.').count()).toBeGreaterThan(0);
+    expect(await pageTitle.inputValue()).toBe('');
 
     await page.locator('.wx-set-cgroup-head', { hasText: 'Markdown your site renders' }).click();
     const math = page.getByRole('combobox', { name: 'Math', exact: true });

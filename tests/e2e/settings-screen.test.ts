@@ -22,6 +22,10 @@ async function openApp(vault: TempVault, vaultPath = vault.path): Promise<AppPag
   vaults.push(vault);
   host = await startHost({ vault: vaultPath });
   const app = await appPage(browser);
+  // The site's dev server stays off: these tests are about the settings, not the preview.
+  await app.page.addInitScript(() => {
+    if (localStorage.getItem('wexa.settings') === null) localStorage.setItem('wexa.settings', JSON.stringify({ devServerPolicy: 'manual' }));
+  });
   await openHarness(app.page, host.url, 'settings');
   await waitForTree(app);
   return app;

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../../core/testing/fake-bridge';
 import { app } from '../../core/state.svelte';
 import { defaultSettings, settings } from '../settings.svelte';
-import { commitNumber, parseIgnoreFilters } from './field-rules';
+import { commitNumber, parseIgnoreFilters, projectTitleTemplate } from './field-rules';
 import UsabilityTab from './UsabilityTab.svelte';
 import SeoGroup from './SeoGroup.svelte';
 
@@ -31,6 +31,16 @@ describe('the settings fields', () => {
     ['3.5', 0, 30, 12, 3.5],
   ])('a number field given %j in %d..%d (was %d) keeps %d', (typed, min, max, old, kept) => {
     expect(commitNumber(typed, min, max, old)).toBe(kept);
+  });
+
+  it.each([
+    [{ titleTemplate: '%s · Acme', titlePrefix: 'x' }, '%s · Acme'],
+    [{ titleTemplate: 'Acme', titleSuffix: ' — Acme' }, '%s — Acme'],
+    [{ titlePrefix: 'Acme: ' }, 'Acme: %s'],
+    [{ siteTitle: ' Acme ' }, '%s | Acme'],
+    [{}, '%s'],
+  ])('the page title placeholder of %j is %j', (project, shown) => {
+    expect(projectTitleTemplate(project)).toBe(shown);
   });
 
   it('Search after clamps and keeps the old value when cleared; Hidden folders keeps relative lines', async () => {

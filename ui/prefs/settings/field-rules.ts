@@ -51,3 +51,15 @@ export function wrenchRow(markers: boolean, stored: WrenchChoice['value']) {
     help: 'The wrench next to New / Search opens this project config file.',
   };
 }
+
+/// The page-title template the project's own pieces give: its template when it names the title,
+/// else prefix, %s and suffix when either is set, else %s and the site's title, else %s.
+export function projectTitleTemplate(p: { titleTemplate?: string; titlePrefix?: string; titleSuffix?: string; siteTitle?: string }): string {
+  const template = p.titleTemplate ?? '';
+  if (template.includes('%s')) return template;
+  const prefix = p.titlePrefix ?? '';
+  const suffix = p.titleSuffix ?? '';
+  if (prefix !== '' || suffix !== '') return `${prefix}%s${suffix}`;
+  const title = p.siteTitle?.trim() ?? '';
+  return title !== '' ? `%s | ${title}` : '%s';
+}
