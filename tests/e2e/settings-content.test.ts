@@ -55,6 +55,7 @@ describe('the Content tab', () => {
     const card = page.locator('.wx-set-card', { hasText: 'blog' }).first();
     expect(await card.locator('.wx-set-card-where').innerText()).toBe('blog/');
     await card.locator('.wx-set-card-toggle').click();
+    await card.getByRole('button', { name: 'More: URLs, languages, images and new entries' }).click();
     const overrides = () =>
       page.evaluate((v) => JSON.parse(localStorage.getItem(`wexa.typeOverrides.${v}`) ?? '{}'), vault) as Promise<Record<string, { linkBasePath?: string }>>;
     const url = card.getByRole('textbox', { name: /^URL of / });
