@@ -22,7 +22,8 @@ import { isAtOrInside, samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
 import { startDevServerOnOpen } from '../project/trust';
 import { contentRootInProject, learnSite, projectRootForPath } from '../project/learn-site';
-import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
+import { prefsSetValues } from '../prefs/prefs';
+import { projectPrefs } from '../prefs/project-prefs';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
 import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
@@ -185,17 +186,10 @@ type ProjectSettings = { openCollection?: string; componentsDir?: string };
 const DEFAULT_COMPONENTS_DIR = 'src/components';
 let projectSettings: ProjectSettings = {};
 
-/// The per-project choices of a vault, kept in the preference projectSettings by vault key.
+/// The per-project choices of a vault, from the per-computer project settings.
 function projectSettingsFor(vault: string): ProjectSettings {
-  const all = prefsGetValue('projectSettings');
-  if (all === null || typeof all !== 'object' || Array.isArray(all)) return {};
-  const mine = (all as Record<string, unknown>)[vaultKey(vault)];
-  if (mine === null || typeof mine !== 'object' || Array.isArray(mine)) return {};
-  const { openCollection, componentsDir } = mine as Record<string, unknown>;
-  return {
-    openCollection: typeof openCollection === 'string' ? openCollection : undefined,
-    componentsDir: typeof componentsDir === 'string' ? componentsDir : undefined,
-  };
+  const mine = projectPrefs(vault);
+  return { openCollection: mine.openCollection, componentsDir: mine.mdxComponentsDir };
 }
 
 /// Loads a vault into this window, step by step; rejects with the listing's error when the
@@ -303,8 +297,10 @@ export async function refreshTree(): Promise<void> {
   if (ticket === treeTicket && samePath(app.contentRoot, vault)) app.tree = tree;
 }
 
-async function rescanComponents() {
+/// Reads the site's components again, from the components folder chosen for it now.
+export async function rescanComponents() {
   const project = app.project;
+  if (app.contentRoot != null) projectSettings = projectSettingsFor(app.contentRoot);
   if (!project?.hasAstro) {
     app.components = [];
     return;

@@ -3,13 +3,13 @@
 // changed raises a conflict for the user to settle. The tree and the index follow, debounced.
 
 import { listen } from '../core/bridge';
-import { readNote, watchVault } from '../core/client';
+import { readFileBytes, readNote, watchVault } from '../core/client';
 import * as editor from '../core/editor/host';
 import { forgetPath, moveFolder, rebasePath } from '../core/history';
 import { isAtOrInside, pathKey, samePath } from '../core/paths';
 import { app, findTab, type Tab } from '../core/state.svelte';
 import { clearRecoveryEntry, repointEntryRecords, savePath } from './entries';
-import { loadContentModel, refreshIndex, refreshTree } from './open';
+import { loadContentModel, projectRootFor, refreshIndex, refreshTree } from './open';
 
 export const REFRESH_MS = 300;
 
@@ -118,7 +118,12 @@ export async function reloadChangedTabs(paths: string[]) {
     if (!tab || !editable(tab)) continue;
     let disk: string;
     try {
-      disk = await readNote(vault, tab.path);
+      // A text tab may hold a file of the project outside the vault (the site's config), read
+      // as its tab was.
+      disk =
+        tab.kind === 'text'
+          ? new TextDecoder().decode(await readFileBytes(vault, tab.path, projectRootFor(tab.path)))
+          : await readNote(vault, tab.path);
     } catch {
       continue;
     }

@@ -13,6 +13,7 @@ import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
 import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
+import { openSettings } from '../../prefs/settings/open';
 import {
   editorModeRows,
   findRows,
@@ -103,8 +104,10 @@ export function commandList(): AppCommand[] {
     reopenCommand(),
     typewriterRow(),
     { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
+    { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
     { id: 'relearn-project', name: 'Re-learn project model', when: () => !!app.project?.root, run: relearnProject },
+    { id: 'about', name: 'About Wexa', run: () => openSettings('about') },
   ];
 }

@@ -1,0 +1,9 @@
+// Opening the Settings screen on a tab and, within it, a group.
+
+import { app, type AppState } from '../../core/state.svelte';
+
+export function openSettings(tab?: string | null, group?: string | null, state: AppState = app) {
+  state.settingsSection = tab ?? null;
+  state.settingsGroup = group ?? null;
+  state.settingsOpen = true;
+}
