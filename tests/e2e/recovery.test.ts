@@ -97,7 +97,8 @@ describe('recovery', () => {
     await second.page.keyboard.press('Control+y');
     expect((await entries(config)).length).toBe(1);
     expect(await second.page.evaluate((p) => window.wexaTabs.savePath(p, false), note)).toBe(true);
-    expect(await entries(config)).toEqual([]);
+    // The entry goes once the save is written, in its own call after it.
+    await expect.poll(() => entries(config), { timeout: 10_000 }).toEqual([]);
     expect(await readFile(note, 'utf8')).toBe(backup.content);
     expect(second.errors).toEqual([]);
   });

@@ -27,6 +27,15 @@ let remembered = '';
 // Notes given an entry in this run; a note reloaded clean clears only these.
 const backedUp = new Set<string>();
 
+// Backups and clears reach the store in the order they were asked for: a backup still under way
+// when its note is saved must not land after the clear and leave an entry for a saved note.
+let storeQueue: Promise<unknown> = Promise.resolve();
+function inOrder<T>(op: () => Promise<T>): Promise<T> {
+  const run = storeQueue.then(op, op);
+  storeQueue = run.catch(() => {});
+  return run;
+}
+
 function setStatus(text: string, ms: number) {
   app.status = text;
   clearStatusAfter(ms);
@@ -51,7 +60,7 @@ export async function backup(reason: RecoveryReason, path: string | null = app.a
     reason,
   };
   try {
-    await saveRecoveryData(entry);
+    await inOrder(() => saveRecoveryData(entry));
   } catch {
     // Not stored: the next tick tries again, since the remembered text did not change.
     return;
@@ -64,7 +73,7 @@ export async function backup(reason: RecoveryReason, path: string | null = app.a
 export async function clear(path: string): Promise<void> {
   remembered = '';
   backedUp.delete(path);
-  await clearRecoveryData(path).catch(() => {});
+  await inOrder(() => clearRecoveryData(path)).catch(() => {});
 }
 
 export const wasBackedUp = (path: string) => backedUp.has(path);

@@ -6,7 +6,7 @@ import { installTabs } from '../vault/install-tabs';
 import { openFile } from '../vault/entries';
 import { defaultSettings, settings } from './settings.svelte';
 import { installCrashHandlers, reportCrash } from './crash';
-import { backup, backupAge, backupPreview, offerRecovery, recoverEntry, recoveryReset } from './recovery.svelte';
+import { backup, backupAge, backupPreview, clear, offerRecovery, recoverEntry, recoveryReset } from './recovery.svelte';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -74,6 +74,19 @@ describe('backups', () => {
     fake.answer('save_recovery_data', null);
     await backup('backup', '/v/a.md', 'one');
     expect(saved()).toHaveLength(2);
+  });
+
+  it('clears after a backup still under way, so a saved note keeps no entry', async () => {
+    const store = new Set<string>();
+    fake
+      .answer('save_recovery_data', ({ value }: Record<string, unknown>) =>
+        new Promise((r) => setTimeout(() => r(void store.add((value as RecoveryEntry).originalPath)), 30)),
+      )
+      .answer('clear_recovery_data', ({ originalPath }: Record<string, unknown>) => void store.delete(String(originalPath)));
+    const stored = backup('backup', '/v/a.md', 'unsaved text');
+    await clear('/v/a.md');
+    await stored;
+    expect(store.size).toBe(0);
   });
 
   it('backs up the active note every 10 s while it is dirty', async () => {
