@@ -8,6 +8,7 @@ import { repoRoot, tempDir } from './support/host';
 import { mergeCollectionSchemas } from '../../ui/project/schema-merge';
 import { newEntryContent, schemaTemplate } from '../../ui/project/new-entry';
 import type { CollectionDefinition } from '../../ui/project/entries';
+import { collectionDefinition } from '../../ui/project/definition-fixture';
 
 const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
 const env = { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' };
@@ -26,38 +27,17 @@ beforeAll(async () => {
 });
 afterAll(async () => dir?.remove());
 
-const blog: CollectionDefinition = {
+const blog: CollectionDefinition = collectionDefinition({
   id: 'learned-blog',
   name: 'Blog',
   collection: 'blog',
   folder: 'blog',
-  fileOrganization: 'file',
-  indexFileName: 'index',
   linkBasePath: '/blog/',
-  enabled: true,
-  titleField: 'title',
   dateField: 'pubDate',
   descriptionField: 'description',
-  tagsField: '',
-  draftField: 'draft',
   imageField: 'heroImage',
-  altField: '',
-  orderField: '',
-  categoryField: '',
-  modifiedField: '',
-  keywordField: '',
-  slugField: '',
-  hasDraftStatus: true,
-  draftLogic: 'true-draft',
-  draftValues: null,
-  draftMissing: 'published',
-  imageFolder: '',
-  imagePathStyle: '',
-  useFilenameAsTitle: false,
-  extension: 'md',
-  template: '',
   routed: true,
-};
+});
 
 describe('a new entry from the schema', () => {
   it('builds, and fails without its publication date', { timeout: 300_000 }, async () => {

@@ -20,40 +20,11 @@ import {
   type CollectionDefinition,
   type EntryNote,
 } from './entries';
+import { collectionDefinition } from './definition-fixture';
 
 const note = (relPath: string, frontmatter: Record<string, unknown> = {}): EntryNote => ({ relPath, frontmatter });
-const def = (over: Partial<CollectionDefinition>): CollectionDefinition => ({
-  id: 'x',
-  name: 'X',
-  folder: 'blog',
-  fileOrganization: 'file',
-  indexFileName: 'index',
-  linkBasePath: '/blog/',
-  enabled: true,
-  titleField: 'title',
-  dateField: '',
-  descriptionField: '',
-  tagsField: '',
-  draftField: 'draft',
-  imageField: '',
-  altField: '',
-  orderField: '',
-  categoryField: '',
-  modifiedField: '',
-  keywordField: '',
-  slugField: '',
-  hasDraftStatus: true,
-  draftLogic: 'true-draft',
-  draftValues: null,
-  draftMissing: 'published',
-  imageFolder: '',
-  imagePathStyle: 'auto',
-  useFilenameAsTitle: false,
-  extension: 'md',
-  template: '',
-  routed: true,
-  ...over,
-});
+const def = (over: Partial<CollectionDefinition>): CollectionDefinition =>
+  collectionDefinition({ folder: 'blog', linkBasePath: '/blog/', imagePathStyle: 'auto', routed: true, ...over });
 
 describe('note slug', () => {
   it.each([

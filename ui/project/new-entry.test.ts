@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CollectionDefinition } from './entries';
+import { collectionDefinition } from './definition-fixture';
 import type { SchemaField } from './json-schema';
 import {
   collectionCategories,
@@ -15,38 +16,16 @@ import {
 } from './new-entry';
 
 function def(more: Partial<CollectionDefinition> = {}): CollectionDefinition {
-  return {
+  return collectionDefinition({
     id: 'blog',
     name: 'Blog',
     folder: 'blog',
-    fileOrganization: 'file',
-    indexFileName: 'index',
-    linkBasePath: '',
-    enabled: true,
-    titleField: 'title',
     dateField: 'pubDate',
     descriptionField: 'description',
     tagsField: 'tags',
-    draftField: 'draft',
     imageField: 'heroImage',
-    altField: '',
-    orderField: '',
-    categoryField: '',
-    modifiedField: '',
-    keywordField: '',
-    slugField: '',
-    hasDraftStatus: true,
-    draftLogic: 'true-draft',
-    draftValues: null,
-    draftMissing: 'published',
-    imageFolder: '',
-    imagePathStyle: '',
-    useFilenameAsTitle: false,
-    extension: 'md',
-    template: '',
-    routed: false,
     ...more,
-  };
+  });
 }
 
 const field = (name: string, kind: SchemaField['kind'], more: Partial<SchemaField> = {}): SchemaField => ({ name, kind, required: true, ...more });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CollectionDefinition } from './entries';
+import { collectionDefinition } from './definition-fixture';
 import { readSettings } from './settings-file';
 import {
   applyOverrides,
@@ -17,38 +18,7 @@ import {
 } from './type-settings';
 
 function def(folder: string, more: Partial<CollectionDefinition> = {}): CollectionDefinition {
-  return {
-    id: folder,
-    name: folder,
-    folder,
-    fileOrganization: 'file',
-    indexFileName: 'index',
-    linkBasePath: '',
-    enabled: true,
-    titleField: 'title',
-    dateField: '',
-    descriptionField: '',
-    tagsField: '',
-    draftField: 'draft',
-    imageField: '',
-    altField: '',
-    orderField: '',
-    categoryField: '',
-    modifiedField: '',
-    keywordField: '',
-    slugField: '',
-    hasDraftStatus: true,
-    draftLogic: 'true-draft',
-    draftValues: null,
-    draftMissing: 'published',
-    imageFolder: '',
-    imagePathStyle: '',
-    useFilenameAsTitle: false,
-    extension: 'md',
-    template: '',
-    routed: false,
-    ...more,
-  };
+  return collectionDefinition({ id: folder, name: folder, folder, ...more });
 }
 
 describe('visibility', () => {
