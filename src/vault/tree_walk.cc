@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -33,6 +34,31 @@ bool leads_inside(const std::filesystem::path& link, const std::filesystem::path
   return real && is_same_or_under(*real, vault);
 }
 
+// One listed entry as both walks take it: its stat (through an inside link), whether it is a
+// link and a folder. None for a dot entry, a link leading out and a skipped folder.
+struct ListedEntry {
+  struct stat st;
+  bool known = false;
+  bool link = false;
+  bool folder = false;
+};
+
+std::optional<ListedEntry> listed_entry(int dfd, const char* name, const std::filesystem::path& folder,
+                                        const std::filesystem::path& vault) {
+  std::string_view view = name;
+  if (view.starts_with('.')) return std::nullopt;
+  ListedEntry e;
+  e.known = ::fstatat(dfd, name, &e.st, AT_SYMLINK_NOFOLLOW) == 0;
+  e.link = e.known && S_ISLNK(e.st.st_mode);
+  if (e.link) {
+    if (!leads_inside(folder / view, vault)) return std::nullopt;
+    e.known = ::fstatat(dfd, name, &e.st, 0) == 0;
+  }
+  e.folder = e.known && S_ISDIR(e.st.st_mode);
+  if (e.folder && is_skipped_folder_name(view)) return std::nullopt;
+  return e;
+}
+
 // Walks the open folder `fd` (taken over and closed here).
 void walk(int fd, const std::filesystem::path& vault, const std::filesystem::path& folder,
           const std::string& rel_prefix, WalkGuard& guard, const std::function<void(const TreeFile&)>& visit) {
@@ -44,16 +70,9 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
   const int dfd = ::dirfd(dir);
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    if (name.starts_with('.')) continue;
-    struct stat st;
-    bool known = ::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool link = known && S_ISLNK(st.st_mode);
-    if (link) {
-      if (!leads_inside(folder / name, vault)) continue;
-      known = ::fstatat(dfd, d->d_name, &st, 0) == 0;
-    }
-    if (known && S_ISDIR(st.st_mode)) {
-      if (is_skipped_folder_name(name)) continue;
+    auto entry = listed_entry(dfd, d->d_name, folder, vault);
+    if (!entry) continue;
+    if (entry->folder) {
       int child = ::openat(dfd, d->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (child < 0) continue;
       auto id = folder_id(child);
@@ -69,7 +88,7 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
       walk(child, vault, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
       continue;
     }
-    visit(TreeFile{dfd, name, folder, rel_prefix, known ? &st : nullptr, link});
+    visit(TreeFile{dfd, name, folder, rel_prefix, entry->known ? &entry->st : nullptr, entry->link});
   }
   ::closedir(dir);
 }
@@ -103,16 +122,9 @@ void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
   const int dfd = ::dirfd(dir);
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    if (name.starts_with('.')) continue;
-    struct stat st;
-    bool known = ::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool link = known && S_ISLNK(st.st_mode);
-    if (link) {
-      if (!leads_inside(node.folder / name, vault)) continue;
-      known = ::fstatat(dfd, d->d_name, &st, 0) == 0;
-    }
-    if (known && S_ISDIR(st.st_mode)) {
-      if (is_skipped_folder_name(name)) continue;
+    auto entry = listed_entry(dfd, d->d_name, node.folder, vault);
+    if (!entry) continue;
+    if (entry->folder) {
       auto child = std::make_unique<FolderNode>();
       child->folder = node.folder / name;
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
@@ -125,8 +137,8 @@ void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
     file.path = node.folder / name;
     file.rel = node.rel_prefix + std::string(name);
     file.name_at = node.rel_prefix.size();
-    if (known) file.stat = st;
-    file.link = link;
+    if (entry->known) file.stat = entry->st;
+    file.link = entry->link;
     node.items.emplace_back(std::move(file));
   }
   ::closedir(dir);
