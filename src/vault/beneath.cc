@@ -114,11 +114,9 @@ std::expected<UniqueFd, IoError> open_parent_beneath(const fs::path& canonical, 
   return open_folder_beneath(canonical.parent_path(), make_missing);
 }
 
-std::expected<std::string, std::string> read_beneath(const fs::path& canonical, std::size_t limit) {
-  auto fd = open_beneath(canonical, O_RDONLY | O_NONBLOCK);
-  if (!fd) return std::unexpected(leads_out(fd.error()) ? std::string(kEscapes) : fd.error().text);
+std::expected<std::string, std::string> read_open_file(int fd, std::size_t limit) {
   struct stat st;
-  if (::fstat(fd->get(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (::fstat(fd, &st) != 0) return std::unexpected(system_error_text(errno));
   if (!S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
     return std::unexpected(std::string("not a file"));
@@ -127,13 +125,19 @@ std::expected<std::string, std::string> read_beneath(const fs::path& canonical, 
   if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
   char buf[65536];
   while (out.size() < limit) {
-    ssize_t got = ::read(fd->get(), buf, std::min(sizeof buf, limit - out.size()));
+    ssize_t got = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::unexpected(system_error_text(errno));
     if (got == 0) break;
     out.append(buf, static_cast<std::size_t>(got));
   }
   return out;
+}
+
+std::expected<std::string, std::string> read_beneath(const fs::path& canonical, std::size_t limit) {
+  auto fd = open_beneath(canonical, O_RDONLY | O_NONBLOCK);
+  if (!fd) return std::unexpected(leads_out(fd.error()) ? std::string(kEscapes) : fd.error().text);
+  return read_open_file(fd->get(), limit);
 }
 
 std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,

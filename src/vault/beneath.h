@@ -56,6 +56,11 @@ std::expected<UniqueFd, IoError> open_parent_beneath(const std::filesystem::path
 /// True for the errors an open beneath gives for a path that leads out of the project.
 bool leads_out(const IoError& error);
 
+/// The bytes of the open file `fd`, at most `limit` of them, when it is a regular file; the
+/// system text of a failed read ("Is a directory (os error 21)" for a folder), "not a file" for
+/// a pipe or device.
+std::expected<std::string, std::string> read_open_file(int fd, std::size_t limit);
+
 /// The bytes of the regular file `canonical`, opened beneath, at most `limit` of them; errors
 /// as read_file_whole words them, "path escapes vault" for a path that now leads out.
 std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);

@@ -73,35 +73,9 @@ std::string quick_note_slug(std::string_view name) {
 }
 
 std::expected<std::string, std::string> read_file_whole(const fs::path& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return std::unexpected(system_error_text(e));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
-    return std::unexpected(std::string("not a file"));
-  }
-  std::string out;
-  if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
-  char buf[65536];
-  while (out.size() < limit) {
-    ssize_t got = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(system_error_text(e));
-    }
-    if (got == 0) break;
-    out.append(buf, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return out;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return std::unexpected(system_error_text(errno));
+  return read_open_file(fd.get(), limit);
 }
 
 std::expected<std::string, std::string> read_note_text(const fs::path& path) {
