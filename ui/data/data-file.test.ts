@@ -105,12 +105,12 @@ describe('the form', () => {
     ['an unticked box on a present key writes false', '{"draft": true}', { draft: false }, { draft: false }],
   ])('%s', (_name, entry, changes, want) => {
     const f = file('a.json', `{"ann": ${entry}}`);
-    const fields: DataField[] = [
-      ...dataFields(null, f.entries),
+    const extra: DataField[] = [
       { key: 'draft', kind: 'boolean', required: false, options: [], description: '' },
       { key: 'tags', kind: 'list', required: false, options: [], description: '' },
       { key: 'nums', kind: 'list', required: false, options: [], description: '' },
-    ].filter((x, i, all) => all.findIndex((y) => y.key === x.key) === i);
+    ];
+    const fields = [...dataFields(null, f.entries), ...extra].filter((x, i, all) => all.findIndex((y) => y.key === x.key) === i);
     expect(edited(f, 'ann', changes, fields)).toEqual(want);
   });
 });
