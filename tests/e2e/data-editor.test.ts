@@ -71,7 +71,7 @@ describe('the data-collection editor', () => {
     await bio.fill('Writes about ferries.');
 
     await page.getByRole('button', { name: /Bo Berg/ }).click();
-    const ask = page.getByRole('dialog', { name: 'Unsaved changes' });
+    const ask = page.getByRole('alertdialog', { name: 'Unsaved changes' });
     await ask.waitFor();
     expect(await ask.textContent()).toContain('Leave this entry without saving your changes?');
     await ask.getByRole('button', { name: 'Cancel' }).click();
@@ -99,7 +99,7 @@ describe('the data-collection editor', () => {
     const page = await openCollection('authors');
     await page.getByRole('button', { name: /Bo Berg/ }).click();
     await page.getByRole('button', { name: 'Delete' }).click();
-    const ask = page.getByRole('dialog', { name: 'Delete entry' });
+    const ask = page.getByRole('alertdialog', { name: 'Delete entry' });
     await ask.waitFor();
     expect(await ask.textContent()).toContain('Delete bo from authors? Pages that reference it will fail to build until they no longer do.');
     await ask.getByRole('button', { name: 'Delete' }).click();

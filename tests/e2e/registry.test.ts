@@ -58,7 +58,7 @@ describe('registry commands', () => {
     const { page, errors } = await openSite();
     const note = join(site!.path, 'src/content/blog/first-post.md');
     await row(page, note).click();
-    await expect.poll(() => activeTab(page)).toContain('first-post');
+    await expect.poll(() => activeTab(page)).toBe('First post');
     await page.locator('.cm-content').click();
     await page.keyboard.press('Control+End');
     await page.keyboard.press('Enter');

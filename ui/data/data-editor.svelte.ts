@@ -64,14 +64,8 @@ export class DataEditor {
     this.source = source;
   }
 
-  get entries(): ListedEntry[] {
-    return this.files.flatMap((file) => file.entries.map((e) => ({ ...e, file })));
-  }
-
-  get shown(): ListedEntry[] {
-    const matching = new Set(searchEntries(this.entries, this.search));
-    return this.entries.filter((e) => matching.has(e));
-  }
+  entries: ListedEntry[] = $derived(this.files.flatMap((file) => file.entries.map((e) => ({ ...e, file }))));
+  shown: ListedEntry[] = $derived(searchEntries(this.entries, this.search));
 
   get selected(): ListedEntry | null {
     return this.entries.find((e) => e.id === this.selectedId) ?? null;

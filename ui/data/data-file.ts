@@ -75,7 +75,7 @@ export function entryLabel(entry: DataEntry): string {
 }
 
 /// Entries whose id or label holds the search text (trimmed, case ignored).
-export function searchEntries(entries: readonly DataEntry[], query: string): DataEntry[] {
+export function searchEntries<T extends DataEntry>(entries: readonly T[], query: string): T[] {
   const q = query.trim().toLowerCase();
   if (q === '') return [...entries];
   return entries.filter((e) => e.id.toLowerCase().includes(q) || entryLabel(e).toLowerCase().includes(q));
