@@ -94,7 +94,7 @@ describe('the banner', () => {
     expect(banner.textContent).toContain('Installed from a package, so the update comes from the download page.');
     expect(updateLine(updateState)).toBe('Wexa 1.2.0 is available. This install updates from the download page.');
     fake.answer('open_url', null);
-    await fireEvent.click(screen.getByRole('button', { name: 'Download the new version' }));
+    await fireEvent.click(screen.getByRole('link', { name: 'Download the new version' }));
     expect(fake.callsOf('open_url').map((c) => c.args)).toEqual([{ url: PRODUCT_PAGES.download }]);
     expect(notices()).toEqual([]);
   });
@@ -102,7 +102,7 @@ describe('the banner', () => {
   it('says when the download page cannot open, and Later closes it', async () => {
     await offered();
     fake.fail('open_url', 'no browser');
-    await fireEvent.click(screen.getByRole('button', { name: 'Download the new version' }));
+    await fireEvent.click(screen.getByRole('link', { name: 'Download the new version' }));
     await vi.waitFor(() => expect(notices()).toEqual([['error', `Could not open ${PRODUCT_PAGES.download}: no browser`]]));
     await fireEvent.click(screen.getByRole('button', { name: 'Later' }));
     expect(screen.queryByRole('dialog')).toBeNull();
