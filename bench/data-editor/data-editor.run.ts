@@ -1,7 +1,7 @@
 // The data-collection editor's work on a large file: reading a 5,000-entry list (about 1.5 MB)
 // into entries and the form's fields, and saving one changed value back into the text, as JSON
-// and as YAML. The file's reading and writing by the core are not in these figures. Prints
-// figures; nothing here fails on time.
+// and as YAML; a save reads the text again as the editor does. The core's reading and writing
+// of the file are not in these figures. Prints figures; nothing here fails on time.
 import { it } from 'vitest';
 import { stringify } from 'yaml';
 import { buildEntryData, dataFields, formValues, parseDataFile, writeEntry } from '../../ui/data/data-file';
@@ -30,7 +30,9 @@ function measure(path: string, text: string) {
     formValues(fields, file.entries[2500].data);
     return { file, fields };
   };
-  const save = ({ file, fields }: ReturnType<typeof load>) => {
+  // As Save does: the file read again, then the entry written into it.
+  const save = ({ fields }: ReturnType<typeof load>) => {
+    const file = parseDataFile(path, text)!;
     const entry = file.entries[2500];
     const values = { ...formValues(fields, entry.data), bio: 'Changed.' };
     return writeEntry(file, entry.id, buildEntryData(fields, entry.data, values, new Set(['bio'])));

@@ -20,13 +20,23 @@ export function dataFormatOf(path: string): DataFormat | null {
   return null;
 }
 
-function parseValue(text: string, format: DataFormat): unknown {
+// The YAML document a file was read from, kept for the one write that follows the reading, so
+// a save parses a large file once. A write takes it and leaves it changed, so it is dropped.
+const readDocuments = new WeakMap<DataFile, Document>();
+
+function takeDocument(file: DataFile): Document {
+  const kept = readDocuments.get(file);
+  readDocuments.delete(file);
+  return kept ?? parseDocument(file.text);
+}
+
+function parseValue(text: string, format: DataFormat): { value: unknown; doc?: Document } {
   try {
-    if (format === 'json') return JSON.parse(text);
+    if (format === 'json') return { value: JSON.parse(text) };
     const doc = parseDocument(text);
-    return doc.errors.length > 0 ? undefined : doc.toJS();
+    return doc.errors.length > 0 ? { value: undefined } : { value: doc.toJS(), doc };
   } catch {
-    return undefined;
+    return { value: undefined };
   }
 }
 
@@ -41,8 +51,12 @@ function itemId(item: EntryData): string | null {
 export function parseDataFile(path: string, text: string, singleId?: string): DataFile | null {
   const format = dataFormatOf(path);
   if (format === null) return null;
-  const value = parseValue(text, format);
-  const file = (shape: DataShape, entries: DataEntry[]): DataFile => ({ path, text, format, shape, entries });
+  const { value, doc } = parseValue(text, format);
+  const file = (shape: DataShape, entries: DataEntry[]): DataFile => {
+    const made = { path, text, format, shape, entries };
+    if (doc) readDocuments.set(made, doc);
+    return made;
+  };
   if (singleId !== undefined) return isObject(value) ? file('single', [{ id: singleId, data: value }]) : null;
   if (Array.isArray(value))
     return file(
@@ -341,7 +355,7 @@ export function writeEntry(file: DataFile, id: string, next: EntryData): string 
     if (node) return keepLineEnds(file.text, applyEdits(file.text, modify(file.text, path, whole, { formattingOptions: jsonFormatting(file.text) })));
     return printJson(file.text, whole);
   }
-  const doc = parseDocument(file.text);
+  const doc = takeDocument(file);
   const path = yamlEntryPath(doc, file.shape, id);
   if (!path) throw missing(id);
   const target = path.length === 0 ? doc.contents : doc.getIn(path, true);
@@ -364,7 +378,7 @@ export function removeEntry(file: DataFile, id: string): string {
     if (!path) throw missing(id);
     return keepLineEnds(file.text, applyEdits(file.text, modify(file.text, path, undefined, {})));
   }
-  const doc = parseDocument(file.text);
+  const doc = takeDocument(file);
   const path = yamlEntryPath(doc, file.shape, id);
   if (!path) throw missing(id);
   doc.deleteIn(path);
@@ -383,7 +397,7 @@ export function addEntry(file: DataFile, id: string, data: EntryData): string {
       : modify(file.text, [id], data, { formattingOptions });
     return keepLineEnds(file.text, applyEdits(file.text, edits));
   }
-  const doc = parseDocument(file.text);
+  const doc = takeDocument(file);
   if (isMap(doc.contents)) doc.set(id, doc.createNode(data));
   else if (isSeq(doc.contents)) doc.add(doc.createNode({ id, ...data }));
   else throw notAList();
