@@ -32,7 +32,7 @@ function measure(path: string, text: string) {
   };
   // As Save does: the file read again, then the entry written into it.
   const save = ({ fields }: ReturnType<typeof load>) => {
-    const file = parseDataFile(path, text)!;
+    const file = parseDataFile(path, text, undefined, true)!;
     const entry = file.entries[2500];
     const values = { ...formValues(fields, entry.data), bio: 'Changed.' };
     return writeEntry(file, entry.id, buildEntryData(fields, entry.data, values, new Set(['bio'])));

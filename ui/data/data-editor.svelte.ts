@@ -157,7 +157,7 @@ export class DataEditor {
   /// The entry's file read again, with the same shape; a sentence when it is no data any more.
   async #reread(entry: ListedEntry): Promise<DataFile> {
     const text = await this.#read(entry.file.path);
-    const again = parseDataFile(entry.file.path, text, entry.file.shape === 'single' ? entry.id : undefined);
+    const again = parseDataFile(entry.file.path, text, entry.file.shape === 'single' ? entry.id : undefined, true);
     if (!again || again.shape !== entry.file.shape) throw new Error('The file has changed and can no longer be read as data.');
     return again;
   }
@@ -219,7 +219,7 @@ export class DataEditor {
     try {
       const listed = this.files[0];
       const text = await this.#read(listed.path);
-      const file = parseDataFile(listed.path, text);
+      const file = parseDataFile(listed.path, text, undefined, true);
       if (!file) throw new Error('The file has changed and can no longer be read as data.');
       await this.#written(file.path, addEntry(file, id, newEntryData(this.fields)), id, `Added ${id}.`);
     } catch (e) {

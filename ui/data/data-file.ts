@@ -47,14 +47,14 @@ function itemId(item: EntryData): string | null {
 }
 
 /// The model of one file, or null when it is no data. `singleId` reads it as the one entry of a
-/// pattern loader's file.
-export function parseDataFile(path: string, text: string, singleId?: string): DataFile | null {
+/// pattern loader's file; `forWrite` keeps a YAML file's document for the write that follows.
+export function parseDataFile(path: string, text: string, singleId?: string, forWrite = false): DataFile | null {
   const format = dataFormatOf(path);
   if (format === null) return null;
   const { value, doc } = parseValue(text, format);
   const file = (shape: DataShape, entries: DataEntry[]): DataFile => {
     const made = { path, text, format, shape, entries };
-    if (doc) readDocuments.set(made, doc);
+    if (doc && forWrite) readDocuments.set(made, doc);
     return made;
   };
   if (singleId !== undefined) return isObject(value) ? file('single', [{ id: singleId, data: value }]) : null;
