@@ -174,6 +174,8 @@ describe('writing YAML', () => {
   ])('keeps %s when one value changes', (_name, text) => {
     const out = save(file('a.yaml', text), 'ann', { name: 'Anna' });
     expect(out).toBe(text.replace('name: Ann', 'name: Anna'));
+    // A reading for a write hands its document to the write: the same text comes out.
+    expect(save(parseDataFile('a.yaml', text, undefined, true)!, 'ann', { name: 'Anna' })).toBe(out);
   });
 
   it('reports a missing entry and a document that is no list of entries', () => {
