@@ -51,7 +51,7 @@ describe('the collection cards', () => {
     await page.getByRole('dialog', { name: 'Settings' }).waitFor();
 
     const data = page.locator('.wx-set-row', { has: page.getByRole('switch', { name: 'Show authors on the dashboard' }) });
-    expect(await data.locator('.wx-set-help').innerText()).toBe('Data  ·  src/data/authors.json');
+    await expect.poll(() => data.locator('.wx-set-help').innerText().catch(() => '')).toBe('Data  ·  src/data/authors.json');
 
     const card = page.locator('.wx-set-card[data-scope="Blog"]');
     await card.locator('.wx-set-card-toggle').click();
@@ -69,10 +69,11 @@ describe('the collection cards', () => {
 
     // A card field picked from the notes' front matter, then its wrap switch.
     const add = card.getByRole('combobox', { name: 'Add a field to the cards of Blog' });
-    expect(await add.locator('option').allInnerTexts()).toContain('author');
+    await expect.poll(() => add.locator('option').allInnerTexts()).toContain('author');
     await add.selectOption('author');
     await expect.poll(settingsFile).toMatchObject({ cardFields: { blog: ['author'] } });
-    expect(await card.getByRole('textbox', { name: 'Card fields of Blog' }).inputValue()).toBe('author');
+    // The file is written before the host answers; the card follows the answer.
+    await expect.poll(() => card.getByRole('textbox', { name: 'Card fields of Blog' }).inputValue()).toBe('author');
     await card.getByRole('switch', { name: 'Wrap field text of Blog' }).waitFor();
 
     // The folder of pages listed flat.
