@@ -19,6 +19,7 @@ import {
   removeEntry,
   searchEntries,
   writeEntry,
+  DataFileError,
   type DataEntry,
   type DataField,
   type DataFile,
@@ -37,7 +38,7 @@ export const TOML_READ_ONLY =
 
 const utf8 = new TextDecoder();
 const DATA_NAME = /\.(json|ya?ml)$/i;
-const message = (e: unknown) => explain_fs_error(e);
+const message = (e: unknown) => (e instanceof DataFileError ? e.message : explain_fs_error(e));
 const trimDot = (p: string) => p.replace(/^\.\//, '');
 
 /// Where the entries live, as the list pane's line says it.
@@ -83,7 +84,7 @@ export class DataEditor {
   #roots(): { vault: string; root: string } {
     const vault = app.contentRoot;
     const root = app.project?.root;
-    if (vault == null || !root) throw new Error('No project is open.');
+    if (vault == null || !root) throw new DataFileError('No project is open.');
     return { vault, root: root.replace(/\/+$/, '') };
   }
 
@@ -158,7 +159,7 @@ export class DataEditor {
   async #reread(entry: ListedEntry): Promise<DataFile> {
     const text = await this.#read(entry.file.path);
     const again = parseDataFile(entry.file.path, text, entry.file.shape === 'single' ? entry.id : undefined, true);
-    if (!again || again.shape !== entry.file.shape) throw new Error('The file has changed and can no longer be read as data.');
+    if (!again || again.shape !== entry.file.shape) throw new DataFileError('The file has changed and can no longer be read as data.');
     return again;
   }
 
@@ -177,7 +178,7 @@ export class DataEditor {
     try {
       const file = await this.#reread(entry);
       const now = file.entries.find((e) => e.id === entry.id);
-      if (!now) throw new Error(`${entry.id} is no longer in the file. It may have been renamed or removed elsewhere.`);
+      if (!now) throw new DataFileError(`${entry.id} is no longer in the file. It may have been renamed or removed elsewhere.`);
       const text = writeEntry(file, entry.id, buildEntryData(this.fields, now.data, this.values, this.touched));
       if (text === file.text) {
         this.dirty = false;
@@ -220,7 +221,7 @@ export class DataEditor {
       const listed = this.files[0];
       const text = await this.#read(listed.path);
       const file = parseDataFile(listed.path, text, undefined, true);
-      if (!file) throw new Error('The file has changed and can no longer be read as data.');
+      if (!file) throw new DataFileError('The file has changed and can no longer be read as data.');
       await this.#written(file.path, addEntry(file, id, newEntryData(this.fields)), id, `Added ${id}.`);
     } catch (e) {
       this.status = message(e);

@@ -1,7 +1,8 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { DataEditor } from './data-editor.svelte';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
 
 let fake: FakeBridge;
 let disk: string;
@@ -65,5 +66,17 @@ describe('saving an entry', () => {
     const editor = new DataEditor({ name: 'authors', loader: { kind: 'file', path: 'src/data/authors.json' } });
     await editor.load();
     expect(editor.error).toBe('No project is open.');
+  });
+});
+
+describe('adding an entry', () => {
+  it('says a taken id in its own words and writes nothing', async () => {
+    const editor = await opened('ann');
+    const adding = editor.add();
+    await vi.waitFor(() => expect(dialogs.prompt?.request.title).toBe('New entry in authors'));
+    dialogs.prompt!.answer(' bo ');
+    await adding;
+    expect(editor.status).toBe('An entry "bo" already exists.');
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
   });
 });

@@ -12,6 +12,10 @@ export type EntryData = Record<string, unknown>;
 export type DataEntry = { id: string; data: EntryData };
 export type DataFile = { path: string; text: string; format: DataFormat; shape: DataShape; entries: DataEntry[] };
 
+/// A sentence of the editor's own about a data file, shown as it stands (a failure of the file
+/// system is worded by the UI's error wording instead).
+export class DataFileError extends Error {}
+
 const isObject = (v: unknown): v is EntryData => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 export function dataFormatOf(path: string): DataFormat | null {
@@ -194,12 +198,12 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     }
     const text = typeof value === 'string' ? value.trim() : '';
     if (text === '') {
-      if (f.required) throw new Error(`${f.key} is required.`);
+      if (f.required) throw new DataFileError(`${f.key} is required.`);
       continue;
     }
     if (f.kind === 'number') {
       const n = asNumber(text);
-      if (n === null) throw new Error(`${f.key} has to be a number.`);
+      if (n === null) throw new DataFileError(`${f.key} has to be a number.`);
       out[f.key] = n;
     } else if (f.kind === 'list') {
       const lines = text
@@ -213,7 +217,7 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       try {
         out[f.key] = JSON.parse(text);
       } catch {
-        throw new Error(`${f.key} is not valid JSON.`);
+        throw new DataFileError(`${f.key} is not valid JSON.`);
       }
     } else out[f.key] = text;
   }
@@ -223,7 +227,7 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
 /// The data a new entry starts with: an empty text for every required text field.
 export function newEntryData(fields: readonly DataField[]): EntryData {
   const out: EntryData = {};
-  for (const f of fields) if (f.required && (f.kind === 'text' || f.kind === 'date')) out[f.key] = '';
+  for (const f of fields) if (f.required && f.kind === 'text') out[f.key] = '';
   return out;
 }
 
@@ -259,8 +263,8 @@ function jsonFormatting(text: string): FormattingOptions {
   return { insertSpaces: indent !== '\t', tabSize: indent === '\t' ? 1 : indent.length, eol: usesCrlf(text) ? '\r\n' : '\n' };
 }
 
-const missing = (id: string) => new Error(`No entry "${id}" in this file.`);
-const notAList = () => new Error('This file is not a list of entries.');
+const missing = (id: string) => new DataFileError(`No entry "${id}" in this file.`);
+const notAList = () => new DataFileError('This file is not a list of entries.');
 
 /// Where an entry stands in the parsed value: [] for a single file, its key in a map, its index
 /// in a list; null when it is not there.
@@ -371,7 +375,7 @@ export function writeEntry(file: DataFile, id: string, next: EntryData): string 
 
 /// The file's text without an entry.
 export function removeEntry(file: DataFile, id: string): string {
-  if (file.shape === 'single') throw new Error('A file that is one entry cannot lose it.');
+  if (file.shape === 'single') throw new DataFileError('A file that is one entry cannot lose it.');
   if (file.format === 'json') {
     const value = JSON.parse(file.text) as unknown;
     const path = entryPath(value, file.shape, id);
@@ -387,8 +391,8 @@ export function removeEntry(file: DataFile, id: string): string {
 
 /// The file's text with a new entry: the end of a list, a new key of a map.
 export function addEntry(file: DataFile, id: string, data: EntryData): string {
-  if (file.shape === 'single') throw new Error('A file that is one entry cannot hold another.');
-  if (file.entries.some((e) => e.id === id)) throw new Error(`An entry "${id}" already exists.`);
+  if (file.shape === 'single') throw new DataFileError('A file that is one entry cannot hold another.');
+  if (file.entries.some((e) => e.id === id)) throw new DataFileError(`An entry "${id}" already exists.`);
   if (file.format === 'json') {
     const value = JSON.parse(file.text) as unknown;
     const formattingOptions = jsonFormatting(file.text);
