@@ -1,6 +1,6 @@
 // Registry commands in the real app against the real core, on a copy of the blog site: the
-// configuration key, a text snippet from the palette, and the update check asking a loopback
-// release server through the host.
+// configuration key, a text snippet from the palette, Tab moving the focus, and the update check
+// asking a loopback release server through the host.
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -54,7 +54,7 @@ async function runFromPalette(page: Page, title: string) {
 const activeTab = (page: Page) => page.locator('.wx-tab.is-active .wx-tab-label').textContent();
 
 describe('registry commands', () => {
-  it('opens the Astro configuration with Ctrl+Shift+, and inserts a snippet from the palette', async () => {
+  it('inserts a snippet from the palette, lets Tab leave the editor, and opens the Astro configuration with Ctrl+Shift+,', async () => {
     const { page, errors } = await openSite();
     const note = join(site!.path, 'src/content/blog/first-post.md');
     await row(page, note).click();
@@ -64,6 +64,18 @@ describe('registry commands', () => {
     await page.keyboard.press('Enter');
     await runFromPalette(page, 'Insert: Callout: warning');
     await expect.poll(() => page.locator('.cm-content').textContent()).toContain('[!warning]');
+
+    // With Tab moving the focus, Tab leaves the editor and types nothing. (Where the caret was,
+    // the quote marks show; without the focus they hide.)
+    const lines = async () => (await page.locator('.cm-line').allTextContents()).map((l) => l.replace(/^> /, ''));
+    await runFromPalette(page, 'Toggle Tab moving focus');
+    const inText = () => page.evaluate(() => document.activeElement?.classList.contains('cm-content') === true);
+    await page.locator('.cm-line', { hasText: 'The first words.' }).click();
+    await expect.poll(inText).toBe(true);
+    const before = await lines();
+    await page.keyboard.press('Tab');
+    await expect.poll(inText).toBe(false);
+    expect(await lines()).toEqual(before);
 
     await page.keyboard.press('Control+Shift+Comma');
     await expect.poll(() => activeTab(page)).toBe('astro.config.mjs');
