@@ -17,7 +17,7 @@ let files: Record<string, string>;
 
 beforeEach(() => {
   files = {};
-  fake = installFakeBridge().answer('read_file_bytes', (args) => {
+  fake = installFakeBridge().answer('read_file_bytes', (args: Record<string, unknown>) => {
     const text = files[args.path as string];
     if (text === undefined) throw new Error('No such file or directory (os error 2)');
     return [...new TextEncoder().encode(text)];
@@ -78,7 +78,7 @@ describe('running the checks', () => {
   });
 
   it('drops the results of an older run', async () => {
-    fake.answer('read_file_bytes', (args) => [...new TextEncoder().encode(files[args.path as string])], 20);
+    fake.answer('read_file_bytes', (args: Record<string, unknown>) => [...new TextEncoder().encode(files[args.path as string])], 20);
     const older = publishChecks.run(changes, SITE);
     const newer = publishChecks.run([change('src/content/blog/b.md')], SITE);
     await Promise.all([older, newer]);

@@ -25,6 +25,11 @@ class RemoteStore {
 
 export const remote = new RemoteStore();
 
+/// The status-bar hint shows while a vault is open, git is shown and the remote has commits to pull.
+export function pullHintShown(): boolean {
+  return app.contentRoot != null && settings.showGit && remote.behind > 0;
+}
+
 // The first focus after start fetches.
 let lastFetchRequest = 0;
 

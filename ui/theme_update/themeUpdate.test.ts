@@ -83,7 +83,7 @@ describe('the update', () => {
     await prepareThemeUpdate();
     expect(themeUpdate.step).toBe('preview');
     const steps: string[] = [];
-    fake.answer('theme_run', (args) => {
+    fake.answer('theme_run', (args: Record<string, unknown>) => {
       steps.push(`${themeUpdate.step}:${args.step}`);
       return '';
     });
@@ -110,7 +110,7 @@ describe('the update', () => {
 
   it('on a build failure offers undo, and leaving it warns and keeps the row offering undo', async () => {
     await ready();
-    fake.answer('theme_run', (args) => {
+    fake.answer('theme_run', (args: Record<string, unknown>) => {
       if (args.step === 'build') throw new Error('astro build exited with code 1');
       return '';
     });
