@@ -1,12 +1,15 @@
 // What the changed posts would bring to the live site unnoticed: frontmatter the build rejects or
-// may trip on, and `%%` comments the site's renderer prints. The checks only inform; each run
+// may trip on, links to pages the site does not have, and `%%` comments the site's renderer
+// prints. The checks only inform; each run
 // replaces the lists, and a newer run's start makes an older run's results count no more.
 
 import { Text } from '@codemirror/state';
 import { readFileBytes } from '../core/client';
 import { isAtOrInside, joinPath, pathKey, relativeTo } from '../core/paths';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { findComments } from '../editor/comments';
+import { findBrokenLinks } from '../editor/broken-links';
+import { codeMaskedText, findComments } from '../editor/comments';
+import { knownPageAddresses } from '../links/forms';
 import { collectionName, contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
 import { schemaStore } from '../project/schemas.svelte';
 import { checkFrontmatterText, frontmatterTextOf } from '../properties/schema-check';
@@ -94,7 +97,18 @@ class PublishChecks {
       }
       if (!current()) return;
     }
-    if (withComments) this.comments = read.filter((r) => findComments(Text.of(r.text.split(/\r?\n/))).length > 0).map((r) => r.shown);
+    const docs = read.map((r) => Text.of(r.text.split(/\r?\n/)));
+    if (withComments) this.comments = read.filter((_, i) => findComments(docs[i]).length > 0).map((r) => r.shown);
+    if (app.notesIndex.length > 0) {
+      try {
+        const known = knownPageAddresses();
+        this.brokenLinks = read.flatMap((r, i) =>
+          findBrokenLinks(docs[i].toString(), codeMaskedText(docs[i]), known).flatMap((b) => (b.href ? [{ path: r.shown, href: b.href }] : [])),
+        );
+      } catch {
+        this.brokenLinks = [];
+      }
+    }
     try {
       const found = checkNotesAgainstSchema(read);
       this.problems = read.flatMap((r) => {

@@ -24,7 +24,7 @@ beforeEach(() => {
   });
   app.contentRoot = `${SITE}/src/content`;
   app.project = { root: SITE, hasAstro: true, packageManager: 'npm' };
-  app.contentTypes = [collectionDefinition({ id: 'blog', name: 'Blog', folder: 'blog', collection: 'blog' } as never)] as unknown as ContentType[];
+  app.contentTypes = [collectionDefinition({ id: 'blog', name: 'Blog', folder: 'blog', collection: 'blog', linkBasePath: '/blog', routed: true } as never)] as unknown as ContentType[];
   schemaStore.set(
     new Map([['blog', { collection: 'blog', fields: { title: field('title', 'string') }, order: ['title'], synced: true }]]),
   );
@@ -52,7 +52,8 @@ describe('running the checks', () => {
   beforeEach(() => {
     app.notesIndex = [note('blog/new/a.md'), note('blog/b.md'), note('blog/gone.md')];
     files[`${SITE}/src/content/blog/new/a.md`] = '---\ndraft: true\n---\nHello %%hidden%% world\n';
-    files[`${SITE}/src/content/blog/b.md`] = '---\ntitle: B\n---\nNo comments here.\n';
+    files[`${SITE}/src/content/blog/b.md`] =
+      '---\ntitle: B\n---\nSee [gone](/blog/missing-post), [ok](/blog/b), ![img](/blog/pic), [file](/images/a.png), [cdn](//x) and `[code](/blog/nope)`.\n\n[ref]: /blog/also-missing\n';
     files[`${SITE}/src/content/blog/gone.md`] = '---\n---\n%%x%%\n';
   });
   const changes = [change('src/content/blog/new/', 'untracked'), change('src/content/blog/b.md'), change('src/content/blog/gone.md', 'deleted')];
@@ -64,9 +65,14 @@ describe('running the checks', () => {
       { path: 'src/content/blog/new/a.md', problems: [{ message: 'title is required, and this page does not have it.', sure: true }] },
     ]);
     expect(publishChecks.tags(changes[0]).map((t) => t.label)).toEqual(['Build error', 'Has comments']);
-    expect(publishChecks.tags(changes[1])).toEqual([]);
+    expect(publishChecks.brokenLinks).toEqual([
+      { path: 'src/content/blog/b.md', href: '/blog/missing-post' },
+      { path: 'src/content/blog/b.md', href: '/blog/also-missing' },
+    ]);
+    expect(publishChecks.tags(changes[1]).map((t) => t.label)).toEqual(['Broken link']);
     expect(publishChecks.warnings().map(warningText)).toEqual([
       "A post you are publishing has frontmatter your site's build will reject, so the deploy will fail. In src/content/blog/new/a.md: title is required, and this page does not have it.",
+      '2 links in what you are publishing point to a page your site does not have, such as /blog/missing-post in src/content/blog/b.md. It may have been renamed or deleted.',
       'A post you are publishing has %%comments%% in it, and your site does not remove them, so publishing puts them on the page.',
     ]);
   });
