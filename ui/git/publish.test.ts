@@ -1,10 +1,11 @@
-import { fireEvent, render } from '@testing-library/svelte';
+import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
 import PublishDialog from './PublishDialog.svelte';
 import PullHint from './PullHint.svelte';
+import StatusBar from '../core/editor/StatusBar.svelte';
 import { PublishSession } from './publish.svelte';
 import { automaticMessage, classifyUnavailable, pullHintText, type Change } from './publishTexts';
 import { remote } from './remote.svelte';
@@ -28,7 +29,10 @@ beforeEach(() => {
   app.notesIndex = [];
   remote.reset();
 });
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
 
 describe('texts', () => {
   it.each([
@@ -155,6 +159,19 @@ describe('the publish session', () => {
 });
 
 describe('the pull hint', () => {
+  it('alone shows the status pill, and only while git is shown and the remote is ahead', async () => {
+    app.status = '';
+    app.active = null;
+    const { container } = render(StatusBar);
+    expect(container.querySelector('.status-pill')).toBeNull();
+    remote.behind = 2;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(container.querySelector('.status-pill .status-pull')?.getAttribute('aria-label')).toBe('2 commits on the remote to pull. Click to pull them.');
+    settings.showGit = false;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(container.querySelector('.status-pill')).toBeNull();
+  });
+
   it('opens the dialog in pull mode', async () => {
     remote.behind = 1;
     remote.upstream = 'origin/main';
