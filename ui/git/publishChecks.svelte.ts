@@ -25,20 +25,31 @@ export type WarningPart = { text: string; code?: boolean };
 export type MatchedNote = { note: NoteEntry; shown: string };
 
 const isError = (p: CheckProblem) => p.sure !== false;
+const READERS = 8;
 
 /// The notes the changes bring along, in index order: a changed note itself, or each note under
 /// a changed untracked folder. Deleted files take no part. Paths compare exactly.
 export function matchNotes(changes: readonly Change[], notes: readonly NoteEntry[], siteFolder: string): MatchedNote[] {
-  const candidates = changes.filter((c) => !c.outside && !c.status.toLowerCase().startsWith('d'));
+  const site = pathKey(siteFolder);
+  const files = new Map<string, Change>();
+  const folders: { key: string; change: Change }[] = [];
+  for (const c of changes) {
+    if (c.outside || c.status.toLowerCase().startsWith('d')) continue;
+    const key = joinPath(site, pathKey(c.path));
+    if (c.path.endsWith('/')) folders.push({ key, change: c });
+    else if (!files.has(key)) files.set(key, c);
+  }
   const out: MatchedNote[] = [];
   for (const note of notes) {
-    for (const c of candidates) {
-      const key = joinPath(pathKey(siteFolder), pathKey(c.path));
-      if (c.path.endsWith('/') ? isAtOrInside(note.path, key) && pathKey(note.path) !== key : pathKey(note.path) === key) {
-        out.push({ note, shown: c.path.endsWith('/') ? (relativeTo(note.path, siteFolder) ?? note.path) : c.path });
-        break;
-      }
+    const key = pathKey(note.path);
+    const file = files.get(key);
+    if (file) {
+      out.push({ note, shown: file.path });
+      continue;
     }
+    // git lists an untracked folder instead of the files in it, so a note matches one or the other.
+    const folder = folders.find((f) => key !== f.key && isAtOrInside(key, f.key));
+    if (folder) out.push({ note, shown: relativeTo(note.path, siteFolder) ?? note.path });
   }
   return out;
 }
@@ -85,18 +96,27 @@ class PublishChecks {
     const current = () => mine === this.#run;
     const vault = app.contentRoot;
     if (vault == null) return;
+    // The dialog draws its list first; the checks follow.
+    await new Promise((r) => setTimeout(r, 0));
+    if (!current()) return;
     const matched = matchNotes(changes, app.notesIndex, siteFolder);
     const withComments = commentsRender();
-    const read: { note: NoteEntry; shown: string; text: string }[] = [];
-    for (const m of matched) {
-      try {
-        const text = new TextDecoder().decode(await readFileBytes(vault, m.note.path));
-        read.push({ ...m, text });
-      } catch {
-        /* an unreadable note is left out of the checks */
+    // A few reads at a time, kept in note order: one by one, each waits out a round trip.
+    const texts: (string | null)[] = new Array(matched.length).fill(null);
+    let next = 0;
+    const reader = async () => {
+      while (next < matched.length && current()) {
+        const at = next++;
+        try {
+          texts[at] = new TextDecoder().decode(await readFileBytes(vault, matched[at].note.path));
+        } catch {
+          /* an unreadable note is left out of the checks */
+        }
       }
-      if (!current()) return;
-    }
+    };
+    await Promise.all(Array.from({ length: Math.min(READERS, matched.length) }, reader));
+    if (!current()) return;
+    const read = matched.flatMap((m, i) => (texts[i] === null ? [] : [{ ...m, text: texts[i]! }]));
     const docs = read.map((r) => Text.of(r.text.split(/\r?\n/)));
     if (withComments) this.comments = read.filter((_, i) => findComments(docs[i]).length > 0).map((r) => r.shown);
     if (app.notesIndex.length > 0) {
