@@ -123,8 +123,12 @@ describe('publishing', () => {
     const hint = page.getByRole('button', { name: '1 commit on origin/main to pull. Click to pull them.' });
     await hint.waitFor();
     await hint.click();
-    await dialog(page).getByText('Everything is published').waitFor();
-    expect(await dialog(page).locator('.wx-pub-done .wx-pub-lead').first().innerText()).not.toBe('');
+    await dialog(page).getByText('Pulled 1 commit from origin/main.').waitFor();
+    expect(await dialog(page).locator('.wx-pub-done p').allInnerTexts()).toEqual([
+      'Pulled 1 commit from origin/main.',
+      'Everything is published',
+      'Your working tree is clean and in sync.',
+    ]);
     await dialog(page).getByRole('button', { name: 'Close' }).click();
     await row(page, join(mine, 'src/content/blog/second.md')).waitFor();
     await hint.waitFor({ state: 'detached' });
