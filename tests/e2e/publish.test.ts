@@ -118,7 +118,9 @@ describe('publishing', () => {
 
     push(other, { 'src/content/blog/second.md': '---\ntitle: Second post\n---\nFrom elsewhere.\n' }, 'Second post');
     await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByText('Everything is published').waitFor();
+    // The dialog's fetch finds the new commit.
+    await dialog(page).getByText('Nothing to publish').waitFor();
+    await dialog(page).getByRole('button', { name: 'Pull 1 commit' }).waitFor();
     await dialog(page).getByRole('button', { name: 'Close' }).click();
     const hint = page.getByRole('button', { name: '1 commit on origin/main to pull. Click to pull them.' });
     await hint.waitFor();
