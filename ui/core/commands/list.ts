@@ -39,6 +39,11 @@ import {
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
 const showQuickOpen = () => (app.paletteOpen = true);
+const gitShown = () => vaultOpen() && settings.showGit;
+const openPull = () => {
+  app.publishPull = true;
+  app.publishOpen = true;
+};
 
 export function commandList(): AppCommand[] {
   return [
@@ -46,6 +51,8 @@ export function commandList(): AppCommand[] {
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
+    { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (app.publishOpen = true) },
+    { id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown, run: openPull },
     ...findRows(),
     {
       id: 'seo-audit',
