@@ -14,6 +14,7 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
+import { newContentRow, newFolderRow, renameMoveRows, repairRow, trashNoteRow } from '../../vault/entry-rows';
 import {
   editorModeRows,
   findRows,
@@ -35,6 +36,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    newContentRow(),
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     ...findRows(),
     ...editorModeRows(),
@@ -78,6 +80,7 @@ export function commandList(): AppCommand[] {
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },
+    newFolderRow(),
     {
       id: 'copy-path',
       name: 'Copy entry path from the content folder',
@@ -97,6 +100,7 @@ export function commandList(): AppCommand[] {
       run: () => app.active != null && revealInExplorer(app.active),
     },
     readableLineLengthRow(),
+    trashNoteRow(),
     toggleCommentRow(),
     ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
@@ -105,7 +109,9 @@ export function commandList(): AppCommand[] {
     typewriterRow(),
     { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
     { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
+    ...renameMoveRows(),
     reloadCommand(),
+    repairRow(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
     { id: 'relearn-project', name: 'Re-learn project model', when: () => !!app.project?.root, run: relearnProject },
     { id: 'about', name: 'About Wexa', run: () => openSettings('about') },
