@@ -3,22 +3,19 @@
 // address before anything is written, then the file, its tab, its tree row and the order of the
 // entries around it on disk.
 import { afterEach, describe, expect, it } from 'vitest';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import type { Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
-import { startHost, type Host } from './support/host';
-import { appPage } from './app-page';
-import { copyFixture, row, waitForTree, type TempVault } from './vault-page';
+import { openVault, type OpenVault } from './entry-ops-page';
+import { row } from './vault-page';
 
 let browser: Browser;
-let host: Host | undefined;
-let site: TempVault | undefined;
+let current: OpenVault | undefined;
 browserPerFile((b) => (browser = b));
 afterEach(async () => {
-  await host?.stop();
-  await site?.remove();
-  host = site = undefined;
+  await current?.close();
+  current = undefined;
 });
 
 const CONFIG = `import { defineCollection, z } from 'astro:content';
@@ -46,29 +43,17 @@ export const collections = { blog, docs };
 
 const post = (title: string, order: number) => `---\ntitle: ${title}\ndescription: d\npubDate: 2024-03-01\norder: ${order}\n---\n\nText.\n`;
 
-async function openSite() {
-  site = await copyFixture('blog-site');
-  const files: Record<string, string> = {
+const openSite = async () => {
+  current = await openVault(browser, {
     'src/content.config.ts': CONFIG,
     'src/content/blog/one.md': post('One', 1),
     'src/content/blog/two.md': post('Two', 2),
     'src/content/blog/three.md': post('Three', 3),
     'src/content/docs/en/start.md': '---\ntitle: Start\n---\n',
     'src/content/docs/fr/start.md': '---\ntitle: Début\n---\n',
-  };
-  for (const [rel, text] of Object.entries(files)) {
-    await mkdir(dirname(join(site.path, rel)), { recursive: true });
-    await writeFile(join(site.path, rel), text);
-  }
-  const config = join(dirname(site.path), 'config');
-  await mkdir(config, { recursive: true });
-  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, devServerPolicy: 'manual' } }));
-  host = await startHost({ vault: site.path, configDir: config });
-  const app = await appPage(browser);
-  await app.page.goto(host.url);
-  await waitForTree(app);
-  return app;
-}
+  }, { fixture: 'blog-site' });
+  return current;
+};
 
 describe('new entries', () => {
   it('shows the path and address, writes the entry in its order and opens it', async () => {
@@ -91,15 +76,15 @@ describe('new entries', () => {
     await dialog.locator('input[placeholder="Append"]').fill('2');
     await expect.poll(() => dialog.locator('[data-testid="planned-path"]').textContent()).toMatch(/blog\/hello-world\.md$/);
     expect(await dialog.locator('[title="The address this page will have on your site"]').textContent()).toMatch(/hello-world\/$/);
-    await expect.poll(() => readFile(join(site!.path, 'src/content/blog/hello-world.md'), 'utf8').catch(() => null)).toBeNull();
+    await expect.poll(() => readFile(join(current!.V, 'src/content/blog/hello-world.md'), 'utf8').catch(() => null)).toBeNull();
 
     await dialog.locator('button', { hasText: /^Create$/ }).click();
     await dialog.waitFor({ state: 'detached' });
-    const created = join(site!.path, 'src/content/blog/hello-world.md');
+    const created = join(current!.V, 'src/content/blog/hello-world.md');
     const text = await readFile(created, 'utf8');
     expect(text).toMatch(/^---\ntitle: "Hello World"\n/);
     expect(text).toMatch(/\norder: 2\n/);
-    const orderOf = async (name: string) => /\norder: (\d+)\n/.exec(await readFile(join(site!.path, 'src/content/blog', name), 'utf8'))?.[1];
+    const orderOf = async (name: string) => /\norder: (\d+)\n/.exec(await readFile(join(current!.V, 'src/content/blog', name), 'utf8'))?.[1];
     expect([await orderOf('one.md'), await orderOf('two.md'), await orderOf('three.md')]).toEqual(['1', '3', '4']);
     await expect.poll(() => page.locator('.wx-tab.is-active .wx-tab-label').textContent()).toBe('Hello World');
     await row(page, created).waitFor();
