@@ -102,3 +102,11 @@ export async function clickRow(page: AppPage['page'], vault: string, path: strin
     await next.waitFor();
   }
 }
+
+/// Picks a folder in the open folder picker by clicking its row.
+export async function pickFolderRow(page: AppPage['page'], folder: string) {
+  const picker = page.locator('.wx-folder-picker');
+  await picker.waitFor();
+  await picker.locator('.wx-folder-row', { hasText: new RegExp(`^\\s*${folder.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`) }).click();
+  await picker.waitFor({ state: 'detached' });
+}

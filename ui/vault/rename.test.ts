@@ -163,11 +163,11 @@ describe('renaming by slug', () => {
 
 describe('folders a collection loads from', () => {
   it.each([
-    [[{ id: 'blog', name: 'Blog', folder: 'content/blog' }], 'Blog loads its pages from this folder'],
+    [[{ id: 'blog', name: 'Blog', collection: 'blog', folder: 'content/blog' }], 'Blog loads its pages from this folder'],
     [
       [
-        { id: 'blog', name: 'Blog', folder: 'content/blog' },
-        { id: 'docs', name: 'Docs', folder: 'Content/docs' },
+        { id: 'blog', name: 'Blog', collection: 'blog', folder: 'content/blog' },
+        { id: 'docs', name: 'Docs', collection: 'docs', folder: 'Content/docs' },
       ],
       'Blog, Docs load their pages from this folder',
     ],
