@@ -6,7 +6,7 @@ import { defaultSettings, settings } from '../prefs/settings.svelte';
 import { collectionDefinition } from '../project/definition-fixture';
 import type { CollectionDefinition } from '../project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
-import { createTypedNote, newNote } from './create';
+import { createTypedNote, newNote, newNoteIn } from './create';
 
 type Args = Record<string, unknown>;
 let fake: FakeBridge;
@@ -135,5 +135,26 @@ describe('a vault without collections', () => {
     await newNote();
     expect(fake.callsOf('create_note')[0].args).toEqual({ vault: '/v', name: 'untitled' });
     expect([app.newNoteOpen, app.active]).toEqual([false, '/v/untitled.md']);
+  });
+});
+
+describe('opening the dialog', () => {
+  it.each([
+    ['/v/docs/guides/setup', 'docs', 'guides/setup'],
+    ['/v/docs', 'docs', ''],
+    // docs2 only shares the prefix: no collection holds it.
+    ['/v/docs2/x', null, null],
+  ])('"New entry here" on %s', async (folder, typeId, section) => {
+    setUp({});
+    Object.assign(app, { newNoteOpen: false, newNoteTypeId: null, newNoteSection: null });
+    await newNoteIn(folder);
+    expect([app.newNoteOpen, app.newNoteTypeId, app.newNoteSection]).toEqual([true, typeId, section]);
+  });
+
+  it('"New entry" takes the active note\'s collection', async () => {
+    setUp({});
+    Object.assign(app, { newNoteOpen: false, newNoteTypeId: null, newNoteSection: null, active: '/v/docs/a.md' });
+    await newNote();
+    expect([app.newNoteOpen, app.newNoteTypeId]).toEqual([true, 'docs']);
   });
 });
