@@ -174,14 +174,14 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
   await refreshTree().catch(() => {});
   await refreshIndex();
   if (samePath(app.active, now)) editor.refreshSiteFeatures();
-  if (links.failed !== null) {
-    showStatus(`${parts[0] ?? 'Renamed'}${linksNotUpdated(links.failed)}`, 7000);
-    return;
-  }
+  // A rewrite that stopped half-way is the one thing to say; the redirect is still kept.
+  const failed = links.failed;
+  if (failed !== null) showStatus(`${parts[0] ?? 'Renamed'}${linksNotUpdated(failed)}`, 7000);
   const after = noteAt(now);
   const newAddress = addressOf(after, def, now);
   if (!redirects) {
-    if (oldAddress !== '' && def && def.routed !== false) showStatus(`${parts[0] ? parts[0] + '. ' : 'Renamed. '}${NO_REDIRECTS}`, 6000);
+    if (failed === null && oldAddress !== '' && def && def.routed !== false)
+      showStatus(`${parts[0] ? parts[0] + '. ' : 'Renamed. '}${NO_REDIRECTS}`, 6000);
     return;
   }
   if (newAddress === oldAddress) return;
@@ -191,7 +191,7 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
   try {
     await updateFrontmatterValue(vault, now, field, list);
     editor.setFrontmatterField(now, field, list);
-    showStatus(`Redirect saved: ${oldAddress}`, 4000);
+    if (failed === null) showStatus(`Redirect saved: ${oldAddress}`, 4000);
     setTimeout(() => void refreshIndex(), 0);
   } catch {
     // Redirects are best effort: the rename itself stands.
