@@ -14,6 +14,7 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
+import { newContentRow, newFolderRow, renameMoveRows, repairRow, trashNoteRow } from '../../vault/entry-rows';
 import {
   editorModeRows,
   findRows,
@@ -50,6 +51,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    newContentRow(),
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (app.publishOpen = true) },
     { id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown, run: openPull },
@@ -96,6 +98,7 @@ export function commandList(): AppCommand[] {
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },
+    newFolderRow(),
     {
       id: 'copy-path',
       name: 'Copy entry path from the content folder',
@@ -115,6 +118,7 @@ export function commandList(): AppCommand[] {
       run: () => app.active != null && revealInExplorer(app.active),
     },
     readableLineLengthRow(),
+    trashNoteRow(),
     toggleCommentRow(),
     manageTagsRow(),
     ...foldRows(),
@@ -130,7 +134,9 @@ export function commandList(): AppCommand[] {
     ...remoteImageAndHeadingRows(),
     editAstroConfigRow(),
     openTerminalRow(),
+    ...renameMoveRows(),
     reloadCommand(),
+    repairRow(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
     updateRow(),
     { id: 'about', name: 'About Wexa', run: () => openSettings('about') },
