@@ -37,6 +37,8 @@ import type { Component, ComponentEdit } from '../editor/components';
 import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/image-cache';
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
+import { installMedia } from '../media/install-media';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
@@ -71,6 +73,7 @@ const scripted: Transport = {
   },
 };
 setTransport(scripted);
+installMedia();
 
 let misspellings: Misspelling[] = [];
 spelling.misspellingAt = (_view, pos) => misspellings.find((m) => m.from <= pos && pos <= m.to) ?? null;
@@ -530,6 +533,20 @@ const harness = {
     const md = htmlToMarkdown(html);
     return { ms: performance.now() - start, length: md?.length ?? 0 };
   },
+  /// A synthetic paste of clipboard types and files (bytes in base64); answers whether someone
+  /// took it.
+  pasteFiles(data: Record<string, string>, files: { name: string; type: string; base64: string }[]) {
+    const transfer = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+    for (const f of files) transfer.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+    const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+    view().contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
+  /// The open prompt dialog's request, and its answer (null: Cancel).
+  promptShown: () => dialogs.prompt?.request ?? null,
+  answerPrompt: (text: string | null) => dialogs.prompt?.answer(text),
+  hasFocus: () => view().hasFocus,
   /// A synthetic paste of the given clipboard types; answers whether someone took it.
   paste(data: Record<string, string>) {
     const transfer = new DataTransfer();
