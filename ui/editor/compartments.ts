@@ -6,6 +6,9 @@ import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { commentField } from './comments';
 import { liveLineClasses, sourceLineClasses } from './line-classes';
 import { unrenderedMarksField } from './unrendered';
+import { brokenLinkMarks } from './broken-links';
+import { knownPageAddresses } from '../links/forms';
+import { app } from '../core/state.svelte';
 
 // Shared by every Markdown note's state. A parked state keeps the configuration it had when it
 // was parked, so the host reconfigures these on every switch.
@@ -43,9 +46,9 @@ export function unrenderedConfig(dialect: SiteDialect | null): Extension {
   return unrenderedMarksField(dialect);
 }
 
-/// Marks on links to missing pages. Empty until the link index lands in the editor.
+/// Marks on links to missing pages and anchors, against the notes index as it is now.
 export function brokenLinksConfig(): Extension {
-  return [];
+  return brokenLinkMarks(app.notesIndex.length > 0 ? knownPageAddresses() : null);
 }
 
 /// The web view's own spell checker stays off: the app checks spelling itself.

@@ -357,6 +357,14 @@ const harness = {
       on: [...bar.querySelectorAll('.wx-find-toggle.on')].map((b) => b.getAttribute('aria-label')),
     };
   },
+  /// A site's notes and collections for the broken-link marks, then the marks renewed as after
+  /// an index reload.
+  siteNotes(root: string, relPaths: string[], types: ContentType[]) {
+    app.contentRoot = root;
+    app.notesIndex = relPaths.map((relPath) => ({ path: `${root}/${relPath}`, relPath, name: name(relPath), frontmatter: null }));
+    app.contentTypes = types;
+    host.refreshBrokenLinks();
+  },
   /// A vault of notes for link following: the notes index, and an opener that records each
   /// opened path and shows the note's text as the app's file opening would.
   linkVault(root: string, notes: Record<string, string>) {

@@ -16,6 +16,7 @@ import {
   writeTextFile,
 } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
+import { refreshBrokenLinks } from '../core/editor/host';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';
 import { isAtOrInside, samePath, vaultKey } from '../core/paths';
@@ -320,6 +321,7 @@ export async function refreshIndex(): Promise<void> {
   if (!samePath(app.contentRoot, vault)) return;
   app.notesIndex = notes;
   renameNoteTabs();
+  refreshBrokenLinks();
 }
 
 // In place: a save or a reload holds its tab across awaits and sets its dirty and missing marks

@@ -1,0 +1,95 @@
+// Internal links that lead nowhere, marked while the user writes: a site address under one of
+// the site's routes that no page has, and an anchor that no heading or element of this page
+// has. Computed from the document and the notes index alone; code and front matter are masked
+// first, so nothing inside them is ever marked.
+
+import { StateField, type Extension, type Text } from '@codemirror/state';
+import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
+import { headingList } from '../core/text/headings';
+import { segmentSlug } from '../project/entries';
+import { isBrokenSiteLink, type KnownPages } from '../links/forms';
+import { codeMaskedText } from './comments';
+
+export const MISSING_PAGE = 'No page on your site has this address. It may have been renamed or deleted.';
+export const MISSING_ANCHOR = 'No heading on this page has this anchor, so the link goes nowhere.';
+
+export type BrokenLink = { from: number; to: number; title: string };
+
+// A link that is no image: the label, then a destination in angle brackets or up to white space.
+const SITE_LINK = /(?<!!)\[[^\]\n]*\]\(\s*(<[^>\n]*>|[^\s)]*)[^)\n]*\)/g;
+const REFERENCE = /^ {0,3}\[[^\]\n]+\]:[ \t]*(<[^>\n]*>|\S+)[^\n]*/gm;
+const ANCHOR_LINK = /(?<!!)\[[^\]\n]*\]\(\s*#([^\s)]*)[^)\n]*\)/g;
+const HEADING_ID = /\{#([^}\s]+)\}/g;
+const ID_ATTRIBUTE = /\bid\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+
+const unbracket = (d: string) => (d.startsWith('<') && d.endsWith('>') ? d.slice(1, -1) : d);
+const decode = (s: string) => {
+  try {
+    return decodeURIComponent(s);
+  } catch {
+    return s;
+  }
+};
+
+/// The anchors a link on this page may name.
+function pageAnchors(text: string): Set<string> {
+  const anchors = new Set(headingList(text).map((h) => h.anchor));
+  for (const m of text.matchAll(HEADING_ID)) anchors.add(m[1]);
+  for (const m of text.matchAll(ID_ATTRIBUTE)) anchors.add(m[1] ?? m[2]);
+  return anchors;
+}
+
+/// The broken internal links of a document. `known` is null when the notes index is empty (no
+/// site address is tested then).
+export function findBrokenLinks(text: string, masked: string, known: KnownPages | null): BrokenLink[] {
+  const out: BrokenLink[] = [];
+  if (known && (masked.includes('](/') || masked.includes(']: /') || masked.includes(']:/'))) {
+    const site = (re: RegExp) => {
+      for (const m of masked.matchAll(re)) {
+        const dest = unbracket(m[1]);
+        if (dest.startsWith('/') && isBrokenSiteLink(dest, known))
+          out.push({ from: m.index, to: m.index + m[0].trimEnd().length, title: MISSING_PAGE });
+      }
+    };
+    site(SITE_LINK);
+    site(REFERENCE);
+  }
+  if (masked.includes('](#')) {
+    const anchors = pageAnchors(text);
+    for (const m of masked.matchAll(ANCHOR_LINK)) {
+      const anchor = decode(m[1]);
+      if (!anchors.has(anchor) && !anchors.has(segmentSlug(anchor)))
+        out.push({ from: m.index, to: m.index + m[0].length, title: MISSING_ANCHOR });
+    }
+  }
+  return out.sort((a, b) => a.from - b.from);
+}
+
+function marks(doc: Text, known: KnownPages | null): DecorationSet {
+  const text = doc.toString();
+  if (!text.includes('](') && !text.includes(']:')) return Decoration.none;
+  const found = findBrokenLinks(text, codeMaskedText(doc), known);
+  return Decoration.set(
+    found.map((b) => Decoration.mark({ class: 'cm-wx-broken-link', attributes: { title: b.title } }).range(b.from, b.to)),
+    true,
+  );
+}
+
+const theme = EditorView.baseTheme({
+  '.cm-wx-broken-link': {
+    textDecoration: 'underline wavy var(--danger, #e5534b)',
+    textDecorationThickness: '1px',
+    textUnderlineOffset: '.25em',
+  },
+});
+
+/// A field of broken-link marks against the site's pages as they are now (the host renews it
+/// when the notes index reloads); null: no notes, so only anchors are tested.
+export function brokenLinkMarks(known: KnownPages | null): Extension {
+  const field = StateField.define<DecorationSet>({
+    create: (state) => marks(state.doc, known),
+    update: (set, tr) => (tr.docChanged ? marks(tr.state.doc, known) : set),
+    provide: (f) => EditorView.decorations.from(f),
+  });
+  return [field, theme];
+}
