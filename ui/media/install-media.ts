@@ -2,8 +2,14 @@
 // paste chain and the properties panel's image saver.
 
 import { setImagePaste } from '../editor/paste';
+import { propertiesHooks } from '../properties/context';
+import { saveFieldImage } from './fieldImage';
 import { imagePaste } from './paste';
 
 export function installMedia() {
   setImagePaste(imagePaste);
+  propertiesHooks.saveFieldImage = async (key, file) => {
+    const saved = await saveFieldImage(key, file);
+    return saved ? { link: saved.path, description: saved.alt, descriptionKey: saved.altKey } : null;
+  };
 }
