@@ -27,6 +27,7 @@ import {
 } from './editor-rows';
 import { editAstroConfigRow, projectConfigRows, tabFocusRow, updateRow, windowRows } from './app-rows';
 import { snippetRows } from './snippets';
+import { insertImageRows, toggleSpellcheckRow } from '../../media/commands';
 
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
@@ -75,6 +76,7 @@ export function commandList(): AppCommand[] {
     },
     toggleToolbarRow(),
     ...tabCommands(),
+    ...insertImageRows(),
     ...noteEditingRows(),
     tabFocusRow(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
@@ -100,6 +102,7 @@ export function commandList(): AppCommand[] {
       run: () => app.active != null && revealInExplorer(app.active),
     },
     readableLineLengthRow(),
+    toggleSpellcheckRow(),
     toggleCommentRow(),
     ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
