@@ -38,6 +38,7 @@ import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/imag
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
 import { installMedia } from '../media/install-media';
+import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
@@ -550,6 +551,21 @@ const harness = {
     const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
     view().contentDOM.dispatchEvent(event);
     return event.defaultPrevented;
+  },
+  /// A thumbnail from the page's worker for a picture (bytes in base64): its type and size, or
+  /// null for the full picture; `viaUrl` goes through thumbnailUrl and reports what its URL shows.
+  async thumbnail(base64: string, type: string, box: ThumbnailBox, viaUrl = false) {
+    const blob = new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type });
+    if (viaUrl) {
+      const img = new Image();
+      img.src = await thumbnailUrl(blob, box);
+      await img.decode();
+      return { type: null, width: img.naturalWidth, height: img.naturalHeight, bytes: null };
+    }
+    const small = await makeThumbnail(blob, box);
+    if (!small) return null;
+    const bitmap = await createImageBitmap(small);
+    return { type: small.type, width: bitmap.width, height: bitmap.height, bytes: small.size };
   },
   /// The open prompt dialog's request, and its answer (null: Cancel).
   promptShown: () => dialogs.prompt?.request ?? null,
