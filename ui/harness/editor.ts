@@ -38,6 +38,7 @@ import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/imag
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
 import { installMedia } from '../media/install-media';
+import { misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
 import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 
@@ -75,6 +76,8 @@ const scripted: Transport = {
 };
 setTransport(scripted);
 installMedia();
+// The spell checker stays quiet unless a test turns it on, so that other tests see no marks.
+settings.spellcheck = false;
 
 let misspellings: Misspelling[] = [];
 spelling.misspellingAt = (_view, pos) => misspellings.find((m) => m.from <= pos && pos <= m.to) ?? null;
@@ -567,6 +570,19 @@ const harness = {
     const bitmap = await createImageBitmap(small);
     return { type: small.type, width: bitmap.width, height: bitmap.height, bytes: small.size };
   },
+  /// The spell checker's marks as drawn and as kept, the mark at a position, a recheck, and how
+  /// many of its style elements the page holds.
+  spelling: () => ({
+    marks: view().state.field(spellMarks, false) ?? [],
+    drawn: [...view().contentDOM.querySelectorAll('.wx-misspelled')].map((e) => e.textContent),
+    styles: document.querySelectorAll(`#${SPELL_STYLE_ID}`).length,
+  }),
+  spellAt: (pos: number) => realMisspellingAt(view(), pos),
+  /// Types `text` at `pos` as one input.
+  typeAt(pos: number, text: string) {
+    view().dispatch({ changes: { from: pos, insert: text }, selection: { anchor: pos + text.length }, userEvent: 'input.type' });
+  },
+  spellRecheck: () => refreshSpelling(view()),
   /// The open prompt dialog's request, and its answer (null: Cancel).
   promptShown: () => dialogs.prompt?.request ?? null,
   answerPrompt: (text: string | null) => dialogs.prompt?.answer(text),
