@@ -38,7 +38,8 @@ import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/imag
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
 import { installMedia } from '../media/install-media';
-import { misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
+import { collectSpellWords, misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
+import { imageAttachmentTarget } from '../media/placement';
 import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 
@@ -578,6 +579,55 @@ const harness = {
     styles: document.querySelectorAll(`#${SPELL_STYLE_ID}`).length,
   }),
   spellAt: (pos: number) => realMisspellingAt(view(), pos),
+  /// Milliseconds of gathering the words of the visible part of the open note, per round.
+  benchSpellWords(rounds: number) {
+    const v = view();
+    ensureSyntaxTree(v.state, v.viewport.to, 5000);
+    const times: number[] = [];
+    let words = 0;
+    for (let i = 0; i < rounds; i++) {
+      const start = performance.now();
+      words = collectSpellWords(v.state, v.visibleRanges).length;
+      times.push(performance.now() - start);
+    }
+    return { times, words };
+  },
+  /// Milliseconds of placing a new image among `notes` notes of `bytes` each, every one holding
+  /// image references, with the reads answered from memory at once (their cost left out).
+  async benchPlacement(notes: number, bytes: number, rounds: number) {
+    const texts = new Map<string, string>();
+    const index = [];
+    for (let i = 0; i < notes; i++) {
+      const path = `/bench/posts/n${i}.md`;
+      const line = `Words of note ${i} with an image ![Picture](./images/p${i}.png) and \`code ![x](./no.png)\`.\n`;
+      texts.set(path, `---\ntitle: Note ${i}\n---\n` + line.repeat(Math.ceil(bytes / line.length)));
+      index.push({ path, relPath: `posts/n${i}.md`, name: `n${i}.md`, frontmatter: null, modifiedMs: i });
+    }
+    const memory: Transport = {
+      call: (cmd, args) =>
+        cmd === 'read_note' ? Promise.resolve(texts.get(String(args.path)) ?? '') : cmd === 'path_exists' ? Promise.resolve(false) : Promise.resolve(null),
+      listen: () => () => {},
+    };
+    const saved = { root: app.contentRoot, project: app.project, index: app.notesIndex, types: app.contentTypes };
+    app.contentRoot = '/bench';
+    app.project = null;
+    app.notesIndex = index;
+    app.contentTypes = [];
+    setTransport(memory);
+    const times: number[] = [];
+    let reason = '';
+    try {
+      for (let i = 0; i < rounds; i++) {
+        const start = performance.now();
+        reason = (await imageAttachmentTarget('/bench/blog/new.md', '')).reason;
+        times.push(performance.now() - start);
+      }
+    } finally {
+      setTransport(scripted);
+      Object.assign(app, { contentRoot: saved.root, project: saved.project, notesIndex: saved.index, contentTypes: saved.types });
+    }
+    return { times, reason };
+  },
   /// Types `text` at `pos` as one input.
   typeAt(pos: number, text: string) {
     view().dispatch({ changes: { from: pos, insert: text }, selection: { anchor: pos + text.length }, userEvent: 'input.type' });
