@@ -30,6 +30,7 @@ export const sharedKeys: readonly SharedKey[] = [
   { binding: 'Mod-Enter', hotkey: 'Ctrl+Enter', notes: 'app', textFiles: 'editor', why: 'kept free for the app in notes; a blank line below in text files' },
   { binding: 'Mod-f', hotkey: 'Ctrl+F', notes: 'app', textFiles: 'app', why: "opens the app's find bar" },
   { binding: 'Mod-d', hotkey: 'Ctrl+D', notes: 'app', textFiles: 'app', why: 'deletes the paragraph' },
+  { binding: 'Mod-d', hotkey: 'Ctrl+Shift+D', notes: 'app', textFiles: 'app', why: 'opens a terminal; the library reads a shifted letter without Shift too' },
   { binding: 'Ctrl-Shift-z', hotkey: 'Ctrl+Shift+Z', notes: 'app', textFiles: 'app', why: 'zen mode; Ctrl+Y stays redo' },
   {
     binding: 'Mod-a',
