@@ -18,7 +18,8 @@ afterAll(async () => {
 });
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const worst = (xs: number[]) => Math.max(...xs);
+// The first round also warms the script engine up; it is shown apart.
+const rest = (xs: number[]) => xs.slice(1);
 
 function note(bytes: number): string {
   const paragraph =
@@ -41,9 +42,9 @@ it('media UI', async () => {
   await call('goToPosition', 512 * 1024);
   await call('painted');
   const spell = await call<{ times: number[]; words: number }>('benchSpellWords', 50);
-  console.log(`collectSpellWords, one screen of a 1 MB note (${spell.words} words): median ${median(spell.times).toFixed(2)} ms, worst ${worst(spell.times).toFixed(2)} ms (target ≤ 4 ms)`);
+  console.log(`collectSpellWords, one screen of a 1 MB note (${spell.words} words): median ${median(rest(spell.times)).toFixed(2)} ms, worst ${Math.max(...rest(spell.times)).toFixed(2)} ms, first round ${spell.times[0].toFixed(2)} ms (target ≤ 4 ms)`);
 
   const place = await call<{ times: number[]; reason: string }>('benchPlacement', 24, 50 * 1024, 20);
-  console.log(`imageAttachmentTarget, 24 notes of 50 KB beyond their reads (${place.reason}): median ${median(place.times).toFixed(1)} ms, worst ${worst(place.times).toFixed(1)} ms (target ≤ 50 ms)`);
+  console.log(`imageAttachmentTarget, 24 notes of 50 KB beyond their reads (${place.reason}): median ${median(rest(place.times)).toFixed(1)} ms, worst ${Math.max(...rest(place.times)).toFixed(1)} ms, first round ${place.times[0].toFixed(1)} ms (target ≤ 50 ms)`);
   await page.close();
 });
