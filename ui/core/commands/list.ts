@@ -28,6 +28,7 @@ import {
 } from './editor-rows';
 import { editAstroConfigRow, projectConfigRows, tabFocusRow, updateRow, windowRows } from './app-rows';
 import { snippetRows } from './snippets';
+import { insertImageRows, toggleSpellcheckRow } from '../../media/commands';
 import {
   copyLiveUrlRow,
   manageTagsRow,
@@ -92,6 +93,7 @@ export function commandList(): AppCommand[] {
     },
     toggleToolbarRow(),
     ...tabCommands(),
+    ...insertImageRows(),
     ...noteEditingRows(),
     tabFocusRow(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
@@ -118,6 +120,7 @@ export function commandList(): AppCommand[] {
       run: () => app.active != null && revealInExplorer(app.active),
     },
     readableLineLengthRow(),
+    toggleSpellcheckRow(),
     trashNoteRow(),
     toggleCommentRow(),
     manageTagsRow(),
