@@ -151,8 +151,10 @@ struct LoweredText {
   std::vector<OddLine> odd;  // in text order
 };
 
-LoweredText lower_text(std::string_view text) {
-  LoweredText out;
+// Fills `out` (kept by the caller between notes, so its buffers are reused).
+void lower_text(std::string_view text, LoweredText& out) {
+  out.lower.clear();
+  out.odd.clear();
   out.lower.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t bad = next_non_ascii(text, at);
@@ -173,7 +175,6 @@ LoweredText lower_text(std::string_view text) {
     out.odd.push_back({line_at, end, lower_at, out.lower.size()});
     at = end;
   }
-  return out;
 }
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
@@ -310,7 +311,9 @@ std::string search_snippet(std::string_view line, std::size_t match) {
 
 std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
                                          std::string_view text) {
-  const LoweredText lowered = lower_text(text);
+  // One per thread: a search reads thousands of notes on each.
+  thread_local LoweredText lowered;
+  lower_text(text, lowered);
   const std::string& lower = lowered.lower;
   const auto& odd = lowered.odd;
   const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
