@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -192,39 +193,14 @@ bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
 
 // The text of `note` as read_note_head gives it (cut at the limit, invalid UTF-8 replaced, a
 // byte-order mark dropped), viewing `buffer` or, when bytes had to be replaced, `lossy`.
-std::optional<std::string_view> note_text(int top, const WalkedFile& note, std::string& buffer, std::string& lossy) {
-  auto bytes = read_walked_file(top, note.rel.c_str(), static_cast<std::size_t>(note.stat->st_size), kNoteTextLimit,
-                                buffer);
+std::optional<std::string_view> note_text(int folder, const WalkedFile& note, std::string& buffer, std::string& lossy) {
+  auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, static_cast<std::size_t>(note.stat->st_size),
+                                kNoteTextLimit, buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
   if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
-}
-
-// Bounds of runs of notes of about equal work, a few runs a thread, so one thread that meets a
-// run of long notes does not hold the answer back while the others idle. A note's work is its
-// bytes (up to the read limit) and the cost of opening it, counted as a few KiB.
-std::vector<std::size_t> byte_chunks(const std::vector<WalkedFile>& notes, std::size_t threads) {
-  constexpr std::size_t kOpenCost = 4096;
-  auto cost = [](const WalkedFile& n) {
-    return std::min(static_cast<std::size_t>(n.stat->st_size), kNoteTextLimit) + kOpenCost;
-  };
-  std::size_t total = 0;
-  for (const auto& n : notes) total += cost(n);
-  const std::size_t runs = std::max<std::size_t>(1, threads * 8);
-  const std::size_t each = std::max<std::size_t>(1, total / runs);
-  std::vector<std::size_t> cuts{0};
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    run += cost(notes[i]);
-    if (run >= each) {
-      cuts.push_back(i + 1);
-      run = 0;
-    }
-  }
-  if (cuts.back() != notes.size()) cuts.push_back(notes.size());
-  return cuts;
 }
 
 }  // namespace
@@ -449,55 +425,31 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   const SearchQuery parsed = parse_search_query(trimmed);
   if (parsed.searches_nothing()) return ordered_json::array();
 
-  // The folders are listed on several threads; a note is then opened by its path below the
-  // vault's folder, kept open, which is the walk's own view of it.
-  UniqueFd top(::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (top.get() < 0) return ordered_json::array();
-  std::vector<WalkedFile> notes = collect_vault_tree(*root, *root);
-  // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
-  std::erase_if(notes, [](const WalkedFile& f) {
-    return file_kind_of(f.name()) != "markdown" || !f.stat || !S_ISREG(f.stat->st_mode);
+  // The folders are listed on several threads, and each folder's notes are read and matched on
+  // them as soon as it is listed, each opened by its name in its folder, kept open: the walk's
+  // own view of it. A note's match keeps its place in the walk.
+  std::mutex found_mutex;
+  std::deque<NoteMatch> found;
+  std::vector<WalkedFile> walked = collect_vault_tree(*root, *root, [&](int folder, const WalkedFile& note) -> std::size_t {
+    // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
+    if (file_kind_of(note.name()) != "markdown" || !note.stat || !S_ISREG(note.stat->st_mode)) return 0;
+    // The filters need only the names, so they are tested before the note is read.
+    const std::string rel_path = utf8_lossy(note.rel);
+    if (!passes_filters(parsed, rel_path)) return 0;
+    // Each thread reads its notes into buffers of its own.
+    thread_local std::string buffer;
+    thread_local std::string lossy;
+    auto text = note_text(folder, note, buffer, lossy);
+    if (!text) return 0;
+    auto match = match_note_text(parsed, path_display(note.path), rel_path, *text);
+    if (!match) return 0;
+    std::lock_guard lock(found_mutex);
+    found.push_back(std::move(*match));
+    return found.size();
   });
-
-  const std::size_t threads = std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), 8, (notes.size() + 15) / 16});
-  const std::vector<std::size_t> cuts = byte_chunks(notes, threads);
-
-  // Chunks of about equal bytes are read and matched in parallel; each result keeps its walk position.
-  std::vector<std::optional<NoteMatch>> matches(notes.size());
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  auto work = [&] {
-    std::string buffer;
-    std::string lossy;
-    try {
-      for (std::size_t c; (c = next.fetch_add(1)) + 1 < cuts.size();)
-        for (std::size_t i = cuts[c]; i < cuts[c + 1]; ++i) {
-          const WalkedFile& note = notes[i];
-          // The filters need only the names, so they are tested before the note is read.
-          const std::string rel_path = utf8_lossy(note.rel);
-          if (!passes_filters(parsed, rel_path)) continue;
-          auto text = note_text(top.get(), note, buffer, lossy);
-          if (!text) continue;
-          matches[i] = match_note_text(parsed, path_display(note.path), rel_path, *text);
-        }
-    } catch (...) {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = cuts.size();
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
-
   std::vector<NoteMatch*> ranked;
-  for (auto& m : matches)
-    if (m) ranked.push_back(&*m);
+  for (const auto& file : walked)
+    if (file.mark != 0) ranked.push_back(&found[file.mark - 1]);
   std::stable_sort(ranked.begin(), ranked.end(), [](const NoteMatch* a, const NoteMatch* b) {
     if (a->title_hit != b->title_hit) return a->title_hit;
     return a->score > b->score;
