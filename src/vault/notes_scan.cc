@@ -99,9 +99,13 @@ ordered_json summary_json(const NoteSummary& note) {
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
-  const auto notes = walk_notes(*root);
+  auto notes = walk_notes(*root);
   std::vector<ordered_json> entries(notes.size());
-  for_each_index(notes.size(), [&](std::size_t i) { entries[i] = summary_json(notes[i]); });
+  // Each summary is let go on the thread that converted it, not one by one on this one.
+  for_each_index(notes.size(), [&](std::size_t i) {
+    const NoteSummary note = std::move(notes[i]);
+    entries[i] = summary_json(note);
+  });
   ordered_json out = ordered_json::array();
   out.get_ref<ordered_json::array_t&>() = std::move(entries);
   return out;
