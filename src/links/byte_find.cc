@@ -45,4 +45,18 @@ std::size_t count_bytes(std::string_view text, std::string_view term) {
   return n;
 }
 
+std::size_t count_byte(std::string_view text, char c) {
+  const char* s = text.data();
+  std::size_t i = 0, n = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, wanted)))));
+  }
+#endif
+  for (; i < text.size(); ++i) n += s[i] == c;
+  return n;
+}
+
 }  // namespace wexa

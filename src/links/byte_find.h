@@ -13,4 +13,7 @@ std::size_t find_bytes(std::string_view text, std::string_view term, std::size_t
 /// How many times `term` (not empty) stands in `text`, each counted after the last one's end.
 std::size_t count_bytes(std::string_view text, std::string_view term);
 
+/// How many bytes of `text` are `c`: the line feeds a search passes over, sixteen at a time.
+std::size_t count_byte(std::string_view text, char c);
+
 }  // namespace wexa

@@ -315,10 +315,7 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   const bool line_bound_terms = std::any_of(terms.begin(), terms.end(), [](const std::string& t) {
     return t.find_first_of("\r\n") != std::string::npos;
   });
-  auto feeds = [&](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                               text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
-  };
+  auto feeds = [&](std::size_t from, std::size_t to) { return count_byte(text.substr(from, to - from), '\n'); };
 
   NoteMatch match;
   bool title_match = false;

@@ -56,6 +56,32 @@ std::string unicode_lower(std::string_view text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
+  // Under the root locale the full lower-case mapping of a character is its simple one, save
+  // İ (to "i̇") and Σ, whose form hangs on the letters around it: valid text without Σ is
+  // mapped character by character, also without the round trip.
+  if (text.find("\xCE\xA3") == std::string_view::npos && is_valid_utf8(text)) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x80) {
+        out += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+        ++i;
+        continue;
+      }
+      UChar32 c;
+      U8_NEXT_UNSAFE(text.data(), i, c);
+      if (c == 0x130) {
+        out += "i\xCC\x87";
+        continue;
+      }
+      char bytes[U8_MAX_LENGTH];
+      std::size_t n = 0;
+      U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
+      out.append(bytes, n);
+    }
+    return out;
+  }
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
