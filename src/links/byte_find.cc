@@ -49,10 +49,18 @@ std::size_t count_byte(std::string_view text, char c) {
   const char* s = text.data();
   std::size_t i = 0, n = 0;
 #if defined(__SSE2__)
+  // Each match subtracts -1 from its byte of `counts`; up to 255 blocks fit a byte before the
+  // bytes are summed.
   const __m128i wanted = _mm_set1_epi8(c);
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, wanted)))));
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= text.size()) {
+    __m128i counts = zero;
+    for (int block = 0; block < 255 && i + 16 <= text.size(); ++block, i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(a, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (; i < text.size(); ++i) n += s[i] == c;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -27,6 +28,17 @@ TEST(ByteFind, AnswersAsFindDoesAtEveryStartOverGeneratedText) {
       ASSERT_EQ(find_bytes(text, term, from), std::string_view(text).find(term, from)) << text << " / " << term << " @" << from;
     ASSERT_EQ(find_bytes(text, "", text.size()), text.size());
     ASSERT_EQ(count_bytes(text, term), count_by_find(text, term)) << text << " / " << term;
+    for (std::size_t from = 0; from <= text.size(); ++from)
+      ASSERT_EQ(count_byte(std::string_view(text).substr(from), '\n'),
+                static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n')));
+  }
+}
+
+TEST(ByteFind, CountsBytesPastWhatOneByteOfCountsHolds) {
+  for (std::size_t len : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{4080}, std::size_t{4096},
+                          std::size_t{70001}}) {
+    EXPECT_EQ(count_byte(std::string(len, '\n'), '\n'), len);
+    EXPECT_EQ(count_byte(std::string(len, 'x'), '\n'), 0u);
   }
 }
 
