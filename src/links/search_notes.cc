@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <deque>
-#include <atomic>
 #include <cstring>
-#include <exception>
+#include <deque>
 #include <mutex>
-#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "links/byte_find.h"
 #include "links/note_text.h"
@@ -46,11 +47,23 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-// ASCII bytes only, eight at a time (the search lowers every byte it reads): a byte's top bit is set
-// after adding 0x80 - 'A' when it is 'A' or above, after adding 0x7F - 'Z' when it is past 'Z'.
+// ASCII bytes only (the search lowers every byte it reads), sixteen at a time where SSE2 is
+// there, else eight: a byte's top bit is set after adding 0x80 - 'A' when it is 'A' or above,
+// after adding 0x7F - 'Z' when it is past 'Z'.
 void ascii_lower_in_place(char* p, std::size_t n) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  const __m128i bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+    x = _mm_or_si128(x, _mm_and_si128(upper, bit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, p + i, 8);

@@ -4,12 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <mutex>
-#include <thread>
 
 #include "shell/parallel.h"
 #include "shell/path_keys.h"
