@@ -32,7 +32,7 @@ describe('the desktop host', () => {
         unknown: await settle(wexa.invoke('List_vault')),
         refusedOp: await settle(wexa.invoke('plugin:window|hide')),
         version: await wexa.shell.appVersion(),
-        update: await wexa.shell.checkUpdate(),
+        update: await settle(wexa.shell.checkUpdate()),
         bytesOk: bytes instanceof Uint8Array && bytes.length === 100000 && bytes.every((b, i) => b === ((i * 31 + 7) & 255)),
         pageWorldHandler: typeof window.webkit?.messageHandlers?.ipc,
       };`);
@@ -42,7 +42,8 @@ describe('the desktop host', () => {
       unknown: { err: 'Command List_vault not found' },
       refusedOp: { err: 'Command plugin:window|hide not found' },
       version: '0.1.33',
-      update: null,
+      // The test hosts point the release check at a closed loopback port, which the guard refuses.
+      update: { err: 'that address is on this computer or a private network, so Wexa will not fetch it' },
       bytesOk: true,
       pageWorldHandler: 'undefined',
     });
