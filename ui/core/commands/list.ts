@@ -14,6 +14,7 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
+import { linkAsRow } from '../../links/commands';
 import {
   editorModeRows,
   findRows,
@@ -38,6 +39,7 @@ export function commandList(): AppCommand[] {
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     ...findRows(),
     ...editorModeRows(),
+    linkAsRow(),
     saveCommand(),
     {
       id: 'toggle-left-sidebar',
