@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { commitNewFolder, setPathHidden } from './tree-actions';
+import { commitNewFolder, rowMenu, setPathHidden } from './tree-actions';
 import { projectSettings } from '../project/project-settings.svelte';
 
 const V = '/home/u/site';
@@ -79,5 +79,19 @@ describe('hiding by hand', () => {
       updates: { hiddenPaths: null, shownPaths: ['.github/'] },
     });
     expect([app.hiddenPaths, app.shownPaths]).toEqual([[], ['.github/']]);
+  });
+});
+
+describe('the folder menu', () => {
+  it.each([
+    [`${V}/blog`, 'path:"blog" '],
+    [`${V}/blog/2024 notes`, 'path:"blog/2024 notes" '],
+  ])('"Search in folder" on %s opens the search with %j', (path, query) => {
+    app.searchOpen = false;
+    const entry = rowMenu({ path, name: 'x', isDir: true, modifiedMs: 0, createdMs: 0, children: [] }).find(
+      (e) => 'label' in e && e.label === 'Search in folder',
+    ) as { run: () => void };
+    entry.run();
+    expect([app.searchQuery, app.searchOpen]).toEqual([query, true]);
   });
 });

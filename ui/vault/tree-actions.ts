@@ -5,7 +5,7 @@ import { createFolder, revealInExplorer, type VaultEntry } from '../core/client'
 import { separator, type MenuEntry } from '../core/context-menu.svelte';
 import { checkItemName } from '../core/messages/names';
 import { copyFullPath, copyRelativePath } from '../core/messages/clipboard';
-import { isAtOrInside, samePath } from '../core/paths';
+import { isAtOrInside, relativeTo, samePath } from '../core/paths';
 import { app, clearStatusAfter } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
@@ -83,6 +83,18 @@ function focusEntry(folder: VaultEntry): MenuEntry {
     : { label: 'Focus on this folder', run: () => (app.focusFolder = folder.path) };
 }
 
+/// Opens the search with the folder's filter typed, so the user types the rest after it.
+function searchInFolder(folder: VaultEntry, roots: TreeRoots): MenuEntry {
+  return {
+    label: 'Search in folder',
+    run: () => {
+      const rel = (relativeTo(folder.path, roots.vault) ?? folder.path).replace(/\/+$/, '');
+      app.searchQuery = `path:"${rel}" `;
+      app.searchOpen = true;
+    },
+  };
+}
+
 /// The context menu of a tree row. The rows for new entries, copies, moves, renames, search and
 /// the trash join these tables in their places as those actions arrive.
 export function rowMenu(entry: VaultEntry): MenuEntry[] {
@@ -93,6 +105,8 @@ export function rowMenu(entry: VaultEntry): MenuEntry[] {
     const index = indexNoteOf(entry);
     return [
       ...(index ? [{ label: 'Open', run: () => entryActions.openFile(index.path, index.kind) }] : []),
+      separator,
+      searchInFolder(entry, roots),
       separator,
       ...copyEntries(index ? index.path : entry.path),
       separator,

@@ -15,6 +15,7 @@ import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
 import { linkAsRow } from '../../links/commands';
+import { replaceRow, searchRow } from '../../search/commands';
 import {
   editorModeRows,
   findRows,
@@ -37,7 +38,9 @@ export function commandList(): AppCommand[] {
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
+    searchRow(),
     ...findRows(),
+    replaceRow(),
     ...editorModeRows(),
     linkAsRow(),
     saveCommand(),
