@@ -17,6 +17,8 @@ export default defineConfig({
   root,
   base: './',
   plugins: [svelte()],
+  // Workers are module workers, like the page's own scripts.
+  worker: { format: 'es' },
   build: {
     outDir: harness ? resolve(root, 'dist-harness') : resolve(root, 'dist'),
     emptyOutDir: true,

@@ -33,6 +33,7 @@ constexpr std::string_view kShellOperations[] = {
     "plugin:app|version",
     "plugin:dialog|open",
     "plugin:http|get",
+    "plugin:image|shrink",
     "plugin:process|restart",
     "plugin:updater|check",
     "plugin:webview|set_zoom",

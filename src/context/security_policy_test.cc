@@ -29,7 +29,8 @@ TEST(SecurityPolicy, HashesGoIntoScriptSrcOnly) {
 
 TEST(SecurityPolicy, OnlyTheOperationsTheUiUsesAreOpen) {
   for (const char* name : {"plugin:dialog|open", "plugin:window|destroy", "plugin:webview|set_zoom",
-                           "plugin:updater|check", "plugin:process|restart", "plugin:http|get"})
+                           "plugin:updater|check", "plugin:process|restart", "plugin:http|get",
+                           "plugin:image|shrink"})
     EXPECT_TRUE(is_shell_operation(name)) << name;
   for (const char* name : {"plugin:fs|read_file", "plugin:window|set_size", "plugin:window|hide",
                            "plugin:process|exit", "plugin:updater|install", "plugin:dialog|open "})

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/picked_folder.h"
+#include "hosts/image_shrink.h"
 #include "hosts/web_get.h"
 #include "shell/args.h"
 
@@ -102,6 +103,7 @@ bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispa
 
   if (name == "plugin:app|version") reply(WEXA_VERSION);
   else if (name == "plugin:http|get") answer_web_get(args, reply);  // off the main loop
+  else if (name == "plugin:image|shrink") answer_image_shrink(args, reply);  // off the main loop too
   else if (name == "plugin:updater|check") reply(nullptr);  // no self-update on Linux: the UI offers the download page
   else if (name == "plugin:dialog|open") {
     json options = args.contains("options") && args["options"].is_object() ? args["options"] : json::object();

@@ -1,5 +1,6 @@
 #include "hosts/headless_plugins.h"
 
+#include "hosts/image_shrink.h"
 #include "hosts/picked_folder.h"
 #include "hosts/web_get.h"
 
@@ -35,6 +36,10 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
   }
   if (name == "plugin:http|get") {
     answer_web_get(args, reply);
+    return true;
+  }
+  if (name == "plugin:image|shrink") {
+    answer_image_shrink(args, reply);
     return true;
   }
   if (name == "plugin:updater|check") {

@@ -3,11 +3,11 @@
 // picking, resizing and deletion, the banner's states, vault media and frames.
 
 import { mkdir, truncate, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { h, harnessPerTest, harnessVault } from './editor-harness';
+import { startHttpServer } from './support/http-server';
 
 let page: Page;
 let root = '';
@@ -340,22 +340,17 @@ describe('embeds', () => {
   });
 
   it('a preview of a loopback page is refused by the real host, and that server hears nothing', async () => {
-    const heard: string[] = [];
-    const server = createServer((req, res) => {
-      heard.push(req.url ?? '');
-      res.end('<title>local</title>');
-    });
-    await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
-    const port = (server.address() as { port: number }).port;
+    const server = await startHttpServer();
+    server.route('GET', '/', { body: '<title>local</title>', contentType: 'text/html' });
     try {
       await vault({});
-      await open(`\`\`\`embed\nhttp://127.0.0.1:${port}/\n\`\`\`\n\nend`);
+      await open(`\`\`\`embed\n${server.url('/')}\n\`\`\`\n\nend`);
       await page.locator('.wx-ee-fallback').waitFor();
       expect(await page.locator('.wx-ee-fallback .wx-ee-title').textContent()).toBe('127.0.0.1');
       expect(await page.locator('.wx-ee-fallback-note').textContent()).toBe('Open link');
-      expect(heard).toEqual([]);
+      expect(server.requests()).toEqual([]);
     } finally {
-      await new Promise((r) => server.close(r));
+      await server.close();
     }
   });
 });

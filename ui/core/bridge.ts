@@ -218,7 +218,14 @@ export const shell = {
   /// A GET of a web address made by the shell, never by the page: http(s) only, no address on
   /// this computer or a private network, 10 s per redirect chain, at most 2 MiB of text.
   httpGet: (url: string, accept: string) => invoke<HttpAnswer>('plugin:http|get', { url, accept }),
+  /// Shrinks a jpg, png or webp file of the vault to `maxWidth` in its own format, keeping the
+  /// smaller copy only; null when the file stayed as it was.
+  shrinkImage: (vault: string, path: string, maxWidth: number, quality: number) =>
+    invoke<ShrinkAnswer | null>('plugin:image|shrink', { vault, path, maxWidth, quality }),
 };
+
+/// A shrunk image: its new size and the width it had before.
+export type ShrinkAnswer = { width: number; height: number; from: number };
 
 /// What a shell GET answers: any status is an answer; `overCap` when the body was cut at 2 MiB.
 export type HttpAnswer = { status: number; url: string; contentType: string; text: string; overCap: boolean };

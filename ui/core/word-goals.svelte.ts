@@ -64,6 +64,33 @@ export function setWordGoal(path: string, goal: number) {
   store.version++;
 }
 
+/// Carries goals along a rename or move in the open vault: the page's own goal, and the goals of
+/// every page under it when it is a folder. Saved only when something moved.
+export function moveWordGoals(oldPath: string, newPath: string) {
+  const root = app.contentRoot;
+  const from = pageKey(oldPath);
+  const to = pageKey(newPath);
+  if (root == null || from === null || to === null || from === to) return;
+  const goals = readWordGoals(prefsGetValue('wordGoals'));
+  const vault = pathKey(root);
+  const pages = goals[vault];
+  if (!pages) return;
+  const moved: Record<string, number> = {};
+  let changed = false;
+  for (const [page, goal] of Object.entries(pages)) {
+    let target = page;
+    if (page === from) target = to;
+    else if (page.startsWith(from + '/')) target = to + page.slice(from.length);
+    if (target !== page) changed = true;
+    // A goal carried onto a page wins over a stale one left there.
+    if (target !== page || !(page in moved)) moved[target] = goal;
+  }
+  if (!changed) return;
+  goals[vault] = moved;
+  prefsSetValues({ wordGoals: goals });
+  store.version++;
+}
+
 export const WORD_GOAL_FORMAT = 'A word goal is a whole number of words, like 1000.';
 
 /// Reads a typed goal: commas, white space and underscores are ignored; null unless a whole

@@ -7,7 +7,7 @@ import { app } from '../state.svelte';
 import { toggleFullscreen } from '../window-actions';
 import { resetZoom, zoomIn, zoomOut } from '../zoom';
 import { settings, settingsSave } from '../../prefs/settings.svelte';
-import { chooseVault, relearnProject } from '../../vault/open';
+import { chooseVault } from '../../vault/open';
 import { syncSchemas, togglePreview } from '../../site/dev.svelte';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
@@ -27,6 +27,8 @@ import {
   toggleToolbarRow,
   typewriterRow,
 } from './editor-rows';
+import { editAstroConfigRow, projectConfigRows, tabFocusRow, updateRow, windowRows } from './app-rows';
+import { snippetRows } from './snippets';
 
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
@@ -41,6 +43,13 @@ export function commandList(): AppCommand[] {
     searchRow(),
     ...findRows(),
     replaceRow(),
+    {
+      id: 'seo-audit',
+      name: 'SEO audit',
+      hotkey: 'Ctrl+Shift+A',
+      when: () => vaultOpen() && settings.showSeo,
+      run: () => openSeoPanel(),
+    },
     ...editorModeRows(),
     linkAsRow(),
     saveCommand(),
@@ -72,14 +81,8 @@ export function commandList(): AppCommand[] {
     toggleToolbarRow(),
     ...tabCommands(),
     ...noteEditingRows(),
+    tabFocusRow(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
-    {
-      id: 'seo-audit',
-      name: 'SEO audit',
-      hotkey: 'Ctrl+Shift+A',
-      when: () => vaultOpen() && settings.showSeo,
-      run: () => openSeoPanel(),
-    },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },
@@ -110,9 +113,13 @@ export function commandList(): AppCommand[] {
     typewriterRow(),
     { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
     { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
+    editAstroConfigRow(),
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
-    { id: 'relearn-project', name: 'Re-learn project model', when: () => !!app.project?.root, run: relearnProject },
+    updateRow(),
     { id: 'about', name: 'About Wexa', run: () => openSettings('about') },
+    ...windowRows(),
+    ...projectConfigRows(),
+    ...snippetRows(),
   ];
 }

@@ -1,11 +1,9 @@
-// What the About tab shows of the program: its web pages, and the update state that the updater
-// fills in (until an updater reports, the tab says only when checks happen).
+// What the About tab shows of the program: its web pages, and the updater's state seen from the
+// tab (a view of the updater's own state, not a copy of it).
 
-export const PRODUCT_PAGES = {
-  download: 'https://wexa.app/download',
-  docs: 'https://wexa.app/docs',
-  changelog: 'https://wexa.app/changelog',
-} as const;
+import { updater } from '../../core/update/updater.svelte';
+
+export { PRODUCT_PAGES } from '../../core/product-pages';
 
 export type UpdateState = {
   /// The newer version known, or null.
@@ -18,7 +16,38 @@ export type UpdateState = {
   installing: boolean;
 };
 
-export const updateState: UpdateState = $state({ available: null, canInstall: false, latest: false, checking: false, installing: false });
+export const updateState: UpdateState = {
+  get available() {
+    return updater.available?.version ?? null;
+  },
+  set available(version) {
+    updater.available = version === null ? null : { version, notes: updater.available?.notes ?? '' };
+  },
+  get canInstall() {
+    return updater.selfUpdate;
+  },
+  set canInstall(on) {
+    updater.selfUpdate = on;
+  },
+  get latest() {
+    return updater.upToDate;
+  },
+  set latest(on) {
+    updater.upToDate = on;
+  },
+  get checking() {
+    return updater.checking;
+  },
+  set checking(on) {
+    updater.checking = on;
+  },
+  get installing() {
+    return updater.installing || updater.busy;
+  },
+  set installing(on) {
+    updater.installing = on;
+  },
+};
 
 /// The updater's manual check, once an updater is installed.
 export const updateHooks: { check?: () => void | Promise<void> } = {};
