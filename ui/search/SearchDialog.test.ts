@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { settings } from '../prefs/settings.svelte';
 import { highlightParts, queryTerms } from './highlight';
@@ -8,6 +8,10 @@ import SearchDialog from './SearchDialog.svelte';
 let fake: FakeBridge;
 const hit = (relPath: string, snippet: string) => ({ path: `/v/${relPath}`, relPath, line: 1, snippet, titleHit: false });
 
+// jsdom lays nothing out, so it has no scrolling of elements.
+beforeAll(() => {
+  Element.prototype.scrollIntoView ??= () => {};
+});
 beforeEach(() => {
   vi.useFakeTimers();
   fake = installFakeBridge();

@@ -16,6 +16,8 @@ import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
 import { linkAsRow } from '../../links/commands';
 import { replaceRow, searchRow } from '../../search/commands';
+import { insertComponentRow } from '../../site/component-insert';
+import { dashboardRow } from '../../project/dashboard/commands';
 import {
   editorModeRows,
   findRows,
@@ -39,6 +41,7 @@ export function commandList(): AppCommand[] {
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    dashboardRow(),
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     searchRow(),
     ...findRows(),
@@ -106,6 +109,7 @@ export function commandList(): AppCommand[] {
     },
     readableLineLengthRow(),
     toggleCommentRow(),
+    insertComponentRow(),
     ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
