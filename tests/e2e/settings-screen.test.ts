@@ -198,12 +198,13 @@ describe('the Site tab', () => {
     });
     expect(patchTimes.at(-1)! - lastKey).toBeGreaterThanOrEqual(300);
     expect(argsOf(app.calls, 'patch_site_config').at(-1)).toMatchObject({ key: 'SITE_TITLE', value: 'Acme Docs', valueKind: 'string' });
-    expect(await readFile(config, 'utf8')).toBe(MARKED_CONFIG.replace("'Acme'", "'Acme Docs'"));
+    // The log holds the request as sent: the file is written when the host answers.
+    await expect.poll(() => readFile(config, 'utf8')).toBe(MARKED_CONFIG.replace("'Acme'", "'Acme Docs'"));
 
     const before = callsOf(app.calls, 'patch_site_config').length;
     await page.getByRole('switch', { name: 'Table of contents' }).click();
     await expect.poll(() => callsOf(app.calls, 'patch_site_config').length).toBe(before + 1);
-    expect(await readFile(config, 'utf8')).toContain('toc: false,');
+    await expect.poll(() => readFile(config, 'utf8')).toContain('toc: false,');
 
     // A write to a file that is gone replaces the list with the error until the tab reads again.
     await rm(config);

@@ -39,6 +39,11 @@ function pageKey(path: string): string | null {
   return pathKey(rel.replace(/^\/+/, '').replace(/\/+$/, ''));
 }
 
+/// Boot step: the preferences are loaded, so every view showing a goal reads it again.
+export function loadWordGoals() {
+  store.version++;
+}
+
 /// The goal of a page in the open vault; 0 without a vault or a goal.
 export function wordGoalOf(path: string | null): number {
   void store.version;

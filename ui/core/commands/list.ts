@@ -31,6 +31,14 @@ import {
 } from './editor-rows';
 import { editAstroConfigRow, projectConfigRows, tabFocusRow, updateRow, windowRows } from './app-rows';
 import { snippetRows } from './snippets';
+import {
+  copyLiveUrlRow,
+  manageTagsRow,
+  openLiveUrlRow,
+  openTerminalRow,
+  remoteImageAndHeadingRows,
+  wordGoalRows,
+} from '../../vault/note-action-rows';
 
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
@@ -110,14 +118,20 @@ export function commandList(): AppCommand[] {
     readableLineLengthRow(),
     toggleCommentRow(),
     insertComponentRow(),
+    manageTagsRow(),
     ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },
     { id: 'zen-mode', name: 'Toggle zen mode', hotkey: 'Ctrl+Shift+Z', when: vaultOpen, run: () => (app.zen = !app.zen) },
     reopenCommand(),
     typewriterRow(),
+    ...wordGoalRows(),
+    copyLiveUrlRow(),
     { id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!app.project?.root, run: syncSchemas },
+    openLiveUrlRow(),
     { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
+    ...remoteImageAndHeadingRows(),
     editAstroConfigRow(),
+    openTerminalRow(),
     reloadCommand(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
     updateRow(),

@@ -1,0 +1,114 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { app, type NoteEntry } from '../core/state.svelte';
+import { collectionDefinition } from '../project/definition-fixture';
+import { forgetImportAliases } from '../editor/media/paths';
+import { clearCoverCache, coverSource, pruneCoverCache, resolveCardImage, resolveCoverImage } from './covers';
+
+// Drawing needs a canvas, which the test page lacks; the drawn image is named after its input.
+vi.mock('../media/thumbnails', () => ({
+  thumbnailUrl: async (blob: Blob, box: { width: number; height: number; fit: string }) =>
+    `thumb:${await blob.text()}:${blob.type}:${box.width}x${box.height}:${box.fit}`,
+}));
+
+const V = '/home/u/site';
+let fake: FakeBridge;
+let files: Map<string, string>;
+
+const note = (rel: string, frontmatter: Record<string, unknown>): NoteEntry => ({ path: `${V}/${rel}`, relPath: rel, name: rel, frontmatter });
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  files = new Map();
+  forgetImportAliases();
+  clearCoverCache();
+  app.contentRoot = V;
+  app.project = null;
+  app.tree = [];
+  app.contentTypes = [collectionDefinition({ id: 'blog', folder: 'blog', imageField: 'cover' })] as never;
+  fake
+    .answer('read_file_bytes', (a: Record<string, unknown>) => {
+      const text = files.get(a.path as string);
+      if (text === undefined) throw new Error('No such file or directory (os error 2)');
+      return Array.from(new TextEncoder().encode(text));
+    })
+    .answer('path_exists', (a: Record<string, unknown>) => files.has(a.path as string));
+});
+afterEach(() => {
+  app.contentRoot = null;
+  app.contentTypes = [];
+});
+
+describe('the cover text of a note', () => {
+  it.each([
+    [{ image: ['cover.png', 'other.png'] }, undefined, 'cover.png'],
+    [{ image: { src: './a.jpg', alt: 'A' } }, undefined, './a.jpg'],
+    [{ image: { url: 'https://x.test/c.png' } }, undefined, 'https://x.test/c.png'],
+    [{ image: { image: { file: 'deep.png' } } }, undefined, 'deep.png'],
+    [{ hero: { image: '  h.png ' } }, 'hero.image', 'h.png'],
+    [{ image: 3 }, undefined, ''],
+    [{}, 'cover', ''],
+  ])('%j with field %s gives %j', (fm, field, want) => {
+    expect(coverSource(fm, field)).toBe(want);
+  });
+});
+
+describe('cover thumbnails', () => {
+  it('reads the first candidate that exists and draws it in the collection fit', async () => {
+    files.set(`${V}/blog/a.jpg`, 'A');
+    const n = note('blog/post.md', { cover: { src: './a.jpg' } });
+    expect(await resolveCoverImage(n)).toBe('thumb:A:image/jpeg:540x150:cover');
+  });
+
+  it('shares one read between two requests for one key, and keeps the answer', async () => {
+    files.set(`${V}/blog/a.png`, 'A');
+    const n = note('blog/post.md', { cover: 'a.png' });
+    const [one, two] = await Promise.all([resolveCoverImage(n), resolveCoverImage(n)]);
+    expect(one).toBe(two);
+    await resolveCoverImage(n);
+    expect(fake.callsOf('read_file_bytes')).toHaveLength(1);
+  });
+
+  it('answers nothing for a note without a cover, an unreadable one or a plain http one, and shows https from its address', async () => {
+    expect(await resolveCoverImage(note('blog/a.md', {}))).toBeNull();
+    expect(await resolveCoverImage(note('blog/b.md', { cover: 'gone.png' }))).toBeNull();
+    expect(await resolveCoverImage(note('blog/c.md', { cover: 'http://img.test/c.png' }))).toBeNull();
+    expect(await resolveCoverImage(note('blog/d.md', { cover: 'https://img.test/d.png' }))).toBe('https://img.test/d.png');
+    expect(fake.callsOf('read_file_bytes').map((c) => c.args.path)).not.toContain('https://img.test/d.png');
+  });
+
+  it('prunes a cover whose note vanished or changed its cover, and keeps the rest', async () => {
+    files.set(`${V}/blog/a.png`, 'A');
+    files.set(`${V}/blog/b.png`, 'B');
+    const a = note('blog/a.md', { cover: 'a.png' });
+    const b = note('blog/b.md', { cover: 'b.png' });
+    await resolveCoverImage(a);
+    await resolveCoverImage(b);
+    pruneCoverCache([{ ...a, frontmatter: { cover: 'b.png' } }, b]);
+    await resolveCoverImage(b);
+    await resolveCoverImage(a);
+    expect(fake.callsOf('read_file_bytes').map((c) => c.args.path)).toEqual([`${V}/blog/a.png`, `${V}/blog/b.png`, `${V}/blog/a.png`]);
+  });
+});
+
+describe('card images', () => {
+  it('says missing when no candidate file exists, and draws a 44 × 28 preview otherwise', async () => {
+    files.set(`${V}/blog/there.svg`, 'S');
+    expect(await resolveCardImage(`${V}/blog/p.md`, 'nowhere.png')).toBe('missing');
+    expect(await resolveCardImage(`${V}/blog/p.md`, 'there.svg')).toBe('thumb:S:image/svg+xml:44x28:cover');
+  });
+
+  it('prunes a preview whose note is gone or no longer mentions the image', async () => {
+    files.set(`${V}/blog/i.png`, 'I');
+    const p = note('blog/p.md', { gallery: ['i.png'] });
+    const q = note('blog/q.md', { gallery: ['i.png'] });
+    await resolveCardImage(p.path, 'i.png');
+    await resolveCardImage(q.path, 'i.png');
+    pruneCoverCache([p, { ...q, frontmatter: { gallery: [] } }]);
+    const reads = fake.callsOf('read_file_bytes').length;
+    await resolveCardImage(p.path, 'i.png');
+    expect(fake.callsOf('read_file_bytes')).toHaveLength(reads);
+    await resolveCardImage(q.path, 'i.png');
+    expect(fake.callsOf('read_file_bytes')).toHaveLength(reads + 1);
+  });
+});

@@ -1,0 +1,95 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as editor from '../core/editor/host';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { collectionDefinition } from '../project/definition-fixture';
+import { openFile, resetEntries } from './entries';
+import { convertRemoteImages, copyHeadingLink } from './note-actions';
+
+const V = '/v';
+const POST = `${V}/blog/post.md`;
+let fake: FakeBridge;
+let disk: Record<string, string>;
+const host = document.createElement('div');
+const clipboard = { writeText: vi.fn(async (_text: string) => {}) };
+
+beforeAll(() => {
+  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+  Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
+  document.body.appendChild(host);
+  editor.mountEditor(host);
+});
+afterAll(() => {
+  Reflect.deleteProperty(navigator, 'clipboard');
+});
+
+async function open(text: string) {
+  disk[POST] = text;
+  await openFile(POST);
+}
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  disk = {};
+  clipboard.writeText.mockReset();
+  fake.answer('read_note', ({ path }: Record<string, unknown>) => disk[String(path)]);
+  editor.resetEditor();
+  resetEntries();
+  Object.assign(app, { contentRoot: V, project: null, vaultLoading: false, tabs: [], active: null, conflicts: [], status: '' });
+  app.contentTypes = [collectionDefinition({ id: 'blog', folder: 'blog', routed: true, linkBasePath: 'blog' })] as never;
+  app.notesIndex = [{ path: POST, relPath: 'blog/post.md', name: 'post.md', frontmatter: {} }];
+});
+
+describe('remote images', () => {
+  it('downloads each web image, leaves the failed one untouched and counts both', async () => {
+    await open('Intro\n\n![A cat](https://img.test/cat.png "The cat")\n\n![](https://img.test/gone.jpg)\n');
+    fake.answer('download_image', ({ url }: Record<string, unknown>) => {
+      if (String(url).includes('gone')) throw new Error('The address could not be reached.');
+      return `${V}/blog/a-cat.png`;
+    });
+    await convertRemoteImages();
+    expect(fake.callsOf('download_image').map((c) => [c.args.nameHint, c.args.url])).toEqual([
+      ['A cat', 'https://img.test/cat.png'],
+      ['image', 'https://img.test/gone.jpg'],
+    ]);
+    expect(editor.currentText(POST)).toBe('Intro\n\n![A cat](./a-cat.png)\n\n![](https://img.test/gone.jpg)\n');
+    expect(app.status).toBe('Downloaded 1 of 2; the rest could not be fetched');
+  });
+
+  it('says so when the entry has none', async () => {
+    await open('![local](./a.png) and [a link](https://x.test/)\n');
+    await convertRemoteImages();
+    expect(app.status).toBe('No remote images in this entry.');
+    expect(fake.callsOf('download_image')).toEqual([]);
+  });
+});
+
+describe('heading links', () => {
+  const text = '---\ntitle: Post\n---\nBefore\n\n## Getting started\n\nText\n\n### Fine print\nmore\n';
+  const cursorAtLine = (n: number) => {
+    const view = editor.editorView()!;
+    view.dispatch({ selection: { anchor: view.state.doc.line(n).from + 1 } });
+  };
+
+  it.each([
+    [4, null, 'Put the cursor under a heading first.'],
+    [6, '/blog/post/#getting-started', 'Copied /blog/post/#getting-started'],
+    [8, '/blog/post/#getting-started', 'Copied /blog/post/#getting-started'],
+    [11, '/blog/post/#fine-print', 'Copied /blog/post/#fine-print'],
+  ])('at line %i copies %j', async (line, copied, status) => {
+    await open(text);
+    cursorAtLine(line);
+    await copyHeadingLink();
+    expect(clipboard.writeText.mock.calls.map((c) => c[0])).toEqual(copied === null ? [] : [copied]);
+    expect(app.status).toBe(status);
+  });
+
+  it('says when the clipboard refuses', async () => {
+    clipboard.writeText.mockRejectedValueOnce(new Error('denied'));
+    await open(text);
+    cursorAtLine(8);
+    await copyHeadingLink();
+    expect(app.status).toBe('Could not reach the clipboard.');
+  });
+});
