@@ -3,6 +3,7 @@
 import { app } from '../../core/state.svelte';
 import { settings } from '../../prefs/settings.svelte';
 import type { AppCommand } from '../../core/commands/registry.svelte';
+import { openDashboard } from '../../vault/note-actions';
 
 /// `dashboard`: back to the editor from the dashboard, else to the dashboard when the project
 /// has content types.
@@ -14,7 +15,7 @@ export function dashboardRow(): AppCommand {
     when: () => app.contentRoot != null && settings.showDashboard,
     run: () => {
       if (app.view === 'dashboard') app.view = 'editor';
-      else if (app.contentTypes.length > 0) app.view = 'dashboard';
+      else openDashboard();
     },
   };
 }
