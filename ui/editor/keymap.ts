@@ -32,6 +32,7 @@ export const sharedKeys: readonly SharedKey[] = [
   { binding: 'Mod-f', hotkey: 'Ctrl+Shift+F', notes: 'app', textFiles: 'app', why: 'find and replace across the site; the library would read it as Ctrl+F' },
   { binding: 'Ctrl-m', hotkey: 'Ctrl+M', notes: 'app', textFiles: 'app', why: 'toggles the dashboard' },
   { binding: 'Mod-d', hotkey: 'Ctrl+D', notes: 'app', textFiles: 'app', why: 'deletes the paragraph' },
+  { binding: 'Mod-d', hotkey: 'Ctrl+Shift+D', notes: 'app', textFiles: 'app', why: 'opens a terminal; the library reads a shifted letter without Shift too' },
   { binding: 'Ctrl-Shift-z', hotkey: 'Ctrl+Shift+Z', notes: 'app', textFiles: 'app', why: 'zen mode; Ctrl+Y stays redo' },
   {
     binding: 'Mod-a',
