@@ -12,6 +12,7 @@ import {
   sectionTree,
   sortRows,
   visibleRows,
+  withSidebarPlaces,
   yamlIssue,
   type Filters,
 } from './model';
@@ -71,6 +72,27 @@ describe('sections and filters', () => {
     expect(titles('guides', none)).toEqual(['Cats guide']);
     expect(titles('', none)).toEqual(['Top cats', 'Guides']);
     expect(sortRows(visibleRows(rows, 'guides', { ...none, search: 'g' }), 'title', 'guides').map((r) => r.title)).toEqual(['Guides', 'Cats guide']);
+  });
+});
+
+describe('sorting', () => {
+  it('orders by sidebar place, order number, then title, and pins the section page', () => {
+    const def = collectionDefinition({ id: 'docs', folder: 'docs', orderField: 'order' });
+    const rows = entryRows(
+      [note('docs/b.md', { title: 'B', order: 2 }), note('docs/a.md', { title: 'A' }), note('docs/c.md', { title: 'C', order: 1 }), note('docs/d.md', { title: 'D' })],
+      def,
+      [def],
+    );
+    const titles = (list: typeof rows) => list.map((r) => r.title);
+    expect(titles(sortRows(rows, 'order'))).toEqual(['C', 'B', 'A', 'D']);
+    const placed = withSidebarPlaces(
+      rows,
+      new Map([
+        ['/v/docs/d.md', { groupIndex: 0, position: 0, groupLabel: 'Start' }],
+        ['/v/docs/a.md', { groupIndex: 0, position: 1, groupLabel: 'Start' }],
+      ]),
+    );
+    expect(titles(sortRows(placed, 'sidebar'))).toEqual(['D', 'A', 'C', 'B']);
   });
 });
 

@@ -75,6 +75,10 @@ export type EntryRow = {
   section: string;
   /// The section this entry is the own page of, or null.
   ownPageOf: string | null;
+  /// Where the documentation sidebar lists the entry (Infinity when it does not).
+  groupIndex: number;
+  position: number;
+  groupLabel: string;
 };
 
 const textOf = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
@@ -121,6 +125,9 @@ export function entryRows(notes: readonly NoteLike[], def: CollectionDefinition,
       order: Number.isFinite(orderValue) ? orderValue : Infinity,
       search: [title, description, ...tags, category].join('\n').toLowerCase(),
       ...placement(note.relPath, def),
+      groupIndex: Infinity,
+      position: Infinity,
+      groupLabel: 'Other',
     };
   });
 }
@@ -181,6 +188,15 @@ export function visibleRows(rows: readonly EntryRow[], section: string, f: Filte
 }
 
 const collator = new Intl.Collator();
+const num = (a: number, b: number) => (a === b ? 0 : a < b ? -1 : 1);
+
+/// The rows with their places in the documentation sidebar, by note path.
+export function withSidebarPlaces(rows: readonly EntryRow[], places: ReadonlyMap<string, { groupIndex: number; position: number; groupLabel: string }>): EntryRow[] {
+  return rows.map((r) => {
+    const p = places.get(r.note.path);
+    return p ? { ...r, groupIndex: p.groupIndex, position: p.position, groupLabel: p.groupLabel || 'Other' } : r;
+  });
+}
 
 /// The rows in the chosen order; the section's own page first.
 export function sortRows(rows: readonly EntryRow[], sort: DashSort, ownPageOf: string | null = null): EntryRow[] {
@@ -192,7 +208,7 @@ export function sortRows(rows: readonly EntryRow[], sort: DashSort, ownPageOf: s
     title: byTitle,
     modified: (a, b) => (b.note.modifiedMs ?? 0) - (a.note.modifiedMs ?? 0),
     order: (a, b) => (anyOrder ? (a.order === b.order ? 0 : a.order < b.order ? -1 : 1) : 0) || byTitle(a, b),
-    sidebar: (a, b) => (a.order === b.order ? 0 : a.order < b.order ? -1 : 1) || byTitle(a, b),
+    sidebar: (a, b) => num(a.groupIndex, b.groupIndex) || num(a.position, b.position) || num(a.order, b.order) || byTitle(a, b),
   };
   const sorted = [...rows].sort(cmp[sort]);
   const own = ownPageOf === null ? -1 : sorted.findIndex((r) => r.ownPageOf === ownPageOf);
