@@ -1,13 +1,18 @@
 // Link features on a site of 10,000 blog posts: ms to recompute the broken-link marks after one
-// keystroke in a 5,000-line note full of links (target under 16 ms), and ms for find and replace
-// to list its results for a common word over the 10,000 notes' texts (the texts as `read_notes`
-// answers them, made here). Prints figures; nothing here fails on time.
+// keystroke in a 5,000-line note full of links (target under 16 ms), ms for find and replace to
+// list its results for a common word over the 10,000 notes' texts (the texts as `read_notes`
+// answers them, made here), and the dashboard's build check over the collection: the whole pass
+// and its longest stretch between two turns given to the UI (proposed: none over 50 ms).
+// Prints figures; nothing here fails on time.
 import { EditorState } from '@codemirror/state';
 import { it } from 'vitest';
 import { brokenLinkMarks } from '../../ui/editor/broken-links';
 import { knownPageAddressesOf } from '../../ui/links/forms';
 import { collectionDefinition } from '../../ui/project/definition-fixture';
 import { buildPattern, findInNotes, rowBudget, type ReplaceOptions } from '../../ui/search/replace';
+import { app } from '../../ui/core/state.svelte';
+import { runBuildCheck } from '../../ui/project/dashboard/build-check';
+import { entryRows } from '../../ui/project/dashboard/model';
 
 const NOTES = 10_000;
 const LINES = 5_000;
@@ -31,7 +36,35 @@ function longNote(): string {
 
 const percentile = (times: number[], q: number) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(2);
 
-it('prints the figures', () => {
+async function buildCheckFigures(): Promise<string> {
+  const def = collectionDefinition({ id: 'blog', folder: 'blog', routed: true, linkBasePath: '/blog', dateField: 'pubDate' });
+  const indexed = notes.map((n, i) => ({ path: `/v/${n.relPath}`, relPath: n.relPath, name: `post-${i}.md`, frontmatter: { title: `Post ${i}`, pubDate: '2024-01-01' }, modifiedMs: i }));
+  app.contentRoot = '/v';
+  app.notesIndex = indexed;
+  app.contentTypes = [def] as never;
+  const rows = entryRows(indexed, def, [def]);
+  // The stretches between the turns the check gives the UI.
+  const stretches: number[] = [];
+  let last = performance.now();
+  const realSetTimeout = globalThis.setTimeout;
+  globalThis.setTimeout = ((fn: () => void, ms?: number) => {
+    const now = performance.now();
+    stretches.push(now - last);
+    return realSetTimeout(() => {
+      last = performance.now();
+      fn();
+    }, ms);
+  }) as typeof setTimeout;
+  const t0 = performance.now();
+  last = t0;
+  await runBuildCheck(rows, def);
+  const total = performance.now() - t0;
+  stretches.push(performance.now() - last);
+  globalThis.setTimeout = realSetTimeout;
+  return `  dashboard build check of ${rows.length} entries      ${total.toFixed(1)} ms in all, longest stretch ${Math.max(...stretches).toFixed(2)} ms (proposed ≤ 50 ms)`;
+}
+
+it('prints the figures', async () => {
   const t0 = performance.now();
   const known = knownPageAddressesOf(notes, [blog], (r) => r);
   const knownMs = performance.now() - t0;
@@ -65,6 +98,7 @@ it('prints the figures', () => {
       `  known page addresses of ${NOTES} notes            ${knownMs.toFixed(1)} ms`,
       `  broken-link marks after a key, ${LINES} lines      p50 ${percentile(marks, 0.5)}  p95 ${percentile(marks, 0.95)} ms (proposed < 16 ms)`,
       `  find and replace results for "the" (${count} matches)  p50 ${percentile(find, 0.5)}  max ${percentile(find, 1)} ms`,
+      await buildCheckFigures(),
     ].join('\n'),
   );
 });
