@@ -8,6 +8,7 @@ import { checkFrontmatter, frontmatterTextOf } from '../../properties/schema-che
 import { resolveCardImage } from '../../vault/covers';
 import { collectionName, entriesOfType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
 import { schemaStore } from '../schemas.svelte';
+import type { CardContext } from '../card-values';
 import { duplicateIdIssues, missingReferenceIssue, yamlIssue, type BuildIssue, type EntryRow } from './model';
 
 const SLICE = 50;
@@ -33,6 +34,23 @@ function idsByCollection(): Map<string, Set<string>> {
   const out = new Map<string, Set<string>>();
   for (const def of defs) out.set(collectionName(def).toLowerCase(), new Set(entriesOfType(app.notesIndex, def, defs).map((n) => entryId(n, def))));
   return out;
+}
+
+/// What the cards need to draw a collection's card fields: its schema and the references that
+/// name no entry.
+export function cardContextFor(def: CollectionDefinition): CardContext {
+  const schema = schemaStore.get(collectionName(def));
+  let ids: Map<string, Set<string>> | null = null;
+  return {
+    schema,
+    dangling: (field, value) => {
+      if (!field.reference) return [];
+      ids ??= idsByCollection();
+      const known = ids.get(field.reference.toLowerCase());
+      if (!known) return [];
+      return (Array.isArray(value) ? value : [value]).filter((v) => !known.has(v));
+    },
+  };
 }
 
 /// The issues of each entry (by path), or null when a newer run took over.

@@ -3,7 +3,7 @@
 // the typed value of a bulk front-matter edit and the build check's own findings.
 
 import { parseDocument } from 'yaml';
-import { parseNoteDate, formatNoteDate } from '../card-values';
+import { cardFieldValues, cardValueText, parseNoteDate, formatNoteDate, type CardContext, type CardField, type CardType } from '../card-values';
 import {
   entriesOfType,
   entryId,
@@ -79,6 +79,8 @@ export type EntryRow = {
   groupIndex: number;
   position: number;
   groupLabel: string;
+  /// The collection's extra card fields of this entry.
+  cards: CardField[];
 };
 
 const textOf = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
@@ -100,8 +102,15 @@ function placement(relPath: string, def: CollectionDefinition): { section: strin
 }
 
 /// One row per entry of the collection, in index order.
-export function entryRows(notes: readonly NoteLike[], def: CollectionDefinition, all: readonly CollectionDefinition[], withTime = false): EntryRow[] {
+export function entryRows(
+  notes: readonly NoteLike[],
+  def: CollectionDefinition,
+  all: readonly CollectionDefinition[],
+  withTime = false,
+  cardContext: CardContext = {},
+): EntryRow[] {
   return entriesOfType(notes, def, all).map((note) => {
+    const cards = cardFieldValues(note.frontmatter, def as CardType, cardContext);
     const fm = note.frontmatter ?? {};
     const title = entryTitle(note, def);
     const description = def.descriptionField ? textOf(frontmatterValue(fm, def.descriptionField)) : '';
@@ -123,11 +132,12 @@ export function entryRows(notes: readonly NoteLike[], def: CollectionDefinition,
       url,
       category,
       order: Number.isFinite(orderValue) ? orderValue : Infinity,
-      search: [title, description, ...tags, category].join('\n').toLowerCase(),
+      search: [title, description, ...tags, category, ...cards.map((c) => cardValueText(c.value))].join('\n').toLowerCase(),
       ...placement(note.relPath, def),
       groupIndex: Infinity,
       position: Infinity,
       groupLabel: 'Other',
+      cards,
     };
   });
 }
