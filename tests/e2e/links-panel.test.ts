@@ -1,4 +1,4 @@
-// The link picker and the Links tab in the whole app over the real core: links written in the
+// The link picker, the Links tab and the component builder in the whole app over the real core: links written in the
 // chosen format into a real note of the blog fixture, and the Links tab's one scan per save,
 // its failure sentence and its broken rows.
 
@@ -123,5 +123,31 @@ describe('Links tab', () => {
     await linksTab(page).click();
     await expect.poll(() => rows(page, 'outgoing')).toEqual([['B', 'wikilink · L1']]);
     expect(callsOf(calls, 'scan_links')).toHaveLength(2);
+  });
+});
+
+describe('component builder in the app', () => {
+  it('inserts a site component without props in one step, with its import', async () => {
+    vault = await copyFixture('blog-site');
+    const { page, errors } = await openApp(vault);
+    const note = join(vault.path, 'src/content/blog/second.mdx');
+    await row(page, note).click();
+    await page.waitForSelector('.wx-tab.is-active');
+    // The component block draws as a widget in the live view: the caret goes below it.
+    await page.locator('.cm-content .cm-line').last().click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+Alt+C');
+    const input = page.locator('.wx-cb-input');
+    await input.waitFor();
+    await input.fill('note');
+    await expect.poll(() => page.locator('.wx-cb-row .wx-cb-name').allTextContents()).toEqual(['Note']);
+    await page.keyboard.press('Enter');
+    await page.locator('.wx-cb-modal').waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+s');
+    await expect.poll(() => readFile(note, 'utf8')).toMatch(/<Note>Written in MDX\.<\/Note>\n+<Note>\n+<\/Note>$/);
+    // The note imported the component already: the import stays one.
+    expect((await readFile(note, 'utf8')).split("import Note from '~/components/Note.astro';")).toHaveLength(2);
+    expect(errors).toEqual([]);
   });
 });
