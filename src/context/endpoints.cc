@@ -75,6 +75,18 @@ const ThemeEndpoints& theme_endpoints() {
   return endpoints;
 }
 
+UpdateEndpoints update_endpoints_for(std::optional<std::string_view> manifest) {
+  UpdateEndpoints e{WEXA_UPDATE_MANIFEST_URL};
+  if (manifest)
+    if (auto checked = check_web_url(*manifest)) e.manifest = *checked;
+  return e;
+}
+
+const UpdateEndpoints& update_endpoints() {
+  static const UpdateEndpoints endpoints = update_endpoints_for(env_text("WEXA_UPDATE_URL"));
+  return endpoints;
+}
+
 std::string wexa_user_agent() { return std::string("Wexa/") + WEXA_VERSION; }
 
 const StockEndpoints& stock_endpoints() {

@@ -40,6 +40,18 @@ ThemeEndpoints theme_endpoints_for(std::optional<std::string_view> github_api,
 /// first use, are the overrides.
 const ThemeEndpoints& theme_endpoints();
 
+/// Where Wexa itself asks whether a newer version is out.
+struct UpdateEndpoints {
+  std::string manifest;  // the release manifest, ".../latest.json"
+};
+
+/// The built-in addresses, with the manifest's replaced by `manifest` when that is an http(s)
+/// address (an override that is not is ignored).
+UpdateEndpoints update_endpoints_for(std::optional<std::string_view> manifest);
+
+/// The endpoints of this run: WEXA_UPDATE_URL, read once at first use, replaces the manifest's.
+const UpdateEndpoints& update_endpoints();
+
 /// "Wexa/" and the version of this build: the User-Agent of theme traffic.
 std::string wexa_user_agent();
 

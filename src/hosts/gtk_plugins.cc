@@ -104,7 +104,7 @@ bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispa
   if (name == "plugin:app|version") reply(WEXA_VERSION);
   else if (name == "plugin:http|get") answer_web_get(args, reply);  // off the main loop
   else if (name == "plugin:image|shrink") answer_image_shrink(args, reply);  // off the main loop too
-  else if (name == "plugin:updater|check") reply(nullptr);  // no self-update on Linux: the UI offers the download page
+  else if (name == "plugin:updater|check") answer_updater_check(reply);  // off the main loop
   else if (name == "plugin:dialog|open") {
     json options = args.contains("options") && args["options"].is_object() ? args["options"] : json::object();
     open_dialog(options, reply);

@@ -43,7 +43,7 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
     return true;
   }
   if (name == "plugin:updater|check") {
-    reply(nullptr);  // no self-update on Linux
+    answer_updater_check(reply);
     return true;
   }
   if (name == "plugin:app|version") {

@@ -4,6 +4,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "context/endpoints.h"
+#include "context/update_check.h"
 #include "platform/http.h"
 #include "shell/text_helpers.h"
 #include "shell/web_url.h"
@@ -60,6 +61,10 @@ void run_on_shell_worker(std::function<void()> job) {
 
 void answer_web_get(json args, Dispatcher::Reply reply) {
   run_on_shell_worker([args = std::move(args), reply = std::move(reply)] { reply(web_get(args)); });
+}
+
+void answer_updater_check(Dispatcher::Reply reply) {
+  run_on_shell_worker([reply = std::move(reply)] { reply(updater_check()); });
 }
 
 }  // namespace wexa

@@ -24,4 +24,8 @@ void run_on_shell_worker(std::function<void()> job);
 /// web_get on the shell's worker pool; `reply` is called from that pool.
 void answer_web_get(json args, Dispatcher::Reply reply);
 
+/// The release manifest's answer (updater_check) on the shell's worker pool; `reply` is called
+/// from that pool.
+void answer_updater_check(Dispatcher::Reply reply);
+
 }  // namespace wexa

@@ -149,7 +149,8 @@ describe('the settings frame', () => {
     expect(await page.locator('.wx-about-update').innerText()).toBe('Wexa checks for updates when it starts, at most once a day.');
     await page.evaluate(() => window.wexaSettings.setUpdate({ available: '9.9.9', canInstall: false }));
     expect(await page.locator('.wx-about-update').innerText()).toBe('Wexa 9.9.9 is available. This install updates from the download page.');
-    await page.getByRole('button', { name: 'Download the new version' }).click();
+    // The update banner offers the same page, as a link.
+    await dialog(page).getByRole('button', { name: 'Download the new version' }).click();
     await expect.poll(() => argsOf(app.calls, 'open_url')).toEqual([{ url: 'https://wexa.app/download' }]);
   });
 });

@@ -213,7 +213,7 @@ export const shell = {
   setZoom: (factor: number) => invoke<null>('plugin:webview|set_zoom', { value: factor }),
   appVersion: () => invoke<string>('plugin:app|version'),
   restart: () => invoke<null>('plugin:process|restart'),
-  /// Linux builds cannot replace themselves: this answers null (no update) there.
+  /// The release server's offer of a newer version, {version, date, body}, or null when there is none.
   checkUpdate: () => invoke<unknown>('plugin:updater|check'),
   /// A GET of a web address made by the shell, never by the page: http(s) only, no address on
   /// this computer or a private network, 10 s per redirect chain, at most 2 MiB of text.

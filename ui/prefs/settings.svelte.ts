@@ -19,6 +19,11 @@ export const STARTER_SNIPPETS: readonly TextSnippet[] = [
   },
 ];
 
+/// A snippet added in Settings: named by the time it was added, in base 36.
+export function newTextSnippet(now = Date.now()): TextSnippet {
+  return { id: `s${now.toString(36)}`, name: 'New snippet', body: '{{selection}}{{cursor}}' };
+}
+
 export const PALETTE_IDS = [
   'manuscript', 'gilded', 'nord', 'catppuccin', 'gruvbox', 'everforest', 'rosepine', 'solarized',
   'dracula', 'monokai', 'onedark', 'tokyonight', 'github', 'flexoki', 'nightowl', 'highcontrast',

@@ -156,9 +156,17 @@ export type DataIdReaders = {
 
 /// The entry ids of every data collection and the names of those that generate their own ids.
 export async function readDataCollectionIds(source: string, readers: DataIdReaders): Promise<{ ids: Map<string, string[]>; customIds: Set<string> }> {
+  return readLoaderIds(dataLoaders(source), readers);
+}
+
+/// The same of loaders already read, by collection name.
+export async function readLoaderIds(
+  loaders: ReadonlyMap<string, DataLoader>,
+  readers: DataIdReaders,
+): Promise<{ ids: Map<string, string[]>; customIds: Set<string> }> {
   const ids = new Map<string, string[]>();
   const customIds = new Set<string>();
-  for (const [name, loader] of dataLoaders(source)) {
+  for (const [name, loader] of loaders) {
     try {
       if (loader.kind === 'file') {
         const path = loader.path.replace(/^\.\//, '');

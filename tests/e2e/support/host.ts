@@ -67,7 +67,9 @@ export async function startHost(opts: HostOptions = {}): Promise<Host> {
   const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.args ?? [])];
   const child = spawn(hostBinary(!opts.release), args, {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: opts.env ?? process.env,
+    // The update check at start asks this computer, never a name server; a test about updates
+    // names its own release address.
+    env: { WEXA_UPDATE_URL: 'http://127.0.0.1:9/latest.json', ...(opts.env ?? process.env) },
   });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));

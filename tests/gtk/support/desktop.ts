@@ -34,7 +34,8 @@ export type Desktop = {
 
 /// Keeps the run out of the home folder: XDG folders and the shader cache in `home`.
 export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, NO_AT_BRIDGE: '1' };
+  // The update check at start asks this computer (refused at once), never a name server.
+  const env: NodeJS.ProcessEnv = { WEXA_UPDATE_URL: 'http://127.0.0.1:9/latest.json', ...process.env, HOME: home, NO_AT_BRIDGE: '1' };
   for (const [key, dir] of [
     ['XDG_CONFIG_HOME', 'config'],
     ['XDG_DATA_HOME', 'data'],

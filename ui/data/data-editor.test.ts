@@ -1,0 +1,82 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { DataEditor } from './data-editor.svelte';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
+
+let fake: FakeBridge;
+let disk: string;
+const AUTHORS = '[\n  {"id": "ann", "name": "Ann"},\n  {"id": "bo", "name": "Bo"}\n]\n';
+const bytes = (text: string) => Array.from(new TextEncoder().encode(text));
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  disk = AUTHORS;
+  fake.answer('read_file_bytes', () => bytes(disk));
+  fake.answer('write_text_file', ({ content }: Record<string, unknown>) => void (disk = String(content)));
+  fake.answer('list_vault', []);
+  app.contentRoot = '/site/src/content';
+  app.project = { root: '/site', hasAstro: true, packageManager: 'npm' };
+  app.dataCollections = [];
+});
+
+async function opened(id: string) {
+  const editor = new DataEditor({ name: 'authors', loader: { kind: 'file', path: './src/data/authors.json' } });
+  await editor.load();
+  await editor.open(id);
+  return editor;
+}
+
+describe('saving an entry', () => {
+  it('writes nothing when the form gives the same data', async () => {
+    const editor = await opened('ann');
+    editor.edit('name', ' Ann ');
+    await editor.save();
+    expect(editor.status).toBe('Nothing changed.');
+    expect(editor.dirty).toBe(false);
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
+  });
+
+  it('writes the file outside the content folder with the project root, reading it again first', async () => {
+    const editor = await opened('ann');
+    editor.edit('name', 'Anna');
+    disk = disk.replace('"Bo"', '"Bob"');
+    await editor.save();
+    expect(editor.status).toBe('Saved ann.');
+    expect(fake.callsOf('write_text_file')[0].args).toMatchObject({ path: '/site/src/data/authors.json', projectRoot: '/site' });
+    expect(disk).toBe(AUTHORS.replace('"Ann"', '"Anna"').replace('"Bo"', '"Bob"'));
+    expect(editor.selectedId).toBe('ann');
+    expect(editor.values.name).toBe('Anna');
+  });
+
+  it('reports an entry removed meanwhile, and a refused field, without writing', async () => {
+    const editor = await opened('bo');
+    editor.edit('name', 'Bob');
+    disk = '[\n  {"id": "ann", "name": "Ann"}\n]\n';
+    await editor.save();
+    expect(editor.status).toBe('bo is no longer in the file. It may have been renamed or removed elsewhere.');
+    disk = '{"not": ';
+    await editor.save();
+    expect(editor.status).toBe('The file has changed and can no longer be read as data.');
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
+  });
+
+  it('without a project says so', async () => {
+    app.project = null;
+    const editor = new DataEditor({ name: 'authors', loader: { kind: 'file', path: 'src/data/authors.json' } });
+    await editor.load();
+    expect(editor.error).toBe('No project is open.');
+  });
+});
+
+describe('adding an entry', () => {
+  it('says a taken id in its own words and writes nothing', async () => {
+    const editor = await opened('ann');
+    const adding = editor.add();
+    await vi.waitFor(() => expect(dialogs.prompt?.request.title).toBe('New entry in authors'));
+    dialogs.prompt!.answer(' bo ');
+    await adding;
+    expect(editor.status).toBe('An entry "bo" already exists.');
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
+  });
+});

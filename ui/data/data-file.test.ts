@@ -1,0 +1,193 @@
+import { describe, expect, it } from 'vitest';
+import {
+  addEntry,
+  buildEntryData,
+  dataFields,
+  formValues,
+  parseDataFile,
+  removeEntry,
+  writeEntry,
+  type DataField,
+  type DataFile,
+  type EntryData,
+} from './data-file';
+
+const file = (path: string, text: string, singleId?: string): DataFile => {
+  const parsed = parseDataFile(path, text, singleId);
+  if (!parsed) throw new Error(`${path} gives no model`);
+  return parsed;
+};
+const ids = (f: DataFile) => f.entries.map((e) => e.id);
+const data = (f: DataFile, id: string) => f.entries.find((e) => e.id === id)!.data;
+
+/// The entry's data after the form changed `changes` (each key touched).
+function edited(f: DataFile, id: string, changes: Record<string, string | boolean>, fields = dataFields(null, f.entries)): EntryData {
+  const values = { ...formValues(fields, data(f, id)), ...changes };
+  return buildEntryData(fields, data(f, id), values, new Set(Object.keys(changes)));
+}
+const save = (f: DataFile, id: string, changes: Record<string, string | boolean>, fields?: DataField[]) =>
+  writeEntry(f, id, edited(f, id, changes, fields));
+
+describe('reading data files', () => {
+  it.each([
+    ['a list by id', 'a.json', '[{"id": "ann", "name": "Ann"}, 3, {"id": 7}, {"name": "nobody"}]', 'array', ['ann', '7'], { name: 'Ann' }],
+    ['a list by slug', 'a.json', '[{"slug": "ann", "name": "Ann"}]', 'array', ['ann'], { slug: 'ann', name: 'Ann' }],
+    ['a map with $schema', 'a.json', '{"$schema": "./s.json", "ann": {"name": "Ann"}, "bo": 3}', 'object', ['ann', 'bo'], { name: 'Ann' }],
+    ['a YAML map', 'a.YML', 'ann:\n  name: Ann\nbo: 3\n', 'object', ['ann', 'bo'], { name: 'Ann' }],
+  ])('%s', (_name, path, text, shape, wantIds, first) => {
+    const f = file(path, text);
+    expect(f.shape).toBe(shape);
+    expect(ids(f)).toEqual(wantIds);
+    expect(f.entries[0].data).toEqual(first);
+  });
+
+  it('keeps a map value that is no object as {value}, and reads nothing else as data', () => {
+    expect(data(file('a.json', '{"bo": 3}'), 'bo')).toEqual({ value: 3 });
+    expect(file('team/ann.yaml', 'name: Ann\n', 'ann').entries).toEqual([{ id: 'ann', data: { name: 'Ann' } }]);
+    for (const [path, text, single] of [
+      ['a.json', '{"broken": ', undefined],
+      ['a.json', '"text"', undefined],
+      ['a.toml', '[ann]\nname = "Ann"\n', undefined],
+      ['ann.yaml', '- a\n', 'ann'],
+      ['a.yaml', 'a: [', undefined],
+    ] as const)
+      expect(parseDataFile(path, text, single), path + text).toBeNull();
+  });
+});
+
+describe('the form', () => {
+  const schema = {
+    order: ['name', 'age', 'born', 'links', 'team', 'tags'],
+    fields: {
+      name: { name: 'name', kind: 'string', required: true, description: 'Shown on pages' },
+      age: { name: 'age', kind: 'integer', required: false },
+      born: { name: 'born', kind: 'date', required: false },
+      links: { name: 'links', kind: 'array', itemKind: 'object', required: false },
+      team: { name: 'Team', kind: 'reference', reference: 'teams', required: false },
+      tags: { name: 'tags', kind: 'array', itemKind: 'string', required: false },
+    },
+  } as const;
+
+  it('takes the schema order and kinds, then the entries own keys by their values', () => {
+    const entries = [{ id: 'a', data: { id: 'x', extra: true, tags: [], more: [{ a: 1 }], nums: [1], when: null, note: 'x' } }];
+    const fields = dataFields(schema as never, entries, (c) => (c === 'teams' ? ['red', 'blue', 'red'] : null));
+    expect(fields.map((f) => [f.key, f.kind])).toEqual([
+      ['name', 'text'],
+      ['age', 'number'],
+      ['born', 'date'],
+      ['links', 'json'],
+      ['team', 'text'],
+      ['tags', 'list'],
+      ['extra', 'boolean'],
+      ['more', 'json'],
+      ['nums', 'list'],
+      ['when', 'text'],
+      ['note', 'text'],
+    ]);
+    expect(fields[0]).toMatchObject({ required: true, description: 'Shown on pages' });
+    expect(fields[4].options).toEqual(['red', 'blue']);
+  });
+
+  it.each([
+    ['a cleared required text', { name: '' }, 'name is required.'],
+    ['letters in a number', { age: 'abc' }, 'age has to be a number.'],
+    ['bad JSON', { links: '[{' }, 'links is not valid JSON.'],
+  ])('refuses %s', (_name, changes, sentence) => {
+    const f = file('a.json', '[{"id": "ann", "name": "Ann", "age": 3}]');
+    expect(() => edited(f, 'ann', changes, dataFields(schema as never, f.entries))).toThrow(sentence);
+  });
+
+  it.each([
+    ['a cleared optional text drops the key', '{"name": "Ann", "bio": "x"}', { bio: '  ' }, { name: 'Ann' }],
+    ['lines of a number list stay numbers where they read as one', '{"nums": [4]}', { nums: '1\n 2 \n\nx' }, { nums: [1, 2, 'x'] }],
+    ['lines of a text list stay texts', '{"tags": ["a"]}', { tags: '1\nb' }, { tags: ['1', 'b'] }],
+    ['an unticked box on a missing key adds nothing', '{"name": "Ann"}', { draft: false }, { name: 'Ann' }],
+    ['an unticked box on a present key writes false', '{"draft": true}', { draft: false }, { draft: false }],
+  ])('%s', (_name, entry, changes, want) => {
+    const f = file('a.json', `{"ann": ${entry}}`);
+    const extra: DataField[] = [
+      { key: 'draft', kind: 'boolean', required: false, options: [], description: '' },
+      { key: 'tags', kind: 'list', required: false, options: [], description: '' },
+      { key: 'nums', kind: 'list', required: false, options: [], description: '' },
+    ];
+    const fields = [...dataFields(null, f.entries), ...extra].filter((x, i, all) => all.findIndex((y) => y.key === x.key) === i);
+    expect(edited(f, 'ann', changes, fields)).toEqual(want);
+  });
+});
+
+describe('writing JSON', () => {
+  it('changes only the bytes of the edited value in a hand-formatted file', () => {
+    const text = '[\n  { "id":"ann",   "name" :"Ann",\n    "age": 30 },\n  {"id": "bo", "name": "Bo"}\n]\n';
+    const out = save(file('a.json', text), 'ann', { name: 'Anna' });
+    expect(out).toBe(text.replace('"Ann"', '"Anna"'));
+  });
+
+  it('saves an entry listed by slug without an id', () => {
+    const f = file('a.json', '[\n  {\n    "slug": "ann",\n    "name": "Ann"\n  }\n]\n');
+    expect(JSON.parse(save(f, 'ann', { name: 'Anna' }))).toEqual([{ slug: 'ann', name: 'Anna' }]);
+  });
+
+  it.each([
+    ['tabs', '{\n\t"ann": {\n\t\t"name": "Ann"\n\t}\n}\n'],
+    ['CRLF', '{\r\n  "ann": {\r\n    "name": "Ann"\r\n  }\r\n}\r\n'],
+    ['four spaces and CRLF', '{\r\n    "ann": {\r\n        "name": "Ann"\r\n    }\r\n}\r\n'],
+  ])('keeps %s when a key is added and one removed', (_name, text) => {
+    const f = file('a.json', text);
+    const out = writeEntry(f, 'ann', { role: 'editor' });
+    expect(JSON.parse(out)).toEqual({ ann: { role: 'editor' } });
+    const indent = /\n([ \t]+)"ann"/.exec(text)![1];
+    expect(out).toContain(`\n${indent}${indent}"role": "editor"`);
+    expect(out.replaceAll('\r\n', '').includes('\n')).toBe(!text.includes('\r\n'));
+    expect(out.endsWith(text.includes('\r\n') ? '}\r\n' : '}\n')).toBe(true);
+  });
+
+  it('writes a map value that was no object back as that value', () => {
+    const text = '{\n  "bo": 3,\n  "cy": 4\n}\n';
+    expect(save(file('a.json', text), 'bo', { value: '5' }, [{ key: 'value', kind: 'number', required: false, options: [], description: '' }])).toBe(
+      text.replace('3', '5'),
+    );
+  });
+
+  it('adds and removes entries as text edits, refusing a taken id', () => {
+    const list = file('a.json', '[\n  {"id": "ann"},\n  {"id": "bo"}\n]\n');
+    expect(JSON.parse(addEntry(list, 'cy', { name: '' }))).toEqual([{ id: 'ann' }, { id: 'bo' }, { id: 'cy', name: '' }]);
+    expect(removeEntry(list, 'ann')).toBe('[\n  {"id": "bo"}\n]\n');
+    expect(() => addEntry(list, 'ann', {})).toThrow('An entry "ann" already exists.');
+    const map = file('a.json', '{\n  "ann": {"name": "Ann"}\n}\n');
+    expect(JSON.parse(addEntry(map, 'bo', {}))).toEqual({ ann: { name: 'Ann' }, bo: {} });
+    expect(JSON.parse(removeEntry(map, 'ann'))).toEqual({});
+    const single = file('team/ann.json', '{"name": "Ann"}', 'ann');
+    expect(() => removeEntry(single, 'ann')).toThrow('A file that is one entry cannot lose it.');
+    expect(() => addEntry(single, 'bo', {})).toThrow('A file that is one entry cannot hold another.');
+  });
+});
+
+describe('writing YAML', () => {
+  it.each([
+    ['a 4-space indent', 'ann:\n    name: Ann\n    city: Oslo\nbo:\n    name: Bo\n'],
+    ['unindented list items', 'ann:\n  name: Ann\n  roles:\n  - editor\n  - writer\n'],
+    ['indented list items', 'ann:\n  name: Ann\n  roles:\n    - editor\n'],
+    ['flow brackets with padding', 'ann:\n  name: Ann\n  tags: [ a, b ]\n'],
+    ['flow brackets without padding', 'ann:\n  name: Ann\n  tags: [a, b]\n'],
+    ['CRLF', 'ann:\r\n  name: Ann\r\n  roles:\r\n    - editor\r\n'],
+    ['a list of entries', '- id: ann\n  name: Ann\n- id: bo\n  name: Bo\n'],
+  ])('keeps %s when one value changes', (_name, text) => {
+    const out = save(file('a.yaml', text), 'ann', { name: 'Anna' });
+    expect(out).toBe(text.replace('name: Ann', 'name: Anna'));
+    // A reading for a write hands its document to the write: the same text comes out.
+    expect(save(parseDataFile('a.yaml', text, undefined, true)!, 'ann', { name: 'Anna' })).toBe(out);
+  });
+
+  it('reports a missing entry and a document that is no list of entries', () => {
+    const f = file('a.yaml', 'ann:\n  name: Ann\n');
+    expect(() => writeEntry({ ...f, entries: [...f.entries, { id: 'bo', data: {} }] }, 'bo', { name: 'x' })).toThrow('No entry "bo" in this file.');
+    expect(() => removeEntry(f, 'bo')).toThrow('No entry "bo" in this file.');
+    expect(() => addEntry({ ...f, text: 'just text\n' }, 'bo', {})).toThrow('This file is not a list of entries.');
+  });
+
+  it('adds to a map and a list, and removes', () => {
+    expect(addEntry(file('a.yaml', 'ann:\n  name: Ann\n'), 'bo', { name: '' })).toBe('ann:\n  name: Ann\nbo:\n  name: ""\n');
+    expect(addEntry(file('a.yaml', '- id: ann\n'), 'bo', {})).toBe('- id: ann\n- id: bo\n');
+    expect(removeEntry(file('a.yaml', 'ann:\n  name: Ann\nbo:\n  name: Bo\n'), 'ann')).toBe('bo:\n  name: Bo\n');
+  });
+});
