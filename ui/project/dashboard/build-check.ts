@@ -9,6 +9,7 @@ import { resolveCardImage } from '../../vault/covers';
 import { collectionName, entriesOfType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
 import { schemaStore } from '../schemas.svelte';
 import type { CardContext } from '../card-values';
+import { dataCollectionIds } from '../data-collections';
 import { duplicateIdIssues, missingReferenceIssue, yamlIssue, type BuildIssue, type EntryRow } from './model';
 
 const SLICE = 50;
@@ -28,11 +29,17 @@ async function rawFrontmatter(vault: string, row: EntryRow): Promise<string | nu
   return raw;
 }
 
-/// The ids of every collection's entries, by collection name (lower-cased).
+/// The ids of every collection's entries, by collection name (lower-cased); a data collection
+/// whose ids are not known is left out, so nothing is reported against it.
 function idsByCollection(): Map<string, Set<string>> {
   const defs = app.contentTypes as unknown as CollectionDefinition[];
   const out = new Map<string, Set<string>>();
   for (const def of defs) out.set(collectionName(def).toLowerCase(), new Set(entriesOfType(app.notesIndex, def, defs).map((n) => entryId(n, def))));
+  // Data collections, with the ids their files were last read with.
+  for (const d of app.dataCollections) {
+    const ids = dataCollectionIds(d.name);
+    if (ids !== null && !out.has(d.name.toLowerCase())) out.set(d.name.toLowerCase(), new Set(ids));
+  }
   return out;
 }
 
