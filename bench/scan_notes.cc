@@ -1,7 +1,10 @@
 // Figures for the note index: scan_notes over 5,000 notes of 4 KB, each with a 10-key front
 // matter, warm and cold, beside a plain loop reading the first 8 KiB of the same files.
-// Aim: cold under 1.5 s; warm within 2x the plain read.
+// Aim: cold under 1.5 s; warm within 2x the plain read. The CPU time (user + system, all
+// threads) of each warm run is printed too: a loaded machine disturbs it less than the wall
+// clock, and it shows how much work the scan does beyond the reads.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +40,13 @@ std::string note_text(int i) {
   while (text.size() < 4096) text += "Body text of the note, a line of prose that goes on for a while.\n";
   text.resize(4096);
   return text;
+}
+
+double cpu_seconds() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return s(use.ru_utime) + s(use.ru_stime);
 }
 
 double seconds(const std::function<void()>& step) {
@@ -93,10 +103,14 @@ int main() {
     dropped = drop_cached_pages(files) && dropped;
     cold_plain.push_back(seconds([&] { plain_heads(files); }));
   }
-  std::vector<double> warm_scan, warm_plain;
+  std::vector<double> warm_scan, warm_plain, cpu_scan, cpu_plain;
   for (int r = 0; r < kRounds; ++r) {
+    double cpu = cpu_seconds();
     warm_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    cpu_scan.push_back(cpu_seconds() - cpu);
+    cpu = cpu_seconds();
     warm_plain.push_back(seconds([&] { plain_heads(files); }));
+    cpu_plain.push_back(cpu_seconds() - cpu);
   }
   if (count != static_cast<std::size_t>(kNotes)) std::printf("scan listed %zu notes, not %d\n", count, kNotes);
   if (dropped) {
@@ -108,6 +122,8 @@ int main() {
   }
   report("scan_notes, warm", warm_scan);
   report("plain 8 KiB head reads, warm", warm_plain);
+  report("scan_notes, warm, CPU time", cpu_scan);
+  report("plain 8 KiB head reads, warm, CPU time", cpu_plain);
   std::printf("warm ratio scan/plain: %.2f\n", *std::min_element(warm_scan.begin(), warm_scan.end()) /
                                                *std::min_element(warm_plain.begin(), warm_plain.end()));
   return 0;

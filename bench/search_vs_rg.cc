@@ -1,12 +1,15 @@
 // search_notes beside ripgrep on real Markdown: every .md of an installed node_modules (the
 // dev-blog fixture's, else the repo's own), copied into numbered folders until there are at
 // least 5,000 files, with node_modules path parts renamed (the search skips them) and dot-names
-// left out. For a common and a rare word it prints search_notes ms (median of 5 warm runs, in
-// process, limit 500) beside its peer, `rg -il --glob '*.{md,mdx,markdown}' WORD` with its
-// default threads, measured in the same run (and rg -j1 for reference), and the ratios.
+// left out. For a common and a rare word it prints search_notes ms (in process, limit 500)
+// beside its peer, `rg -il --glob '*.{md,mdx,markdown}' WORD` with its default threads (and
+// rg -j1 for reference), run by turns in rounds so a busy machine weighs on them alike: the
+// median of each, the median of the rounds' own ratios, and the CPU time (user + system) each
+// spent per run, which a loaded machine disturbs less than the wall clock.
 // Target: at most 1.2 x rg.
 //   bench_search_vs_rg [SOURCE_FOLDER [COMMON_WORD RARE_WORD]]
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,20 +30,34 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
 constexpr std::size_t kLeastFiles = 5000;
 
-double median_ms(const std::function<void()>& run) {
-  run();
-  std::vector<double> ms;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+constexpr int kRounds = 15;
+
+double cpu_ms(int who) {
+  rusage use{};
+  ::getrusage(who, &use);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
 }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One timed run: wall ms, and CPU ms of this process (`who` RUSAGE_SELF) or of the children
+// waited for (RUSAGE_CHILDREN).
+struct Timed {
+  std::vector<double> wall, cpu;
+  void run(const std::function<void()>& step, int who) {
+    const double cpu_before = cpu_ms(who);
+    const auto start = Clock::now();
+    step();
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    cpu.push_back(cpu_ms(who) - cpu_before);
+  }
+};
 
 std::vector<fs::path> markdown_below(const fs::path& source) {
   std::vector<fs::path> out;
@@ -114,17 +131,29 @@ int main(int argc, char** argv) {
 
   for (const auto& word : {common, rare}) {
     std::size_t hits = 0;
-    const double ours = median_ms([&] {
-      auto answer = wexa::search_notes(corpus.path().string(), word, 500);
-      hits = answer ? answer->size() : 0;
-    });
     const std::vector<std::string> base = {"-il", "--glob", "*.{md,mdx,markdown}", word, corpus.path().string()};
     std::vector<std::string> one = base;
     one.insert(one.begin(), "-j1");
-    const double rgn = median_ms([&] { run_quiet(rg->string(), base); });
-    const double rg1 = median_ms([&] { run_quiet(rg->string(), one); });
-    std::printf("%-12s search_notes %.1f ms (%zu hits) | rg -il %.1f ms (x%.2f) | rg -il -j1 %.1f ms (x%.2f)\n",
-                ("\"" + word + "\"").c_str(), ours, hits, rgn, ours / rgn, rg1, ours / rg1);
+    auto ours = [&] {
+      auto answer = wexa::search_notes(corpus.path().string(), word, 500);
+      hits = answer ? answer->size() : 0;
+    };
+    ours();
+    run_quiet(rg->string(), base);
+    Timed us, rgn, rg1;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      us.run(ours, RUSAGE_SELF);
+      rgn.run([&] { run_quiet(rg->string(), base); }, RUSAGE_CHILDREN);
+      rg1.run([&] { run_quiet(rg->string(), one); }, RUSAGE_CHILDREN);
+      ratios.push_back(us.wall.back() / rgn.wall.back());
+    }
+    std::printf("%-12s search_notes %.1f ms (%zu hits) | rg -il %.1f ms (x%.2f, rounds' ratio x%.2f) | rg -il -j1 %.1f ms "
+                "(x%.2f)\n",
+                ("\"" + word + "\"").c_str(), median(us.wall), hits, median(rgn.wall), median(us.wall) / median(rgn.wall),
+                median(ratios), median(rg1.wall), median(us.wall) / median(rg1.wall));
+    std::printf("%-12s CPU per run: search_notes %.1f ms | rg -il %.1f ms (x%.2f) | rg -il -j1 %.1f ms\n", "",
+                median(us.cpu), median(rgn.cpu), median(us.cpu) / median(rgn.cpu), median(rg1.cpu));
   }
   std::printf("target: at most x1.2 of rg -il with its default threads\n");
   return 0;

@@ -6,12 +6,13 @@
 
 namespace wexa {
 
-/// The content security policy of the program, as written.
+/// The content security policy of the program, as written. The page connects to nothing but its
+/// own origin (the desktop scheme, or the headless host's loopback address): web addresses are
+/// read by the shell (`plugin:http|get`), never by the page.
 inline constexpr std::string_view kProductionPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: https: http:; media-src 'self' data: blob: https: http:; "
-    "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost https: http://localhost:* "
-    "http://127.0.0.1:*; frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
+    "font-src 'self' data:; connect-src 'self'; frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
     "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
 
 /// The same for a development build that loads the UI from the Vite server: web sockets to any
@@ -19,8 +20,8 @@ inline constexpr std::string_view kProductionPolicy =
 inline constexpr std::string_view kDevelopmentPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: https: http:; media-src 'self' data: blob: https: http:; "
-    "font-src 'self' data:; connect-src 'self' ws://localhost:* ipc: http://ipc.localhost https: "
-    "http://localhost:* http://127.0.0.1:*; frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
+    "font-src 'self' data:; connect-src 'self' ws://localhost:*; "
+    "frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
     "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
 
 /// `policy` with `hashes` appended to its script-src directive. Only script-src is rewritten:

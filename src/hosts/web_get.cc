@@ -3,6 +3,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
 #include "context/endpoints.h"
 #include "context/update_check.h"
 #include "platform/http.h"
@@ -39,8 +43,19 @@ Result web_get(const json& args) {
     request.headers.push_back({"Accept", *accept});
   }
   request.headers.push_back({"User-Agent", wexa_user_agent()});
+  const bool bytes = args.is_object() && args.contains("bytes") && args["bytes"].is_boolean() && args["bytes"].get<bool>();
+  if (bytes) request.body_cap = kWebGetBytesCap;
   auto response = http_get(request);
   if (!response) return fail(response.error());
+  if (bytes) {
+    const int status = response->head.status;
+    if (status < 200 || status > 299) return fail("the address answered " + std::to_string(status));
+    std::string type(response->head.header("Content-Type").value_or(""));
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!type.starts_with("image/")) return fail("not a picture");
+    if (response->over_cap) return fail("the picture is larger than 20 MB");
+    return json::binary(std::vector<std::uint8_t>(response->body.begin(), response->body.end()));
+  }
   std::string_view body = response->body;
   if (body.size() > kWebGetBodyCap) body = body.substr(0, kWebGetBodyCap);
   ordered_json out;

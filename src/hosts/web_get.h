@@ -13,9 +13,13 @@ namespace wexa {
 
 inline constexpr std::chrono::milliseconds kWebGetTimeout{10000};
 inline constexpr std::size_t kWebGetBodyCap = std::size_t{2} << 20;
+/// The cap of a byte answer (a picture for a thumbnail): 20 MiB.
+inline constexpr std::size_t kWebGetBytesCap = std::size_t{20} << 20;
 
 /// {url, accept} → {status, url, contentType, text, overCap}: any status is an answer; the text
 /// is at most kWebGetBodyCap bytes (overCap when the body was longer), invalid UTF-8 replaced.
+/// With `bytes` true the answer is the body itself, as bytes: only for a 2xx answer of at most
+/// kWebGetBytesCap bytes whose type is an image type; anything else is an error sentence.
 Result web_get(const json& args);
 
 /// Runs `job` on the shell's small worker pool (never the GTK main thread).

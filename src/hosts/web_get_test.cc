@@ -83,6 +83,28 @@ TEST(WebGet, CutsABodyPastTwoMebibytes) {
   EXPECT_EQ((*over)["text"].get<std::string>().size(), kWebGetBodyCap);
 }
 
+TEST(WebGet, AnswersAPictureAsBytesAndNothingElse) {
+  LoopbackAllowed loopback;
+  HttpServer server;
+  const std::string picture("\x89PNG\r\n\x1a\n\0\xff", 10);
+  server.route("GET", "/p.png", HttpServer::Reply{200, picture, "Image/PNG; charset=binary"});
+  server.route("GET", "/page", HttpServer::Reply{200, "<html>", "text/html"});
+  server.route("GET", "/gone", HttpServer::Reply{404, "", "image/png"});
+  server.route("GET", "/big", HttpServer::Reply{200, std::string(kWebGetBytesCap + 1, 'a'), "image/jpeg"});
+  auto bytes = [&](const char* path) { return web_get({{"url", server.url(path)}, {"accept", "image/*"}, {"bytes", true}}); };
+  auto got = bytes("/p.png");
+  ASSERT_TRUE(got.has_value()) << got.error();
+  ASSERT_TRUE(got->is_binary());
+  EXPECT_EQ(std::string(got->get_binary().begin(), got->get_binary().end()), picture);
+  const std::pair<const char*, const char*> refused[] = {
+      {"/page", "not a picture"}, {"/gone", "the address answered 404"}, {"/big", "the picture is larger than 20 MB"}};
+  for (const auto& [path, sentence] : refused) {
+    auto r = bytes(path);
+    ASSERT_FALSE(r.has_value()) << path;
+    EXPECT_EQ(r.error(), sentence) << path;
+  }
+}
+
 TEST(WebGet, RefusesWhatItMustNotAsk) {
   HttpServer server;
   server.route("GET", "/x", HttpServer::Reply{200, "ok"});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "links/link_tokens.h"
@@ -12,9 +14,11 @@
 #include "vault/vault_files.h"
 #include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 
@@ -315,52 +319,115 @@ std::string relative_link(std::string_view from, std::string_view to) {
   return encoded;
 }
 
-Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
-  auto root = resolve_project_path(vault);
-  if (!root) return fail(root.error());
+NoteRewrite link_rewrite_for_move(const fs::path& root, std::vector<std::string>& files, std::string_view old_rel,
+                                  std::string_view new_rel) {
   std::string old_path = normalize_rel_path(old_rel);
   std::string new_path = normalize_rel_path(new_rel);
-  if (old_path.empty() || new_path.empty()) return fail("empty path");
-
-  std::vector<std::string> files = list_vault_files(*root);
   const std::string old_key = unicode_lower(old_path);
   // Links written to the moved file must still resolve to its old path.
   if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return unicode_lower(f) == old_key; }))
     files.push_back(old_path);
-  const NoteIndex index = build_note_index(files);
-  const Rewriter rewriter(old_path, new_path, slug_is_set(read_front_matter(*root / new_path)));
+  auto index = std::make_shared<const NoteIndex>(build_note_index(files));
+  auto rewriter = std::make_shared<const Rewriter>(old_path, new_path, slug_is_set(read_front_matter(root / new_path)));
+  return [index, rewriter](std::string_view rel, std::string_view text) -> std::optional<std::string> {
+    auto edits = rewriter->collect(*index, folder_of(rel), text);
+    if (edits.empty()) return std::nullopt;
+    std::string rewritten = apply_edits(text, std::move(edits));
+    if (rewritten == text) return std::nullopt;
+    return rewritten;
+  };
+}
 
-  RewriteReport report;
-  for (const auto& rel : files) {
-    if (!is_markdown_path(rel)) continue;
-    const fs::path full = *root / rel;
-    struct stat st;
-    if (::stat(full.c_str(), &st) != 0) continue;
-    const std::string shown = path_display(full);
-    if (static_cast<std::uint64_t>(st.st_size) > kLargestNote) {
-      report.skipped.push_back(shown);
-      continue;
-    }
-    // A note reached through a folder link that leads out of the vault is not the vault's to change.
-    auto canonical = canonical_path(full);
-    if (!canonical || !is_same_or_under(*canonical, *root)) {
-      report.skipped.push_back(shown);
-      continue;
-    }
-    auto text = read_note_text(full);
-    if (!text) {
-      report.skipped.push_back(shown);
-      continue;
-    }
-    auto edits = rewriter.collect(index, folder_of(rel), *text);
-    if (edits.empty()) continue;
-    const std::string rewritten = apply_edits(*text, std::move(edits));
-    if (rewritten == *text) continue;
-    // Not recorded as our own write: the watcher reports it, so clean tabs reload the new text.
-    auto written = write_file_atomic(full, rewritten, WriteOptions{.record = false});
-    if (!written) return fail(rewrite_failure(RewriteWork::LinkUpdate, report.changed, full, written.error()));
-    report.changed.push_back(shown);
+namespace {
+
+// One listed file as the update reads it, before any of its writes.
+struct ReadNote {
+  bool note = false;     // a note the walk could stat
+  bool skipped = false;  // too large, leading out of the vault, or unreadable
+  fs::path read_from;    // the real file its text comes from
+  fs::path write_to;     // where its write lands: its real folder and its own name, so a link there is replaced
+  std::optional<std::string> rewritten;
+};
+
+ReadNote read_note(const fs::path& root, const std::string& rel, const NoteRewrite& rewrite) {
+  ReadNote out;
+  if (!is_markdown_path(rel)) return out;
+  const fs::path full = root / rel;
+  struct stat st;
+  if (::stat(full.c_str(), &st) != 0) return out;
+  out.note = true;
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestNote) {
+    out.skipped = true;
+    return out;
   }
+  // A note reached through a folder link that leads out of the vault is not the vault's to change.
+  auto canonical = canonical_path(full);
+  auto folder = canonical_path(full.parent_path());
+  if (!canonical || !is_same_or_under(*canonical, root) || !folder) {
+    out.skipped = true;
+    return out;
+  }
+  out.read_from = std::move(*canonical);
+  out.write_to = *folder / full.filename();
+  auto text = read_note_text(full);
+  if (!text) {
+    out.skipped = true;
+    return out;
+  }
+  out.rewritten = rewrite(rel, *text);
+  return out;
+}
+
+}  // namespace
+
+Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  if (normalize_rel_path(old_rel).empty() || normalize_rel_path(new_rel).empty()) return fail("empty path");
+  std::vector<std::string> files = list_vault_files(*root);
+  const NoteRewrite rewrite = link_rewrite_for_move(*root, files, old_rel, new_rel);
+
+  // The notes are read and rewritten on several threads, then written in walk order in batches,
+  // with the answers writing them one after another would give: a note whose file an earlier
+  // write changed is read again first. A note that is a link has its link replaced by the new
+  // text, as a write by its path does; the file it led to counts as changed too, so a link to
+  // that link, which led there when it was read, is read again.
+  std::vector<ReadNote> notes(files.size());
+  for_each_index(files.size(), [&](std::size_t i) { notes[i] = read_note(*root, files[i], rewrite); });
+  RewriteReport report;
+  std::vector<BatchFile> batch;
+  std::vector<std::size_t> batched;  // the note of each batched write
+  std::set<fs::path> written;        // every file a write of this update has changed
+  std::optional<std::string> failure;
+  // Writes the batch; false (with `failure` set) when a write failed.
+  auto flush = [&]() {
+    const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
+    for (std::size_t w = 0; w < outcome.written.size(); ++w) report.changed.push_back(path_display(*root / files[batched[w]]));
+    if (outcome.error)
+      failure = rewrite_failure(RewriteWork::LinkUpdate, report.changed, *root / files[batched[outcome.written.size()]],
+                                *outcome.error);
+    batch.clear();
+    batched.clear();
+    return !failure;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!notes[i].note) continue;
+    if (!notes[i].skipped && written.contains(notes[i].read_from)) {
+      if (!flush()) return fail(*failure);
+      notes[i] = read_note(*root, files[i], rewrite);
+    }
+    ReadNote& note = notes[i];
+    if (note.skipped) {
+      report.skipped.push_back(path_display(*root / files[i]));
+      continue;
+    }
+    if (!note.rewritten) continue;
+    batch.push_back({note.write_to, std::move(*note.rewritten)});
+    batched.push_back(i);
+    written.insert(note.read_from);
+    written.insert(note.write_to);
+  }
+  if (!flush()) return fail(*failure);
   return rewrite_report_json(report);
 }
 

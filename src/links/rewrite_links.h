@@ -2,9 +2,12 @@
 // Updating every reference to a file of the vault after it was renamed or moved: Markdown
 // links and images, site addresses of a moved page, wiki links and embeds, src= and href=
 // values and path values in front matter.
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/result.h"
 
@@ -21,6 +24,16 @@ std::string url_segment(std::string_view segment);
 /// The link from the folder `from` to `to`: ".." for each folder left, then the rest of `to`;
 /// spaces written %20.
 std::string relative_link(std::string_view from, std::string_view to);
+
+/// A note's new text after a move, from its path below the vault and its text; none when the
+/// move changes nothing in it.
+using NoteRewrite = std::function<std::optional<std::string>(std::string_view rel, std::string_view text)>;
+
+/// What a move of `old_rel` to `new_rel` (neither empty once normalised) makes of each note of
+/// the vault at `root`, whose files (list_vault_files) are `files`: what a link resolves to is
+/// read from them. The old path is added to `files` when they no longer hold it.
+NoteRewrite link_rewrite_for_move(const std::filesystem::path& root, std::vector<std::string>& files,
+                                  std::string_view old_rel, std::string_view new_rel);
 
 /// The rewrite_links command: answers {changed, skipped}; "empty path" when either path is
 /// empty after normalising. A failed write stops the command with a sentence naming the notes

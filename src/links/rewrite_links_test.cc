@@ -8,7 +8,13 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 
+#include "shell/atomic_write.h"
+#include "shell/path_keys.h"
+#include "shell/rewrite_report.h"
+#include "shell/text_helpers.h"
+#include "vault/note_io.h"
 #include "vault/vault_files.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
@@ -178,6 +184,112 @@ TEST(RewriteLinks, WritesNoNoteOutsideTheVault) {
   // The walk never meets the note outside, so it is not even named as skipped.
   EXPECT_EQ((*got)["skipped"], ordered_json::array());
   EXPECT_EQ(read_file(outside / "out.md"), "[x](../a.md)\n");
+}
+
+// The update as it ran before its writes were batched: each note read, rewritten and written by
+// its whole path before the next is read. Kept as the oracle the batched update must agree with.
+Result rewrite_links_one_by_one(const fs::path& root, std::string_view old_rel, std::string_view new_rel) {
+  std::vector<std::string> files = list_vault_files(root);
+  const NoteRewrite rewrite = link_rewrite_for_move(root, files, old_rel, new_rel);
+  RewriteReport report;
+  for (const auto& rel : files) {
+    if (!is_markdown_path(rel)) continue;
+    const fs::path full = root / rel;
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    const std::string shown = path_display(full);
+    auto canonical = canonical_path(full);
+    if (st.st_size > 1048576 || !canonical || !is_same_or_under(*canonical, root)) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto text = read_note_text(full);
+    if (!text) {
+      report.skipped.push_back(shown);
+      continue;
+    }
+    auto rewritten = rewrite(rel, *text);
+    if (!rewritten) continue;
+    auto written = write_file_atomic(full, *rewritten, WriteOptions{.record = false});
+    if (!written) return fail(rewrite_failure(RewriteWork::LinkUpdate, report.changed, full, written.error()));
+    report.changed.push_back(shown);
+  }
+  return rewrite_report_json(report);
+}
+
+// Every file and link below `root` by its path, a link by where it points (the vault's own path taken out).
+Files snapshot(const fs::path& root) {
+  Files out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const auto rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) {
+      std::string to = fs::read_symlink(it->path()).string();
+      if (to.starts_with(root.string())) to = "<vault>" + to.substr(root.string().size());
+      out[rel] = "-> " + to;
+      if (it->is_directory()) it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      out[rel] = read_file(it->path());
+    }
+  }
+  return out;
+}
+
+std::string without_root(const Result& answer, const fs::path& root) {
+  std::string text = answer ? answer->dump() : "error: " + answer.error();
+  for (std::size_t at; (at = text.find(root.string())) != std::string::npos;) text.replace(at, root.string().size(), "<vault>");
+  return text;
+}
+
+TEST(RewriteLinks, BatchedWritesAnswerAndWriteAsOneNoteAfterAnother) {
+  // References to the moved note in every folder, read through folder links relative and
+  // absolute, file links (also two to one note, and a chain), a link leading out, a note too
+  // large, one that is not UTF-8, and in one round a note that cannot be written.
+  const char* bodies[] = {"[x](../a.md) [y](a.md)\n", "[[a]] ![[a.md]]\n", "---\nimage: ./a.md\n---\n[z](/a/)\n",
+                          "no links\n", "<a href=\"a.md\">x</a> [w](../../a.md#h)\n", "[x](a.md)\n[x](a.md)\n"};
+  for (int round = 0; round < 4; ++round) {
+    TempDir a, b, outside;
+    outside.write("out.md", "[x](a.md)\n");
+    for (const TempDir* vault : {&a, &b}) {
+      std::mt19937 same(round);
+      vault->write("a.md", "the moved note\n");
+      for (int i = 0; i < 150; ++i)
+        vault->write("f" + std::to_string(same() % 6) + (same() % 3 ? "/" : "/deep/") + "n" + std::to_string(i) +
+                         (same() % 7 ? ".md" : ".txt"),
+                     bodies[same() % std::size(bodies)]);
+      vault->write("big.md", "[x](a.md)\n" + std::string(1048577, 'x'));
+      vault->write("latin1.md", "[x](a.md) caf\xE9\n");
+      fs::create_directory_symlink("../f1", *vault / "f2/rel-f1");
+      fs::create_directory_symlink(*vault / "f3", *vault / "f4/abs-f3");
+      // Links to links: once the link they name is replaced by a file, they lead to that file.
+      // Several, so the walk's order meets some link before its target and its chains after it.
+      for (int k = 0; k < 12; ++k) {
+        const std::string link = "link-" + std::to_string(k) + ".md";
+        vault->write("t" + std::to_string(k) + "/target.md", "[[a]] [x](../a.md)\n");
+        fs::create_symlink("t" + std::to_string(k) + "/target.md", *vault / link);
+        for (int c = 0; c < 3; ++c) fs::create_symlink(link, *vault / ("chain-" + std::to_string(k * 3 + c) + ".md"));
+      }
+      fs::create_symlink(*vault / "f5/deep", *vault / "f5/deep-again");
+      fs::create_symlink(*vault / ("f0/n" + std::to_string(round) + ".md"), *vault / "f1/abs-link.md");
+      fs::create_directory_symlink(outside.path(), *vault / "ext");
+      fs::create_symlink(outside / "out.md", *vault / "out-link.md");
+      if (round == 3) {
+        auto order = list_vault_files(vault->path());
+        ASSERT_EQ(::chmod((*vault / order[order.size() * 2 / 3]).c_str(), 0444), 0);
+      }
+    }
+    set_open_project(a.path(), std::nullopt);
+    const auto batched = without_root(rewrite_links(a.path().string(), "a.md", "moved/b.md"), a.path());
+    set_open_project(b.path(), std::nullopt);
+    const auto one_by_one = without_root(rewrite_links_one_by_one(b.path(), "a.md", "moved/b.md"), b.path());
+    EXPECT_EQ(batched, one_by_one) << round;
+    Files sa = snapshot(a.path()), sb = snapshot(b.path());
+    for (auto* s : {&sa, &sb})
+      for (auto& [rel, v] : *s)
+        for (const fs::path* root : {&a.path(), &b.path()})
+          for (std::size_t at; (at = v.find(root->string())) != std::string::npos;) v.replace(at, root->string().size(), "<vault>");
+    EXPECT_EQ(sa, sb) << round;
+    EXPECT_EQ(read_file(outside / "out.md"), "[x](a.md)\n");
+  }
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
+#include <deque>
 #include <mutex>
-#include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "links/byte_find.h"
 #include "links/note_text.h"
 #include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
@@ -44,11 +47,23 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-// ASCII bytes only, eight at a time (the search lowers every byte it reads): a byte's top bit is set
-// after adding 0x80 - 'A' when it is 'A' or above, after adding 0x7F - 'Z' when it is past 'Z'.
+// ASCII bytes only (the search lowers every byte it reads), sixteen at a time where SSE2 is
+// there, else eight: a byte's top bit is set after adding 0x80 - 'A' when it is 'A' or above,
+// after adding 0x7F - 'Z' when it is past 'Z'.
 void ascii_lower_in_place(char* p, std::size_t n) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  const __m128i bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+    x = _mm_or_si128(x, _mm_and_si128(upper, bit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, p + i, 8);
@@ -82,6 +97,15 @@ int first_lower(int c) {
   return first;
 }
 
+// The characters past ASCII whose full lower-case mapping starts with an ASCII one: İ (to "i̇")
+// and the Kelvin sign (to "k"). A test holds this against first_lower over every code point.
+int ascii_first_lower(int c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  if (c == 0x130) return 'i';
+  if (c == 0x212A) return 'k';
+  return -1;
+}
+
 std::vector<int> code_points(std::string_view text) {
   std::vector<int> out;
   out.reserve(text.size());
@@ -106,11 +130,7 @@ std::size_t byte_at_char(std::string_view text, std::size_t index) {
   return i;
 }
 
-std::size_t count_occurrences(std::string_view text, std::string_view term) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(term); at != std::string_view::npos; at = text.find(term, at + term.size())) ++n;
-  return n;
-}
+std::size_t count_occurrences(std::string_view text, std::string_view term) { return count_bytes(text, term); }
 
 // The file name without its extension; a leading dot does not start one.
 std::string_view stem_of(std::string_view name) {
@@ -118,26 +138,57 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The same as unicode_lower of the whole text: a line feed is neither cased nor case-ignorable,
-// so no context rule (final sigma) looks across it, and most lines take the ASCII path.
-std::string lower_by_lines(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(start, end - start);
-    if (is_ascii(line)) {
-      const std::size_t at = out.size();
-      out.append(line);
-      ascii_lower_in_place(out.data() + at, line.size());
-    } else {
-      out += unicode_lower(line);
-    }
-    start = end;
+// The offset of the first byte at or after `from` that is not ASCII, else the text's size.
+std::size_t next_non_ascii(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
   }
-  return out;
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  return text.size();
+}
+
+// The same as unicode_lower of the whole text: a line feed is neither cased nor case-ignorable,
+// so no context rule (final sigma) looks across it. Runs of ASCII lines are lowered byte for
+// byte, so between two lines that are not ASCII the lower form lines up with the text at a
+// fixed offset; each line that is not ASCII is lowered on its own (its line feed included),
+// and its place in both is kept.
+struct LoweredText {
+  struct OddLine {
+    std::size_t text_at, text_end;    // the line in the text, its line feed included
+    std::size_t lower_at, lower_end;  // its lower form's place in `lower`
+  };
+  std::string lower;
+  std::vector<OddLine> odd;  // in text order
+};
+
+// Fills `out` (kept by the caller between notes, so its buffers are reused).
+void lower_text(std::string_view text, LoweredText& out) {
+  out.lower.clear();
+  out.odd.clear();
+  out.lower.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t bad = next_non_ascii(text, at);
+    std::size_t line_at = text.size();
+    if (bad < text.size()) {
+      // `at` starts a line, and the byte at `bad` is no line feed.
+      const std::size_t feed = text.rfind('\n', bad);
+      line_at = feed == std::string_view::npos || feed < at ? at : feed + 1;
+    }
+    const std::size_t run = out.lower.size();
+    out.lower.append(text.substr(at, line_at - at));
+    ascii_lower_in_place(out.lower.data() + run, line_at - at);
+    if (line_at == text.size()) break;
+    std::size_t end = text.find('\n', bad);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::size_t lower_at = out.lower.size();
+    out.lower += unicode_lower(text.substr(line_at, end - line_at));
+    out.odd.push_back({line_at, end, lower_at, out.lower.size()});
+    at = end;
+  }
 }
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
@@ -155,39 +206,14 @@ bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
 
 // The text of `note` as read_note_head gives it (cut at the limit, invalid UTF-8 replaced, a
 // byte-order mark dropped), viewing `buffer` or, when bytes had to be replaced, `lossy`.
-std::optional<std::string_view> note_text(int top, const WalkedFile& note, std::string& buffer, std::string& lossy) {
-  auto bytes = read_walked_file(top, note.rel.c_str(), static_cast<std::size_t>(note.stat->st_size), kNoteTextLimit,
-                                buffer);
+std::optional<std::string_view> note_text(int folder, const WalkedFile& note, std::string& buffer, std::string& lossy) {
+  auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, static_cast<std::size_t>(note.stat->st_size),
+                                kNoteTextLimit, buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
   if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
-}
-
-// Bounds of runs of notes of about equal work, a few runs a thread, so one thread that meets a
-// run of long notes does not hold the answer back while the others idle. A note's work is its
-// bytes (up to the read limit) and the cost of opening it, counted as a few KiB.
-std::vector<std::size_t> byte_chunks(const std::vector<WalkedFile>& notes, std::size_t threads) {
-  constexpr std::size_t kOpenCost = 4096;
-  auto cost = [](const WalkedFile& n) {
-    return std::min(static_cast<std::size_t>(n.stat->st_size), kNoteTextLimit) + kOpenCost;
-  };
-  std::size_t total = 0;
-  for (const auto& n : notes) total += cost(n);
-  const std::size_t runs = std::max<std::size_t>(1, threads * 8);
-  const std::size_t each = std::max<std::size_t>(1, total / runs);
-  std::vector<std::size_t> cuts{0};
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    run += cost(notes[i]);
-    if (run >= each) {
-      cuts.push_back(i + 1);
-      run = 0;
-    }
-  }
-  if (cuts.back() != notes.size()) cuts.push_back(notes.size());
-  return cuts;
 }
 
 }  // namespace
@@ -211,17 +237,43 @@ std::optional<std::size_t> first_match_position(std::string_view line, const std
     std::optional<std::size_t> best;
     for (const auto& term : terms) {
       if (!is_ascii(term)) continue;
-      const std::size_t at = lower.find(term);
+      const std::size_t at = find_bytes(lower, term);
       if (at != std::string::npos && (!best || at < *best)) best = at;
     }
     return best;
   }
+  // A term of ASCII without capitals matches a character exactly where the character's first
+  // lower-case character is the term's: one byte per character (0x80 for those whose first is
+  // past ASCII) lets such terms be found byte for byte, at character positions.
+  std::optional<std::size_t> best;
+  std::vector<const std::string*> others;
+  std::string folded;
+  for (const auto& term : terms) {
+    if (term.empty()) continue;  // matches nowhere, as below
+    if (!is_ascii(term) || std::any_of(term.begin(), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      others.push_back(&term);
+      continue;
+    }
+    if (folded.empty()) {
+      folded.reserve(line.size());
+      for (std::size_t i = 0; i < line.size();) {
+        const auto cp = code_point_at(line, i);
+        const int a = ascii_first_lower(cp.value);
+        folded += static_cast<char>(a < 0 ? 0x80 : a);
+        i = cp.next;
+      }
+    }
+    const std::size_t at = find_bytes(folded, term);
+    if (at != std::string::npos && (!best || at < *best)) best = at;
+  }
+  if (others.empty()) return best;
   const std::vector<int> chars = code_points(line);
   std::vector<int> mapped(chars.size());
   std::transform(chars.begin(), chars.end(), mapped.begin(), first_lower);
   std::vector<std::vector<int>> wanted;
-  for (const auto& term : terms) wanted.push_back(code_points(term));
-  for (std::size_t start = 0; start < chars.size(); ++start) {
+  for (const auto* term : others) wanted.push_back(code_points(*term));
+  const std::size_t stop = best ? *best : chars.size();
+  for (std::size_t start = 0; start < stop; ++start) {
     for (const auto& t : wanted) {
       if (t.empty() || start + t.size() > chars.size()) continue;
       bool all = true;
@@ -230,7 +282,7 @@ std::optional<std::size_t> first_match_position(std::string_view line, const std
       if (all) return start;
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 std::string search_snippet(std::string_view line, std::size_t match) {
@@ -248,14 +300,18 @@ std::string search_snippet(std::string_view line, std::size_t match) {
 
 std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
                                          std::string_view text) {
-  const std::string lower = lower_by_lines(text);
+  // One per thread: a search reads thousands of notes on each.
+  thread_local LoweredText lowered;
+  lower_text(text, lowered);
+  const std::string& lower = lowered.lower;
+  const auto& odd = lowered.odd;
   const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
   const std::string stem = unicode_lower(stem_of(name));
   for (const auto& ex : query.exclusions)
-    if (lower.find(ex) != std::string::npos) return std::nullopt;
+    if (find_bytes(lower, ex) != std::string::npos) return std::nullopt;
   for (const auto& group : query.groups) {
     const bool met = std::any_of(group.begin(), group.end(), [&](const std::string& term) {
-      return lower.find(term) != std::string::npos || stem.find(term) != std::string::npos;
+      return find_bytes(lower, term) != std::string::npos || stem.find(term) != std::string::npos;
     });
     if (!met) return std::nullopt;
   }
@@ -268,46 +324,55 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   std::vector<std::string_view> ascii_terms;
   for (const auto& term : terms)
     if (is_ascii(term)) ascii_terms.push_back(term);
-  std::string lower_line;
-  // An ASCII note's lower-cased text lines up byte for byte with the note: each line's lower
-  // form is a piece of it, and a line holding no term can be passed over by finding the next
-  // term in the whole text.
-  const bool ascii_text = lower.size() == text.size() && is_ascii(text);
   // A quoted phrase may hold a line break, which no line does.
   const bool line_bound_terms = std::any_of(terms.begin(), terms.end(), [](const std::string& t) {
     return t.find_first_of("\r\n") != std::string::npos;
   });
-  auto next_term_at = [&](std::size_t from) {
-    std::size_t best = std::string::npos;
-    for (const auto& term : ascii_terms) best = std::min(best, lower.find(term, from));
-    return best;
-  };
+  auto feeds = [&](std::size_t from, std::size_t to) { return count_byte(text.substr(from, to - from), '\n'); };
 
   NoteMatch match;
   bool title_match = false;
   enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
   std::size_t index = 0;
+  std::size_t next_odd = 0;  // the first line that is not ASCII and does not end before `start`
+  // Where text position `at`, in the run of ASCII lines before odd[next_odd], lies in the lower form.
+  auto lower_of = [&](std::size_t at) {
+    return next_odd == 0 ? at : at - odd[next_odd - 1].text_end + odd[next_odd - 1].lower_end;
+  };
   for (std::size_t start = 0; start < text.size(); ++index) {
-    if (ascii_text && index > 0 && fm != Fm::Open && match.hits.size() == kHitsPerNote && !line_bound_terms) {
-      // With every hit taken, the rest of the note adds only its terms' occurrences to the
-      // score; no term spans a line, so counting them in the rest at once is counting line by line.
-      const std::string_view rest = std::string_view(lower).substr(start);
-      for (const auto& term : terms) match.score += count_occurrences(rest, term);
-      break;
-    }
-    if (ascii_text && index > 0 && fm != Fm::Open) {
-      // Outside the front matter a line without a term does nothing: go to the line of the next one.
-      const std::size_t next = next_term_at(start);
-      if (next == std::string::npos) break;
-      const std::size_t line_start = lower.rfind('\n', next);
-      if (line_start != std::string::npos && line_start >= start) {
-        index += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(start),
-                                                     text.begin() + static_cast<std::ptrdiff_t>(line_start + 1), '\n'));
-        start = line_start + 1;
+    while (next_odd < odd.size() && odd[next_odd].text_end <= start) ++next_odd;
+    bool odd_line = next_odd < odd.size() && odd[next_odd].text_at == start;
+    if (index > 0 && fm != Fm::Open && !odd_line) {
+      // Outside the front matter an ASCII line without a term does nothing: within the run of
+      // ASCII lines up to the next line that is not, go to the line of the next term.
+      const std::size_t stop = next_odd < odd.size() ? odd[next_odd].text_at : text.size();
+      const std::size_t lower_start = lower_of(start);
+      const std::string_view run = std::string_view(lower).substr(lower_start, lower_of(stop) - lower_start);
+      std::size_t next = std::string_view::npos;
+      if (match.hits.size() == kHitsPerNote && !line_bound_terms) {
+        // With every hit taken, the run adds only its terms' occurrences to the score; no term
+        // spans a line, so counting them in the run at once is counting line by line.
+        for (const auto& term : ascii_terms) match.score += count_occurrences(run, term);
+      } else {
+        for (const auto& term : ascii_terms) next = std::min(next, find_bytes(run, term));
+      }
+      if (next == std::string_view::npos) {
+        if (stop == text.size()) break;
+        index += feeds(start, stop);
+        start = stop;
+        odd_line = true;
+      } else {
+        const std::size_t line_start = run.rfind('\n', next);
+        if (line_start != std::string_view::npos) {
+          const std::size_t to = start + line_start + 1;
+          index += feeds(start, to);
+          start = to;
+        }
       }
     }
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
+    const std::size_t line_at = start;
     std::string_view line = text.substr(start, end - start);
     if (line.ends_with('\r') && end < text.size()) line.remove_suffix(1);
     start = end + 1;
@@ -323,25 +388,21 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
         continue;
       }
     }
-    // An ASCII line is lowered once, for its match and its count alike.
+    // An ASCII line's lower form is its piece of the lowered text, for its match and its count alike.
     std::optional<std::size_t> at;
     std::string_view lower_view;
-    if (ascii_text || is_ascii(line)) {
-      if (ascii_text) {
-        lower_view = std::string_view(lower).substr(static_cast<std::size_t>(line.data() - text.data()), line.size());
-      } else {
-        lower_line.assign(line);
-        ascii_lower_in_place(lower_line.data(), lower_line.size());
-        lower_view = lower_line;
-      }
+    if (!odd_line) {
+      lower_view = std::string_view(lower).substr(lower_of(line_at), line.size());
       for (const auto& term : ascii_terms)
-        if (const std::size_t p = lower_view.find(term); p != std::string::npos && (!at || p < *at)) at = p;
+        if (const std::size_t p = find_bytes(lower_view, term); p != std::string::npos && (!at || p < *at)) at = p;
       if (!at) continue;
     } else {
       at = first_match_position(line, terms);
       if (!at) continue;
-      lower_line = unicode_lower(line);
-      lower_view = lower_line;
+      // Its lower form is its piece of the lowered text less the line end, which lowers to itself.
+      const auto& piece = odd[next_odd];
+      const std::size_t ending = piece.text_end - piece.text_at - line.size();
+      lower_view = std::string_view(lower).substr(piece.lower_at, piece.lower_end - piece.lower_at - ending);
     }
     std::size_t count = 0;
     for (const auto& term : terms) count += count_occurrences(lower_view, term);
@@ -374,55 +435,31 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   const SearchQuery parsed = parse_search_query(trimmed);
   if (parsed.searches_nothing()) return ordered_json::array();
 
-  // The folders are listed on several threads; a note is then opened by its path below the
-  // vault's folder, kept open, which is the walk's own view of it.
-  UniqueFd top(::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (top.get() < 0) return ordered_json::array();
-  std::vector<WalkedFile> notes = collect_vault_tree(*root, *root);
-  // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
-  std::erase_if(notes, [](const WalkedFile& f) {
-    return file_kind_of(f.name()) != "markdown" || !f.stat || !S_ISREG(f.stat->st_mode);
+  // The folders are listed on several threads, and each folder's notes are read and matched on
+  // them as soon as it is listed, each opened by its name in its folder, kept open: the walk's
+  // own view of it. A note's match keeps its place in the walk.
+  std::mutex found_mutex;
+  std::deque<NoteMatch> found;
+  std::vector<WalkedFile> walked = collect_vault_tree(*root, *root, [&](int folder, const WalkedFile& note) -> std::size_t {
+    // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
+    if (file_kind_of(note.name()) != "markdown" || !note.stat || !S_ISREG(note.stat->st_mode)) return 0;
+    // The filters need only the names, so they are tested before the note is read.
+    const std::string rel_path = utf8_lossy(note.rel);
+    if (!passes_filters(parsed, rel_path)) return 0;
+    // Each thread reads its notes into buffers of its own.
+    thread_local std::string buffer;
+    thread_local std::string lossy;
+    auto text = note_text(folder, note, buffer, lossy);
+    if (!text) return 0;
+    auto match = match_note_text(parsed, path_display(note.path), rel_path, *text);
+    if (!match) return 0;
+    std::lock_guard lock(found_mutex);
+    found.push_back(std::move(*match));
+    return found.size();
   });
-
-  const std::size_t threads = std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), 8, (notes.size() + 15) / 16});
-  const std::vector<std::size_t> cuts = byte_chunks(notes, threads);
-
-  // Chunks of about equal bytes are read and matched in parallel; each result keeps its walk position.
-  std::vector<std::optional<NoteMatch>> matches(notes.size());
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  auto work = [&] {
-    std::string buffer;
-    std::string lossy;
-    try {
-      for (std::size_t c; (c = next.fetch_add(1)) + 1 < cuts.size();)
-        for (std::size_t i = cuts[c]; i < cuts[c + 1]; ++i) {
-          const WalkedFile& note = notes[i];
-          // The filters need only the names, so they are tested before the note is read.
-          const std::string rel_path = utf8_lossy(note.rel);
-          if (!passes_filters(parsed, rel_path)) continue;
-          auto text = note_text(top.get(), note, buffer, lossy);
-          if (!text) continue;
-          matches[i] = match_note_text(parsed, path_display(note.path), rel_path, *text);
-        }
-    } catch (...) {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = cuts.size();
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
-
   std::vector<NoteMatch*> ranked;
-  for (auto& m : matches)
-    if (m) ranked.push_back(&*m);
+  for (const auto& file : walked)
+    if (file.mark != 0) ranked.push_back(&found[file.mark - 1]);
   std::stable_sort(ranked.begin(), ranked.end(), [](const NoteMatch* a, const NoteMatch* b) {
     if (a->title_hit != b->title_hit) return a->title_hit;
     return a->score > b->score;

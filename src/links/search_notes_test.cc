@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -73,6 +77,155 @@ TEST(SearchMatch, ComparesEachCharacterWithTheFirstOfItsLowerCaseMapping) {
       {"anything", {}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(first_match_position(c.line, c.terms), c.want) << c.line;
+}
+
+// A note matched as the search first did, one line at a time with no line skipped: the whole
+// text lowered line by line, each line's first term and its count in its own lower form. Kept
+// as the oracle the matcher, which passes over runs of lines holding no term, must agree with.
+std::optional<NoteMatch> match_line_by_line(const SearchQuery& query, std::string_view path, std::string_view rel_path,
+                                            std::string_view text) {
+  std::string lower;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lower += unicode_lower(text.substr(start, end - start));
+    start = end;
+  }
+  auto count_in = [](std::string_view in, std::string_view term) {
+    std::size_t n = 0;
+    for (std::size_t at = in.find(term); at != std::string_view::npos; at = in.find(term, at + term.size())) ++n;
+    return n;
+  };
+  const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = unicode_lower(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+  for (const auto& ex : query.exclusions)
+    if (lower.find(ex) != std::string::npos) return std::nullopt;
+  for (const auto& group : query.groups)
+    if (std::none_of(group.begin(), group.end(), [&](const std::string& t) {
+          return lower.find(t) != std::string::npos || stem.find(t) != std::string::npos;
+        }))
+      return std::nullopt;
+  std::vector<std::string> terms;
+  for (const auto& group : query.groups) terms.insert(terms.end(), group.begin(), group.end());
+  const bool name_hit =
+      terms.empty() || std::any_of(terms.begin(), terms.end(), [&](const std::string& t) { return stem.find(t) != std::string::npos; });
+  NoteMatch match;
+  bool title_match = false;
+  enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
+  std::size_t index = 0;
+  for (std::size_t start = 0; start < text.size(); ++index) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r') && end < text.size()) line.remove_suffix(1);
+    start = end + 1;
+    if (index == 0 && trim_white_space_end(line) == "---") {
+      fm = Fm::Open;
+      continue;
+    }
+    const bool in_front_matter = fm == Fm::Open;
+    if (in_front_matter && (trim_white_space_end(line) == "---" || trim_white_space_end(line) == "...")) {
+      fm = Fm::Done;
+      continue;
+    }
+    const auto at = first_match_position(line, terms);
+    if (!at) continue;
+    const std::string line_lower = unicode_lower(line);
+    std::size_t count = 0;
+    for (const auto& term : terms) count += count_in(line_lower, term);
+    match.score += count == 0 ? 1 : count;
+    const bool title = in_front_matter && (line.starts_with("title:") || line.starts_with("title :"));
+    title_match = title_match || title;
+    if (match.hits.size() < 3)
+      match.hits.push_back({std::string(path), std::string(rel_path), static_cast<std::uint32_t>(index + 1),
+                            search_snippet(line, *at), title});
+  }
+  if (name_hit) {
+    if (match.hits.empty()) match.hits.push_back({std::string(path), std::string(rel_path), 0, std::string(name), true});
+    else match.hits.front().title_hit = true;
+    match.score += 1;
+    match.title_hit = true;
+  } else {
+    match.title_hit = title_match;
+  }
+  if (match.hits.empty()) return std::nullopt;
+  return match;
+}
+
+std::string match_json(const std::optional<NoteMatch>& m) {
+  if (!m) return "none";
+  ordered_json out = ordered_json::array();
+  for (const auto& hit : m->hits) out.push_back(hit_json(hit));
+  return out.dump() + " score " + std::to_string(m->score) + (m->title_hit ? " title" : "");
+}
+
+void expect_matched_as_line_by_line(const std::vector<std::string>& queries, const std::string& rel,
+                                    std::string_view text) {
+  for (const auto& q : queries) {
+    const SearchQuery query = parse_search_query(q);
+    EXPECT_EQ(match_json(match_note_text(query, rel, rel, text)), match_json(match_line_by_line(query, rel, rel, text)))
+        << rel << " / " << q;
+  }
+}
+
+TEST(SearchMatch, MatchesAsLineByLineOverTheFixturesNotes) {
+  const std::vector<std::string> queries = {"the", "deprecated", "astro OR svelte", "title -draft", "import",
+                                            "ü", "über", "\"content collections\"", "a", "—", "\"the\ncontent\""};
+  std::size_t notes = 0;
+  for (const char* fixture : {"blog-site", "content-model", "dev-blog", "site-marked", "starlight-site"}) {
+    const fs::path root = fs::path(WEXA_SOURCE_DIR) / "tests/fixtures" / fixture;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string ext = it->path().extension().string();
+      if (!it->is_regular_file() || (ext != ".md" && ext != ".mdx")) continue;
+      // The installed packages' notes are many; every seventh of them keeps the run short.
+      if (it->path().string().find("node_modules") != std::string::npos && ++notes % 7 != 0) continue;
+      auto text = read_note_head(it->path(), 1048576);
+      ASSERT_TRUE(text) << it->path();
+      expect_matched_as_line_by_line(queries, fs::relative(it->path(), root).string(), *text);
+    }
+  }
+}
+
+TEST(SearchMatch, MatchesAsLineByLineOverGeneratedText) {
+  std::mt19937 random(2026);
+  // ASCII lines around lines that are not, lines whose lower form is longer or shorter than
+  // they are (İ, ẞ, Σ at a word's end), line ends of every kind, front matter open and closed.
+  const std::vector<std::string> pieces = {"cat", "Cat", "CATS", "dog", "the", "THE", "über", "ÜBER", "İ", "ẞ",
+                                           "ΣΟΦΟΣ", "\u212A", "k", "title:", "title: cat", "---", "...", " ", "\t",
+                                           "\n", "\n", "\n", "\r\n", "\r", "\n---\n", "\xEF\xBF\xBD", "😀", "catdog"};
+  const std::vector<std::string> queries = {"cat", "the", "dog cat", "cat OR über", "-dog cat", "ü", "k", "i", "ik",
+                                            "ς", "title", "\"cat dog\"", "\"cat\ndog\"", "\"cat\r\"", "cat OR \"cat\ndog\"",
+                                            "cat OR \"cat\r\ncat\"", "ss", "😀 cat"};
+  // A few by hand: terms across a line end once every hit is taken, a run ending in a line that
+  // is not ASCII, a note ending without a line feed.
+  for (const char* text : {"cat\ncat\ncat\ncat\ndog\n", "cat\r\ncat\r\ncat\r\ncat\r\ncat\r\n",
+                           "über cat\nCAT\ncat\ncat\nİ cat\ncat\nΣ\ncat", "---\ntitle: Über cat\n---\ncat\nik\n\u212A"})
+    expect_matched_as_line_by_line(queries, "notes/n.md", text);
+  for (int n = 0; n < 600; ++n) {
+    std::string text;
+    const std::size_t count = random() % 120;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()] + (random() % 3 ? " " : "");
+    expect_matched_as_line_by_line(queries, random() % 4 ? "notes/n.md" : "notes/Cat-dog.md", text);
+  }
+}
+
+TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharacter) {
+  // The matcher finds terms of ASCII in other lines byte for byte on that ground.
+  std::vector<int> found;
+  for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    UChar src[2];
+    int32_t len = 0;
+    U16_APPEND_UNSAFE(src, len, c);
+    UChar dest[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToLower(dest, 8, src, len, "", &status);
+    if (U_SUCCESS(status) && n > 0 && dest[0] < 0x80) found.push_back(c);
+  }
+  EXPECT_EQ(found, (std::vector<int>{0x130, 0x212A}));
+  EXPECT_EQ(first_match_position("\xC3\xA9 \xC4\xB0stanbul", {"istanbul"}), 2u);
+  EXPECT_EQ(first_match_position("\xC3\xA9 \xE2\x84\xAA", {"k"}), 2u);
 }
 
 TEST(SearchMatch, SnippetsCenterOnTheFirstMatchWithinTheLine) {

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -35,7 +39,13 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto n = static_cast<int32_t>(bytes.size());
   for (int32_t i = 0; i < n;) {
-    // Runs of ASCII, most of a note, eight bytes at a time.
+    // Runs of ASCII, most of a note, sixteen bytes at a time where SSE2 is there, else eight.
+#if defined(__SSE2__)
+    if (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0) {
+      i += 16;
+      continue;
+    }
+#endif
     std::uint64_t word;
     if (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
       i += 8;
@@ -54,6 +64,32 @@ std::string unicode_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  // Under the root locale the full lower-case mapping of a character is its simple one, save
+  // İ (to "i̇") and Σ, whose form hangs on the letters around it: valid text without Σ is
+  // mapped character by character, also without the round trip.
+  if (text.find("\xCE\xA3") == std::string_view::npos && is_valid_utf8(text)) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x80) {
+        out += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+        ++i;
+        continue;
+      }
+      UChar32 c;
+      U8_NEXT_UNSAFE(text.data(), i, c);
+      if (c == 0x130) {
+        out += "i\xCC\x87";
+        continue;
+      }
+      char bytes[U8_MAX_LENGTH];
+      std::size_t n = 0;
+      U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
+      out.append(bytes, n);
+    }
     return out;
   }
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

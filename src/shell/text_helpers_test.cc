@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+#include <unicode/utf16.h>
+
+#include <random>
+
 #include "tests/support/temp_dir.h"
 
 namespace wexa {
@@ -29,6 +36,36 @@ TEST(UnicodeLower, UsesFullMapping) {
   EXPECT_TRUE(is_valid_utf8("é中"));
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // an encoded surrogate
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
+}
+
+// ICU's own full lower-casing under the root locale, which unicode_lower must give byte for byte.
+std::string icu_lower(std::string_view text) {
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+TEST(UnicodeLower, LowersAsIcuDoesEveryCharacterAndGeneratedText) {
+  std::vector<std::string> chars;
+  for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    char bytes[U8_MAX_LENGTH];
+    std::size_t n = 0;
+    U8_APPEND_UNSAFE(bytes, n, c);
+    const std::string one(bytes, n);
+    ASSERT_EQ(unicode_lower("A" + one + "b"), icu_lower("A" + one + "b")) << std::hex << c;
+    if (c < 0x3000) chars.push_back(one);
+  }
+  // Σ between and after letters and marks, İ, and bytes that are not UTF-8.
+  for (const char* piece : {"Σ", "ΟΔΟΣ", "σ", "İ", "\xCC\x81", "\xFF", "\xC3", "'", ".", " ", "\n", "A", "z"}) chars.push_back(piece);
+  std::mt19937 random(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (unsigned n = random() % 12; n > 0; --n) text += chars[random() % chars.size()];
+    ASSERT_EQ(unicode_lower(text), icu_lower(text)) << text;
+  }
 }
 
 TEST(ConfigMarkerName, TakesTheFirstWellFormedMarker) {

@@ -222,7 +222,7 @@ class EventConverter {
     Open& parent = stack_.back();
     parent.height = std::max(parent.height, height + 1);
     if (parent.mapping) {
-      parent.value[*parent.key] = std::move(value);
+      parent.value[std::move(*parent.key)] = std::move(value);
       parent.key.reset();
     } else {
       parent.value.push_back(std::move(value));
@@ -241,16 +241,18 @@ class EventConverter {
     const bool plain = fy_token_scalar_style(value) == FYSS_PLAIN;
     // An untagged plain null is a null value, with no text to count.
     const bool null = tag_token == nullptr && plain && is_null_text(text);
-    std::string as_key = null ? std::string("null") : utf8_lossy(text);
+    // What the scalar reads as in a key's place, made only where a key or an anchor needs it.
+    auto as_key = [&] { return null ? std::string("null") : utf8_lossy(text); };
     const std::size_t cost = 1 + (null ? 0 : text.size());
     if (at_key()) {
-      if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {typed(tag, plain, null, text), cost, 0, as_key};
-      return set_key(std::move(as_key));
+      std::string key = as_key();
+      if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {typed(tag, plain, null, text), cost, 0, key};
+      return set_key(std::move(key));
     }
     if (!spend(cost)) return false;
     json v = typed(tag, plain, null, text);
     if (v.is_discarded()) return false;
-    if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {v, cost, 0, std::move(as_key)};
+    if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {v, cost, 0, as_key()};
     place(std::move(v), 0);
     return true;
   }
@@ -293,10 +295,10 @@ class EventConverter {
   static json typed(std::string_view tag, bool plain, bool null, std::string_view bytes) {
     if (null) return json(nullptr);
     // An escape such as "\ud800" decodes to bytes that are not UTF-8; the answer must stay encodable.
-    const std::string text = utf8_lossy(bytes);
+    std::string text = utf8_lossy(bytes);
     constexpr std::string_view kCore = "tag:yaml.org,2002:";
     // A quoted or block scalar without a tag, or one tagged "!", is always a string, whatever it spells.
-    if ((tag.empty() && !plain) || tag == "!" || tag == "tag:yaml.org,2002:str") return json(text);
+    if ((tag.empty() && !plain) || tag == "!" || tag == "tag:yaml.org,2002:str") return json(std::move(text));
     std::optional<json> v;
     if (tag.starts_with(kCore) && (tag.substr(kCore.size()) == "null" || tag.substr(kCore.size()) == "bool" ||
                                    tag.substr(kCore.size()) == "int" || tag.substr(kCore.size()) == "float"))
@@ -395,10 +397,14 @@ json read_walked_front_matter(int folder_fd, const char* name, std::size_t size,
 std::optional<json> parse_yaml(std::string_view text) {
   // Messages stay with the parser, never printed. The library's own depth limit is lower than
   // the one every reader here shares, which the conversion checks as the events come.
-  fy_diag_cfg quiet;
-  fy_diag_cfg_default(&quiet);
-  quiet.fp = nullptr;
-  quiet.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+  // The library's defaults are looked up once: filling them in costs as much as a short parse.
+  static const fy_diag_cfg quiet = [] {
+    fy_diag_cfg cfg;
+    fy_diag_cfg_default(&cfg);
+    cfg.fp = nullptr;
+    cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+    return cfg;
+  }();
   std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag(fy_diag_create(&quiet), fy_diag_unref);
   if (diag == nullptr) return std::nullopt;
   fy_parse_cfg config{};

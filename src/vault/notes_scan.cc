@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
+#include <deque>
 #include <mutex>
-#include <thread>
 
 #include "shell/parallel.h"
 #include "shell/path_keys.h"
@@ -47,20 +45,18 @@ void walk_note_files(const std::filesystem::path& vault, const std::function<voi
 }
 
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
-  // The folders are listed on several threads; each note is then opened by its path below the
-  // vault's open folder.
-  UniqueFd top(::open(vault.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (top.get() < 0) return {};
-  std::vector<WalkedFile> files = collect_vault_tree(vault, vault);
-  std::erase_if(files, [](const WalkedFile& f) { return file_kind_of(f.name()) != "markdown"; });
-  std::vector<NoteSummary> notes(files.size());
-  // Parsing the YAML costs many times the read of the head; spread over a few threads the
-  // scan of a large vault stays close to the time of the reads alone.
-  for_each_index(files.size(), [&](std::size_t i) {
+  // The folders are listed on several threads, and each folder's notes are read on them as soon
+  // as it is listed, each opened by its name in its folder, kept open. Parsing the YAML costs
+  // many times the read of the head; spread so, the scan of a large vault stays close to the
+  // time of the reads alone.
+  std::mutex read_mutex;
+  std::deque<NoteSummary> read;
+  std::vector<WalkedFile> files = collect_vault_tree(vault, vault, [&](int folder, const WalkedFile& file) -> std::size_t {
+    if (file_kind_of(file.name()) != "markdown") return 0;
     // Each thread reads its notes into a buffer of its own.
     thread_local std::string buffer;
-    const auto& file = files[i];
-    auto& note = notes[i];
+    const char* name = file.rel.c_str() + file.name_at;
+    NoteSummary note;
     note.path = path_display(file.path);
     note.rel_path = utf8_lossy(file.rel);
     auto slash = note.rel_path.find('/');
@@ -69,14 +65,20 @@ std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
     // The walk's own stat is the entry's unless the entry is a link.
     struct stat st;
     if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);
-    else if (::fstatat(top.get(), file.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+    else if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
     // A pipe or device named like a note is never read, nor an entry the walk could not stat.
     if (file.stat && S_ISREG(file.stat->st_mode))
-      note.frontmatter = read_walked_front_matter(top.get(), file.rel.c_str(),
-                                                  static_cast<std::size_t>(file.stat->st_size), buffer);
+      note.frontmatter = read_walked_front_matter(folder, name, static_cast<std::size_t>(file.stat->st_size), buffer);
     else
       note.frontmatter = json::object();
+    std::lock_guard lock(read_mutex);
+    read.push_back(std::move(note));
+    return read.size();
   });
+  std::vector<NoteSummary> notes;
+  notes.reserve(read.size());
+  for (const auto& file : files)
+    if (file.mark != 0) notes.push_back(std::move(read[file.mark - 1]));
   return notes;
 }
 
@@ -94,9 +96,13 @@ ordered_json summary_json(const NoteSummary& note) {
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
-  const auto notes = walk_notes(*root);
+  auto notes = walk_notes(*root);
   std::vector<ordered_json> entries(notes.size());
-  for_each_index(notes.size(), [&](std::size_t i) { entries[i] = summary_json(notes[i]); });
+  // Each summary is let go on the thread that converted it, not one by one on this one.
+  for_each_index(notes.size(), [&](std::size_t i) {
+    const NoteSummary note = std::move(notes[i]);
+    entries[i] = summary_json(note);
+  });
   ordered_json out = ordered_json::array();
   out.get_ref<ordered_json::array_t&>() = std::move(entries);
   return out;

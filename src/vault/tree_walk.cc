@@ -93,6 +93,19 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
   ::closedir(dir);
 }
 
+// A listed folder kept open while its files are visited.
+class UniqueFolder {
+ public:
+  explicit UniqueFolder(DIR* dir) : dir_(dir) {}
+  UniqueFolder(const UniqueFolder&) = delete;
+  UniqueFolder& operator=(const UniqueFolder&) = delete;
+  ~UniqueFolder() { ::closedir(dir_); }
+  int fd() const { return ::dirfd(dir_); }
+
+ private:
+  DIR* dir_;
+};
+
 // One folder of the parallel walk: its entries in directory order, files and the folders below.
 struct FolderNode {
   std::filesystem::path folder;
@@ -102,9 +115,9 @@ struct FolderNode {
 };
 
 // Lists `node`, opened below `top` (the walk's folder, open); the folders found are handed to
-// `more` before their own listing starts.
+// `more` before their own listing starts. The folder stays open in `kept` when it holds files.
 void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
-                 const std::function<void(FolderNode&)>& more) {
+                 const std::function<void(FolderNode&)>& more, std::shared_ptr<UniqueFolder>& kept) {
   const int fd = node.rel_prefix.empty()
                      ? ::fcntl(top, F_DUPFD_CLOEXEC, 0)
                      : ::openat(top, node.rel_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -120,6 +133,7 @@ void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
     return;
   }
   const int dfd = ::dirfd(dir);
+  bool files = false;
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
     auto entry = listed_entry(dfd, d->d_name, node.folder, vault);
@@ -140,8 +154,10 @@ void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
     if (entry->known) file.stat = entry->st;
     file.link = entry->link;
     node.items.emplace_back(std::move(file));
+    files = true;
   }
-  ::closedir(dir);
+  if (files) kept = std::make_shared<UniqueFolder>(dir);
+  else ::closedir(dir);
   for (auto& item : node.items)
     if (auto* child = std::get_if<std::unique_ptr<FolderNode>>(&item)) more(**child);
 }
@@ -155,7 +171,8 @@ void flatten(FolderNode& node, std::vector<WalkedFile>& out) {
 
 }  // namespace
 
-std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder) {
+std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
+                                           const FileVisit& each) {
   auto real_vault = canonical_path(vault);
   if (!real_vault) return {};
   const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,42 +180,79 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   FolderNode root;
   root.folder = folder;
 
-  // Folders wait on a stack, so the listing stays close to depth first and few folders wait.
+  // Two kinds of work wait on one stack: a folder to list, and a run of a listed folder's files
+  // to visit with the folder open. A folder's runs go on after its folders, so they are taken
+  // first: few folders stay open, and the listing stays close to depth first.
+  struct Job {
+    FolderNode* node;
+    std::shared_ptr<UniqueFolder> open;  // set for a run of files
+    std::size_t begin = 0, end = 0;      // the run's items of `node`
+  };
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<FolderNode*> waiting{&root};
+  std::vector<Job> waiting{{&root, nullptr}};
   std::size_t busy = 0;
-  // A listing that throws stops the walk; the first exception is thrown here once all have ended.
+  // A listing or a visit that throws stops the walk; the first exception is thrown here once all have ended.
   std::exception_ptr failure;
+  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  // Runs of about equal work, so one thread that meets a folder of long files does not hold the
+  // rest back: a file's bytes, up to 1 MiB, and its open counted as a few KiB.
+  auto runs_of = [&](FolderNode& node, std::shared_ptr<UniqueFolder> open, std::vector<Job>& out) {
+    constexpr std::size_t kOpenCost = 4096;
+    constexpr std::size_t kRunCost = 256 * 1024;
+    std::size_t begin = 0, cost = 0;
+    for (std::size_t i = 0; i < node.items.size(); ++i) {
+      const auto* file = std::get_if<WalkedFile>(&node.items[i]);
+      if (file == nullptr) continue;
+      const std::size_t size = file->stat ? static_cast<std::size_t>(std::max<off_t>(0, file->stat->st_size)) : 0;
+      cost += std::min<std::size_t>(size, 1048576) + kOpenCost;
+      if (cost >= kRunCost) {
+        out.push_back({&node, open, begin, i + 1});
+        begin = i + 1;
+        cost = 0;
+      }
+    }
+    if (begin < node.items.size()) out.push_back({&node, open, begin, node.items.size()});
+  };
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return !waiting.empty() || busy == 0 || failure; });
       if (waiting.empty() || failure) return;
-      FolderNode* node = waiting.back();
+      Job job = std::move(waiting.back());
       waiting.pop_back();
       ++busy;
       lock.unlock();
-      std::vector<FolderNode*> found;
+      std::vector<Job> found;
       std::exception_ptr thrown;
       try {
-        list_folder(top, *real_vault, *node, [&](FolderNode& child) { found.push_back(&child); });
+        if (job.open) {
+          for (std::size_t i = job.begin; i < job.end; ++i)
+            if (auto* file = std::get_if<WalkedFile>(&job.node->items[i])) file->mark = each(job.open->fd(), *file);
+          job.open.reset();
+        } else {
+          std::shared_ptr<UniqueFolder> kept;
+          list_folder(top, *real_vault, *job.node, [&](FolderNode& child) { found.push_back({&child, nullptr}); }, kept);
+          std::reverse(found.begin(), found.end());
+          if (kept && each) runs_of(*job.node, std::move(kept), found);
+        }
       } catch (...) {
         thrown = std::current_exception();
       }
       lock.lock();
       if (thrown && !failure) failure = thrown;
-      waiting.insert(waiting.end(), found.rbegin(), found.rend());
+      const bool more = !found.empty();
+      for (auto& f : found) waiting.push_back(std::move(f));
       --busy;
-      changed.notify_all();
+      if (more || busy == 0 || failure) changed.notify_all();
     }
   };
   {
-    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::jthread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
   }
+  waiting.clear();
   ::close(top);
   if (failure) std::rethrow_exception(failure);
   std::vector<WalkedFile> out;

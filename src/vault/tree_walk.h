@@ -39,12 +39,20 @@ struct WalkedFile {
   std::size_t name_at = 0;     // where the file's own name starts in `rel`
   std::optional<struct stat> stat;  // as TreeFile's: a link followed; none when it failed
   bool link = false;
+  std::size_t mark = 0;  // what collect_vault_tree's visit answered for it
   std::string_view name() const { return std::string_view(rel).substr(name_at); }
 };
 
+/// A visit of a file met by collect_vault_tree, given its open folder: the answer is kept as the file's mark.
+using FileVisit = std::function<std::size_t(int folder_fd, const WalkedFile& file)>;
+
 /// Every file walk_vault_tree(vault, folder, "", ...) would visit, in the same order, with the
 /// same rules; the folders are listed on several threads at once. Each folder is opened by its
-/// path below `folder` and closed once listed, so a wide vault never holds many descriptors.
-std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder);
+/// path below `folder`. With `each`, every file is visited on the walk's threads as soon as its
+/// folder is listed, in runs of a few hundred KiB, while the folder is kept open for them; a
+/// visit may run on any thread, in any order, and its answer is the file's mark. Without it,
+/// each folder is closed once listed. Either way a wide vault never holds many descriptors.
+std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
+                                           const FileVisit& each = {});
 
 }  // namespace wexa

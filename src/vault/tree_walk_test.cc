@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "tests/support/temp_dir.h"
 
@@ -49,6 +55,26 @@ TEST(CollectVaultTree, ListsWhatTheOneThreadWalkVisitsInItsOrder) {
       collected.push_back({f.path.string(), f.rel, f.stat.has_value(), f.link});
     EXPECT_GT(walked.size(), 100u);
     EXPECT_EQ(collected, walked) << folder;
+
+    // Visited as listed, each file once, in its open folder: the mark is what its visit answered.
+    std::mutex mutex;
+    std::set<std::string> seen_twice;
+    std::map<std::string, std::size_t> answered;
+    std::vector<Seen> visited;
+    const auto marked = collect_vault_tree(vault.path(), folder, [&](int folder_fd, const WalkedFile& f) -> std::size_t {
+      struct stat st;
+      const bool beside = ::fstatat(folder_fd, f.rel.c_str() + f.name_at, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      std::lock_guard lock(mutex);
+      if (!answered.emplace(f.rel, answered.size() + 1).second) seen_twice.insert(f.rel);
+      return beside ? answered.size() : 0;
+    });
+    for (const auto& f : marked) {
+      visited.push_back({f.path.string(), f.rel, f.stat.has_value(), f.link});
+      EXPECT_EQ(f.mark, answered[f.rel]) << f.rel;
+    }
+    EXPECT_EQ(visited, walked) << folder;
+    EXPECT_EQ(answered.size(), walked.size()) << folder;
+    EXPECT_TRUE(seen_twice.empty()) << *seen_twice.begin();
   }
   EXPECT_TRUE(collect_vault_tree(vault.path(), vault / "no-such-folder").empty());
 }

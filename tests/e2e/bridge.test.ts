@@ -48,7 +48,8 @@ describe('the page and the core', () => {
       unknown: { err: 'Command List_vault not found' },
       badArgs: { err: 'invalid args `ms` for command `test_sleep`: invalid type: string "soon", expected u64' },
       version: { ok: '0.1.33' },
-      update: { ok: null },
+      // Test hosts point the release check at a closed loopback port, which the guard refuses.
+      update: { err: 'that address is on this computer or a private network, so Wexa will not fetch it' },
       refusedOp: { err: 'Command plugin:window|set_size not found' },
       bytesOk: true,
     });

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, openHarness, type Browser } from './support/browser';
 import { repoRoot, startHost, tempDir, type Host } from './support/host';
+import { startHttpServer } from './support/http-server';
 
 let host: Host;
 afterEach(async () => {
@@ -123,6 +124,32 @@ describe('the loopback host', () => {
     afterAll(async () => {
       await browser?.close();
       await new Promise((r) => foreign?.close(r));
+    });
+
+    it('the page itself connects only to its own origin: the web and other loopback ports are refused', async () => {
+      host = await startHost({ release: true });
+      const other = await startHttpServer();
+      other.route('GET', '/x', { body: 'heard' });
+      try {
+        const page = await browser.newPage();
+        await page.goto(host.url);
+        const got = await page.evaluate(async (otherUrl) => {
+          const seen: string[] = [];
+          document.addEventListener('securitypolicyviolation', (e) => seen.push(`${e.effectiveDirective} ${e.blockedURI}`));
+          const tries = await Promise.all(
+            ['https://example.invalid/', otherUrl].map((u) => fetch(u).then((r) => `status ${r.status}`, () => 'refused')),
+          );
+          const own = await fetch(location.href).then((r) => r.status);
+          await new Promise((r) => setTimeout(r, 0));
+          return { tries, own, seen };
+        }, other.url('/x'));
+        expect(got.tries).toEqual(['refused', 'refused']);
+        expect(got.own).toBe(200);
+        expect(got.seen.sort()).toEqual([`connect-src ${other.url('/x')}`, 'connect-src https://example.invalid/'].sort());
+        expect(other.requests()).toEqual([]);
+      } finally {
+        await other.close();
+      }
     });
 
     it('an iframe of another origin cannot call a command', async () => {

@@ -6,7 +6,7 @@ import { dirname, join } from 'node:path';
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Browser } from './support/browser';
-import { startHost, type Host } from './support/host';
+import { startHost, type Host, type HostOptions } from './support/host';
 import { appPage, type AppPage } from './app-page';
 import { copyFixture, row, waitForTree, type TempVault } from './vault-page';
 
@@ -31,8 +31,14 @@ export const collections = { blog };
 `;
 
 /// A copy of the blog site with the cover field and `files` (relative to its blog folder) added,
-/// open in the app with the tree shown.
-export async function openSite(browser: Browser, files: Record<string, string | Buffer> = {}): Promise<Site> {
+/// open in the app with the tree shown; `more` adds settings, and arguments and environment to
+/// the host's start.
+export async function openSite(
+  browser: Browser,
+  files: Record<string, string | Buffer> = {},
+  more: Pick<HostOptions, 'args' | 'env'> & { settings?: Record<string, unknown> } = {},
+): Promise<Site> {
+  const { settings, ...host } = more;
   const site = await copyFixture('blog-site');
   await writeFile(join(site.path, 'src/content.config.ts'), SCHEMA_WITH_COVER);
   const blog = join(site.path, 'src/content/blog');
@@ -42,19 +48,19 @@ export async function openSite(browser: Browser, files: Record<string, string | 
   }
   const config = join(dirname(site.path), 'config');
   await mkdir(config, { recursive: true });
-  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300, devServerPolicy: 'manual' } }));
-  const host = await startHost({ vault: site.path, configDir: config });
+  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300, devServerPolicy: 'manual', ...settings } }));
+  const started = await startHost({ vault: site.path, configDir: config, ...host });
   const app = await appPage(browser);
-  await app.page.goto(host.url);
+  await app.page.goto(started.url);
   await waitForTree(app);
   return {
     ...app,
-    host,
+    host: started,
     site,
     blog,
     close: async () => {
       await app.page.close();
-      await host.stop();
+      await started.stop();
       await site.remove();
     },
   };

@@ -218,6 +218,9 @@ export const shell = {
   /// A GET of a web address made by the shell, never by the page: http(s) only, no address on
   /// this computer or a private network, 10 s per redirect chain, at most 2 MiB of text.
   httpGet: (url: string, accept: string) => invoke<HttpAnswer>('plugin:http|get', { url, accept }),
+  /// The same GET for a picture, answered as its bytes: only a 2xx image answer of at most
+  /// 20 MiB; anything else rejects.
+  httpGetPicture: (url: string) => invoke<Uint8Array>('plugin:http|get', { url, accept: 'image/*', bytes: true }),
   /// Shrinks a jpg, png or webp file of the vault to `maxWidth` in its own format, keeping the
   /// smaller copy only; null when the file stayed as it was.
   shrinkImage: (vault: string, path: string, maxWidth: number, quality: number) =>

@@ -13,7 +13,8 @@ import { codeMaskedText } from './comments';
 export const MISSING_PAGE = 'No page on your site has this address. It may have been renamed or deleted.';
 export const MISSING_ANCHOR = 'No heading on this page has this anchor, so the link goes nowhere.';
 
-export type BrokenLink = { from: number; to: number; title: string };
+/// `href`: the site address of a link to a missing page.
+export type BrokenLink = { from: number; to: number; title: string; href?: string };
 
 // A link that is no image: the label, then a destination in angle brackets or up to white space.
 const SITE_LINK = /(?<!!)\[[^\]\n]*\]\(\s*(<[^>\n]*>|[^\s)]*)[^)\n]*\)/g;
@@ -48,7 +49,7 @@ export function findBrokenLinks(text: string, masked: string, known: KnownPages 
       for (const m of masked.matchAll(re)) {
         const dest = unbracket(m[1]);
         if (dest.startsWith('/') && isBrokenSiteLink(dest, known))
-          out.push({ from: m.index, to: m.index + m[0].trimEnd().length, title: MISSING_PAGE });
+          out.push({ from: m.index, to: m.index + m[0].trimEnd().length, title: MISSING_PAGE, href: dest });
       }
     };
     site(SITE_LINK);

@@ -59,6 +59,7 @@ import { inlineHtml } from './inline-html';
 import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
 import { propertiesBlockFor } from '../properties/install';
+import { spellChecker } from './spellcheck';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -115,7 +116,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
   { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },
-  { name: 'spell checker', build: notYet },
+  { name: 'spell checker', build: () => spellChecker() },
   { name: 'typewriter and focus modes', build: () => typewriterExtension() },
   // Left out for .mdx notes, whose MDX support carries its own with the site's components.
   { name: 'slash menu', build: (c) => (c.file && isMdx(c.file.path) ? [] : slashMenu(null)) },

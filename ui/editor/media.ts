@@ -25,6 +25,11 @@ export const mediaMimeTypes: Readonly<Record<string, string>> = {
   ogg: 'audio/ogg',
   m4a: 'audio/mp4',
   flac: 'audio/flac',
+  oga: 'audio/ogg',
+  opus: 'audio/ogg',
+  '3gp': 'audio/3gpp',
+  mkv: 'video/x-matroska',
+  ogv: 'video/ogg',
   pdf: 'application/pdf',
 };
 

@@ -37,6 +37,11 @@ import type { Component, ComponentEdit } from '../editor/components';
 import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/image-cache';
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
+import { installMedia } from '../media/install-media';
+import { collectSpellWords, misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
+import { imageAttachmentTarget } from '../media/placement';
+import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };
@@ -71,6 +76,9 @@ const scripted: Transport = {
   },
 };
 setTransport(scripted);
+installMedia();
+// The spell checker stays quiet unless a test turns it on, so that other tests see no marks.
+settings.spellcheck = false;
 
 let misspellings: Misspelling[] = [];
 spelling.misspellingAt = (_view, pos) => misspellings.find((m) => m.from <= pos && pos <= m.to) ?? null;
@@ -538,6 +546,97 @@ const harness = {
     const md = htmlToMarkdown(html);
     return { ms: performance.now() - start, length: md?.length ?? 0 };
   },
+  /// A synthetic paste of clipboard types and files (bytes in base64); answers whether someone
+  /// took it.
+  pasteFiles(data: Record<string, string>, files: { name: string; type: string; base64: string }[]) {
+    const transfer = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+    for (const f of files) transfer.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+    const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+    view().contentDOM.dispatchEvent(event);
+    return event.defaultPrevented;
+  },
+  /// A thumbnail from the page's worker for a picture (bytes in base64): its type and size, or
+  /// null for the full picture; `viaUrl` goes through thumbnailUrl and reports what its URL shows.
+  async thumbnail(base64: string, type: string, box: ThumbnailBox, viaUrl = false) {
+    const blob = new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type });
+    if (viaUrl) {
+      const img = new Image();
+      img.src = await thumbnailUrl(blob, box);
+      await img.decode();
+      return { type: null, width: img.naturalWidth, height: img.naturalHeight, bytes: null };
+    }
+    const small = await makeThumbnail(blob, box);
+    if (!small) return null;
+    const bitmap = await createImageBitmap(small);
+    return { type: small.type, width: bitmap.width, height: bitmap.height, bytes: small.size };
+  },
+  /// The spell checker's marks as drawn and as kept, the mark at a position, a recheck, and how
+  /// many of its style elements the page holds.
+  spelling: () => ({
+    marks: view().state.field(spellMarks, false) ?? [],
+    drawn: [...view().contentDOM.querySelectorAll('.wx-misspelled')].map((e) => e.textContent),
+    styles: document.querySelectorAll(`#${SPELL_STYLE_ID}`).length,
+  }),
+  spellAt: (pos: number) => realMisspellingAt(view(), pos),
+  /// Milliseconds of gathering the words of the visible part of the open note, per round.
+  benchSpellWords(rounds: number) {
+    const v = view();
+    ensureSyntaxTree(v.state, v.viewport.to, 5000);
+    const times: number[] = [];
+    let words = 0;
+    for (let i = 0; i < rounds; i++) {
+      const start = performance.now();
+      words = collectSpellWords(v.state, v.visibleRanges).length;
+      times.push(performance.now() - start);
+    }
+    return { times, words };
+  },
+  /// Milliseconds of placing a new image among `notes` notes of `bytes` each, every one holding
+  /// image references, with the reads answered from memory at once (their cost left out).
+  async benchPlacement(notes: number, bytes: number, rounds: number) {
+    const texts = new Map<string, string>();
+    const index = [];
+    for (let i = 0; i < notes; i++) {
+      const path = `/bench/posts/n${i}.md`;
+      const line = `Words of note ${i} with an image ![Picture](./images/p${i}.png) and \`code ![x](./no.png)\`.\n`;
+      texts.set(path, `---\ntitle: Note ${i}\n---\n` + line.repeat(Math.ceil(bytes / line.length)));
+      index.push({ path, relPath: `posts/n${i}.md`, name: `n${i}.md`, frontmatter: null, modifiedMs: i });
+    }
+    const memory: Transport = {
+      call: (cmd, args) =>
+        cmd === 'read_note' ? Promise.resolve(texts.get(String(args.path)) ?? '') : cmd === 'path_exists' ? Promise.resolve(false) : Promise.resolve(null),
+      listen: () => () => {},
+    };
+    const saved = { root: app.contentRoot, project: app.project, index: app.notesIndex, types: app.contentTypes };
+    app.contentRoot = '/bench';
+    app.project = null;
+    app.notesIndex = index;
+    app.contentTypes = [];
+    setTransport(memory);
+    const times: number[] = [];
+    let reason = '';
+    try {
+      for (let i = 0; i < rounds; i++) {
+        const start = performance.now();
+        reason = (await imageAttachmentTarget('/bench/blog/new.md', '')).reason;
+        times.push(performance.now() - start);
+      }
+    } finally {
+      setTransport(scripted);
+      Object.assign(app, { contentRoot: saved.root, project: saved.project, notesIndex: saved.index, contentTypes: saved.types });
+    }
+    return { times, reason };
+  },
+  /// Types `text` at `pos` as one input.
+  typeAt(pos: number, text: string) {
+    view().dispatch({ changes: { from: pos, insert: text }, selection: { anchor: pos + text.length }, userEvent: 'input.type' });
+  },
+  spellRecheck: () => refreshSpelling(view()),
+  /// The open prompt dialog's request, and its answer (null: Cancel).
+  promptShown: () => dialogs.prompt?.request ?? null,
+  answerPrompt: (text: string | null) => dialogs.prompt?.answer(text),
+  hasFocus: () => view().hasFocus,
   /// A synthetic paste of the given clipboard types; answers whether someone took it.
   paste(data: Record<string, string>) {
     const transfer = new DataTransfer();

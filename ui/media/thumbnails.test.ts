@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { thumbnailSize } from './thumbnail-size';
-import { REPLY_WAIT_MS, ThumbnailQueue, type ThumbnailWorker } from './thumbnails';
+import { installFakeBridge } from '../core/testing/fake-bridge';
+import { remoteThumbnailUrl, REPLY_WAIT_MS, sniffPictureType, ThumbnailQueue, type ThumbnailWorker } from './thumbnails';
 
 class FakeWorker implements ThumbnailWorker {
   posted: { id: number; width: number; height: number; fit: string }[] = [];
@@ -103,5 +104,39 @@ describe('the thumbnail queue', () => {
     expect(await q.make(photo, { width: 1, height: 1 })).toBeNull();
     expect(await q.make(photo, { width: 1, height: 1 })).toBeNull();
     expect(tries).toBe(1);
+  });
+});
+
+describe('remote thumbnails', () => {
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
+  const gif = Uint8Array.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61]);
+  it.each([
+    [png, 'image/png'],
+    [Uint8Array.from([0xff, 0xd8, 0xff, 0xe0]), 'image/jpeg'],
+    [Uint8Array.from([...'RIFF\0\0\0\0WEBPVP8 '].map((c) => c.charCodeAt(0))), 'image/webp'],
+    [Uint8Array.from([0, 0, 0, 0x1c, ...[...'ftypavif'].map((c) => c.charCodeAt(0))]), 'image/avif'],
+    [Uint8Array.from([0x42, 0x4d, 1, 2]), 'image/bmp'],
+    [gif, ''],
+    [new Uint8Array(0), ''],
+  ])('sniffs %j as %j', (bytes, want) => expect(sniffPictureType(bytes)).toBe(want));
+
+  it('reads https pictures through the shell and keeps the address for anything else', async () => {
+    const fake = installFakeBridge();
+    const made: Blob[] = [];
+    const create = vi.spyOn(URL, 'createObjectURL').mockImplementation((b) => (made.push(b as Blob), `blob:made-${made.length}`));
+    try {
+      fake.answer('plugin:http|get', png);
+      expect(await remoteThumbnailUrl('https://img.test/a', { width: 44, height: 28 })).toBe('blob:made-1');
+      expect(made[0].type).toBe('image/png');
+      expect(fake.callsOf('plugin:http|get')[0].args).toEqual({ url: 'https://img.test/a', accept: 'image/*', bytes: true });
+      expect(await remoteThumbnailUrl('http://img.test/a', { width: 44, height: 28 })).toBe('http://img.test/a');
+      fake.answer('plugin:http|get', gif);
+      expect(await remoteThumbnailUrl('HTTPS://img.test/g', { width: 44, height: 28 })).toBe('HTTPS://img.test/g');
+      fake.fail('plugin:http|get', 'the address answered 404');
+      expect(await remoteThumbnailUrl('https://img.test/gone', { width: 44, height: 28 })).toBe('https://img.test/gone');
+      expect(fake.callsOf('plugin:http|get')).toHaveLength(3);
+    } finally {
+      create.mockRestore();
+    }
   });
 });

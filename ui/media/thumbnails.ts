@@ -1,6 +1,7 @@
 // Small copies of large pictures for lists of covers, made by a worker so that the page never
 // decodes full-size photos. Every failure falls back to the full picture, silently.
 
+import { shell } from '../core/bridge';
 import type { ThumbnailFit } from './thumbnail-size';
 
 /// A box in CSS pixels; "cover" when no fit is given.
@@ -120,4 +121,30 @@ export async function thumbnailUrl(blob: Blob, box: ThumbnailBox, queue: Pick<Th
     }
   }
   return URL.createObjectURL(blob);
+}
+
+/// The picture type of some bytes by their first bytes, or "".
+export function sniffPictureType(bytes: Uint8Array): string {
+  const at = (i: number, text: string) => [...text].every((c, k) => bytes[i + k] === c.charCodeAt(0));
+  if (bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return 'image/jpeg';
+  if (bytes[0] === 0x89 && at(1, 'PNG')) return 'image/png';
+  if (at(0, 'RIFF') && at(8, 'WEBP')) return 'image/webp';
+  if (at(4, 'ftyp') && (at(8, 'avif') || at(8, 'avis'))) return 'image/avif';
+  if (at(0, 'BM')) return 'image/bmp';
+  return '';
+}
+
+/// For an https address, an object URL for the picture in `box` (see thumbnailUrl), its bytes
+/// read by the shell, never by the page; the address itself for anything else or on any
+/// failure.
+export async function remoteThumbnailUrl(address: string, box: ThumbnailBox): Promise<string> {
+  if (!/^https:\/\//i.test(address)) return address;
+  try {
+    const bytes = await shell.httpGetPicture(address);
+    const type = sniffPictureType(bytes);
+    if (!TYPES.has(type)) return address;
+    return await thumbnailUrl(new Blob([bytes as BlobPart], { type }), box);
+  } catch {
+    return address;
+  }
 }

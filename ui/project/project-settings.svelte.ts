@@ -334,3 +334,6 @@ function pick(values: SettingsValues, keys: string[]): Partial<SettingsValues> {
 
 export { listHas };
 export const projectSettings = new ProjectSettings();
+
+/// The site's theme choice: a theme id, "off", or null for automatic detection.
+export const setThemeSetting = (value: string | null) => projectSettings.setTheme(value);

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { commitNewFolder, rowMenu, setPathHidden } from './tree-actions';
+import { cleanSeparators } from '../core/context-menu.svelte';
 import { projectSettings } from '../project/project-settings.svelte';
 
 const V = '/home/u/site';
@@ -93,5 +94,29 @@ describe('the folder menu', () => {
     ) as { run: () => void };
     entry.run();
     expect([app.searchQuery, app.searchOpen]).toEqual([query, true]);
+  });
+});
+
+describe('row menus', () => {
+  const file = (name: string, kind = 'markdown') => ({ name, path: `${V}/blog/${name}`, isDir: false, kind, modifiedMs: 0, createdMs: 0 });
+  const folder = (children: unknown[]) => ({ name: 'blog', path: `${V}/blog`, isDir: true, modifiedMs: 0, createdMs: 0, children });
+  const copy = ['Copy relative path', 'Copy absolute path', '—', 'Reveal in file manager', '—'];
+  it.each([
+    [
+      'a folder with its index note',
+      folder([file('index.md')]),
+      ['Open', 'New entry here', '—', 'Make a copy', 'Move entry to...', 'Search in folder', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename', 'Rename folder', 'Move to Trash'],
+    ],
+    [
+      'a folder',
+      folder([]),
+      ['New entry here', 'New folder here', '—', 'Make a copy', 'Move folder to...', 'Search in folder', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename folder', 'Move to Trash'],
+    ],
+    ['a note', file('a.md'), ['Open', '—', 'Make a copy', 'Move entry to...', '—', ...copy, 'Hide', '—', 'Rename', 'Move to Trash']],
+    ['another file', file('a.png', 'image'), ['Open', '—', 'Move file to...', '—', ...copy, 'Hide', '—', 'Move to Trash']],
+  ])('%s', (_, entry, labels) => {
+    const menu = cleanSeparators(rowMenu(entry as never));
+    expect(menu.map((m) => ('label' in m ? m.label : '—'))).toEqual(labels);
+    expect(menu.at(-1)).toMatchObject({ danger: true });
   });
 });

@@ -12,6 +12,12 @@ import { entryActions } from './entry-actions';
 import { refreshTree } from './open';
 import { projectSettings } from '../project/project-settings.svelte';
 import { hiddenPathKey, indexNoteOf, isAlwaysDropped, isEntryHidden, isMarkdownEntry, type TreeRoots } from './tree';
+import { newNoteIn } from './create';
+import { BIN } from './errors';
+import { newFolderIn } from './folders';
+import { duplicateFolder, duplicateNote, promptMoveFile, promptMoveFolder, promptMoveNote } from './move';
+import { promptRenameNote, renameFolder } from './rename';
+import { trashFolder, trashNote } from './trash';
 
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -95,35 +101,74 @@ function searchInFolder(folder: VaultEntry, roots: TreeRoots): MenuEntry {
   };
 }
 
-/// The context menu of a tree row. The rows for new entries, copies, moves, renames, search and
-/// the trash join these tables in their places as those actions arrive.
+const trashEntry = (run: () => unknown): MenuEntry => ({ label: `Move to ${BIN}`, danger: true, run });
+
+/// The context menu of a tree row.
 export function rowMenu(entry: VaultEntry): MenuEntry[] {
   const roots = treeRoots();
   if (roots == null) return [];
   const reveal = { label: REVEAL_LABEL, run: () => revealInFileManager(entry.path) };
   if (entry.isDir) {
     const index = indexNoteOf(entry);
+    // A folder shown as its index note: the note's rows act on the note, the folder's on the folder.
+    if (index)
+      return [
+        { label: 'Open', run: () => entryActions.openFile(index.path, index.kind) },
+        { label: 'New entry here', run: () => newNoteIn(entry.path) },
+        separator,
+        { label: 'Make a copy', run: () => duplicateNote(index.path) },
+        { label: 'Move entry to...', run: () => promptMoveNote(index.path) },
+        searchInFolder(entry, roots),
+        separator,
+        ...copyEntries(index.path),
+        separator,
+        reveal,
+        separator,
+        focusEntry(entry),
+        ...hideEntry(entry, roots),
+        separator,
+        { label: 'Rename', run: () => promptRenameNote(index.path) },
+        { label: 'Rename folder', run: () => renameFolder(entry.path) },
+        trashEntry(() => trashNote(index.path)),
+      ];
     return [
-      ...(index ? [{ label: 'Open', run: () => entryActions.openFile(index.path, index.kind) }] : []),
+      { label: 'New entry here', run: () => newNoteIn(entry.path) },
+      { label: 'New folder here', run: () => newFolderIn(entry.path) },
       separator,
+      { label: 'Make a copy', run: () => duplicateFolder(entry.path) },
+      { label: 'Move folder to...', run: () => promptMoveFolder(entry.path) },
       searchInFolder(entry, roots),
       separator,
-      ...copyEntries(index ? index.path : entry.path),
+      ...copyEntries(entry.path),
       separator,
       reveal,
       separator,
       focusEntry(entry),
       ...hideEntry(entry, roots),
+      separator,
+      { label: 'Rename folder', run: () => renameFolder(entry.path) },
+      trashEntry(() => trashFolder(entry.path, entry.name)),
     ];
   }
+  const markdown = isMarkdownEntry(entry);
   return [
-    { label: 'Open', run: () => entryActions.openFile(entry.path, isMarkdownEntry(entry) ? 'markdown' : entry.kind) },
+    { label: 'Open', run: () => entryActions.openFile(entry.path, markdown ? 'markdown' : entry.kind) },
+    separator,
+    ...(markdown
+      ? [
+          { label: 'Make a copy', run: () => duplicateNote(entry.path) },
+          { label: 'Move entry to...', run: () => promptMoveNote(entry.path) },
+        ]
+      : [{ label: 'Move file to...', run: () => promptMoveFile(entry.path) }]),
     separator,
     ...copyEntries(entry.path),
     separator,
     reveal,
     separator,
     ...hideEntry(entry, roots),
+    separator,
+    ...(markdown ? [{ label: 'Rename', run: () => promptRenameNote(entry.path) }] : []),
+    trashEntry(() => trashNote(entry.path)),
   ];
 }
 

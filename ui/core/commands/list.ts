@@ -18,6 +18,7 @@ import { linkAsRow } from '../../links/commands';
 import { replaceRow, searchRow } from '../../search/commands';
 import { insertComponentRow } from '../../site/component-insert';
 import { dashboardRow } from '../../project/dashboard/commands';
+import { newContentRow, newFolderRow, renameMoveRows, repairRow, trashNoteRow } from '../../vault/entry-rows';
 import {
   editorModeRows,
   findRows,
@@ -31,6 +32,7 @@ import {
 } from './editor-rows';
 import { editAstroConfigRow, projectConfigRows, tabFocusRow, updateRow, windowRows } from './app-rows';
 import { snippetRows } from './snippets';
+import { insertImageRows, toggleSpellcheckRow } from '../../media/commands';
 import {
   copyLiveUrlRow,
   manageTagsRow,
@@ -43,14 +45,22 @@ import {
 const vaultOpen = () => app.contentRoot != null;
 const fileActive = () => app.active != null;
 const showQuickOpen = () => (app.paletteOpen = true);
+const gitShown = () => vaultOpen() && settings.showGit;
+const openPull = () => {
+  app.publishPull = true;
+  app.publishOpen = true;
+};
 
 export function commandList(): AppCommand[] {
   return [
     paletteCommand(),
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
+    newContentRow(),
     dashboardRow(),
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
+    { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (app.publishOpen = true) },
+    { id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown, run: openPull },
     searchRow(),
     ...findRows(),
     replaceRow(),
@@ -91,12 +101,14 @@ export function commandList(): AppCommand[] {
     },
     toggleToolbarRow(),
     ...tabCommands(),
+    ...insertImageRows(),
     ...noteEditingRows(),
     tabFocusRow(),
     { id: 'reveal-active', name: 'Show entry in file tree', when: fileActive, run: revealActive },
     { id: 'zoom-in', name: 'Zoom in', hotkey: 'Ctrl+=', run: zoomIn },
     { id: 'zoom-out', name: 'Zoom out', hotkey: 'Ctrl+-', run: zoomOut },
     { id: 'reset-zoom', name: 'Reset zoom', hotkey: 'Ctrl+0', run: resetZoom },
+    newFolderRow(),
     {
       id: 'copy-path',
       name: 'Copy entry path from the content folder',
@@ -116,6 +128,8 @@ export function commandList(): AppCommand[] {
       run: () => app.active != null && revealInExplorer(app.active),
     },
     readableLineLengthRow(),
+    toggleSpellcheckRow(),
+    trashNoteRow(),
     toggleCommentRow(),
     insertComponentRow(),
     manageTagsRow(),
@@ -132,7 +146,9 @@ export function commandList(): AppCommand[] {
     ...remoteImageAndHeadingRows(),
     editAstroConfigRow(),
     openTerminalRow(),
+    ...renameMoveRows(),
     reloadCommand(),
+    repairRow(),
     { id: 'open-folder', name: 'Open another folder', run: chooseVault },
     updateRow(),
     { id: 'about', name: 'About Wexa', run: () => openSettings('about') },

@@ -40,7 +40,9 @@ describe('the Site tab', () => {
     release([{ key: 'SITE_AUTHOR', valueKind: 'string', value: 'Old' }]);
     await vi.advanceTimersByTimeAsync(0);
     await tick();
+    // The theme row leads; with no theme recognised there is no updates row.
     expect([...container.querySelectorAll('.wx-set-label')].map((l) => l.textContent)).toEqual([
+      'Theme',
       'Site title',
       'TOC depth',
       'Show advanced settings',

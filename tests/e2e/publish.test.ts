@@ -1,0 +1,207 @@
+// Publishing, pulling and settling a conflicted pull in the whole app over the real core and the
+// user's git, in Chromium: a site cloned from a bare repository, and a second clone that pushes.
+
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { startHost, tempDir, type Host } from './support/host';
+import { browserPerFile, disposeAfterEach } from './support/suites';
+import { appPage, routeCommands } from './app-page';
+import { row } from './vault-page';
+
+let browser: Browser;
+let host: Host | undefined;
+let dir: { path: string; remove: () => Promise<void> } | undefined;
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, dir]);
+
+// Two different valid 1x1 PNGs: the red and the blue pixel.
+const PNG_RED = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==', 'base64');
+const PNG_BLUE = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYPj/HwADAgH/eL9GtQAAAABJRU5ErkJggg==', 'base64');
+const NOTE = 'src/content/blog/first.md';
+const PIC = 'src/content/blog/pic.png';
+
+const git = (cwd: string, ...args: string[]) => execFileSync('git', args, { cwd, encoding: 'utf8' }).trim();
+
+function clone(remote: string, to: string) {
+  git(dir!.path, 'clone', '-q', remote, to);
+  git(to, 'config', 'user.name', 'Writer');
+  git(to, 'config', 'user.email', 'writer@example.org');
+}
+
+/// A bare remote with a small site, this computer's clone (the vault) and another one.
+async function sites(): Promise<{ mine: string; other: string; remote: string }> {
+  dir = await tempDir('wexa-e2e-publish-');
+  const remote = join(dir.path, 'remote.git');
+  git(dir.path, 'init', '-q', '--bare', '-b', 'main', remote);
+  const seed = join(dir.path, 'seed');
+  mkdirSync(join(seed, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(seed, 'package.json'), JSON.stringify({ name: 'site', private: true, dependencies: { astro: '5.0.0' } }));
+  writeFileSync(join(seed, 'astro.config.mjs'), 'export default {};\n');
+  writeFileSync(join(seed, NOTE), '---\ntitle: First post\n---\nLine one\nLine two\n');
+  writeFileSync(join(seed, PIC), PNG_RED);
+  git(dir.path, 'init', '-q', '-b', 'main', seed);
+  git(seed, 'add', '-A');
+  git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
+  git(seed, 'remote', 'add', 'origin', remote);
+  git(seed, 'push', '-q', 'origin', 'main');
+  const mine = join(dir.path, 'mine');
+  const other = join(dir.path, 'other');
+  clone(remote, mine);
+  clone(remote, other);
+  return { mine, other, remote };
+}
+
+function push(other: string, files: Record<string, string | Buffer>, message: string) {
+  git(other, 'pull', '-q', '--rebase');
+  for (const [path, body] of Object.entries(files)) writeFileSync(join(other, path), body);
+  git(other, 'add', '-A');
+  git(other, 'commit', '-qm', message);
+  git(other, 'push', '-q', 'origin', 'main');
+}
+
+async function openApp(vault: string): Promise<Page> {
+  const config = join(dir!.path, 'config');
+  mkdirSync(config, { recursive: true });
+  writeFileSync(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, settingsVersion: 2, devServerPolicy: 'manual' } }));
+  host = await startHost({ vault, configDir: config });
+  const { page } = await appPage(browser);
+  await page.goto(host.url);
+  await page.waitForSelector('.wx-tree');
+  return page;
+}
+
+const dialog = (page: Page) => page.getByRole('dialog', { name: 'Publish' });
+const today = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+async function openNote(page: Page, vault: string) {
+  await row(page, join(vault, NOTE)).click();
+  await page.locator('.cm-content').waitFor();
+}
+
+async function editLine(page: Page, from: string, to: string) {
+  await page.locator('.cm-line', { hasText: from }).click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(to);
+}
+
+describe('publishing', () => {
+  it('publishes an edit with the automatic message, warns of outside changes, and pulls from the hint', async () => {
+    const { mine, other, remote } = await sites();
+    const page = await openApp(mine);
+    await openNote(page, mine);
+    await editLine(page, 'Line two', ' and more');
+    await page.keyboard.press('Control+Shift+S');
+    const message = dialog(page).getByRole('textbox', { name: 'Commit message' });
+    await message.waitFor();
+    expect(await message.inputValue()).toBe(`Update content: 1 file changed (${today()})`);
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Published to main').waitFor();
+    expect(git(remote, 'log', '-1', '--format=%s', 'main')).toBe(`Update content: 1 file changed (${today()})`);
+    expect(git(remote, 'show', `main:${NOTE}`)).toContain('Line two and more');
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+
+    writeFileSync(join(mine, 'astro.config.mjs'), 'export default { site: "https://example.org" };\n');
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).locator('.wx-pub-outside').waitFor();
+    expect(await dialog(page).locator('.wx-pub-outside p').innerText()).toBe(
+      'This change is outside the content folder, such as astro.config.mjs. That is site code or settings rather than writing, and publishing sends it live with your changes.',
+    );
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    git(mine, 'checkout', '--', 'astro.config.mjs');
+
+    push(other, { 'src/content/blog/second.md': '---\ntitle: Second post\n---\nFrom elsewhere.\n' }, 'Second post');
+    await page.keyboard.press('Control+Shift+S');
+    // The dialog's fetch finds the new commit.
+    await dialog(page).getByText('Nothing to publish').waitFor();
+    await dialog(page).getByRole('button', { name: 'Pull 1 commit' }).waitFor();
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    const hint = page.getByRole('button', { name: '1 commit on origin/main to pull. Click to pull them.' });
+    await hint.waitFor();
+    await hint.click();
+    await dialog(page).getByText('Pulled 1 commit from origin/main.').waitFor();
+    expect(await dialog(page).locator('.wx-pub-done p').allInnerTexts()).toEqual([
+      'Pulled 1 commit from origin/main.',
+      'Everything is published',
+      'Your working tree is clean and in sync.',
+    ]);
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    await row(page, join(mine, 'src/content/blog/second.md')).waitFor();
+    await hint.waitFor({ state: 'detached' });
+  });
+});
+
+describe('conflicts', () => {
+  async function conflicted() {
+    const s = await sites();
+    push(s.other, { [NOTE]: '---\ntitle: First post\n---\nLine one\nLine two, theirs\n', [PIC]: PNG_BLUE }, 'Their edit');
+    writeFileSync(join(s.mine, PIC), PNG_RED.length === PNG_BLUE.length ? Buffer.concat([PNG_RED, Buffer.from([0])]) : PNG_RED);
+    const page = await openApp(s.mine);
+    await openNote(page, s.mine);
+    await editLine(page, 'Line two', ', mine');
+    return { ...s, page };
+  }
+
+  it('settles a note by region and a PNG by side, and reloads the open tab', async () => {
+    const { mine, page } = await conflicted();
+    const myPng = readFileSync(join(mine, PIC));
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    const files = dialog(page).locator('.wx-cx-file');
+    await files.first().waitFor();
+    expect(await files.count()).toBe(2);
+    const png = dialog(page).locator(`.wx-cx-file[data-path="${PIC}"]`);
+    expect(await png.getByRole('radio').allInnerTexts()).toEqual(['Keep mine', 'Take theirs']);
+    await png.getByRole('radio', { name: 'Keep mine' }).click();
+    const note = dialog(page).locator(`.wx-cx-file[data-path="${NOTE}"]`);
+    await note.getByRole('radio', { name: 'Edit' }).click();
+    await note.getByRole('button', { name: 'Keep both, mine first' }).click();
+    await dialog(page).getByRole('button', { name: 'Finish merge' }).click();
+    await dialog(page).getByText('Merged. Publish sends the merge to the remote.').waitFor();
+
+    expect(readFileSync(join(mine, PIC)).equals(myPng)).toBe(true);
+    expect(readFileSync(join(mine, NOTE), 'utf8')).toBe('---\ntitle: First post\n---\nLine one\nLine two, mine\nLine two, theirs\n');
+    await page.locator('.cm-line', { hasText: 'Line two, theirs' }).waitFor();
+  });
+
+  it('puts everything back on Cancel pull', async () => {
+    const { mine, page } = await conflicted();
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+    const before = { note: readFileSync(join(mine, NOTE), 'utf8'), png: readFileSync(join(mine, PIC)), head: git(mine, 'rev-parse', 'HEAD') };
+    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    await dialog(page).getByRole('button', { name: 'Cancel pull' }).click();
+    await dialog(page).getByText('Cancelled. Everything is as it was before the pull.').waitFor();
+    expect({ note: readFileSync(join(mine, NOTE), 'utf8'), png: readFileSync(join(mine, PIC)), head: git(mine, 'rev-parse', 'HEAD') }).toEqual(before);
+  });
+
+  it('will not pull while a tab cannot be saved', async () => {
+    const { mine, page } = await conflicted();
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    // The disk refuses every save from now on, so the tab stays unsaved.
+    await routeCommands(page, async (cmd, _args, route) => {
+      if (cmd !== 'write_note') return false;
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ err: 'No space left on device (os error 28)' }) });
+      return true;
+    });
+    await editLine(page, 'Line one', ' again');
+    const head = git(mine, 'rev-parse', 'HEAD');
+    await page.keyboard.press('Control+Shift+P');
+    await dialog(page).getByText('Save or close First post before pulling. Nothing was pulled.').waitFor();
+    expect(await dialog(page).locator('.wx-modal-buttons button').allInnerTexts()).toEqual(['Close', 'Back', 'Retry']);
+    expect(git(mine, 'rev-parse', 'HEAD')).toBe(head);
+    expect(readFileSync(join(mine, NOTE), 'utf8')).not.toContain('again');
+  });
+});

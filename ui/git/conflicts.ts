@@ -1,0 +1,288 @@
+// Pulling and settling a waiting pull from the UI: the calls around the pull and conflict
+// commands with the refreshes the UI needs after each, and the pure rules of the conflict
+// editor (regions from git's markers, the composed text, when a file is decided).
+
+import {
+  gitConflictsCancel,
+  gitConflictsFinish,
+  gitConflictsStart,
+  gitPull,
+  type JsonObject,
+} from '../core/client';
+import * as editor from '../core/editor/host';
+import { baseName } from '../core/paths';
+import { app, indexedNoteTitle } from '../core/state.svelte';
+import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../vault/open';
+import { reloadChangedTabs } from '../vault/outside';
+import { refreshRemote } from './remote.svelte';
+
+export type ConflictKind = 'none' | 'merge' | 'stash';
+
+export type ConflictFile = {
+  path: string;
+  mine: string | null;
+  theirs: string | null;
+  working: string | null;
+  text: boolean;
+  regions: number;
+  hasMine: boolean;
+  hasTheirs: boolean;
+};
+
+export type ConflictState = { kind: ConflictKind; files: ConflictFile[]; message: string; changed: string[]; log: string };
+
+export type PullReport = {
+  outcome: string;
+  ok: boolean;
+  message: string;
+  files: string[];
+  pulled: number;
+  rebased: number;
+  carried: boolean;
+  changed: string[];
+  branch: string;
+  upstream: string;
+  log: string;
+};
+
+export type Region = { same: string } | { mine: string; theirs: string };
+export type RegionChoice = 'mine' | 'theirs' | 'both' | undefined;
+export type FileChoice = 'mine' | 'theirs' | 'edit';
+
+/// What the finish command takes for one file: one side's bytes as they are in git, or a text.
+export type Resolution = { path: string; side: 'mine' | 'theirs' } | { path: string; content: string };
+
+const str = (v: unknown) => (typeof v === 'string' ? v : '');
+const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null);
+const strings = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
+
+export function readConflictState(answer: JsonObject): ConflictState {
+  const kind = answer.kind === 'merge' || answer.kind === 'stash' ? answer.kind : 'none';
+  const files = (Array.isArray(answer.files) ? answer.files : []).flatMap((f): ConflictFile[] => {
+    if (!f || typeof f !== 'object' || typeof (f as JsonObject).path !== 'string') return [];
+    const o = f as JsonObject;
+    return [
+      {
+        path: o.path as string,
+        mine: strOrNull(o.mine),
+        theirs: strOrNull(o.theirs),
+        working: strOrNull(o.working),
+        text: o.text !== false,
+        regions: typeof o.regions === 'number' ? o.regions : 1,
+        hasMine: o.hasMine === true,
+        hasTheirs: o.hasTheirs === true,
+      },
+    ];
+  });
+  return { kind, files, message: str(answer.message), changed: strings(answer.changed), log: str(answer.log) };
+}
+
+export function readPullReport(answer: JsonObject): PullReport {
+  return {
+    outcome: str(answer.outcome),
+    ok: answer.ok === true,
+    message: str(answer.message),
+    files: strings(answer.files),
+    pulled: typeof answer.pulled === 'number' ? answer.pulled : 0,
+    rebased: typeof answer.rebased === 'number' ? answer.rebased : 0,
+    carried: answer.carried === true,
+    changed: strings(answer.changed),
+    branch: str(answer.branch),
+    upstream: str(answer.upstream),
+    log: str(answer.log),
+  };
+}
+
+export function failedPullReport(outcome: string, message: string): PullReport {
+  return { outcome, ok: false, message, files: [], pulled: 0, rebased: 0, carried: false, changed: [], branch: '', upstream: '', log: '' };
+}
+
+// ------------------------------------------------------------------------------------------
+// Regions
+
+const isDivider = (line: string) => /^=======\r?\n?$/.test(line);
+
+/// The working text of a conflicted file cut into what both sides share and where they differ,
+/// from git's markers. For a "stash" conflict the saved work is the second part. Lines keep their
+/// line ends; marker lines and common-ancestor lines belong to no region, nor does a block that
+/// never closes.
+export function splitConflictRegions(working: string | null, kind: ConflictKind): Region[] {
+  const text = working ?? '';
+  const lines = text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
+  const regions: Region[] = [];
+  let same = '';
+  let first: string | null = null;
+  let second: string | null = null;
+  let skip = false;
+  for (const line of lines) {
+    if (line.startsWith('<<<<<<< ')) {
+      if (same !== '') regions.push({ same });
+      same = '';
+      first = '';
+      second = null;
+      skip = false;
+    } else if (first !== null && second === null && line.startsWith('||||||| ')) {
+      skip = true;
+    } else if (first !== null && second === null && isDivider(line)) {
+      skip = false;
+      second = '';
+    } else if (second !== null && line.startsWith('>>>>>>> ')) {
+      regions.push(kind === 'stash' ? { mine: second, theirs: first! } : { mine: first!, theirs: second });
+      first = null;
+      second = null;
+    } else if (second !== null) second += line;
+    else if (first !== null) {
+      if (!skip) first += line;
+    } else same += line;
+  }
+  if (same !== '') regions.push({ same });
+  return regions;
+}
+
+export const choiceRegions = (regions: Region[]) => regions.filter((r) => !('same' in r)).length;
+
+/// "1 place disagrees" for a file with no marked region too.
+export function disagreementCount(regions: Region[]): number {
+  return Math.max(1, choiceRegions(regions));
+}
+
+/// The text of a file put together from the choices, in region order; null while a choice is missing.
+export function composeChosenText(regions: Region[], choices: readonly RegionChoice[]): string | null {
+  let out = '';
+  let n = 0;
+  for (const r of regions) {
+    if ('same' in r) {
+      out += r.same;
+      continue;
+    }
+    const c = choices[n++];
+    if (c === 'mine') out += r.mine;
+    else if (c === 'theirs') out += r.theirs;
+    else if (c === 'both') out += r.mine + r.theirs;
+    else return null;
+  }
+  return out;
+}
+
+/// "Edit" needs a text file with all three texts.
+export const canEdit = (f: ConflictFile) => f.text && f.working !== null && f.mine !== null && f.theirs !== null;
+
+export function isDecided(f: ConflictFile, choice: FileChoice | undefined, regionChoices: readonly RegionChoice[], kind: ConflictKind): boolean {
+  if (choice === undefined) return false;
+  if (choice !== 'edit') return true;
+  return composeChosenText(splitConflictRegions(f.working, kind), regionChoices) !== null;
+}
+
+export function canFinish(
+  state: ConflictState,
+  choices: Readonly<Record<string, FileChoice>>,
+  regionChoices: Readonly<Record<string, readonly RegionChoice[]>>,
+  busy: boolean,
+): boolean {
+  if (busy || state.files.length === 0) return false;
+  return state.files.every((f) => isDecided(f, choices[f.path], regionChoices[f.path] ?? [], state.kind));
+}
+
+/// One resolution per file. A side is sent by name so the core takes that version's bytes from
+/// git (binary files, modes and CR LF come back exactly); only an edit sends a text.
+export function resolutionsFor(
+  state: ConflictState,
+  choices: Readonly<Record<string, FileChoice>>,
+  regionChoices: Readonly<Record<string, readonly RegionChoice[]>>,
+): Resolution[] {
+  return state.files.map((f) => {
+    const choice = choices[f.path];
+    if (choice === 'edit') {
+      const text = composeChosenText(splitConflictRegions(f.working, state.kind), regionChoices[f.path] ?? []);
+      return { path: f.path, content: text ?? '' };
+    }
+    return { path: f.path, side: choice === 'theirs' ? 'theirs' : 'mine' };
+  });
+}
+
+/// A note's title when the notes index holds the file, else its file name.
+export function conflictDisplayName(path: string): string {
+  const tail = '/' + path;
+  const note = app.notesIndex.find((n) => n.path.endsWith(tail));
+  return note ? indexedNoteTitle(note) : baseName(path);
+}
+
+// ------------------------------------------------------------------------------------------
+// Operations
+
+const CONTENT_CONFIG = /(^|\/)(content\.config|content\/config)\.(js|ts|mjs|mts)$/;
+export const isContentConfigPath = (path: string) => CONTENT_CONFIG.test(path) || /(^|\/)\.wexa\//.test(path);
+const DATA_FILE = /\.(json|ya?ml|toml)$/i;
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : e == null ? '' : String(e));
+const ignoring = async (step: () => Promise<unknown>) => {
+  try {
+    await step();
+  } catch {
+    /* a refresh that fails leaves the old view; the command's answer still counts */
+  }
+};
+
+/// Saves what can be saved before git touches the files; a sentence naming the tabs that stay
+/// unsaved, or null.
+export async function saveForGit(purpose: 'pull' | 'publish'): Promise<string | null> {
+  editor.flushAutosave();
+  await saveAllDirty();
+  const unsaved = app.tabs.filter((t) => t.dirty || editor.isDirty(t.path));
+  if (unsaved.length === 0) return null;
+  const names = unsaved.map((t) => t.name).join(', ');
+  return purpose === 'pull'
+    ? `Save or close ${names} before pulling. Nothing was pulled.`
+    : `Save or close ${names} before publishing. Nothing was published.`;
+}
+
+async function afterChange(paths: string[]) {
+  if (paths.length === 0) return;
+  await ignoring(() => reloadChangedTabs(app.contentRoot == null ? [] : paths.map((p) => absolute(p))));
+  // Data files feed the learned model too, so a changed one relearns it like a config does.
+  if (paths.some(isContentConfigPath) || paths.some((p) => DATA_FILE.test(p))) await ignoring(() => loadContentModel());
+  await ignoring(() => refreshTree());
+  await ignoring(() => refreshIndex());
+}
+
+// git names files relative to the repository; tabs hold absolute paths under the project.
+function absolute(path: string): string {
+  const root = app.project?.root || app.contentRoot || '';
+  return path.startsWith('/') || root === '' ? path : root.replace(/\/+$/, '') + '/' + path;
+}
+
+async function afterConflictCommand(state: ConflictState): Promise<ConflictState> {
+  const paths = [...new Set([...state.changed, ...state.files.map((f) => f.path)])];
+  await afterChange(paths);
+  if (state.kind === 'none') await ignoring(() => refreshRemote(false));
+  return state;
+}
+
+export async function startConflicts(root: string): Promise<ConflictState> {
+  const unsaved = await saveForGit('pull');
+  if (unsaved !== null) throw new Error(unsaved);
+  return afterConflictCommand(readConflictState(await gitConflictsStart(root)));
+}
+
+export async function finishConflicts(root: string, resolutions: Resolution[]): Promise<ConflictState> {
+  return afterConflictCommand(readConflictState(await gitConflictsFinish(root, resolutions)));
+}
+
+export async function cancelConflicts(root: string): Promise<ConflictState> {
+  return afterConflictCommand(readConflictState(await gitConflictsCancel(root)));
+}
+
+/// A pull that never throws: every way it can end is a report.
+export async function pullFromRemote(root: string): Promise<PullReport> {
+  const unsaved = await saveForGit('pull');
+  if (unsaved !== null) return failedPullReport('unsaved', unsaved);
+  let report: PullReport;
+  try {
+    report = readPullReport(await gitPull(root));
+  } catch (e) {
+    report = failedPullReport('failed', errorText(e).replaceAll('\\\\?\\', ''));
+  }
+  await afterChange(report.changed);
+  await ignoring(() => refreshRemote(false));
+  return report;
+}
