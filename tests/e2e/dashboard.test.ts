@@ -82,7 +82,8 @@ describe('content dashboard', () => {
 
     // The card menu speaks of this desktop's file manager.
     await card(page, 'First post').click({ button: 'right' });
-    expect(await page.locator('.wx-context-menu, [role="menu"]').first().innerText()).toContain('Reveal in file manager');
+    const menu = (await page.locator('.wx-context-menu .wx-menu-item').allTextContents()).map((t) => t.trim());
+    expect(menu).toEqual(expect.arrayContaining(['Reveal in file manager', 'Rename', 'Move to Trash']));
     await page.keyboard.press('Escape');
 
     await page.locator('.wx-dash-seg button', { hasText: 'List' }).click();
