@@ -171,6 +171,9 @@ export const writeWexaJson = (vault: string, relPath: string, updates: unknown) 
 
 // Subsystem 5: links
 
+export type SearchHit = { path: string; relPath: string; line: number; snippet: string; titleHit: boolean };
+export const searchNotes = (vault: string, query: string, limit: number) =>
+  invoke<SearchHit[]>('search_notes', { vault, query, limit });
 export const scanLinks = (vault: string) => invoke<JsonObject[]>('scan_links', { vault });
 export const rewriteLinks = (vault: string, oldRel: string, newRel: string) =>
   invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel });

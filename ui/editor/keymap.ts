@@ -29,6 +29,8 @@ export const sharedKeys: readonly SharedKey[] = [
   { binding: 'Mod-/', hotkey: 'Ctrl+/', notes: 'app', textFiles: 'editor', why: 'toggles a %% comment in notes; a code comment in text files' },
   { binding: 'Mod-Enter', hotkey: 'Ctrl+Enter', notes: 'app', textFiles: 'editor', why: 'kept free for the app in notes; a blank line below in text files' },
   { binding: 'Mod-f', hotkey: 'Ctrl+F', notes: 'app', textFiles: 'app', why: "opens the app's find bar" },
+  { binding: 'Mod-f', hotkey: 'Ctrl+Shift+F', notes: 'app', textFiles: 'app', why: 'find and replace across the site; the library would read it as Ctrl+F' },
+  { binding: 'Ctrl-m', hotkey: 'Ctrl+M', notes: 'app', textFiles: 'app', why: 'toggles the dashboard' },
   { binding: 'Mod-d', hotkey: 'Ctrl+D', notes: 'app', textFiles: 'app', why: 'deletes the paragraph' },
   { binding: 'Mod-d', hotkey: 'Ctrl+Shift+D', notes: 'app', textFiles: 'app', why: 'opens a terminal; the library reads a shifted letter without Shift too' },
   { binding: 'Ctrl-Shift-z', hotkey: 'Ctrl+Shift+Z', notes: 'app', textFiles: 'app', why: 'zen mode; Ctrl+Y stays redo' },

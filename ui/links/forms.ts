@@ -7,7 +7,7 @@ import { readNote } from '../core/client';
 import { app, indexedNoteTitle, type NoteEntry } from '../core/state.svelte';
 import { collectionOfNote, entryUrl, normalisedBasePath, type CollectionDefinition } from '../project/entries';
 import { formatRoute } from '../site/route-probe.svelte';
-import { samePath } from '../core/paths';
+import { relativeTo, samePath } from '../core/paths';
 
 export type LinkForm = 'url' | 'vault' | 'relative';
 
@@ -74,10 +74,24 @@ export function notePageAddress(note: Pick<NoteEntry, 'relPath' | 'frontmatter'>
   return route === '' ? '' : formatRoute(route);
 }
 
-/// Every note of the index as links to it are written.
+let entriesMemo: { notes: unknown; defs: unknown; entries: LinkEntry[] } | null = null;
+
+/// Every note of the index as links to it are written, in index order (worked out again only
+/// when the index or the collections changed).
 export function linkEntries(notes: readonly NoteEntry[] = app.notesIndex): LinkEntry[] {
   const defs = types();
-  return notes.map((n) => ({ relPath: n.relPath, title: indexedNoteTitle(n), url: notePageAddress(n, defs) }));
+  if (entriesMemo && entriesMemo.notes === notes && entriesMemo.defs === defs) return entriesMemo.entries;
+  const entries = notes.map((n) => ({ relPath: n.relPath, title: indexedNoteTitle(n), url: notePageAddress(n, defs) }));
+  entriesMemo = { notes, defs, entries };
+  return entries;
+}
+
+/// The folder of the active note inside the content folder ('' at the top or outside it).
+export function activeNoteFolder(): string {
+  const root = app.contentRoot;
+  const rel = app.active && root ? (relativeTo(app.active, root) ?? '') : '';
+  const slash = rel.lastIndexOf('/');
+  return slash < 0 ? '' : rel.slice(0, slash);
 }
 
 export type KnownPages = { addresses: Set<string>; prefixes: string[] };

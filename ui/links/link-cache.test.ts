@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { cachedLinkIndex, linkIndexFor, resetLinkCache, unresolvedLinksFrom, type LinkRecord } from './link-cache';
+import { backlinks, brokenLinks, cachedLinkIndex, linkIndexFor, outgoingLinks, resetLinkCache, unresolvedLinksFrom, type LinkRecord } from './link-cache';
 
 const rec = (sourceRel: string, resolved: boolean): LinkRecord => ({ sourceRel, targetRel: 'x.md', kind: 'markdown', line: 1, raw: '[x](x.md)', resolved });
 
@@ -49,5 +49,22 @@ describe('link cache', () => {
     const links = [rec('notes/a.md', false), rec('./notes/a.md', false), rec('Notes/a.md', false), rec('notes/a.md', true)];
     expect(unresolvedLinksFrom(links, 'notes/a.md')).toEqual([links[0], links[1]]);
     expect(unresolvedLinksFrom(links, 'Notes/a.md')).toEqual([links[2]]);
+  });
+
+  it('splits a note’s links into outgoing, broken and backlinks, README.md apart from readme.md', () => {
+    const link = (sourceRel: string, targetRel: string, resolved: boolean): LinkRecord => ({ sourceRel, targetRel, kind: 'wikilink', line: 1, raw: targetRel, resolved });
+    const links = [
+      link('a.md', 'README.md', true),
+      link('a.md', 'gone', false),
+      link('./a.md', 'readme.md', true),
+      link('b.md', 'README.md', true),
+      link('c.md', 'readme.md', true),
+      link('README.md', 'a.md', true),
+    ];
+    expect(outgoingLinks(links, 'a.md')).toEqual([links[0], links[2]]);
+    expect(brokenLinks(links, 'a.md')).toEqual([links[1]]);
+    expect(backlinks(links, 'README.md')).toEqual([links[0], links[3]]);
+    expect(backlinks(links, 'readme.md')).toEqual([links[2], links[4]]);
+    expect(backlinks(links, 'A.md')).toEqual([]);
   });
 });

@@ -59,3 +59,26 @@ export function resetLinkCache() {
   scanning = null;
   tickets++;
 }
+
+export const loadLinks = linkIndexFor;
+export const cachedLinks = cachedLinkIndex;
+
+/// Empties the cache when a vault is opened and after each save: the index is stale then.
+export const dropLinks = resetLinkCache;
+
+const from = (links: readonly LinkRecord[], rel: string, resolved: boolean) => {
+  const key = relPathKey(rel);
+  return links.filter((l) => l.resolved === resolved && relPathKey(l.sourceRel) === key);
+};
+
+/// The resolved links written in the note, in scan order.
+export const outgoingLinks = (links: readonly LinkRecord[], rel: string) => from(links, rel, true);
+
+/// The unresolved links written in the note, in scan order.
+export const brokenLinks = (links: readonly LinkRecord[], rel: string) => from(links, rel, false);
+
+/// The resolved links that lead to the note, in scan order.
+export function backlinks(links: readonly LinkRecord[], rel: string): LinkRecord[] {
+  const key = relPathKey(rel);
+  return links.filter((l) => l.resolved && relPathKey(l.targetRel) === key);
+}

@@ -16,6 +16,7 @@ import {
 import { sendAsPageHides } from '../core/bridge';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
+import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, relativeTo, samePath } from '../core/paths';
 import { parse as parseYaml } from 'yaml';
@@ -205,6 +206,7 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   const now = tab?.path ?? at;
   void clearRecoveryEntry(now);
   editor.markSaved(now, stamped);
+  dropLinks();
   if (tab) {
     tab.missing = false;
     tab.saveFailed = false;

@@ -8,6 +8,7 @@ import { activateTab, closeOtherTabs, closeTab, installEditorHandlers, openFile,
 import { entryActions } from './entry-actions';
 import { loadSteps } from './load-steps';
 import { startVaultWatch } from './outside';
+import { dropLinks } from '../links/link-cache';
 
 export function installTabs() {
   entryActions.openFile = (path, kind) => openFile(path, undefined, kind);
@@ -17,6 +18,7 @@ export function installTabs() {
   entryActions.resetEditor = () => {
     editor.resetEditor();
     resetEntries();
+    dropLinks();
     app.conflicts = [];
   };
   appHooks.saveAllDirty = saveAllDirty;

@@ -83,6 +83,20 @@ describe('hiding by hand', () => {
   });
 });
 
+describe('the folder menu', () => {
+  it.each([
+    [`${V}/blog`, 'path:"blog" '],
+    [`${V}/blog/2024 notes`, 'path:"blog/2024 notes" '],
+  ])('"Search in folder" on %s opens the search with %j', (path, query) => {
+    app.searchOpen = false;
+    const entry = rowMenu({ path, name: 'x', isDir: true, modifiedMs: 0, createdMs: 0, children: [] }).find(
+      (e) => 'label' in e && e.label === 'Search in folder',
+    ) as { run: () => void };
+    entry.run();
+    expect([app.searchQuery, app.searchOpen]).toEqual([query, true]);
+  });
+});
+
 describe('row menus', () => {
   const file = (name: string, kind = 'markdown') => ({ name, path: `${V}/blog/${name}`, isDir: false, kind, modifiedMs: 0, createdMs: 0 });
   const folder = (children: unknown[]) => ({ name: 'blog', path: `${V}/blog`, isDir: true, modifiedMs: 0, createdMs: 0, children });
@@ -91,12 +105,12 @@ describe('row menus', () => {
     [
       'a folder with its index note',
       folder([file('index.md')]),
-      ['Open', 'New entry here', '—', 'Make a copy', 'Move entry to...', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename', 'Rename folder', 'Move to Trash'],
+      ['Open', 'New entry here', '—', 'Make a copy', 'Move entry to...', 'Search in folder', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename', 'Rename folder', 'Move to Trash'],
     ],
     [
       'a folder',
       folder([]),
-      ['New entry here', 'New folder here', '—', 'Make a copy', 'Move folder to...', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename folder', 'Move to Trash'],
+      ['New entry here', 'New folder here', '—', 'Make a copy', 'Move folder to...', 'Search in folder', '—', ...copy, 'Focus on this folder', 'Hide', '—', 'Rename folder', 'Move to Trash'],
     ],
     ['a note', file('a.md'), ['Open', '—', 'Make a copy', 'Move entry to...', '—', ...copy, 'Hide', '—', 'Rename', 'Move to Trash']],
     ['another file', file('a.png', 'image'), ['Open', '—', 'Move file to...', '—', ...copy, 'Hide', '—', 'Move to Trash']],

@@ -5,7 +5,7 @@ import { createFolder, revealInExplorer, type VaultEntry } from '../core/client'
 import { separator, type MenuEntry } from '../core/context-menu.svelte';
 import { checkItemName } from '../core/messages/names';
 import { copyFullPath, copyRelativePath } from '../core/messages/clipboard';
-import { isAtOrInside, samePath } from '../core/paths';
+import { isAtOrInside, relativeTo, samePath } from '../core/paths';
 import { app, clearStatusAfter } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';
@@ -89,10 +89,21 @@ function focusEntry(folder: VaultEntry): MenuEntry {
     : { label: 'Focus on this folder', run: () => (app.focusFolder = folder.path) };
 }
 
+/// Opens the search with the folder's filter typed, so the user types the rest after it.
+function searchInFolder(folder: VaultEntry, roots: TreeRoots): MenuEntry {
+  return {
+    label: 'Search in folder',
+    run: () => {
+      const rel = (relativeTo(folder.path, roots.vault) ?? folder.path).replace(/\/+$/, '');
+      app.searchQuery = `path:"${rel}" `;
+      app.searchOpen = true;
+    },
+  };
+}
+
 const trashEntry = (run: () => unknown): MenuEntry => ({ label: `Move to ${BIN}`, danger: true, run });
 
-/// The context menu of a tree row. The search row joins these tables in its place when the
-/// search arrives.
+/// The context menu of a tree row.
 export function rowMenu(entry: VaultEntry): MenuEntry[] {
   const roots = treeRoots();
   if (roots == null) return [];
@@ -107,6 +118,7 @@ export function rowMenu(entry: VaultEntry): MenuEntry[] {
         separator,
         { label: 'Make a copy', run: () => duplicateNote(index.path) },
         { label: 'Move entry to...', run: () => promptMoveNote(index.path) },
+        searchInFolder(entry, roots),
         separator,
         ...copyEntries(index.path),
         separator,
@@ -125,6 +137,7 @@ export function rowMenu(entry: VaultEntry): MenuEntry[] {
       separator,
       { label: 'Make a copy', run: () => duplicateFolder(entry.path) },
       { label: 'Move folder to...', run: () => promptMoveFolder(entry.path) },
+      searchInFolder(entry, roots),
       separator,
       ...copyEntries(entry.path),
       separator,

@@ -49,7 +49,7 @@ export type ExpectedRow = {
 };
 
 /// Owners whose rows are not registered yet.
-export const pending: Owner[] = ['link-features-ui'];
+export const pending: Owner[] = [];
 
 type Row = [id: string, title: string, hotkey: string, when: string, owner: Owner, more?: { palette?: false; also?: Also }];
 

@@ -14,6 +14,10 @@ import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands 
 import type { AppCommand } from './registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
 import { openSettings } from '../../prefs/settings/open';
+import { linkAsRow } from '../../links/commands';
+import { replaceRow, searchRow } from '../../search/commands';
+import { insertComponentRow } from '../../site/component-insert';
+import { dashboardRow } from '../../project/dashboard/commands';
 import { newContentRow, newFolderRow, renameMoveRows, repairRow, trashNoteRow } from '../../vault/entry-rows';
 import {
   editorModeRows,
@@ -53,10 +57,13 @@ export function commandList(): AppCommand[] {
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: showQuickOpen },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: showQuickOpen },
     newContentRow(),
+    dashboardRow(),
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: togglePreview },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (app.publishOpen = true) },
     { id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown, run: openPull },
+    searchRow(),
     ...findRows(),
+    replaceRow(),
     {
       id: 'seo-audit',
       name: 'SEO audit',
@@ -65,6 +72,7 @@ export function commandList(): AppCommand[] {
       run: () => openSeoPanel(),
     },
     ...editorModeRows(),
+    linkAsRow(),
     saveCommand(),
     {
       id: 'toggle-left-sidebar',
@@ -123,6 +131,7 @@ export function commandList(): AppCommand[] {
     toggleSpellcheckRow(),
     trashNoteRow(),
     toggleCommentRow(),
+    insertComponentRow(),
     manageTagsRow(),
     ...foldRows(),
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: 'F11', run: toggleFullscreen },

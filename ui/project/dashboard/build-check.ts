@@ -1,0 +1,113 @@
+// The dashboard's build check: every entry of the shown collection against what would stop the
+// site's build, in slices of 50 notes that give the UI its turn between them; a newer run makes
+// an older one stop.
+
+import { readNote } from '../../core/client';
+import { app } from '../../core/state.svelte';
+import { checkFrontmatter, frontmatterTextOf } from '../../properties/schema-check';
+import { resolveCardImage } from '../../vault/covers';
+import { collectionName, entriesOfType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
+import { schemaStore } from '../schemas.svelte';
+import type { CardContext } from '../card-values';
+import { dataCollectionIds } from '../data-collections';
+import { duplicateIdIssues, missingReferenceIssue, yamlIssue, type BuildIssue, type EntryRow } from './model';
+
+const SLICE = 50;
+let runs = 0;
+// Raw front matter by path and modification time: notes without parsed front matter are read once.
+const rawCache = new Map<string, { modifiedMs: number; raw: string | null }>();
+
+const yieldToUi = () => new Promise<void>((r) => setTimeout(r, 0));
+
+async function rawFrontmatter(vault: string, row: EntryRow): Promise<string | null> {
+  const at = row.note.modifiedMs ?? 0;
+  const hit = rawCache.get(row.note.path);
+  if (hit && hit.modifiedMs === at) return hit.raw;
+  const text = await readNote(vault, row.note.path).catch(() => null);
+  const raw = text === null || text.startsWith('+++') ? null : frontmatterTextOf(text);
+  rawCache.set(row.note.path, { modifiedMs: at, raw });
+  return raw;
+}
+
+/// The ids of every collection's entries, by collection name (lower-cased); a data collection
+/// whose ids are not known is left out, so nothing is reported against it.
+function idsByCollection(): Map<string, Set<string>> {
+  const defs = app.contentTypes as unknown as CollectionDefinition[];
+  const out = new Map<string, Set<string>>();
+  for (const def of defs) out.set(collectionName(def).toLowerCase(), new Set(entriesOfType(app.notesIndex, def, defs).map((n) => entryId(n, def))));
+  // Data collections, with the ids their files were last read with.
+  for (const d of app.dataCollections) {
+    const ids = dataCollectionIds(d.name);
+    if (ids !== null && !out.has(d.name.toLowerCase())) out.set(d.name.toLowerCase(), new Set(ids));
+  }
+  return out;
+}
+
+/// What the cards need to draw a collection's card fields: its schema and the references that
+/// name no entry.
+export function cardContextFor(def: CollectionDefinition): CardContext {
+  const schema = schemaStore.get(collectionName(def));
+  let ids: Map<string, Set<string>> | null = null;
+  return {
+    schema,
+    dangling: (field, value) => {
+      if (!field.reference) return [];
+      ids ??= idsByCollection();
+      const known = ids.get(field.reference.toLowerCase());
+      if (!known) return [];
+      return (Array.isArray(value) ? value : [value]).filter((v) => !known.has(v));
+    },
+  };
+}
+
+/// The issues of each entry (by path), or null when a newer run took over.
+export async function runBuildCheck(rows: readonly EntryRow[], def: CollectionDefinition): Promise<Map<string, BuildIssue[]> | null> {
+  const mine = ++runs;
+  const vault = app.contentRoot;
+  if (vault === null) return new Map();
+  const schema = schemaStore.get(collectionName(def));
+  const ids = idsByCollection();
+  const issues = duplicateIdIssues(rows, def);
+  const add = (path: string, issue: BuildIssue) => issues.set(path, [...(issues.get(path) ?? []), issue]);
+  for (let i = 0; i < rows.length; i++) {
+    if (i > 0 && i % SLICE === 0) {
+      await yieldToUi();
+      if (mine !== runs) return null;
+    }
+    const row = rows[i];
+    const fm = row.note.frontmatter;
+    if (fm === null || Object.keys(fm).length === 0) {
+      const raw = await rawFrontmatter(vault, row);
+      if (mine !== runs) return null;
+      const bad = raw === null ? null : yamlIssue(raw);
+      if (bad) {
+        add(row.note.path, bad);
+        continue;
+      }
+    }
+    for (const p of checkFrontmatter(fm ?? {}, schema)) add(row.note.path, { field: p.field, message: p.message, sure: p.uncertain !== true });
+    if (schema)
+      for (const field of Object.values(schema.fields)) {
+        const value = frontmatterValue(fm, field.name);
+        if (value === undefined || value === null) continue;
+        if (field.reference) {
+          const known = ids.get(field.reference.toLowerCase());
+          const issue = known ? missingReferenceIssue(field.name, value, field.reference, known) : null;
+          if (issue) add(row.note.path, issue);
+        }
+      }
+    const imageKey = def.imageField;
+    const image = imageKey ? frontmatterValue(fm, imageKey) : undefined;
+    if (typeof image === 'string' && image.trim() !== '' && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(image)) {
+      const found = await resolveCardImage(row.note.path, image).catch(() => null);
+      if (mine !== runs) return null;
+      if (found === 'missing') add(row.note.path, { field: imageKey, message: `${imageKey} points at ${image}, and there is no image there.`, sure: true });
+    }
+  }
+  return mine === runs ? issues : null;
+}
+
+/// Makes any run under way stop at its next slice.
+export function cancelBuildCheck() {
+  runs++;
+}
