@@ -17,8 +17,9 @@ APT_PACKAGES=(
   clang-19 libclang-rt-19-dev
 )
 
-# One query for the whole list: what is installed prints its name.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null |
+# One query for the whole list: what is installed prints its name. dpkg-query fails when a
+# package was never known to dpkg, which on a fresh machine is the usual case, not an error.
+installed=$( { dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null || true; } |
   awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }')
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
