@@ -24,7 +24,12 @@ struct CaFile {
   ~CaFile() { set_http_ca_file(std::nullopt); }
 };
 
-HttpRequest get(std::string url, std::chrono::milliseconds timeout = 5s) {
+// Only the time-out tests are about time. Elsewhere the limit must outlast a loaded machine:
+// libcurl reads the whole system CA bundle for each TLS request, which takes seconds when
+// two cores run the suites side by side.
+constexpr std::chrono::milliseconds kAnswerLimit = 60s;
+
+HttpRequest get(std::string url, std::chrono::milliseconds timeout = kAnswerLimit) {
   HttpRequest r;
   r.url = std::move(url);
   r.timeout = timeout;
@@ -58,7 +63,7 @@ TEST(HttpClient, DevServerModeAsksOnlyThisComputerOnceAndAnswersTheRedirect) {
   HttpServer proxy;
   ::setenv("http_proxy", proxy.url("/").c_str(), 1);
   for (std::string url : {server.url("/post"), "http://localhost:" + std::to_string(server.port()) + "/post"}) {
-    auto r = http_get(HttpRequest{.url = url, .timeout = 5s, .dev_server = true});
+    auto r = http_get(HttpRequest{.url = url, .timeout = kAnswerLimit, .dev_server = true});
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(r->head.status, 301);
     EXPECT_EQ(r->head.header("location"), "/post/");
@@ -67,7 +72,7 @@ TEST(HttpClient, DevServerModeAsksOnlyThisComputerOnceAndAnswersTheRedirect) {
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_TRUE(proxy.requests().empty());
   for (const char* url : {"http://10.1.2.3/", "http://93.184.215.14/"}) {
-    auto r = http_get(HttpRequest{.url = url, .timeout = 5s, .dev_server = true});
+    auto r = http_get(HttpRequest{.url = url, .timeout = kAnswerLimit, .dev_server = true});
     ASSERT_FALSE(r.has_value()) << url;
     EXPECT_EQ(r.error(), kAddressRefused) << url;
   }

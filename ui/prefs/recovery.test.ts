@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as editor from '../core/editor/host';
+import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app, type RecoveryEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { installTabs } from '../vault/install-tabs';
@@ -13,10 +14,7 @@ const host = document.createElement('div');
 let disk: Record<string, string>;
 
 beforeAll(() => {
-  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-  document.body.appendChild(host);
-  editor.mountEditor(host);
+  mountEditorInJsdom(host);
   installTabs();
   installCrashHandlers();
 });

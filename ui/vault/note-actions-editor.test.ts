@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as editor from '../core/editor/host';
+import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { collectionDefinition } from '../project/definition-fixture';
@@ -14,11 +15,8 @@ const host = document.createElement('div');
 const clipboard = { writeText: vi.fn(async (_text: string) => {}) };
 
 beforeAll(() => {
-  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
   Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
-  document.body.appendChild(host);
-  editor.mountEditor(host);
+  mountEditorInJsdom(host);
 });
 afterAll(() => {
   Reflect.deleteProperty(navigator, 'clipboard');

@@ -1,5 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as editor from '../core/editor/host';
+import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { openFile, resetEntries } from './entries';
@@ -10,11 +11,7 @@ let disk: Record<string, string>;
 const host = document.createElement('div');
 
 beforeAll(() => {
-  // jsdom lays nothing out; the editor only asks ranges for their boxes.
-  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-  document.body.appendChild(host);
-  editor.mountEditor(host);
+  mountEditorInJsdom(host);
 });
 
 beforeEach(async () => {

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
+import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
@@ -12,10 +13,7 @@ let fake: FakeBridge;
 const host = document.createElement('div');
 
 beforeAll(() => {
-  Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-  document.body.appendChild(host);
-  editor.mountEditor(host);
+  mountEditorInJsdom(host);
 });
 afterAll(() => host.remove());
 
