@@ -28,8 +28,10 @@ class DownloadImage : public ::testing::Test {
   }
   void TearDown() override { set_http_allow_loopback(false); }
 
+  // The time limit is not under test: 20 MB bodies through a sanitized build on a loaded machine
+  // take longer than a writer's 30 seconds.
   Result fetch(std::string_view path, std::string_view hint = "pic") {
-    return download_image(vault.path().string(), "img", hint, server.url(path));
+    return download_image(vault.path().string(), "img", hint, server.url(path), std::chrono::minutes(5));
   }
   std::string stored(std::string_view name) const { return (vault / "img" / name).string(); }
   bool vault_empty() const { return std::filesystem::is_empty(vault.path()); }

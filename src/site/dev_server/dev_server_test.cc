@@ -221,8 +221,12 @@ TEST_F(DevServerTest, AServerWhoseMainThreadEndedIsExitedWithItsCodeNotReadyNorS
 }
 
 TEST_F(DevServerTest, ASilentIdleServerStallsAfter60MeasuredOr180UnmeasuredSeconds) {
-  auto root = script_site("setInterval(() => {}, 1 << 30);\n");
+  // npm's and node's own start-up is work the measure counts; on a loaded machine it lasts past
+  // the first fake 30 seconds, so the clock starts once the script says it has gone idle.
+  auto root = script_site("require('fs').writeFileSync('idle', '');\nsetInterval(() => {}, 1 << 30);\n");
   start(root);
+  for (int i = 0; i < 6000 && !fs::exists(root / "idle"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(root / "idle"));
   auto s = status();
   EXPECT_EQ(s["state"], "starting");
   EXPECT_EQ(s["measured"], true);
