@@ -70,6 +70,14 @@ describe('file drops on the desktop window', () => {
     const folder = await middle(`.wx-tree-row[data-path="${join(vault, 'assets')}"]`);
     const row = await middle('.wx-fm-field[data-field-key="cover"]');
     const uris = `# from the file manager\r\nfile://${encodeURI(join(downloads, 'new cover.png'))}\r\nhttps://example.com/x.png\r\n`;
+    // Points left unscaled would name other elements, so the checks below tell the two apart.
+    const naive = await a.js<(string | null)[]>(`return [${JSON.stringify(widget(folder))}, ${JSON.stringify(widget(row))}].map(
+      (p) => {
+        const el = document.elementFromPoint(p.x, p.y)?.closest('.wx-tree-row, .wx-fm-field');
+        return el ? (el.dataset.path ?? el.dataset.fieldKey) : null;
+      })`);
+    expect(naive[0]).not.toBe(join(vault, 'assets'));
+    expect(naive[1]).not.toBe('cover');
     const marked = () => a.js<boolean>(`return document.querySelector('.editor-host').classList.contains('is-drop-target')`);
 
     // Over the tree, the editor is not marked; over the row it is.
