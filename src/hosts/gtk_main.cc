@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
   app.window = &window;
   app.emit = [&bridge](std::string_view event, const ordered_json& payload) { bridge.emit(event, payload); };
   window.on_close_requested = [&bridge] { bridge.emit("close-requested", nullptr); };
-  window.on_file_drop = [&bridge](const std::vector<std::string>& paths, int x, int y) {
-    bridge.emit("file-drop", {{"paths", paths}, {"x", x}, {"y", y}});
+  window.on_file_drop = [&bridge](std::string_view phase, const std::vector<std::string>& paths, double x, double y) {
+    bridge.emit("file-drop", {{"phase", phase}, {"paths", paths}, {"x", x}, {"y", y}});
   };
   window.on_destroyed = [&bridge] {
     bridge.view_gone();

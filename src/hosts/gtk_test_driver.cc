@@ -5,6 +5,10 @@
 //   {"id":6,"native":"move","x":X,"y":Y}
 //   {"id":4,"native":"close"}                       as the window manager's close button
 //   {"id":5,"native":"ctrl-wheel","steps":N}        N wheel turns with Ctrl held (negative: down)
+//   {"id":7,"native":"file-drag","phase":"over","x":X,"y":Y}   a file drag from outside at widget X, Y
+//   {"id":8,"native":"file-drop","uris":"<text/uri-list>","x":X,"y":Y}   its drop there
+// The two file orders enter where the view's drag signals do: Xvfb has no other program to drag
+// from, so the XDND exchange itself is GTK's and untested here.
 // Lines out: {"id":..,"ok":..} / {"id":..,"err":".."}, and {"event":"loaded"} after the first page load.
 // Orders wait until the first page has loaded.
 #include <unistd.h>
@@ -108,6 +112,12 @@ void run(Driver& d, const json& order) {
       delete static_cast<json*>(p);
       return G_SOURCE_REMOVE;
     }, later);
+  } else if (native == "file-drag") {
+    w.drag_at(order.value("phase", "over"), order.value("x", 0), order.value("y", 0));
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "file-drop") {
+    bool taken = w.drop_uri_list(order.value("uris", ""), order.value("x", 0), order.value("y", 0));
+    write_line({{"id", id}, {"ok", taken}});
   } else if (native == "close") {
     gtk_window_close(win);
     write_line({{"id", id}, {"ok", nullptr}});

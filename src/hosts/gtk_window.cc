@@ -4,6 +4,7 @@
 
 #include "desktop/desktop_commands.h"
 #include "hosts/gtk_scheme.h"
+#include "hosts/uri_list.h"
 #include "hosts/web_get.h"
 
 namespace wexa {
@@ -67,6 +68,8 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
   if (cfg.file_drops) {
+    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
     g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
     g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data), this);
   }
@@ -203,14 +206,61 @@ void MainWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTermination
   static_cast<MainWindow*>(raw)->page_gone_ = true;
 }
 
+namespace {
+
+// Files dragged in from another program. A drag that starts in the page (a tree row, selected
+// text) has the view as its source and stays the page's own HTML drag.
+bool is_outside_file_drag(GdkDragContext* context) {
+  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+  return gtk_drag_get_source_widget(context) == nullptr &&
+         g_list_find(gdk_drag_context_list_targets(context), uris) != nullptr;
+}
+
+}  // namespace
+
+void MainWindow::drag_at(std::string_view phase, int x, int y) {
+  drag_x_ = x;
+  drag_y_ = y;
+  // Widget points are the page's CSS pixels times the zoom.
+  if (on_file_drop) on_file_drop(phase, {}, x / zoom_, y / zoom_);
+}
+
+bool MainWindow::drop_uri_list(std::string_view uri_list, int x, int y) {
+  std::vector<std::string> paths = uri_list_paths(uri_list);
+  if (paths.empty()) return false;
+  if (on_file_drop) on_file_drop("drop", paths, x / zoom_, y / zoom_);
+  return true;
+}
+
+gboolean MainWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  if (!is_outside_file_drag(context)) return FALSE;
+  // Taken here, the drag never reaches the page as HTML events: its drop is the host's.
+  GdkDragAction action = (gdk_drag_context_get_actions(context) & GDK_ACTION_COPY)
+                             ? GDK_ACTION_COPY
+                             : gdk_drag_context_get_suggested_action(context);
+  gdk_drag_status(context, action, time);
+  bool entering = !self->dragging_;
+  self->dragging_ = true;
+  self->drag_at(entering ? "enter" : "over", x, y);
+  return TRUE;
+}
+
+void MainWindow::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  if (!self->dragging_) return;  // the page's own drag
+  self->dragging_ = false;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  self->drag_at("leave", self->drag_x_, self->drag_y_);
+}
+
 gboolean MainWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer raw) {
   auto* self = static_cast<MainWindow*>(raw);
-  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
-  if (g_list_find(gdk_drag_context_list_targets(context), uris) == nullptr) return FALSE;  // text and the like: the page's
+  if (!is_outside_file_drag(context)) return FALSE;  // text and the page's own drags: the page's
   self->dropping_ = true;
   self->drop_x_ = x;
   self->drop_y_ = y;
-  gtk_drag_get_data(widget, context, uris, time);
+  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
   return TRUE;
 }
 
@@ -220,16 +270,11 @@ void MainWindow::on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, 
   if (!self->dropping_) return;  // the view asking during the drag
   self->dropping_ = false;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
-  std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(data);
-  for (gchar** u = uris; u && *u; ++u) {
-    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-    if (path) paths.emplace_back(path);
-    g_free(path);
-  }
-  g_strfreev(uris);
-  gtk_drag_finish(context, !paths.empty(), FALSE, time);
-  if (!paths.empty() && self->on_file_drop) self->on_file_drop(paths, self->drop_x_, self->drop_y_);
+  const guchar* bytes = gtk_selection_data_get_data(data);
+  gint length = gtk_selection_data_get_length(data);
+  std::string_view text = bytes && length > 0 ? std::string_view(reinterpret_cast<const char*>(bytes), length) : "";
+  // Never a move: the other program's files stay where they are.
+  gtk_drag_finish(context, self->drop_uri_list(text, self->drop_x_, self->drop_y_), FALSE, time);
 }
 
 }  // namespace wexa

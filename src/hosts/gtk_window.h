@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -37,8 +39,9 @@ class MainWindow : public WindowControl {
   std::function<void()> on_reveal;
   /// Closing was asked for, or the window is about to go: its geometry can still be read.
   std::function<void()> on_closing;
-  /// Files dropped on the window, as paths, with the drop point.
-  std::function<void(const std::vector<std::string>& paths, int x, int y)> on_file_drop;
+  /// A drag of files from outside the window, at a point in CSS pixels of the page: phase
+  /// "enter", "over" and "leave" while it moves (no paths), then "drop" with the dropped paths.
+  std::function<void(std::string_view phase, const std::vector<std::string>& paths, double x, double y)> on_file_drop;
   /// The window is gone; the main loop should end.
   std::function<void()> on_destroyed;
 
@@ -46,6 +49,11 @@ class MainWindow : public WindowControl {
   void destroy();
   /// Moves the window with the pointer from the last press on the page (the title bar's drag).
   void start_dragging();
+  /// A file drag from outside at widget point x, y ("enter", "over" or "leave").
+  void drag_at(std::string_view phase, int x, int y);
+  /// Files dropped from outside as a text/uri-list at widget point x, y; false when it names no
+  /// local file, which the page never hears of.
+  bool drop_uri_list(std::string_view uri_list, int x, int y);
   void set_zoom(double factor);
   double zoom() const { return zoom_; }
   void set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
@@ -61,6 +69,8 @@ class MainWindow : public WindowControl {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_zoom_changed(GObject*, GParamSpec*, gpointer self);
   static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext* context, guint time, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint info,
                            guint time, gpointer self);
@@ -81,6 +91,9 @@ class MainWindow : public WindowControl {
     guint32 time;
   };
   std::optional<Press> press_;
+  // A file drag from outside over the view, and its last point (leave has none of its own).
+  bool dragging_ = false;
+  int drag_x_ = 0, drag_y_ = 0;
   // A drop whose data is on its way.
   bool dropping_ = false;
   int drop_x_ = 0, drop_y_ = 0;

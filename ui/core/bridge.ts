@@ -207,9 +207,9 @@ export const shell = {
   },
   /// The user asked to close the window; the host waits for destroy().
   onCloseRequested: (handler: () => void) => listen('close-requested', () => handler()),
-  /// Files dropped on the window, as paths.
-  onFileDrop: (handler: (drop: { paths: string[]; x: number; y: number }) => void) =>
-    listen('file-drop', handler as EventHandler),
+  /// Files from another program dragged over the window ("enter", "over", "leave") and dropped
+  /// ("drop", with their paths), at a point in CSS pixels of the page.
+  onFileDrop: (handler: (drop: FileDragEvent) => void) => listen('file-drop', handler as EventHandler),
   setZoom: (factor: number) => invoke<null>('plugin:webview|set_zoom', { value: factor }),
   appVersion: () => invoke<string>('plugin:app|version'),
   restart: () => invoke<null>('plugin:process|restart'),
@@ -226,6 +226,9 @@ export const shell = {
   shrinkImage: (vault: string, path: string, maxWidth: number, quality: number) =>
     invoke<ShrinkAnswer | null>('plugin:image|shrink', { vault, path, maxWidth, quality }),
 };
+
+/// A file drag of the host; an event without a phase is a drop.
+export type FileDragEvent = { phase?: 'enter' | 'over' | 'leave' | 'drop'; paths?: string[]; x: number; y: number };
 
 /// A shrunk image: its new size and the width it had before.
 export type ShrinkAnswer = { width: number; height: number; from: number };

@@ -152,7 +152,7 @@ describe('the properties block', () => {
   });
 
   it('takes dropped images: all on a list, the first on a text row, none on a checkbox row', async () => {
-    const saver = vi.fn(async (_key: string, file: File) => ({ link: `./${file.name}` }));
+    const saver = vi.fn(async (_key: string, file: File | string) => ({ link: `./${typeof file === 'string' ? file : file.name}` }));
     const view = open('---\ngallery: [a.png]\ncover: old.png\ndraft: false\n---\n', [], true, { imageSaver: () => saver });
     const files = [new File(['1'], 'one.png', { type: 'image/png' }), new File(['2'], 'two.png', { type: 'image/png' })];
     const drop = async (key: string) => {

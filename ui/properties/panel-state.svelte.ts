@@ -49,7 +49,8 @@ export interface PropertiesContext {
 }
 
 export type SavedImage = { link: string; description?: string; descriptionKey?: string };
-export type ImageSaver = (key: string, file: File) => Promise<SavedImage | null>;
+/// Stores an image for a field: a file, or the path of one on disk.
+export type ImageSaver = (key: string, file: File | string) => Promise<SavedImage | null>;
 
 /// Natural types that had to replace a type the value did not fit, by lower-cased key; kept for
 /// as long as the UI runs.
