@@ -11,5 +11,9 @@ export default defineConfig({
     environment: 'jsdom',
     // Not a host origin: unit tests install a fake bridge instead.
     environmentOptions: { jsdom: { url: 'https://unit.test/' } },
+    // Limits catch a hang, never slowness (that is the benchmarks' job): a file's first test
+    // also pays for its imports, which on two busy cores can take longer than vitest's 5 s.
+    testTimeout: 30_000,
+    hookTimeout: 180_000,
   },
 });

@@ -27,7 +27,7 @@ function search(text: string) {
 }
 
 // The first import gathers 1,512 files.
-beforeAll(() => loadIconSet(), 60_000);
+beforeAll(() => loadIconSet());
 
 afterEach(() => {
   document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
