@@ -7,13 +7,15 @@ import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, tempDir, type Host } from './support/host';
-import { appPage, bootToHome } from './app-page';
+import { appPage, bootToHome, callsOf, routeCommands } from './app-page';
+import { copyFixture, type TempVault } from './vault-page';
 
 let browser: Browser;
 let host: Host | undefined;
 let config: Awaited<ReturnType<typeof tempDir>> | undefined;
+let site: TempVault | undefined;
 browserPerFile((b) => (browser = b));
-disposeAfterEach(() => [host, config]);
+disposeAfterEach(() => [host, config, site]);
 
 /// A host on an empty config folder (nothing stored yet, as on a first run).
 async function firstRun() {
@@ -96,5 +98,35 @@ describe('onboarding', () => {
     await page.reload();
     await page.waitForSelector('.wx-home');
     expect(await dialog(page).count()).toBe(0);
+  });
+
+  it('leaves the keyboard to a question the opening site asks meanwhile', async () => {
+    site = await copyFixture('blog-site');
+    config = await tempDir('wexa-first-run-');
+    host = await startHost({ vault: site.path, configDir: join(config.path, 'wexa') });
+    const { page, calls } = await appPage(browser);
+    // No site code runs here, whatever gets answered.
+    await routeCommands(page, async (cmd, _args, route) => {
+      if (cmd !== 'start_dev_server' && cmd !== 'dev_server_status') return false;
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ err: 'not started in this test' }) });
+      return true;
+    });
+    await page.goto(host.url);
+    const question = page.locator('.wx-confirm');
+    await question.getByRole('heading', { name: "Run this site's dev server?" }).waitFor();
+    await dialog(page).waitFor();
+
+    // Tab moves between the question's two buttons, and Enter answers it: neither reaches the
+    // first-run dialog behind.
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Not now');
+    await page.keyboard.press('Enter');
+    await question.waitFor({ state: 'detached' });
+    expect(await dialog(page).getByRole('button', { name: 'Back' }).isDisabled()).toBe(true);
+    expect(await dialog(page).getByText("A fast, native writing app for your Astro site. A few choices and you're in.").isVisible()).toBe(true);
+    expect(callsOf(calls, 'start_dev_server')).toEqual([]);
+
+    await page.keyboard.press('Tab');
+    expect(await inDialog(page)).toBe(true);
   });
 });
