@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
-import { fmt, hosts, lineHost, median, scratch } from './bridge_lib.js';
+import { fmt, hosts, lineHost, median, onboardedConfig, scratch } from './bridge_lib.js';
 
 const MiB10 = 10 * 1024 * 1024;
 
@@ -29,7 +29,7 @@ async function stdio() {
 async function serve() {
   const tmp = scratch();
   const started = Date.now();
-  const child = spawn(join(hosts, 'wexa-headless-test'), ['--serve', '--config-dir', join(tmp.dir, 'config')], {
+  const child = spawn(join(hosts, 'wexa-headless-test'), ['--serve', '--config-dir', onboardedConfig(join(tmp.dir, 'config'))], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const url = await new Promise((r) => createInterface({ input: child.stdout }).once('line', r));

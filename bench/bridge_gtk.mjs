@@ -7,7 +7,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fmt, hosts, lineHost, median, root, scratch } from './bridge_lib.js';
+import { fmt, hosts, lineHost, median, onboardedConfig, root, scratch } from './bridge_lib.js';
 
 const kRounds = 5;
 
@@ -60,6 +60,7 @@ function staticPage(dir) {
 }
 
 const tmp = scratch();
+onboardedConfig(join(tmp.dir, 'wexa'));
 try {
   // Start to first paint: the real page, which reveals the window after its first render.
   const firstFrame = `await new Promise((resolve) => {

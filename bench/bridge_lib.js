@@ -1,6 +1,6 @@
 // Shared by the bridge benchmarks: where the programs are, and starting them.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -11,6 +11,14 @@ export const hosts = join(root, process.env.WEXA_BUILD_DIR ?? 'build/release', '
 export function scratch() {
   const dir = mkdtempSync(join(tmpdir(), 'wexa-bench-'));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/// A config folder whose first run is done, so the app starts as it does every later day and
+/// not on the first-run dialog. Answers the folder.
+export function onboardedConfig(dir) {
+  mkdirSync(dir, { recursive: true, mode: 0o700 });
+  writeFileSync(join(dir, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true } }), { mode: 0o600 });
+  return dir;
 }
 
 /// A child that answers JSON lines by id: wexa-headless --stdio, or the desktop test build.

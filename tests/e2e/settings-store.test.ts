@@ -22,7 +22,7 @@ describe('the settings store', () => {
     const configDir = join(config.path, 'wexa');
     host = await startHost({ vault: false, configDir });
     await host.call('prefs_set', {
-      value: { settings: { accent: 'gilded', scheme: 'light', fontSize: '16', zoomLevel: 2, settingsVersion: 2 } },
+      value: { settings: { hasOnboarded: true, accent: 'gilded', scheme: 'light', fontSize: '16', zoomLevel: 2, settingsVersion: 2 } },
     });
     const app = await appPage(browser);
     let atReveal: Look | null = null;

@@ -53,7 +53,7 @@ describe('the title bar', () => {
 
   it('leaves the buttons to the system title bar when that is chosen', async () => {
     host = await startHost({ vault: false });
-    await host.call('prefs_set', { value: { settings: { systemTitleBar: true } } });
+    await host.call('prefs_set', { value: { settings: { hasOnboarded: true, systemTitleBar: true } } });
     const app = await appPage(browser);
     await bootToHome(app, host);
     expect(await app.page.locator('.wx-titlebar button').count()).toBe(0);

@@ -22,7 +22,7 @@ async function pressTimes(app: AppPage, key: string, n: number) {
 describe('zoom and window keys', () => {
   it('zooms to the stored level before the reveal and stops at the limits', async () => {
     host = await startHost({ vault: false });
-    await host.call('prefs_set', { value: { settings: { zoomLevel: 2 } } });
+    await host.call('prefs_set', { value: { settings: { hasOnboarded: true, zoomLevel: 2 } } });
     const app = await appPage(browser);
     await bootToHome(app, host);
     const cmds = app.calls.map((c) => c.cmd);

@@ -41,6 +41,8 @@ import { installMedia } from '../media/install-media';
 import { collectSpellWords, misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
 import { imageAttachmentTarget } from '../media/placement';
 import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
+import { clearCoverCache, COVER_SIZE, imageTypeOf, resolveCoverImage } from '../vault/covers';
+import { listVault, readFileBytes } from '../core/client';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
@@ -627,6 +629,56 @@ const harness = {
       Object.assign(app, { contentRoot: saved.root, project: saved.project, notesIndex: saved.index, contentTypes: saved.types });
     }
     return { times, reason };
+  },
+  /// Milliseconds of resolving the covers of `count` notes at once (posts/p<i>.md, each with
+  /// `image: ./covers/p<i>.jpg` in the vault `vault`): cold (empty caches) and warm (all cached)
+  /// per round, beside the thumbnail service alone drawing the same pictures already in memory.
+  async benchCovers(vault: string, count: number, rounds: number) {
+    await listVault(vault);
+    const notes = Array.from({ length: count }, (_, i) => ({
+      path: `${vault}/posts/p${i}.md`,
+      relPath: `posts/p${i}.md`,
+      name: `p${i}.md`,
+      frontmatter: { title: `Post ${i}`, image: `./covers/p${i}.jpg` },
+    }));
+    const saved = { root: app.contentRoot, project: app.project, index: app.notesIndex, types: app.contentTypes };
+    app.contentRoot = vault;
+    app.project = null;
+    app.notesIndex = notes;
+    app.contentTypes = [];
+    const blobs = await Promise.all(
+      notes.map(async (_, i) => {
+        const path = `${vault}/posts/covers/p${i}.jpg`;
+        return new Blob([(await readFileBytes(vault, path)) as BlobPart], { type: imageTypeOf(path) });
+      }),
+    );
+    const box = { ...COVER_SIZE, fit: 'cover' as const };
+    const cold: number[] = [];
+    const warm: number[] = [];
+    const peer: number[] = [];
+    let drawn = 0;
+    try {
+      for (let r = 0; r < rounds; r++) {
+        clearCoverCache();
+        let start = performance.now();
+        const urls = await Promise.all(notes.map((n) => resolveCoverImage(n)));
+        cold.push(performance.now() - start);
+        drawn = urls.filter((u) => u !== null).length;
+        start = performance.now();
+        await Promise.all(notes.map((n) => resolveCoverImage(n)));
+        warm.push(performance.now() - start);
+        clearCoverCache();
+
+        start = performance.now();
+        const alone = await Promise.all(blobs.map((b) => thumbnailUrl(b, box)));
+        peer.push(performance.now() - start);
+        for (const u of alone) URL.revokeObjectURL(u);
+      }
+    } finally {
+      clearCoverCache();
+      Object.assign(app, { contentRoot: saved.root, project: saved.project, notesIndex: saved.index, contentTypes: saved.types });
+    }
+    return { cold, warm, peer, drawn, bytes: blobs.reduce((n, b) => n + b.size, 0) };
   },
   /// Types `text` at `pos` as one input.
   typeAt(pos: number, text: string) {

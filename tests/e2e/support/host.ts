@@ -1,7 +1,7 @@
 // Starts wexa-headless(-test) for one test: a temporary vault and config folder, the host on
 // a random loopback port, its URL read from the first line it prints.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtemp, rm, realpath } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, realpath, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -17,6 +17,14 @@ export async function tempDir(prefix = 'wexa-e2e-'): Promise<{ path: string; rem
   return { path, remove: () => rm(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
+/// Stores a finished first run in a fresh config folder, so the app starts on its screen and not
+/// on the first-run dialog; a test of that dialog brings its own empty folder.
+export async function markOnboarded(configDir: string) {
+  // Private, as the app makes its own data folder.
+  await mkdir(configDir, { recursive: true, mode: 0o700 });
+  await writeFile(join(configDir, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true } }), { mode: 0o600 });
+}
+
 export type HostOptions = {
   /// The release program instead of the test build (no harness pages, no test commands).
   release?: boolean;
@@ -24,7 +32,8 @@ export type HostOptions = {
   args?: string[];
   /// false: start without --vault. Default: a fresh empty folder.
   vault?: string | false;
-  /// Default: a fresh folder given as --config-dir; null leaves --config-dir out.
+  /// Default: a fresh folder given as --config-dir, its first run marked done; null leaves
+  /// --config-dir out.
   configDir?: string | null;
   env?: NodeJS.ProcessEnv;
 };
@@ -62,6 +71,7 @@ export async function startHost(opts: HostOptions = {}): Promise<Host> {
       const d = await tempDir('wexa-config-');
       cleanups.push(d.remove);
       configDir = join(d.path, 'wexa');
+      await markOnboarded(configDir);
     }
   }
   const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.args ?? [])];

@@ -5,7 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { buildDir, tempDir } from '../../e2e/support/host';
+import { buildDir, markOnboarded, tempDir } from '../../e2e/support/host';
 
 export const desktopBinary = (test = true) => join(buildDir, 'src/hosts', test ? 'wexa-test' : 'wexa');
 
@@ -54,6 +54,7 @@ export async function startDesktop(
 ): Promise<Desktop> {
   const home = await tempDir('wexa-desktop-');
   const configDir = opts.configDir ?? join(home.path, 'wexa');
+  if (opts.configDir === undefined) await markOnboarded(configDir);
   const args = ['--config-dir', configDir, ...(opts.startPage ? ['--start-page', opts.startPage] : []), ...(opts.args ?? [])];
   // Its own process group, so stopping also waits out the web processes that still write caches
   // into the temporary home after the main process ended.
