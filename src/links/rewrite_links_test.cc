@@ -376,7 +376,7 @@ TEST(RewriteFolderLinks, GivesTheFilesAndBytesOfOneRewritePerNote) {
     // The fixture reaches every form: what the notes outside hold afterwards.
     if (to == "journal") {
       EXPECT_EQ(read_file(a / "top.md"),
-                "[a](journal/Post%20One.md) [b](./journal/Post%20One.md#part) [c](<journal/Post%20One.md>) "
+                "[a](journal/Post%20One.md) [b](journal/Post%20One.md#part) [c](<journal/Post%20One.md>) "
                 "[d](journal/sub/deep.md)\n"
                 "[s](/journal/post-one/) [t](/journal/sub/deep) [u](/journal/) [v](/journal) [w](/blog/fixed/) "
                 "[f](/journal/sub/deep.md)\n"
