@@ -1,7 +1,7 @@
 // A folder of 20 notes and one of 200, in a generated vault of 5,000 linked notes, renamed from
 // the file tree: ms from the prompt's Enter to the "Renamed to" status, and the rewrite_links
-// calls inside that time with their summed share (each note's links are rewritten in its own
-// call, one after another). Prints figures; nothing here passes or fails on time.
+// calls inside that time with their summed share (one call rewrites the links to all the
+// folder's notes). Prints figures; nothing here passes or fails on time.
 import { spawnSync } from 'node:child_process';
 import { mkdir, rename, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';

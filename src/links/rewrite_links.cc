@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "links/link_tokens.h"
@@ -69,17 +73,33 @@ bool slug_is_set(const json& front_matter) {
   return true;
 }
 
+// One note's move as the rewrite reads it.
+struct Move {
+  std::string old_path, new_path, old_key, old_address, new_name, new_stem;
+  bool fixed_address;
+};
+
+Move make_move(std::string old_path, std::string new_path, bool fixed_address) {
+  Move m{.old_path = std::move(old_path), .new_path = std::move(new_path), .fixed_address = fixed_address};
+  m.old_key = unicode_lower(m.old_path);
+  m.old_address = note_url_path(m.old_path, false);
+  const std::string_view name = last_segment(m.new_path);
+  m.new_name = std::string(name);
+  m.new_stem = std::string(file_stem(name));
+  return m;
+}
+
+// Rewrites the references to any of several moved notes in one reading of each note. A link
+// goes with the first move, in the order given, that rewrites it: the answer writing the moves
+// one after another would give, since a rewritten link points into the new place, where no
+// other move starts.
 class Rewriter {
  public:
-  Rewriter(std::string old_path, std::string new_path, bool fixed_address)
-      : old_path_(std::move(old_path)),
-        new_path_(std::move(new_path)),
-        old_key_(unicode_lower(old_path_)),
-        old_address_(note_url_path(old_path_, false)),
-        fixed_address_(fixed_address) {
-    const std::string_view name = last_segment(new_path_);
-    new_name_ = std::string(name);
-    new_stem_ = std::string(file_stem(name));
+  explicit Rewriter(std::vector<Move> moves) : moves_(std::move(moves)) {
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+      by_key_[moves_[i].old_key].push_back(i);
+      by_address_[moves_[i].old_address].push_back(i);
+    }
   }
 
   // The edits of one note's text, in collection order.
@@ -111,16 +131,36 @@ class Rewriter {
   }
 
  private:
-  bool refers_to_note(std::string_view candidate) const {
-    const std::string lower = unicode_lower(candidate);
-    if (lower == old_key_) return true;
+  using Lookup = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+  static void add(std::vector<std::size_t>& out, const Lookup& lookup, const std::string& key) {
+    if (auto it = lookup.find(key); it != lookup.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+  }
+
+  static void in_order(std::vector<std::size_t>& moves) {
+    std::sort(moves.begin(), moves.end());
+    moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+  }
+
+  // The moves whose old path a lower-cased candidate names, with or without a note extension.
+  void note_moves(std::vector<std::size_t>& out, const std::string& lower) const {
+    add(out, by_key_, lower);
+    if (last_segment(lower).find('.') != std::string_view::npos) return;
+    for (const char* ext : {".md", ".mdx", ".markdown"}) add(out, by_key_, lower + ext);
+  }
+
+  static bool refers_to_note(const Move& m, const std::string& lower) {
+    if (lower == m.old_key) return true;
     if (last_segment(lower).find('.') != std::string_view::npos) return false;
     for (const char* ext : {".md", ".mdx", ".markdown"})
-      if (lower + ext == old_key_) return true;
+      if (lower + ext == m.old_key) return true;
     return false;
   }
 
-  bool is_old(const std::optional<std::string>& joined) const { return joined && unicode_lower(*joined) == old_key_; }
+  static std::optional<std::string> lowered(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    return unicode_lower(*path);
+  }
 
   std::optional<std::string> rewrite_path_value(std::string_view value, std::string_view folder) const {
     const std::string_view v = trim_white_space(value);
@@ -132,16 +172,23 @@ class Rewriter {
     const std::string_view suffix = cut == std::string_view::npos ? std::string_view() : v.substr(cut);
     const std::string d = percent_decode(path);
     if (last_segment(d).find('.') == std::string_view::npos) return std::nullopt;
-    std::string r;
-    if (is_old(join_vault_path(folder, d))) {
-      r = relative_link(folder, new_path_);
-    } else {
-      if (path.starts_with("./") || path.starts_with("../")) return std::nullopt;
-      if (!is_old(join_vault_path("", d))) return std::nullopt;
-      r = relative_link("", new_path_);
+    const bool dotted = path.starts_with("./") || path.starts_with("../");
+    const auto joined = lowered(join_vault_path(folder, d));
+    const auto from_root = dotted ? std::nullopt : lowered(join_vault_path("", d));
+    std::vector<std::size_t> candidates;
+    if (joined) add(candidates, by_key_, *joined);
+    if (from_root) add(candidates, by_key_, *from_root);
+    in_order(candidates);
+    for (const std::size_t i : candidates) {
+      const Move& m = moves_[i];
+      std::string r;
+      if (joined == m.old_key) r = relative_link(folder, m.new_path);
+      else if (from_root == m.old_key) r = relative_link("", m.new_path);
+      else continue;
+      if (path.starts_with("./") && !r.starts_with("../")) r = "./" + r;
+      return r + std::string(suffix);
     }
-    if (path.starts_with("./") && !r.starts_with("../")) r = "./" + r;
-    return r + std::string(suffix);
+    return std::nullopt;
   }
 
   void front_matter_line(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
@@ -193,24 +240,36 @@ class Rewriter {
       const std::string_view path = t.substr(0, hash);
       const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : t.substr(hash);
       const std::string d = percent_decode(path);
-      const auto joined = join_vault_path(folder, d);
+      const auto joined = lowered(join_vault_path(folder, d));
       if (!joined) continue;
       const bool site = path.starts_with('/');
-      const bool moved_page = site && "/" + unicode_lower(trim_slashes(d)) == old_address_;
-      std::string replacement;
-      if (moved_page) {
-        if (fixed_address_) continue;
-        replacement = note_url_path(new_path_, path.ends_with('/'));
-      } else if (refers_to_note(*joined)) {
-        // A root path written as a file path stays one: the page address would drop the extension.
-        replacement = site ? "/" + relative_link("", new_path_) : relative_link(folder, new_path_);
-      } else {
-        if (path.starts_with("./") || path.starts_with("../") || site || folder.empty()) continue;
-        const auto from_root = join_vault_path("", d);
-        if (!from_root || !refers_to_note(*from_root)) continue;
-        replacement = relative_link("", new_path_);
+      const std::string address = site ? "/" + unicode_lower(trim_slashes(d)) : std::string();
+      // A link that leaves the note's folder by ./ or ../ was written relative to it; any other
+      // may have been written from the vault's root.
+      const bool from_root_too = !(path.starts_with("./") || path.starts_with("../") || site || folder.empty());
+      const auto from_root = from_root_too ? lowered(join_vault_path("", d)) : std::nullopt;
+      std::vector<std::size_t> candidates;
+      if (site) add(candidates, by_address_, address);
+      note_moves(candidates, *joined);
+      if (from_root) note_moves(candidates, *from_root);
+      in_order(candidates);
+      for (const std::size_t i : candidates) {
+        const Move& m = moves_[i];
+        std::string replacement;
+        if (site && address == m.old_address) {
+          if (m.fixed_address) continue;
+          replacement = note_url_path(m.new_path, path.ends_with('/'));
+        } else if (refers_to_note(m, *joined)) {
+          // A root path written as a file path stays one: the page address would drop the extension.
+          replacement = site ? "/" + relative_link("", m.new_path) : relative_link(folder, m.new_path);
+        } else if (from_root && refers_to_note(m, *from_root)) {
+          replacement = relative_link("", m.new_path);
+        } else {
+          continue;
+        }
+        edits.push_back({line.offset + span.start, line.offset + span.end, replacement + std::string(fragment)});
+        break;
       }
-      edits.push_back({line.offset + span.start, line.offset + span.end, replacement + std::string(fragment)});
     }
   }
 
@@ -229,11 +288,14 @@ class Rewriter {
         target = resolve_note_path(index, path);
       }
       if (!target) target = resolve_by_name(index, name);
-      if (!target || unicode_lower(*target) != old_key_) continue;
-      std::string replacement = name.find('.') != std::string_view::npos ? new_name_ : new_stem_;
+      if (!target) continue;
+      const auto found = by_key_.find(unicode_lower(*target));
+      if (found == by_key_.end()) continue;
+      const Move& m = moves_[found->second.front()];
+      std::string replacement = name.find('.') != std::string_view::npos ? m.new_name : m.new_stem;
       // A folder written in the link follows the file, so the link still names it.
       if (slash != std::string_view::npos) {
-        const std::string_view new_folder = folder_of(new_path_);
+        const std::string_view new_folder = folder_of(m.new_path);
         if (!new_folder.empty()) replacement = std::string(new_folder) + "/" + replacement;
       }
       const std::size_t lead = static_cast<std::size_t>(t.data() - raw.data());
@@ -249,8 +311,9 @@ class Rewriter {
     wiki_links(index, line, edits);
   }
 
-  std::string old_path_, new_path_, old_key_, old_address_, new_name_, new_stem_;
-  bool fixed_address_;
+  std::vector<Move> moves_;
+  Lookup by_key_;      // old key -> moves, in order
+  Lookup by_address_;  // old address -> moves, in order
 };
 
 std::string apply_edits(std::string_view text, std::vector<Edit> edits) {
@@ -319,16 +382,22 @@ std::string relative_link(std::string_view from, std::string_view to) {
   return encoded;
 }
 
-NoteRewrite link_rewrite_for_move(const fs::path& root, std::vector<std::string>& files, std::string_view old_rel,
-                                  std::string_view new_rel) {
-  std::string old_path = normalize_rel_path(old_rel);
-  std::string new_path = normalize_rel_path(new_rel);
-  const std::string old_key = unicode_lower(old_path);
-  // Links written to the moved file must still resolve to its old path.
-  if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return unicode_lower(f) == old_key; }))
-    files.push_back(old_path);
+NoteRewrite link_rewrite_for_moves(const fs::path& root, std::vector<std::string>& files,
+                                   const std::vector<NoteMove>& moves) {
+  std::unordered_set<std::string> listed;
+  for (const auto& f : files) listed.insert(unicode_lower(f));
+  std::vector<Move> prepared;
+  prepared.reserve(moves.size());
+  for (const auto& move : moves) {
+    std::string old_path = normalize_rel_path(move.old_rel);
+    std::string new_path = normalize_rel_path(move.new_rel);
+    // Links written to a moved file must still resolve to its old path.
+    if (listed.insert(unicode_lower(old_path)).second) files.push_back(old_path);
+    const bool fixed = slug_is_set(read_front_matter(root / new_path));
+    prepared.push_back(make_move(std::move(old_path), std::move(new_path), fixed));
+  }
   auto index = std::make_shared<const NoteIndex>(build_note_index(files));
-  auto rewriter = std::make_shared<const Rewriter>(old_path, new_path, slug_is_set(read_front_matter(root / new_path)));
+  auto rewriter = std::make_shared<const Rewriter>(std::move(prepared));
   return [index, rewriter](std::string_view rel, std::string_view text) -> std::optional<std::string> {
     auto edits = rewriter->collect(*index, folder_of(rel), text);
     if (edits.empty()) return std::nullopt;
@@ -336,6 +405,11 @@ NoteRewrite link_rewrite_for_move(const fs::path& root, std::vector<std::string>
     if (rewritten == text) return std::nullopt;
     return rewritten;
   };
+}
+
+NoteRewrite link_rewrite_for_move(const fs::path& root, std::vector<std::string>& files, std::string_view old_rel,
+                                  std::string_view new_rel) {
+  return link_rewrite_for_moves(root, files, {{std::string(old_rel), std::string(new_rel)}});
 }
 
 namespace {
@@ -380,12 +454,12 @@ ReadNote read_note(const fs::path& root, const std::string& rel, const NoteRewri
 
 }  // namespace
 
-Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
-  auto root = resolve_project_path(vault);
-  if (!root) return fail(root.error());
-  if (normalize_rel_path(old_rel).empty() || normalize_rel_path(new_rel).empty()) return fail("empty path");
-  std::vector<std::string> files = list_vault_files(*root);
-  const NoteRewrite rewrite = link_rewrite_for_move(*root, files, old_rel, new_rel);
+namespace {
+
+// Rewrites the vault's notes for the moves, all in one pass.
+Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& moves) {
+  std::vector<std::string> files = list_vault_files(root);
+  const NoteRewrite rewrite = link_rewrite_for_moves(root, files, moves);
 
   // The notes are read and rewritten on several threads, then written in walk order in batches,
   // with the answers writing them one after another would give: a note whose file an earlier
@@ -393,7 +467,7 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
   // text, as a write by its path does; the file it led to counts as changed too, so a link to
   // that link, which led there when it was read, is read again.
   std::vector<ReadNote> notes(files.size());
-  for_each_index(files.size(), [&](std::size_t i) { notes[i] = read_note(*root, files[i], rewrite); });
+  for_each_index(files.size(), [&](std::size_t i) { notes[i] = read_note(root, files[i], rewrite); });
   RewriteReport report;
   std::vector<BatchFile> batch;
   std::vector<std::size_t> batched;  // the note of each batched write
@@ -402,9 +476,9 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
   // Writes the batch; false (with `failure` set) when a write failed.
   auto flush = [&]() {
     const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
-    for (std::size_t w = 0; w < outcome.written.size(); ++w) report.changed.push_back(path_display(*root / files[batched[w]]));
+    for (std::size_t w = 0; w < outcome.written.size(); ++w) report.changed.push_back(path_display(root / files[batched[w]]));
     if (outcome.error)
-      failure = rewrite_failure(RewriteWork::LinkUpdate, report.changed, *root / files[batched[outcome.written.size()]],
+      failure = rewrite_failure(RewriteWork::LinkUpdate, report.changed, root / files[batched[outcome.written.size()]],
                                 *outcome.error);
     batch.clear();
     batched.clear();
@@ -414,11 +488,11 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
     if (!notes[i].note) continue;
     if (!notes[i].skipped && written.contains(notes[i].read_from)) {
       if (!flush()) return fail(*failure);
-      notes[i] = read_note(*root, files[i], rewrite);
+      notes[i] = read_note(root, files[i], rewrite);
     }
     ReadNote& note = notes[i];
     if (note.skipped) {
-      report.skipped.push_back(path_display(*root / files[i]));
+      report.skipped.push_back(path_display(root / files[i]));
       continue;
     }
     if (!note.rewritten) continue;
@@ -429,6 +503,35 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
   }
   if (!flush()) return fail(*failure);
   return rewrite_report_json(report);
+}
+
+}  // namespace
+
+Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  if (normalize_rel_path(old_rel).empty() || normalize_rel_path(new_rel).empty()) return fail("empty path");
+  return rewrite_for_moves(*root, {{std::string(old_rel), std::string(new_rel)}});
+}
+
+Result rewrite_folder_links(std::string_view vault, std::string_view old_folder, std::string_view new_folder,
+                            const std::vector<std::string>& notes) {
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
+  const std::string from(trim_slashes(normalize_rel_path(old_folder)));
+  const std::string to(trim_slashes(normalize_rel_path(new_folder)));
+  if (from.empty() || to.empty()) return fail("empty path");
+  std::vector<NoteMove> moves;
+  moves.reserve(notes.size());
+  for (const auto& note : notes) {
+    const std::string old_rel = normalize_rel_path(note);
+    // Compared as the file system names them: a note of another spelling is not inside.
+    if (!old_rel.starts_with(from + "/") || old_rel.size() == from.size() + 1)
+      return fail(fmt::format("{} is not inside the folder {}. Nothing changed.", note, from));
+    moves.push_back({old_rel, to + old_rel.substr(from.size())});
+  }
+  if (moves.empty()) return rewrite_report_json(RewriteReport{});
+  return rewrite_for_moves(*root, moves);
 }
 
 }  // namespace wexa

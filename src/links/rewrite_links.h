@@ -35,9 +35,29 @@ using NoteRewrite = std::function<std::optional<std::string>(std::string_view re
 NoteRewrite link_rewrite_for_move(const std::filesystem::path& root, std::vector<std::string>& files,
                                   std::string_view old_rel, std::string_view new_rel);
 
+/// A note's old and new path below the vault.
+struct NoteMove {
+  std::string old_rel;
+  std::string new_rel;
+};
+
+/// link_rewrite_for_move for several notes moved at once, as a folder's notes move with it: a
+/// reference goes with the first move, in the order given, that rewrites it, and every old path
+/// missing from `files` is added to them.
+NoteRewrite link_rewrite_for_moves(const std::filesystem::path& root, std::vector<std::string>& files,
+                                   const std::vector<NoteMove>& moves);
+
 /// The rewrite_links command: answers {changed, skipped}; "empty path" when either path is
 /// empty after normalising. A failed write stops the command with a sentence naming the notes
 /// already written.
 Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel);
+
+/// The rewrite_links command given `notes`: the folder `old_folder` is now `new_folder`, and the
+/// notes, named by their old paths below the vault, moved with it. The links to all of them are
+/// rewritten in one pass over the vault, with the answer and the stop at a failed write of the
+/// single-note command. "empty path" for an empty folder; a note outside the old folder is
+/// refused before anything is read.
+Result rewrite_folder_links(std::string_view vault, std::string_view old_folder, std::string_view new_folder,
+                            const std::vector<std::string>& notes);
 
 }  // namespace wexa

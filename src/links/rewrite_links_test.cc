@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
@@ -290,6 +291,163 @@ TEST(RewriteLinks, BatchedWritesAnswerAndWriteAsOneNoteAfterAnother) {
     EXPECT_EQ(sa, sb) << round;
     EXPECT_EQ(read_file(outside / "out.md"), "[x](a.md)\n");
   }
+}
+
+}  // namespace
+}  // namespace wexa
+
+namespace wexa {
+namespace {
+
+// The links to a folder's notes as the UI rewrote them before: one rewrite_links per note, in
+// the given order, each over the whole vault. The answers' changed notes, sorted, and the first
+// call's skipped ones.
+Files per_note_loop(const fs::path& root, const std::string& from, const std::string& to, const std::vector<std::string>& notes,
+                    std::vector<std::string>& skipped) {
+  std::set<std::string> changed;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    auto got = rewrite_links(root.string(), notes[i], to + notes[i].substr(from.size()));
+    EXPECT_TRUE(got) << got.error();
+    if (!got) break;
+    for (const auto& p : (*got)["changed"]) changed.insert(p.get<std::string>());
+    if (i == 0)
+      for (const auto& p : (*got)["skipped"]) skipped.push_back(p.get<std::string>());
+  }
+  Files out;
+  for (const auto& p : changed) out[p.substr(root.string().size())] = "";
+  return out;
+}
+
+// A folder's notes, and notes outside linking to them in every form the link commands read:
+// relative Markdown links with anchors and encoded spaces, extensionless ones, links from the
+// vault's root written in a sub-folder, site addresses with and without a trailing slash (one
+// fixed by a slug, one of an index page), root file paths, wiki links and embeds with labels,
+// anchors and written folders, src= and href= values, front-matter paths, fenced code, and
+// links to a file of the folder that is not a note.
+Files link_forms_vault() {
+  return {
+      {"blog/Post One.md", "---\ntitle: One\n---\n[deep](sub/deep.md) [[deep]] [root form](blog/sub/deep.md) ![](img/a.png)\n"},
+      {"blog/sub/deep.md", "# Deep\n[up](../Post%20One.md#top) [[Post One]] [out](../../other/x.md)\n"},
+      {"blog/index.md", "# Blog\n[[Post One|first]]\n"},
+      {"blog/fixed.md", "---\nslug: my-own\n---\n"},
+      {"blog/Page.mdx", "[p](/blog/post-one)\n"},
+      {"blog/img/a.png", "png"},
+      {"top.md",
+       "[a](blog/Post%20One.md) [b](./blog/Post%20One.md#part) [c](<blog/Post One.md>) [d](blog/sub/deep)\n"
+       "[s](/blog/post-one/) [t](/blog/sub/deep) [u](/blog/) [v](/blog) [w](/blog/fixed/) [f](/blog/sub/deep.md)\n"
+       "[[Post One]] [[Post One|label]] ![[deep#Intro]] [[deep.md]] [[blog/sub/deep]] [[ Page ]] ![[a.png]]\n"
+       "<a href=\"blog/sub/deep.md\">x</a> <img src='./blog/img/a.png'> [img](blog/img/a.png) [x](blog/sub/deep.md#h)\n"
+       "```\n[code](blog/Post%20One.md)\n```\n[m](mailto:a@b.c) [web](https://x.org/blog/Post%20One.md)\n"},
+      {"other/x.md",
+       "---\nrelated: ../blog/sub/deep.md\ncover: \"../blog/img/a.png\"\n  - ../blog/Post One.md\n---\n"
+       "[r](../blog/Post%20One.md) [root](blog/sub/deep.md) [[blog/Post One]] [p](../blog/Page.mdx)\n"},
+      {"other/latin1.md", "[x](../blog/index.md) caf\xE9\n"},
+      {"unlinked.md", "nothing here\n"},
+  };
+}
+
+TEST(RewriteFolderLinks, GivesTheFilesAndBytesOfOneRewritePerNote) {
+  // A rename in place and a move to a new parent.
+  for (const std::string to : {"journal", "archive/blog"}) {
+    TempDir a, b;
+    for (const TempDir* vault : {&a, &b}) {
+      for (const auto& [rel, text] : link_forms_vault()) vault->write(rel, text);
+      fs::create_directories(*vault / "archive");
+    }
+    std::vector<std::string> notes;
+    for (const auto& rel : list_vault_files(a.path()))
+      if (rel.starts_with("blog/") && is_markdown_path(rel)) notes.push_back(rel);
+    ASSERT_EQ(notes.size(), 5u);
+    for (const TempDir* vault : {&a, &b}) fs::rename(*vault / "blog", *vault / to);
+
+    set_open_project(a.path(), std::nullopt);
+    auto got = rewrite_folder_links(a.path().string(), "blog", to, notes);
+    ASSERT_TRUE(got) << got.error();
+    Files changed;
+    for (const auto& p : (*got)["changed"]) changed[p.get<std::string>().substr(a.path().string().size())] = "";
+    set_open_project(b.path(), std::nullopt);
+    std::vector<std::string> loop_skipped;
+    EXPECT_EQ(changed, per_note_loop(b.path(), "blog", to, notes, loop_skipped)) << to;
+    std::vector<std::string> skipped;
+    for (const auto& p : (*got)["skipped"]) skipped.push_back(p.get<std::string>().substr(a.path().string().size()));
+    for (auto& p : loop_skipped) p = p.substr(b.path().string().size());
+    EXPECT_EQ(skipped, loop_skipped) << to;
+    EXPECT_EQ(snapshot(a.path()), snapshot(b.path())) << to;
+    // The fixture reaches every form: what the notes outside hold afterwards.
+    if (to == "journal") {
+      EXPECT_EQ(read_file(a / "top.md"),
+                "[a](journal/Post%20One.md) [b](journal/Post%20One.md#part) [c](<journal/Post%20One.md>) "
+                "[d](journal/sub/deep.md)\n"
+                "[s](/journal/post-one/) [t](/journal/sub/deep) [u](/journal/) [v](/journal) [w](/blog/fixed/) "
+                "[f](/journal/sub/deep.md)\n"
+                "[[Post One]] [[Post One|label]] ![[deep#Intro]] [[deep.md]] [[journal/sub/deep]] [[ Page ]] ![[a.png]]\n"
+                "<a href=\"journal/sub/deep.md\">x</a> <img src='./blog/img/a.png'> [img](blog/img/a.png) "
+                "[x](journal/sub/deep.md#h)\n"
+                "```\n[code](blog/Post%20One.md)\n```\n[m](mailto:a@b.c) [web](https://x.org/blog/Post%20One.md)\n");
+      EXPECT_EQ(read_file(a / "other/x.md"),
+                "---\nrelated: ../journal/sub/deep.md\ncover: \"../blog/img/a.png\"\n  - ../journal/Post%20One.md\n---\n"
+                "[r](../journal/Post%20One.md) [root](journal/sub/deep.md) [[journal/Post One]] [p](../journal/Page.mdx)\n");
+      EXPECT_EQ(read_file(a / "journal/Post One.md"),
+                "---\ntitle: One\n---\n[deep](sub/deep.md) [[deep]] [root form](journal/sub/deep.md) ![](img/a.png)\n");
+    }
+  }
+}
+
+TEST(RewriteFolderLinks, AWikiLinkKeepsTheNoteItsFolderNames) {
+  // Two notes of one name moved together: a link naming one by its folder still names it. (A
+  // rewrite per note saw only its own old path, so it read [[blog/b/Note]] by name and pointed
+  // it at the first note.)
+  TempDir vault;
+  vault.write("journal/a/Note.md", "");
+  vault.write("journal/b/Note.md", "");
+  vault.write("n.md", "[[blog/b/Note]] [[blog/a/Note|A]] [b](blog/b/Note.md)\n");
+  set_open_project(vault.path(), std::nullopt);
+  auto got = rewrite_folder_links(vault.path().string(), "blog", "journal", {"blog/a/Note.md", "blog/b/Note.md"});
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(read_file(vault / "n.md"), "[[journal/b/Note]] [[journal/a/Note|A]] [b](journal/b/Note.md)\n");
+}
+
+TEST(RewriteFolderLinks, RefusesBadInputAndStopsAtAFailedWrite) {
+  TempDir vault;
+  vault.write("journal/a.md", "");
+  for (const char* rel : {"n1.md", "n2.md", "n3.md"}) vault.write(rel, "[x](blog/a.md)\n");
+  set_open_project(vault.path(), std::nullopt);
+  const std::string root = vault.path().string();
+  const Files before = snapshot(vault.path());
+  const struct {
+    const char* from;
+    const char* to;
+    std::vector<std::string> notes;
+    const char* error;
+  } refused[] = {
+      {"blog", "journal", {"blog/a.md", "blogs/a.md"}, "blogs/a.md is not inside the folder blog. Nothing changed."},
+      {"blog", "journal", {"Blog/a.md"}, "Blog/a.md is not inside the folder blog. Nothing changed."},
+      {"blog", "journal", {"blog/"}, "blog/ is not inside the folder blog. Nothing changed."},
+      {"./", "journal", {"blog/a.md"}, "empty path"},
+      {"blog", "/", {"blog/a.md"}, "empty path"},
+  };
+  for (const auto& r : refused) {
+    auto got = rewrite_folder_links(root, r.from, r.to, r.notes);
+    ASSERT_FALSE(got) << r.error;
+    EXPECT_EQ(got.error(), r.error);
+  }
+  EXPECT_EQ(snapshot(vault.path()), before);
+  auto none = rewrite_folder_links(root, "blog/", "journal", {});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(*none, rewrite_report_json({}));
+  EXPECT_EQ(snapshot(vault.path()), before);
+
+  // The second note in walk order is read-only: the first keeps its rewrite, the third is untouched.
+  std::vector<std::string> order;
+  for (const auto& rel : list_vault_files(vault.path()))
+    if (rel.starts_with('n')) order.push_back(rel);
+  ASSERT_EQ(::chmod((vault / order[1]).c_str(), 0444), 0);
+  auto got = rewrite_folder_links(root, "blog/", "journal/", {"blog/a.md"});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Wexa updated links in 1 note, then could not write " + (vault / order[1]).string() +
+                             ": permission denied. Already updated: " + (vault / order[0]).string() + ".");
+  EXPECT_EQ(read_file(vault / order[0]), "[x](journal/a.md)\n");
+  EXPECT_EQ(read_file(vault / order[2]), "[x](blog/a.md)\n");
 }
 
 }  // namespace

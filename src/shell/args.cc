@@ -113,7 +113,7 @@ std::expected<json, std::string> decode_value(ArgKind kind, const json& v) {
 // so a NUL inside one silently cuts it short and a command acts on a file the caller did not name.
 constexpr std::string_view kPathKeys[] = {
     "componentsDir", "configFileRel", "destDir", "dir", "extension", "folder", "from", "indexFileName",
-    "name",          "nameHint", "newName", "newRel",      "newSlug",      "oldRel", "only",
+    "name",          "nameHint", "newName", "newRel",      "newSlug",      "notes",  "oldRel", "only",
     "originalPath",  "path",     "projectRoot", "relDir",  "relPath",      "root",   "slug",
     "sourceAbs",     "to",       "touched", "added", "vault",
 };

@@ -1,7 +1,7 @@
 // Renames, moves and copies in the full app over the real core: unsaved edits and links follow a
-// renamed note, a moved note's own relative links are re-based, a moved folder takes its open
-// tabs, the properties slug row renames the file, a copy opens, and two spellings of one name
-// stay two notes.
+// renamed note, a moved note's own relative links are re-based, a moved or renamed folder takes
+// its open tabs and the links to its notes along, the properties slug row renames the file, a
+// copy opens, and two spellings of one name stay two notes.
 import { afterEach, describe, expect, it } from 'vitest';
 import { readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -95,8 +95,13 @@ describe('moving and copying', () => {
     await expect.poll(() => readFile(`${V}/notes/post.md`, 'utf8')).toBe('# Post\n\n![](../blog/img/a.png)\n');
   });
 
-  it('a moved folder takes its open tabs along', async () => {
-    const { page, V } = await open({ 'trips/rome.md': '# Rome\n', 'trips/oslo.md': '# Oslo\n', 'archive/': '', 'top.md': '# Top\n' });
+  it('a moved folder takes its open tabs along, and the links to and inside its notes follow', async () => {
+    const { page, V } = await open({
+      'trips/rome.md': '# Rome\n',
+      'trips/oslo.md': '# Oslo\n[home](../top.md)\n',
+      'archive/': '',
+      'top.md': '# Top\n[Rome](trips/rome.md) [[trips/oslo]]\n',
+    });
     await clickRow(page, V, `${V}/trips/rome.md`);
     await clickRow(page, V, `${V}/top.md`);
     await page.locator(`.wx-tab.is-active[data-path="${V}/top.md"]`).waitFor();
@@ -104,9 +109,20 @@ describe('moving and copying', () => {
     await pickFolderRow(page, 'archive');
     // A plain vault's folders are its collections, so the question comes first.
     expect(await confirmWith(page, 'Move anyway')).toMatch(/^Trips loads its pages from this folder/);
-    await expect.poll(() => statusText(page)).toBe('Moved to archive');
+    await expect.poll(() => statusText(page)).toBe('Moved to archive. Updated links in 2 files');
     expect(await tabPaths(page)).toEqual([`${V}/archive/trips/rome.md`, `${V}/top.md`]);
-    expect(await readFile(`${V}/archive/trips/oslo.md`, 'utf8')).toBe('# Oslo\n');
+    expect(await readFile(`${V}/top.md`, 'utf8')).toBe('# Top\n[Rome](archive/trips/rome.md) [[archive/trips/oslo]]\n');
+    expect(await readFile(`${V}/archive/trips/oslo.md`, 'utf8')).toBe('# Oslo\n[home](../../top.md)\n');
+  });
+
+  it('a renamed folder takes the links to its notes along', async () => {
+    const { page, V } = await open({ 'trips/rome.md': '# Rome\n', 'trips/far/oslo.md': '# Oslo\n', 'top.md': '[Rome](trips/rome.md) [[trips/far/oslo]]\n' });
+    await rowAction(page, `${V}/trips`, 'Rename folder');
+    expect(await confirmWith(page, 'Rename anyway')).toMatch(/^Trips loads its pages from this folder/);
+    await answerPrompt(page, 'journeys');
+    await expect.poll(() => statusText(page)).toBe('Renamed to journeys. Updated links in 1 file');
+    expect(await readFile(`${V}/top.md`, 'utf8')).toBe('[Rome](journeys/rome.md) [[journeys/far/oslo]]\n');
+    expect(await readFile(`${V}/journeys/far/oslo.md`, 'utf8')).toBe('# Oslo\n');
   });
 
   it('"Make a copy" opens the copy', async () => {

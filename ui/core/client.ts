@@ -177,6 +177,10 @@ export const searchNotes = (vault: string, query: string, limit: number) =>
 export const scanLinks = (vault: string) => invoke<JsonObject[]>('scan_links', { vault });
 export const rewriteLinks = (vault: string, oldRel: string, newRel: string) =>
   invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel });
+/// The links to every note that went with a renamed or moved folder, in one pass over the vault;
+/// `notes` are their old vault-relative paths.
+export const rewriteFolderLinks = (vault: string, oldRel: string, newRel: string, notes: readonly string[]) =>
+  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, notes });
 
 // Subsystem 6: Astro project analysis
 

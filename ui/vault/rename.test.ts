@@ -183,6 +183,46 @@ describe('folders a collection loads from', () => {
   });
 });
 
+describe('links to the notes of a renamed or moved folder', () => {
+  const notes = { 'trips/rome.md': {}, 'trips/sub/oslo.md': {}, 'tripsx/far.md': {}, 'top.md': {} };
+  const answerPrompt = (text: string) => {
+    const wait = () => (dialogs.prompt ? dialogs.prompt.answer(text) : setTimeout(wait, 0));
+    wait();
+  };
+
+  it.each([
+    ['renamed', () => (answerPrompt('journeys'), renameFolder('/v/trips')), '/v/journeys', 'journeys', 'Renamed to journeys'],
+    ['moved', () => moveFolderTo('/v/trips', '/v/archive'), '/v/archive/trips', 'archive/trips', 'Moved to archive'],
+  ])('%s: one rewrite for all its notes, and each moved note re-based', async (_, run, now, newRel, message) => {
+    setUp(notes, []);
+    fake
+      .answer('rename_folder', now)
+      .answer('move_folder', now)
+      .answer('rewrite_links', { changed: ['/v/top.md', '/v/tripsx/far.md'], skipped: [] });
+    await run();
+    expect(fake.callsOf('rewrite_links').map((c) => c.args)).toEqual([
+      { vault: '/v', oldRel: 'trips', newRel, notes: ['trips/rome.md', 'trips/sub/oslo.md'] },
+    ]);
+    // Only a move changes the folder the notes' own relative links start from.
+    const rebased = fake.callsOf('read_note').map((c) => c.args.path);
+    expect(rebased).toEqual(newRel === 'journeys' ? [] : [`${now}/rome.md`, `${now}/sub/oslo.md`]);
+    expect(app.status).toBe(`${message}. Updated links in 2 files`);
+  });
+
+  it('a rewrite that stopped half-way is said; a folder without notes sends none', async () => {
+    setUp(notes, []);
+    fake.answer('rename_folder', '/v/journeys').fail('rewrite_links', 'Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    answerPrompt('journeys');
+    await renameFolder('/v/trips');
+    expect(app.status).toBe('Renamed to journeys. Some links were not updated: Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    fake.answer('rename_folder', '/v/empty2');
+    answerPrompt('empty2');
+    await renameFolder('/v/empty');
+    expect(fake.callsOf('rewrite_links')).toHaveLength(1);
+    expect(app.status).toBe('Renamed to empty2');
+  });
+});
+
 describe('destinations', () => {
   const dir = (path: string, children: unknown[] = []) => ({ name: path.split('/').pop()!, path, isDir: true, modifiedMs: 0, createdMs: 0, children });
   const tree = [dir('/v/blog', [dir('/v/blog/2024'), dir('/v/blog/.drafts')]), dir('/v/.git'), dir('/v/notes', [dir('/v/notes/a')])];

@@ -2,7 +2,7 @@
 // folder, the links that follow, the old address kept as a redirect where the site keeps them,
 // and the tabs, history and goals that follow the new path.
 
-import { renameFolder as renameFolderCommand, renameNote, rewriteLinks, updateFrontmatterValue } from '../core/client';
+import { renameFolder as renameFolderCommand, renameNote, rewriteFolderLinks, rewriteLinks, updateFrontmatterValue } from '../core/client';
 import { confirm, prompt } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { rewriteMovedNote } from '../core/dialect/rewrite';
@@ -284,13 +284,13 @@ export async function afterFolderMoved(vault: string, from: string, to: string, 
   const changed = new Set<string>();
   let failed: string | null = null;
   let rebaseFailed: string | null = null;
-  for (const n of notes) {
-    const moved = newRel + n.slice(oldRel.length);
+  // One pass over the vault for all of them: a call per note reads every note once per note.
+  if (notes.length > 0) {
     try {
-      const report = await rewriteLinks(vault, n, moved);
+      const report = await rewriteFolderLinks(vault, oldRel, newRel, notes);
       for (const c of report?.changed ?? []) changed.add(plainError(c));
     } catch (e) {
-      failed ??= plainError(e);
+      failed = plainError(e);
     }
   }
   if (parentPath(from) !== parentPath(to)) {
