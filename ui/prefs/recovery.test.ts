@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { app, type RecoveryEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
@@ -20,7 +21,7 @@ beforeAll(() => {
   installTabs();
   installCrashHandlers();
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(async () => {
   // The previous test's note goes first, so what its closing sends is not counted here.

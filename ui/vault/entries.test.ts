@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
@@ -30,7 +31,7 @@ beforeAll(() => {
   document.body.appendChild(host);
   editor.mountEditor(host);
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(() => {
   fake = installFakeBridge();

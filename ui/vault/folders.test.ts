@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
@@ -18,7 +19,7 @@ beforeAll(() => {
   document.body.appendChild(host);
   editor.mountEditor(host);
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(() => {
   prefsReset();

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
@@ -22,6 +23,7 @@ beforeAll(() => {
 });
 afterAll(() => {
   Reflect.deleteProperty(navigator, 'clipboard');
+  unmountHostEditor(host);
 });
 
 async function open(text: string) {

@@ -1,4 +1,5 @@
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
@@ -16,6 +17,7 @@ beforeAll(() => {
   document.body.appendChild(host);
   editor.mountEditor(host);
 });
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(async () => {
   fake = installFakeBridge();

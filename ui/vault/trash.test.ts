@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app, type NoteEntry } from '../core/state.svelte';
@@ -17,7 +18,7 @@ beforeAll(() => {
   document.body.appendChild(host);
   editor.mountEditor(host);
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 const note = (relPath: string): NoteEntry => ({ path: `/v/${relPath}`, relPath, name: relPath.split('/').pop()!, frontmatter: {} });
 
