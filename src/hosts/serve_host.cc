@@ -4,6 +4,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -151,7 +153,10 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   std::fflush(stdout);
 
   // A signal ends the host: no new connections, every started task answers, then out at once,
-  // without waiting for idle keep-alive connections to time out.
+  // without waiting for idle keep-alive connections to time out. The tasks finish on this thread
+  // once the server has stopped: it owns what they use, and must not return and tear it down
+  // while they still run.
+  std::atomic<bool> stopping = false;
   std::thread([&] {
     sigset_t set;
     sigemptyset(&set);
@@ -159,14 +164,19 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     sigaddset(&set, SIGTERM);
     int sig = 0;
     sigwait(&set, &sig);
+    stopping = true;
     hub.close();
+    // Stopping a server that has not begun to listen does nothing, and it would then listen on.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.stop();
+  }).detach();
+  server.listen_after_bind();
+  if (stopping) {
     dispatcher.drain();
     stop_dev_server_at_exit();
     std::fflush(stdout);
     _exit(0);
-  }).detach();
-  server.listen_after_bind();
+  }
   std::fprintf(stderr, "wexa-headless: the server stopped listening\n");
   return 1;
 }

@@ -53,6 +53,8 @@ describe('modes and keys', () => {
     await h(page, 'open', '/v/a.md', lines(300));
     await h(page, 'mode', 'source');
     await h(page, 'goToLine', 200);
+    // The longest autosave delay keeps the save pending until the rename, however busy the page.
+    await h(page, 'settings', { autosaveMs: 5000 });
     await page.keyboard.type('Z');
     const before = await info(page);
     await h(page, 'rename', '/v/a.md', '/v/renamed.md');

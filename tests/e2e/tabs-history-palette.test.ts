@@ -37,7 +37,8 @@ describe('history-palette', () => {
     await input.waitFor();
     expect(await input.getAttribute('placeholder')).toBe('Run a command…');
     await input.fill('close tab');
-    expect(await t.page.textContent('.wx-cp-row.is-selected .wx-cp-name')).toBe('Close tab');
+    // The list follows the query once the page has handled the input; Enter acts on that list.
+    await expect.poll(() => t!.page.textContent('.wx-cp-row.is-selected .wx-cp-name')).toBe('Close tab');
     await t.page.keyboard.press('Enter');
     await until(t.page, (s) => !s.tabs.some((x) => x.path === D), 'the active tab to close');
     expect((await state(t.page)).active).toBe(C);

@@ -31,7 +31,9 @@ function state(text: string) {
     extensions: markdown({ base: markdownLanguage, extensions: [selfClosingJsx] }),
   });
   ensureSyntaxTree(s, s.doc.length, 5000);
-  return s;
+  // The finished parse reaches the state's own tree only with a transaction; the first parse
+  // works to a time budget a loaded machine can run out of.
+  return s.update({}).state;
 }
 
 describe('code places', () => {

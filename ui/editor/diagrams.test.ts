@@ -55,7 +55,9 @@ describe('findDiagramBlocks', () => {
   const sources = (doc: string) => {
     const state = EditorState.create({ doc, extensions: markdown({ base: markdownLanguage }) });
     ensureSyntaxTree(state, state.doc.length, 5000);
-    return findDiagramBlocks(state).map((b) => b.source);
+    // The finished parse reaches the state's own tree only with a transaction; the first parse
+    // works to a time budget a loaded machine can run out of.
+    return findDiagramBlocks(state.update({}).state).map((b) => b.source);
   };
 
   it.each([

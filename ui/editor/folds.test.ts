@@ -7,7 +7,9 @@ import { markdownFoldRange } from './folds';
 const md = (text: string) => {
   const state = EditorState.create({ doc: text, extensions: markdown({ base: markdownLanguage }) });
   ensureSyntaxTree(state, state.doc.length, 5000);
-  return state;
+  // The finished parse reaches the state's own tree only with a transaction; the first parse
+  // works to a time budget a loaded machine can run out of.
+  return state.update({}).state;
 };
 const plain = (text: string) => EditorState.create({ doc: text });
 

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app, type RecoveryEntry } from '../core/state.svelte';
@@ -18,7 +19,7 @@ beforeAll(() => {
   installTabs();
   installCrashHandlers();
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(async () => {
   // The previous test's note goes first, so what its closing sends is not counted here.

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
@@ -27,7 +28,7 @@ const host = document.createElement('div');
 beforeAll(() => {
   mountEditorInJsdom(host);
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(() => {
   fake = installFakeBridge();

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app } from '../core/state.svelte';
@@ -20,6 +21,7 @@ beforeAll(() => {
 });
 afterAll(() => {
   Reflect.deleteProperty(navigator, 'clipboard');
+  unmountHostEditor(host);
 });
 
 async function open(text: string) {

@@ -1,4 +1,5 @@
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import * as editor from '../core/editor/host';
 import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app } from '../core/state.svelte';
@@ -13,6 +14,7 @@ const host = document.createElement('div');
 beforeAll(() => {
   mountEditorInJsdom(host);
 });
+afterAll(() => unmountHostEditor(host));
 
 beforeEach(async () => {
   fake = installFakeBridge();

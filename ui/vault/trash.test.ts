@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { unmountHostEditor } from '../core/testing/editor-host';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
@@ -15,7 +16,7 @@ const host = document.createElement('div');
 beforeAll(() => {
   mountEditorInJsdom(host);
 });
-afterAll(() => host.remove());
+afterAll(() => unmountHostEditor(host));
 
 const note = (relPath: string): NoteEntry => ({ path: `/v/${relPath}`, relPath, name: relPath.split('/').pop()!, frontmatter: {} });
 

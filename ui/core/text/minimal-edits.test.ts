@@ -40,6 +40,7 @@ describe('minimalEdits', () => {
   });
 
   it('200 seeded random line edits touch only the edited lines', () => {
+    const faults: string[] = [];
     for (let seed = 1; seed <= 200; seed++) {
       const next = rng(seed);
       const oldLines = Array.from({ length: 5 + Math.floor(next() * 40) }, (_, i) => `line ${i} ${seed}\n`);
@@ -59,10 +60,11 @@ describe('minimalEdits', () => {
       const newText = newLines.join('');
       const changes = minimalEdits(oldText, newText);
       expect(apply(oldText, changes), `seed ${seed}`).toBe(newText);
+      // Faults are gathered and checked once: an assertion per line and change costs more than
+      // the diffs themselves.
       let end = -1;
       for (const c of changes) {
-        expect(c.from, `seed ${seed}: ascending, not overlapping`).toBeGreaterThan(end);
-        expect(c.to).toBeGreaterThanOrEqual(c.from);
+        if (!(c.from > end && c.to >= c.from)) faults.push(`seed ${seed}: ${JSON.stringify(c)} not ascending or overlapping`);
         end = c.to;
       }
       // No change reaches into an old line that is still in the new text unedited.
@@ -71,10 +73,10 @@ describe('minimalEdits', () => {
         const from = pos;
         pos += line.length;
         if (edited.has(line)) continue;
-        for (const c of changes)
-          expect(c.from < pos && c.to > from, `seed ${seed}: "${line.trim()}" touched`).toBe(false);
+        if (changes.some((c) => c.from < pos && c.to > from)) faults.push(`seed ${seed}: "${line.trim()}" touched`);
       }
     }
+    expect(faults).toEqual([]);
   });
 
   it('more than 4,000 line edits give one change trimmed to the differing middle', () => {

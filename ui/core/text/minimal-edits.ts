@@ -36,6 +36,17 @@ export function trimmedChange(oldText: string, newText: string, offset: number):
   return { from: offset + p, to: offset + oldText.length - q, insert: newText.slice(p, newText.length - q) };
 }
 
+// Each line of one list without an equal partner in the other costs the script an insertion or a
+// deletion, so this count is a floor under the script's length.
+function unpairedLines(a: string[], b: string[]): number {
+  const count = new Map<string, number>();
+  for (const line of a) count.set(line, (count.get(line) ?? 0) + 1);
+  for (const line of b) count.set(line, (count.get(line) ?? 0) - 1);
+  let unpaired = 0;
+  for (const c of count.values()) unpaired += Math.abs(c);
+  return unpaired;
+}
+
 /// The changes, in ascending order and all in old-text positions, that turn `oldText` into
 /// `newText` while leaving every matched line untouched. Empty when the texts are equal.
 export function minimalEdits(oldText: string, newText: string): TextChange[] {
@@ -44,7 +55,10 @@ export function minimalEdits(oldText: string, newText: string): TextChange[] {
   const newLines = splitLinesKeepEnds(newText);
   // jsdiff keeps one path per diagonal instead of a copy of every round's diagonal array, so a
   // long search over two unrelated big texts stays small in memory.
-  const parts = diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
+  // The search cannot succeed when the floor is already past the limit; run to the limit, it
+  // would hold the UI for seconds over two unrelated big texts.
+  const parts =
+    unpairedLines(oldLines, newLines) > MAX_DIFF_STEPS ? undefined : diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
   if (!parts) {
     const whole = trimmedChange(oldText, newText, 0);
     return whole ? [whole] : [];

@@ -13,12 +13,15 @@ const context = (markdownEmbeds = true): (() => EmbedContext) => () => ({
 });
 
 function embeds(doc: string, opts: { cursor?: number; markdownEmbeds?: boolean } = {}) {
-  const state = EditorState.create({
+  const created = EditorState.create({
     doc,
     selection: EditorSelection.cursor(opts.cursor ?? doc.length),
     extensions: [markdown({ base: markdownLanguage })],
   });
-  ensureSyntaxTree(state, state.doc.length, 5000);
+  ensureSyntaxTree(created, created.doc.length, 5000);
+  // The finished parse reaches the state's own tree only with a transaction; the first parse
+  // works to a time budget a loaded machine can run out of.
+  const state = created.update({}).state;
   const built = build_embed_decorations(state, context(opts.markdownEmbeds ?? true));
   const out: { lines: string; widget: string; detail: unknown }[] = [];
   built.deco.between(0, state.doc.length, (from, to, d) => {
