@@ -1,9 +1,8 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { unmountHostEditor } from '../core/testing/editor-host';
+import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
 import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
-import { mountEditorInJsdom } from '../core/testing/editor-in-jsdom';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
