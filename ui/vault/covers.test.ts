@@ -3,7 +3,7 @@ import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge'
 import { app, type NoteEntry } from '../core/state.svelte';
 import { collectionDefinition } from '../project/definition-fixture';
 import { forgetImportAliases } from '../editor/media/paths';
-import { clearCoverCache, coverSource, pruneCoverCache, resolveCardImage, resolveCoverImage } from './covers';
+import { clearCoverCache, COVER_READS_AT_ONCE, coverSource, pruneCoverCache, resolveCardImage, resolveCoverImage } from './covers';
 
 // Drawing needs a canvas, which the test page lacks; the drawn image is named after its input.
 vi.mock('../media/thumbnails', () => ({
@@ -88,6 +88,40 @@ describe('cover thumbnails', () => {
     await resolveCoverImage(b);
     await resolveCoverImage(a);
     expect(fake.callsOf('read_file_bytes').map((c) => c.args.path)).toEqual([`${V}/blog/a.png`, `${V}/blog/b.png`, `${V}/blog/a.png`]);
+  });
+});
+
+describe('reading at the drawing pace', () => {
+  it('keeps at most a few reads under way for many covers and cards at once, answering each its own', async () => {
+    let busy = 0;
+    let most = 0;
+    fake.answer('read_file_bytes', (a: Record<string, unknown>) => {
+      busy++;
+      most = Math.max(most, busy);
+      return new Promise((done, fail) =>
+        setTimeout(() => {
+          busy--;
+          const text = files.get(a.path as string);
+          if (text === undefined) fail(new Error('No such file or directory (os error 2)'));
+          else done(Array.from(new TextEncoder().encode(text)));
+        }, 2),
+      );
+    });
+    // Every fifth cover is gone: a failed read must free its place too.
+    const notes = Array.from({ length: 30 }, (_, i) => {
+      if (i % 5 !== 4) files.set(`${V}/blog/c${i}.png`, `C${i}`);
+      return note(`blog/p${i}.md`, { cover: `c${i}.png` });
+    });
+    const [covers, cards] = await Promise.all([
+      Promise.all(notes.map((n) => resolveCoverImage(n))),
+      Promise.all(notes.slice(0, 10).map((n) => resolveCardImage(n.path, `c${notes.indexOf(n)}.png`))),
+    ]);
+    expect(covers).toEqual(notes.map((_, i) => (i % 5 === 4 ? null : `thumb:C${i}:image/png:540x150:cover`)));
+    expect(cards).toEqual(notes.slice(0, 10).map((_, i) => (i % 5 === 4 ? 'missing' : `thumb:C${i}:image/png:44x28:cover`)));
+    expect(most).toBe(COVER_READS_AT_ONCE);
+    expect(busy).toBe(0);
+    files.set(`${V}/blog/late.png`, 'L');
+    expect(await resolveCoverImage(note('blog/late.md', { cover: 'late.png' }))).toBe('thumb:L:image/png:540x150:cover');
   });
 });
 

@@ -22,6 +22,28 @@ const cards = new Map<string, CardImage>();
 const cardParts = new Map<string, { path: string; source: string }>();
 const cardsInFlight = new Map<string, Promise<CardImage>>();
 
+// Pictures read and not yet drawn, at most. The thumbnail worker draws two at a time; reading
+// two more meanwhile keeps it busy, while reading every cover at once only makes the reads
+// compete with the drawing for the machine and holds hundreds of full-size files in memory.
+export const COVER_READS_AT_ONCE = 4;
+let readsBusy = 0;
+const readsWaiting: (() => void)[] = [];
+
+// Runs `work` (a read and its drawing) once fewer than COVER_READS_AT_ONCE others run, in the
+// order asked.
+async function paced<T>(work: () => Promise<T>): Promise<T> {
+  if (readsBusy >= COVER_READS_AT_ONCE) await new Promise<void>((go) => readsWaiting.push(go));
+  else readsBusy++;
+  try {
+    return await work();
+  } finally {
+    // The slot passes straight to the next in line, so nobody can slip in between.
+    const next = readsWaiting.shift();
+    if (next) next();
+    else readsBusy--;
+  }
+}
+
 const MEMBERS = ['src', 'url', 'path', 'image', 'file'] as const;
 const DEEPER = ['src', 'url', 'path', 'file'] as const;
 
@@ -112,9 +134,11 @@ async function drawCover(note: NoteEntry, fit: ThumbnailFit, written: string): P
   if (source === '') return null;
   const size = { ...COVER_SIZE, fit };
   if (isRemote(source)) return remoteCover(source);
-  const found = await firstReadable(await candidatesOf(source, note.path));
-  if (!found) return null;
-  return drawn(found.bytes, found.path, size);
+  const candidates = await candidatesOf(source, note.path);
+  return paced(async () => {
+    const found = await firstReadable(candidates);
+    return found ? drawn(found.bytes, found.path, size) : null;
+  });
 }
 
 function shared<T>(key: string, done: Map<string, T>, running: Map<string, Promise<T>>, work: () => Promise<T>): Promise<T> {
@@ -160,9 +184,11 @@ async function drawCard(path: string, written: string): Promise<CardImage> {
     }
   }
   if (existing === null) return 'missing';
-  const found = await firstReadable([existing, ...candidates.filter((c) => c !== existing)]);
-  if (!found) return null;
-  return drawn(found.bytes, found.path, size);
+  const order = [existing, ...candidates.filter((c) => c !== existing)];
+  return paced(async () => {
+    const found = await firstReadable(order);
+    return found ? drawn(found.bytes, found.path, size) : null;
+  });
 }
 
 /// A 44 × 28 preview of an image path written in a note; "missing" when no candidate file exists.
