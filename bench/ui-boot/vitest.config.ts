@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 export default defineConfig({
   root: resolve(import.meta.dirname),
   test: {
-    include: ['ui-boot.run.ts'],
+    include: [process.env.WEXA_BOOT_FILE ?? 'ui-boot.run.ts'],
     environment: 'node',
     testTimeout: 600_000,
     hookTimeout: 60_000,

@@ -1,53 +1,17 @@
 // Everything the UI does from its script loading to the booted screen, and the close request.
 
-import { tick } from 'svelte';
-import { invoke, shell } from './bridge';
+import { shell } from './bridge';
 import { startupVault } from './client';
 import { appHooks, type DirtyBuffer } from './hooks';
-import { isLinux } from './messages/platform';
 import { rootState } from './root-state.svelte';
 import { app } from './state.svelte';
-import { applyZoom } from './zoom';
 import { prefsGetValue } from '../prefs/prefs';
 import { backup } from '../prefs/recovery.svelte';
-import { settings, settingsApplyLocal, settingsLoadAndApply } from '../prefs/settings.svelte';
+import { settings } from '../prefs/settings.svelte';
+import { prepareWindow } from './first-frame';
 
-export const REVEAL_FALLBACK_MS = 4000;
+export { REVEAL_FALLBACK_MS, beforeMount, prepareWindow, revealWindow } from './first-frame';
 export const CLOSE_WAIT_MS = 5000;
-
-let revealed = false;
-
-/// Shows the hidden main window, once per page. When the core cannot, the shell shows and
-/// focuses it instead.
-export function revealWindow() {
-  if (revealed) return;
-  revealed = true;
-  invoke('reveal_window').catch(() =>
-    shell.window
-      .show()
-      .then(() => shell.window.setFocus())
-      .catch(() => {}),
-  );
-}
-
-// An Enter that commits an input-method composition belongs to the input method, not to the
-// dialogs and lists listening for Enter. The editor handles composition itself.
-function imeEnterGuard(e: KeyboardEvent) {
-  if (e.key !== 'Enter' || !(e.isComposing || e.keyCode === 229)) return;
-  if (e.target instanceof Element && e.target.closest('.cm-content')) return;
-  e.stopImmediatePropagation();
-}
-
-/// What runs when the script loads, before the app root mounts.
-export function beforeMount() {
-  if (isLinux) {
-    document.documentElement.classList.add('wx-linux');
-    window.addEventListener('keydown', imeEnterGuard, true);
-  }
-  settingsApplyLocal();
-  // A slow core must not keep the window hidden: it shows with the splash at the latest now.
-  setTimeout(revealWindow, REVEAL_FALLBACK_MS);
-}
 
 function guarded(name: string, run: (() => unknown) | undefined): Promise<void> {
   if (!run) return Promise.resolve();
@@ -80,10 +44,7 @@ function forgetStoredVault() {
 
 /// The boot sequence, run once the app root has mounted.
 export async function boot() {
-  await settingsLoadAndApply();
-  if (settings.zoomLevel !== 0) await applyZoom(settings.zoomLevel);
-  await tick();
-  revealWindow();
+  await prepareWindow();
 
   app.rightTab = settings.rightTab;
   app.rightOpen = settings.rightOpen;

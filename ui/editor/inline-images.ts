@@ -6,7 +6,8 @@
 import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
-import type { Tree } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
+import { treeSpans, type SpanWalk } from './tree-spans';
 import type { ImageGridRules } from '../core/dialect/image-grid-rules';
 import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
@@ -31,7 +32,7 @@ import { parseCatchUpPlugin } from './parse-catch-up';
 /// Carried by a transaction that must redraw the pictures (a file changed on disk).
 export const refreshImages = StateEffect.define<null>();
 
-type Occurrence = { from: number; to: number; src: string; label: string; size: ImageSize | null; embed: boolean };
+export type Occurrence = { from: number; to: number; src: string; label: string; size: ImageSize | null; embed: boolean };
 
 type ImageFieldValue = {
   deco: DecorationSet;
@@ -180,23 +181,27 @@ function widgetEnd(view: EditorView, outer: HTMLElement): number | null {
 
 const touches = (state: EditorState, from: number, to: number) => state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
-function findOccurrences(state: EditorState, context: ImageContext): Occurrence[] {
+// Every image node, wherever it sits; the walk keeps its spans per subtree, so a keystroke walks
+// only the subtrees the parser made anew.
+const imageWalk: SpanWalk = { take: (t) => t.name === 'Image', enter: () => true };
+
+/// The pictures of the note, in document order.
+export function findOccurrences(state: EditorState, context: ImageContext): Occurrence[] {
   const out: Occurrence[] = [];
   const tree = syntaxTree(state);
   const { doc } = state;
-  tree.iterate({
-    enter(ref) {
-      if (ref.name !== 'Image') return;
-      const node = ref.node;
-      const url = node.getChild('URL');
-      if (!url || url.from === url.to) return false;
-      const marks = node.getChildren('LinkMark');
-      const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
-      const { text, size } = parseImageSize(label);
-      out.push({ from: node.from, to: node.to, src: doc.sliceString(url.from, url.to), label: text, size, embed: false });
-      return false;
-    },
-  });
+  const spans = treeSpans(tree, imageWalk);
+  for (let i = 0; i < spans.length; i += 2) {
+    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
+    while (node && !(node.name === 'Image' && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
+    if (!node) continue;
+    const url = node.getChild('URL');
+    if (!url || url.from === url.to) continue;
+    const marks = node.getChildren('LinkMark');
+    const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
+    const { text, size } = parseImageSize(label);
+    out.push({ from: node.from, to: node.to, src: doc.sliceString(url.from, url.to), label: text, size, embed: false });
+  }
   if (context.wikiEmbeds) {
     const text = doc.toString();
     for (const m of text.matchAll(/!\[\[([^[\]\n]+?)\]\]/g)) {

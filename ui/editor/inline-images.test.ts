@@ -1,0 +1,85 @@
+import { describe, expect, it } from 'vitest';
+import { EditorState } from '@codemirror/state';
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { findOccurrences, inlineImages, type Occurrence } from './inline-images';
+import { parseImageSize } from '../core/text/image-size';
+import type { ImageContext } from './media/contexts';
+import { installFakeBridge } from '../core/testing/fake-bridge';
+import { fixtureNotes } from './testing/fixture-notes';
+import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+
+const context: ImageContext = {
+  resolve: (src) => (src.startsWith('http') ? null : `/v/${src}`),
+  load: () => Promise.reject(new Error('not in this test')),
+  wikiEmbeds: false,
+  imageGrids: null,
+};
+
+// The plain walk over every node, as the pictures were found before the walk kept its spans.
+function walkedOccurrences(state: EditorState): Occurrence[] {
+  const out: Occurrence[] = [];
+  const { doc } = state;
+  syntaxTree(state).iterate({
+    enter(ref) {
+      if (ref.name !== 'Image') return;
+      const node = ref.node;
+      const url = node.getChild('URL');
+      if (!url || url.from === url.to) return false;
+      const marks = node.getChildren('LinkMark');
+      const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
+      const { text, size } = parseImageSize(label);
+      out.push({ from: node.from, to: node.to, src: doc.sliceString(url.from, url.to), label: text, size, embed: false });
+      return false;
+    },
+  });
+  return out;
+}
+
+const md = markdown({ base: markdownLanguage });
+const fragments = [
+  '![alt](pic.png)',
+  '![a](a.png) ![b](b.png "title")',
+  '![sized|200x100](s.png)',
+  '[![linked](in.png)](https://example.com)',
+  '> ![quoted](q.png)',
+  '- ![listed](l.png)',
+  '| a | ![cell](c.png) |\n|---|---|\n| 1 | 2 |',
+  '```\n![not](code.png)\n```',
+  '`![inline](code.png)`',
+  '<div>![html](h.png)</div>',
+  'plain words',
+  '',
+];
+const inserts = ['a', ' ', '\n', '!', '[', ']', '(', ')', '![x](y.png)', '```\n', '`', '> ', '\n\n', '|'];
+
+describe('finding the pictures', () => {
+  it('finds what the plain walk finds in every fixture note', () => {
+    for (const note of fixtureNotes()) {
+      const state = EditorState.create({ doc: note.text, extensions: md });
+      ensureSyntaxTree(state, state.doc.length, 10_000);
+      expect(findOccurrences(state, context), note.path).toEqual(walkedOccurrences(state));
+    }
+  }, 60_000);
+
+  it('finds what the plain walk finds after each generated edit, on partial and whole trees', () => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const r = seeded(seed);
+      let state = EditorState.create({ doc: generatedDoc(r, fragments, 60), extensions: md });
+      for (let step = 0; step < 60; step++) {
+        state = state.update(generatedEdit(r, state, inserts)).state;
+        if (r.int(2) === 0) ensureSyntaxTree(state, state.doc.length, 10_000);
+        expect(findOccurrences(state, context), `seed ${seed}, step ${step}`).toEqual(walkedOccurrences(state));
+      }
+    }
+  }, 60_000);
+
+  it('keeps the drawn pictures equal to a fresh build over generated edits', () => {
+    installFakeBridge();
+    const extensions = [md, inlineImages(() => context)];
+    for (let seed = 1; seed <= 15; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 40, inserts), `seed ${seed}`).toBeNull();
+    }
+  }, 60_000);
+});
