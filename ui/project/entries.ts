@@ -72,7 +72,32 @@ export function pathBelow(relPath: string, folder: string): string | null {
 /// The folder among `folders` whose collection holds the path: the longest one it lies in, the
 /// content root ('') only when no other does.
 export function collectionFolderOf(relPath: string, folders: readonly string[]): string | null {
-  return folderFinder(folders)(relPath);
+  let best: string | null = null;
+  let bestLength = -1;
+  let root: string | null = null;
+  for (const folder of folders) {
+    const f = trimmedFolder(folder);
+    if (f === '') {
+      root ??= folder;
+      continue;
+    }
+    if (f.length > bestLength && relPath.startsWith(f + '/')) {
+      best = folder;
+      bestLength = f.length;
+    }
+  }
+  return best ?? root;
+}
+
+// Collection folders trimmed once each: every note title of the tree asks for its collection.
+const trimmedFolders = new Map<string, string>();
+function trimmedFolder(folder: string): string {
+  let t = trimmedFolders.get(folder);
+  if (t === undefined) {
+    t = trimSlashes(folder);
+    trimmedFolders.set(folder, t);
+  }
+  return t;
 }
 
 /// `collectionFolderOf` over one list of folders, trimmed once for a pass over many notes.
