@@ -4,6 +4,7 @@
 // folder's notes). Prints figures; nothing here passes or fails on time.
 import { spawnSync } from 'node:child_process';
 import { mkdir, rename, writeFile } from 'node:fs/promises';
+import type { CDPSession } from 'playwright-core';
 import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
 import type { Page, Request } from 'playwright-core';
@@ -12,6 +13,9 @@ import { buildDir, startHost, tempDir, type Host } from '../../tests/e2e/support
 
 const NOTES = 5000;
 const RUNS = 3;
+// WEXA_BENCH_PROFILE=<dir> writes a Chromium CPU profile of each 200-note rename there
+// (<dir>/rename-200-<run>.cpuprofile, loadable in DevTools' Performance panel).
+const PROFILE_DIR = process.env.WEXA_BENCH_PROFILE ?? '';
 
 let browser: Browser;
 let host: Host;
@@ -67,7 +71,7 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 /// rewrite calls inside that time.
 type Run = { ms: number; calls: number; rewriteMs: number; others: string };
 
-async function renameFolder(from: string, to: string): Promise<Run> {
+async function renameFolder(from: string, to: string, profileTo = ''): Promise<Run> {
   await page.locator(`.wx-tree-row[data-path="${join(vault, from)}"]`).click({ button: 'right' });
   await page.locator('.wx-context-menu .wx-menu-item', { hasText: 'Rename folder' }).click();
   // When the folder is one a collection loads from, the question comes first.
@@ -77,10 +81,22 @@ async function renameFolder(from: string, to: string): Promise<Run> {
   if (await question.count()) await question.click();
   await input.waitFor();
   await input.fill(to);
+  let cdp: CDPSession | null = null;
+  if (profileTo !== '') {
+    cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   const t0 = performance.now();
   await input.press('Enter');
   await page.locator('.status-msg', { hasText: `Renamed to ${to}` }).waitFor({ timeout: 900_000 });
   const t1 = performance.now();
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop');
+    await writeFile(profileTo, JSON.stringify(profile));
+    await cdp.detach();
+  }
   const inside = calls.filter((c) => c.start >= t0 && c.end <= t1);
   const mine = inside.filter((c) => c.cmd === 'rewrite_links');
   // The other commands of the rename, summed per name (they may overlap).
@@ -99,7 +115,8 @@ it('folder renames', async () => {
     let name: string = folder;
     for (let r = 1; r <= RUNS; r++) {
       const next = `${folder}-r${r}`;
-      runs.push(await renameFolder(name, next));
+      const profileTo = PROFILE_DIR !== '' && size === 200 ? join(PROFILE_DIR, `rename-${size}-${r}.cpuprofile`) : '';
+      runs.push(await renameFolder(name, next, profileTo));
       name = next;
     }
     const ms = runs.map((x) => x.ms);

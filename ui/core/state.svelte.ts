@@ -4,7 +4,7 @@
 
 import type { ProjectInfo, SiteConfigs, VaultEntry } from './client';
 import { appHooks } from './hooks';
-import { baseName, relativeTo, samePath } from './paths';
+import { baseName, pathKey, relativeTo, samePath } from './paths';
 
 export type FileKind = 'markdown' | 'text' | 'image' | 'audio' | 'video' | 'pdf' | 'other';
 
@@ -159,8 +159,22 @@ export function noteKey(path: string): string {
   return path;
 }
 
+// The index by path key, built once per index array: the index is only ever replaced whole,
+// and every tree row and title looks a note up in it.
+const notesByKey = new WeakMap<readonly NoteEntry[], Map<string, NoteEntry>>();
+
 export function findNote(path: string, state: AppState = app): NoteEntry | undefined {
-  return state.notesIndex.find((n) => samePath(n.path, path));
+  const notes = state.notesIndex;
+  let byKey = notesByKey.get(notes);
+  if (!byKey) {
+    byKey = new Map();
+    for (const n of notes) {
+      const key = pathKey(n.path);
+      if (!byKey.has(key)) byKey.set(key, n);
+    }
+    notesByKey.set(notes, byKey);
+  }
+  return byKey.get(pathKey(path));
 }
 
 /// The comparison form of a tab path; as given on Linux.

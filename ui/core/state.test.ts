@@ -22,6 +22,16 @@ describe('paths in the app state compare as given', () => {
     expect(findNote('/v/README.MD', s)).toBeUndefined();
   });
 
+  it('finds the first note of a path written either way, in the index as it is now', () => {
+    const s = new AppState();
+    s.notesIndex = [note('/v/a.md/', { title: 'First' }), note('/v/a.md', { title: 'Second' })];
+    expect(findNote('/v/a.md', s)).toBe(s.notesIndex[0]);
+    expect(findNote('/v/a.md//', s)).toBe(s.notesIndex[0]);
+    s.notesIndex = [note('/v/b.md')];
+    expect(findNote('/v/a.md', s)).toBeUndefined();
+    expect(findNote('/v/b.md', s)).toBe(s.notesIndex[0]);
+  });
+
   it('finds a tab by its exact path first, then by key', () => {
     const s = new AppState();
     s.tabs = [tab('/v/a/'), tab('/v/a')];

@@ -3,6 +3,7 @@ import {
   collectionFolderOf,
   contentTypeOf,
   draftValue,
+  entriesByType,
   entriesOfType,
   entryCategory,
   entryId,
@@ -57,6 +58,30 @@ describe('collection of a note', () => {
     const all = [def({ id: 'd', folder: 'docs' }), def({ id: 'g', folder: 'docs/guides' })];
     const notes = [note('docs/a.md'), note('docs/guides/b.md'), note('other/c.md')];
     expect(entriesOfType(notes, all[0], all).map((n) => n.relPath)).toEqual(['docs/a.md']);
+  });
+
+  it('groups every type in one pass as a pass per type would', () => {
+    const all = [
+      def({ id: 'root', folder: '' }),
+      def({ id: 'd', folder: 'docs' }),
+      def({ id: 'g', folder: '/docs/guides/' }),
+      def({ id: 'md', folder: 'posts', pattern: ['**/*.md'] }),
+      def({ id: 'mdx', folder: 'posts', pattern: ['**/*.mdx'] }),
+      def({ id: 'again', folder: 'docs' }),
+    ];
+    const notes = [
+      note('about.md'),
+      note('docs/a.md'),
+      note('docs/guides/b.md'),
+      note('docsx/c.md'),
+      note('posts/d.md'),
+      note('posts/_e.mdx'),
+      note('posts/f.txt'),
+      note('docs/guides/deep/h.md'),
+    ];
+    const grouped = entriesByType(notes, [...all, all[1]]);
+    expect(grouped.size).toBe(all.length);
+    for (const d of all) expect(grouped.get(d)).toEqual(entriesOfType(notes, d, all));
   });
 
   it('accepts a name marked with "_" as the unmarked name, and keeps an unusable list open', () => {

@@ -76,17 +76,44 @@ export function collectionFolderOf(relPath: string, folders: readonly string[]):
   let bestLength = -1;
   let root: string | null = null;
   for (const folder of folders) {
-    const f = trimSlashes(folder);
+    const f = trimmedFolder(folder);
     if (f === '') {
       root ??= folder;
       continue;
     }
-    if (relPath.startsWith(f + '/') && f.length > bestLength) {
+    if (f.length > bestLength && relPath.startsWith(f + '/')) {
       best = folder;
       bestLength = f.length;
     }
   }
   return best ?? root;
+}
+
+// Collection folders trimmed once each: every note title of the tree asks for its collection.
+const trimmedFolders = new Map<string, string>();
+function trimmedFolder(folder: string): string {
+  let t = trimmedFolders.get(folder);
+  if (t === undefined) {
+    t = trimSlashes(folder);
+    trimmedFolders.set(folder, t);
+  }
+  return t;
+}
+
+/// `collectionFolderOf` over one list of folders, trimmed once for a pass over many notes.
+function folderFinder(folders: readonly string[]): (relPath: string) => string | null {
+  const root = folders.find((folder) => trimSlashes(folder) === '') ?? null;
+  const named = folders.map((folder) => ({ folder, prefix: trimSlashes(folder) + '/' })).filter((f) => f.prefix !== '/');
+  return (relPath) => {
+    let best: string | null = null;
+    let bestLength = -1;
+    for (const { folder, prefix } of named)
+      if (prefix.length > bestLength && relPath.startsWith(prefix)) {
+        best = folder;
+        bestLength = prefix.length;
+      }
+    return best ?? root;
+  };
 }
 
 const fileName = (relPath: string) => relPath.slice(relPath.lastIndexOf('/') + 1);
@@ -128,8 +155,32 @@ export function entriesOfType<N extends EntryNote>(
   def: Pick<CollectionDefinition, 'folder' | 'pattern'>,
   all: readonly Pick<CollectionDefinition, 'folder' | 'pattern'>[],
 ): N[] {
-  const folders = all.map((d) => d.folder);
-  return notes.filter((n) => collectionFolderOf(n.relPath, folders) === def.folder && patternAccepts(n.relPath, def.folder, def.pattern));
+  const folderOf = folderFinder(all.map((d) => d.folder));
+  return notes.filter((n) => folderOf(n.relPath) === def.folder && patternAccepts(n.relPath, def.folder, def.pattern));
+}
+
+/// `entriesOfType` of every definition in one pass over the notes (a pass per definition, each
+/// looking through every definition's folder, grows with the square of the collections).
+export function entriesByType<N extends EntryNote, D extends Pick<CollectionDefinition, 'folder' | 'pattern'>>(
+  notes: readonly N[],
+  defs: readonly D[],
+): Map<D, N[]> {
+  const folderOf = folderFinder(defs.map((d) => d.folder));
+  const byFolder = new Map<string, D[]>();
+  const out = new Map<D, N[]>();
+  for (const d of defs) {
+    if (out.has(d)) continue;
+    out.set(d, []);
+    const list = byFolder.get(d.folder);
+    if (list) list.push(d);
+    else byFolder.set(d.folder, [d]);
+  }
+  for (const n of notes) {
+    const folder = folderOf(n.relPath);
+    if (folder == null) continue;
+    for (const d of byFolder.get(folder) ?? []) if (patternAccepts(n.relPath, d.folder, d.pattern)) out.get(d)!.push(n);
+  }
+  return out;
 }
 export const notesOfCollection = entriesOfType;
 

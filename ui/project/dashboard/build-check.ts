@@ -6,7 +6,7 @@ import { readNote } from '../../core/client';
 import { app } from '../../core/state.svelte';
 import { checkFrontmatter, frontmatterTextOf } from '../../properties/schema-check';
 import { resolveCardImage } from '../../vault/covers';
-import { collectionName, entriesOfType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
+import { collectionName, entriesByType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
 import { schemaStore } from '../schemas.svelte';
 import type { CardContext } from '../card-values';
 import { dataCollectionIds } from '../data-collections';
@@ -34,7 +34,8 @@ async function rawFrontmatter(vault: string, row: EntryRow): Promise<string | nu
 function idsByCollection(): Map<string, Set<string>> {
   const defs = app.contentTypes as unknown as CollectionDefinition[];
   const out = new Map<string, Set<string>>();
-  for (const def of defs) out.set(collectionName(def).toLowerCase(), new Set(entriesOfType(app.notesIndex, def, defs).map((n) => entryId(n, def))));
+  const entries = entriesByType(app.notesIndex, defs);
+  for (const def of defs) out.set(collectionName(def).toLowerCase(), new Set(entries.get(def)!.map((n) => entryId(n, def))));
   // Data collections, with the ids their files were last read with.
   for (const d of app.dataCollections) {
     const ids = dataCollectionIds(d.name);
