@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { availableParallelism } from 'node:os';
 import { resolve } from 'node:path';
 
 // End-to-end tests: the real UI in Debian's Chromium against the real core (wexa-headless
@@ -11,6 +12,8 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 30_000,
     pool: 'forks',
-    maxWorkers: 4,
+    // Each worker runs a Chromium and a host: more workers than cores (CI may give two) only
+    // makes every test slower until the waits of some run out.
+    maxWorkers: Math.max(1, Math.min(4, availableParallelism())),
   },
 });
