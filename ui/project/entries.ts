@@ -72,21 +72,7 @@ export function pathBelow(relPath: string, folder: string): string | null {
 /// The folder among `folders` whose collection holds the path: the longest one it lies in, the
 /// content root ('') only when no other does.
 export function collectionFolderOf(relPath: string, folders: readonly string[]): string | null {
-  let best: string | null = null;
-  let bestLength = -1;
-  let root: string | null = null;
-  for (const folder of folders) {
-    const f = trimmedFolder(folder);
-    if (f === '') {
-      root ??= folder;
-      continue;
-    }
-    if (f.length > bestLength && relPath.startsWith(f + '/')) {
-      best = folder;
-      bestLength = f.length;
-    }
-  }
-  return best ?? root;
+  return folderFinder(folders)(relPath);
 }
 
 // Collection folders trimmed once each: every note title of the tree asks for its collection.
@@ -100,10 +86,10 @@ function trimmedFolder(folder: string): string {
   return t;
 }
 
-/// `collectionFolderOf` over one list of folders, trimmed once for a pass over many notes.
+/// `collectionFolderOf` over one list of folders, made once for a pass over many notes.
 function folderFinder(folders: readonly string[]): (relPath: string) => string | null {
-  const root = folders.find((folder) => trimSlashes(folder) === '') ?? null;
-  const named = folders.map((folder) => ({ folder, prefix: trimSlashes(folder) + '/' })).filter((f) => f.prefix !== '/');
+  const root = folders.find((folder) => trimmedFolder(folder) === '') ?? null;
+  const named = folders.filter((folder) => trimmedFolder(folder) !== '').map((folder) => ({ folder, prefix: trimmedFolder(folder) + '/' }));
   return (relPath) => {
     let best: string | null = null;
     let bestLength = -1;
