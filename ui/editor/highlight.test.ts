@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { EditorState, RangeSetBuilder } from '@codemirror/state';
 import { EditorView, Decoration } from '@codemirror/view';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fuzzyScore } from '../core/fuzzy';
 import { registerCommands } from '../core/commands/registry.svelte';

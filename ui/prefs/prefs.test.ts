@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { prefsGetValue, prefsLoad, prefsReset, prefsSetValues } from './prefs';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The store's file traffic, against a scripted host whose settings file merges top-level keys as
 // the core's does.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

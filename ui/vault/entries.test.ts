@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
 import { tick } from 'svelte';

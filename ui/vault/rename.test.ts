@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
 import { dialogs } from '../core/dialogs/dialogs.svelte';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { expectedRows, expectedSnippetRow, pending, registryProblems, type Also, type ExpectedRow } from './expected';
 import { commandList } from './list';

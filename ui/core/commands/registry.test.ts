@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandForHotkey, hotkeyForEvent, hotkeyLabel, registerCommands, registry, runCommand, type AppCommand, type KeyPress } from './registry.svelte';
 import { readRecentCommands } from './storage';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { confirm, dialogs, folderToCreate, pickFolder, prompt, stemSelection } from './dialogs.svelte';
 

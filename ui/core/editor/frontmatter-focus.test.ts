@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, expect, it } from 'vitest';
 import type { EditorView } from '@codemirror/view';
 import { keepFrontmatterFocus } from './frontmatter-focus';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { iconMarkup, loadIconSet, openIconPicker, setIconSetLoader } from './icon-picker';
 

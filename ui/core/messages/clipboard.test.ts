@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, expect, it } from 'vitest';
 import { copyFullPath, copyRelativePath, copyText } from './clipboard';
 

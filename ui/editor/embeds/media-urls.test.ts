@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { acquire_media_url, heldMediaUrls, park_media, release_media_url, stop_all_parked_media, take_parked_media } from './media-urls';
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../core/testing/fake-bridge';
 import { ProviderCardWidget, compact_count, hexColour, readPreview, short_date, statusText } from './cards';

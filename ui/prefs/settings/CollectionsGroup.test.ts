@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The collection cards against a scripted host whose settings file merges top-level keys as the
 // core's does; the corrections of this machine land in the real browser storage.
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
