@@ -1,13 +1,16 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
-import { tick } from 'svelte';
+import { flushSync, tick } from 'svelte';
+import { render } from '@testing-library/svelte';
+import TitleBar from '../core/TitleBar.svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
 import {
+  activateTab,
   activateTabByIndex,
   CLOSED_TABS_MAX,
   closedTabStack,
@@ -165,6 +168,76 @@ describe('opening', () => {
     expect(app.status).toBe('That file is not in the current vault');
     expect(app.tabs).toEqual([]);
     expect(fake.callsOf('read_note')).toEqual([]);
+  });
+});
+
+describe('opens whose reads answer out of order', () => {
+  // Every read waits for the test: `a` answers the read of /v/a.md, `!a` fails it.
+  let reads: Map<string, { answer: () => void; fail: () => void }>;
+  beforeEach(() => {
+    reads = new Map();
+    fake.answer(
+      'read_note',
+      ({ path }: Record<string, unknown>) =>
+        new Promise((resolve, reject) => {
+          const name = String(path).replace('/v/', '').replace(/\.md$/, '');
+          reads.set(name, { answer: () => resolve(`text of ${name}`), fail: () => reject(new Error(`cannot read ${name}`)) });
+        }),
+    );
+  });
+  const settled = () => new Promise((r) => setTimeout(r, 0));
+  const strip = () => app.tabs.map((t) => t.path.replace('/v/', '').replace(/\.md$/, '')).join(' ');
+  const shown = () => app.active?.replace('/v/', '').replace(/\.md$/, '') ?? '-';
+
+  // Steps: `+a` opens /v/a.md, `a` answers its read, `!a` fails it, `>a` clicks its tab; after
+  // each step the tab strip and the active tab (- for none).
+  it.each([
+    ['B answers before A', ['+a → | -', '+b → | -', 'b → b | b', 'a → a b | b']],
+    ['A hangs', ['+a → | -', '+b → | -', 'b → b | b']],
+    ['A fails', ['+a → | -', '+b → | -', '!a → | -', 'b → b | b']],
+    ['B fails while A reads', ['+a → | -', '+b → | -', '!b → | -', 'a → a | a']],
+    ['three opens', ['+a → | -', '+b → | -', '+c → | -', 'c → c | c', 'a → a c | c', 'b → a b c | c']],
+    ['the same file twice', ['+a → | -', '+a → | -', 'a → a | a']],
+    ['A again after B', ['+a → | -', '+b → | -', '+a → | -', 'b → b | -', 'a → a b | a']],
+    ['an open tab asked for while A reads', ['+x → | -', 'x → x | x', '+y → x | x', 'y → x y | y', '+a → x y | y', '+x → x y | x', 'a → x y a | x']],
+    ['a tab clicked while A reads', ['+x → | -', 'x → x | x', '+y → x | x', 'y → x y | y', '+a → x y | y', '>x → x y | x', 'a → x y a | x']],
+  ])('%s', async (_name, steps) => {
+    for (const step of steps) {
+      const [action, want] = step.split(' → ');
+      const name = action.replace(/^[+!>]/, '');
+      if (action.startsWith('+')) void openFile(`/v/${name}.md`);
+      else if (action.startsWith('>')) activateTab(`/v/${name}.md`);
+      else if (action.startsWith('!')) reads.get(name)!.fail();
+      else reads.get(name)!.answer();
+      await settled();
+      expect(`${strip()} | ${shown()}`.trim(), step).toBe(want.trim());
+      if (action.startsWith('!')) expect(app.status).toBe(`Cannot open file: cannot read ${name}`);
+    }
+    const read = fake.callsOf('read_note').map((c) => c.args.path);
+    expect(new Set(read).size).toBe(read.length);
+    for (const tab of app.tabs) expect(editor.currentText(tab.path)).toBe(`text of ${strip().split(' ')[app.tabs.indexOf(tab)]}`);
+  });
+
+  it('keeps the order of the clicks in the title bar, with its MDX badge, when the second read answers first', async () => {
+    // jsdom lays nothing out; the bar only measures itself with this.
+    vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
+    const { container, unmount } = render(TitleBar);
+    void openFile('/v/page.mdx');
+    void openFile('/v/note.md');
+    await settled();
+    reads.get('note')!.answer();
+    await settled();
+    reads.get('page.mdx')!.answer();
+    await settled();
+    flushSync();
+    const tabs = [...container.querySelectorAll('.wx-tab:not(.wx-home-tab)')];
+    expect(tabs.map((t) => [t.querySelector('.wx-tab-label')?.textContent, t.querySelector('.wx-badge')?.textContent ?? null])).toEqual([
+      ['page', 'MDX'],
+      ['note', null],
+    ]);
+    expect(container.querySelector('.wx-tab.is-active .wx-tab-label')?.textContent).toBe('note');
+    unmount();
+    vi.unstubAllGlobals();
   });
 });
 

@@ -18,7 +18,7 @@ import { confirm } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
-import { baseName, isAtOrInside, relativeTo, samePath } from '../core/paths';
+import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
 import { parse as parseYaml } from 'yaml';
 import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
 import { modifiedStamp } from '../project/modified-stamp';
@@ -88,7 +88,79 @@ async function readText(path: string, kind: FileKindName): Promise<string> {
   return readNote(vault, path);
 }
 
-/// Opens a file in a tab (its own, or a new one at the end) and makes it active.
+// Reads answer in whatever order they like; the tab strip and the active tab follow the order
+// in which the user asked. Every open and every tab switch is a request, and the latest request
+// whose read has not failed decides the active tab, so a slow read never takes the editor away
+// from a file asked for after it. A tab whose read answers late takes the place its request had:
+// before the tabs asked for after it.
+
+/// One open or switch; `earlier` is kept only while it may still fail, as the claim then passes
+/// back to the request before it.
+type Request = { failed: boolean; earlier: Request | null };
+let latestRequest: Request | null = null;
+
+function newRequest(): Request {
+  return (latestRequest = { failed: false, earlier: latestRequest });
+}
+
+/// A request that is settled as soon as it is made.
+function switchRequest() {
+  latestRequest = { failed: false, earlier: null };
+}
+
+function holdsActivation(request: Request): boolean {
+  let at = latestRequest;
+  while (at?.failed) at = at.earlier;
+  return at === request;
+}
+
+/// A read under way, by path key: a second open of the same file waits for it instead of
+/// reading again, and its tab takes the place of the first request.
+type PendingOpen = { order: number; tab: Promise<Tab | null> };
+const pendingOpens = new Map<string, PendingOpen>();
+/// The request order of the tabs opened here; tabs from elsewhere count as earlier than any.
+const tabOrder = new WeakMap<Tab, number>();
+let openOrder = 0;
+
+function activate(tab: Tab) {
+  if (!samePath(app.active, tab.path)) recordVisit(app.active);
+  app.active = tab.path;
+  app.view = 'editor';
+  showTab(tab);
+  if (!isMediaKind(tab.kind)) editor.focusEditor();
+}
+
+/// Reads a file and adds its tab at its request's place; null when the read failed or the vault
+/// was left meanwhile.
+async function readIntoTab(vault: string, path: string, title: string, kind: FileKindName, order: number): Promise<Tab | null> {
+  const key = pathKey(path);
+  let text: string | null = null;
+  let bytes: Uint8Array | null = null;
+  try {
+    if (isMediaKind(kind)) bytes = await readFileBytes(vault, path, projectRootFor(path));
+    else text = await readText(path, kind);
+  } catch (e) {
+    setStatus(`Cannot open file: ${message(e)}`, 5000);
+    return null;
+  }
+  // A vault left meanwhile forgot the read.
+  if (pendingOpens.get(key)?.order !== order) return null;
+  if (!samePath(app.contentRoot, vault)) return null;
+  // Opened meanwhile by another way in.
+  const open = findTab(path);
+  if (open) return open;
+  if (bytes !== null) mediaBytes.set(path, bytes);
+  let at = app.tabs.findIndex((t) => (tabOrder.get(t) ?? 0) > order);
+  if (at < 0) at = app.tabs.length;
+  app.tabs.splice(at, 0, { path, name: title, kind, dirty: false, missing: false, saveFailed: false });
+  const tab = app.tabs[at];
+  tabOrder.set(tab, order);
+  if (text !== null) editor.openInEditor(path, text, kind === 'text' ? 'text' : 'markdown');
+  return tab;
+}
+
+/// Opens a file in a tab (its own, or a new one at its request's place, normally the end) and
+/// makes it active unless something was asked for after it.
 export async function openFile(path: string, name?: string, kind: FileKindName = 'markdown'): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null || app.vaultLoading) return;
@@ -99,47 +171,44 @@ export async function openFile(path: string, name?: string, kind: FileKindName =
   }
   app.paletteOpen = false;
   const existing = findTab(path);
-  if (existing && samePath(app.active, existing.path)) {
-    app.view = 'editor';
-    if (!isMediaKind(existing.kind)) editor.focusEditor();
+  if (existing) {
+    switchRequest();
+    if (!samePath(app.active, existing.path)) activate(existing);
+    else {
+      app.view = 'editor';
+      if (!isMediaKind(existing.kind)) editor.focusEditor();
+    }
     return;
   }
-  let tab = existing;
-  if (!tab) {
+  const request = newRequest();
+  const key = pathKey(path);
+  let pending = pendingOpens.get(key);
+  if (!pending) {
     const title = kind === 'markdown' ? noteTitle(path, name) : (name ?? baseName(path));
-    let text: string | null = null;
-    try {
-      if (isMediaKind(kind)) mediaBytes.set(path, await readFileBytes(vault, path, projectRootFor(path)));
-      else text = await readText(path, kind);
-    } catch (e) {
-      setStatus(`Cannot open file: ${message(e)}`, 5000);
-      return;
-    }
-    if (!samePath(app.contentRoot, vault)) return;
-    // Another open of the same file may have finished first.
-    tab = findTab(path);
-    if (!tab) {
-      app.tabs.push({ path, name: title, kind, dirty: false, missing: false, saveFailed: false });
-      tab = app.tabs.at(-1)!;
-      if (text !== null) editor.openInEditor(path, text, kind === 'text' ? 'text' : 'markdown');
-    }
+    const order = ++openOrder;
+    const read = readIntoTab(vault, path, title, kind, order).finally(() => {
+      if (pendingOpens.get(key)?.order === order) pendingOpens.delete(key);
+    });
+    pending = { order, tab: read };
+    pendingOpens.set(key, pending);
   }
-  if (!samePath(app.active, tab.path)) recordVisit(app.active);
-  app.active = tab.path;
-  app.view = 'editor';
-  showTab(tab);
-  if (!isMediaKind(tab.kind)) editor.focusEditor();
+  const tab = await pending.tab;
+  if (!tab) {
+    request.failed = true;
+    return;
+  }
+  request.earlier = null;
+  if (holdsActivation(request)) activate(tab);
 }
 
 /// Shows an open tab, noting the file being left in the history.
 export function activateTab(path: string) {
   app.view = 'editor';
   const tab = findTab(path);
-  if (!tab || samePath(app.active, tab.path)) return;
-  recordVisit(app.active);
-  app.active = tab.path;
-  showTab(tab);
-  if (!isMediaKind(tab.kind)) editor.focusEditor();
+  if (!tab) return;
+  switchRequest();
+  if (samePath(app.active, tab.path)) return;
+  activate(tab);
 }
 
 /// The next (+1) or previous (-1) tab, wrapping around; without an active tab the first or last.
@@ -437,6 +506,8 @@ export async function reopenClosedTab(): Promise<void> {
 /// Drops what this module keeps of the vault being left.
 export function resetEntries() {
   closedTabs = [];
+  pendingOpens.clear();
+  latestRequest = null;
   mediaBytes.clear();
   forgetBackups();
 }
