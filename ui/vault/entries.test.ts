@@ -188,9 +188,11 @@ describe('opens whose reads answer out of order', () => {
   const settled = () => new Promise((r) => setTimeout(r, 0));
   const strip = () => app.tabs.map((t) => t.path.replace('/v/', '').replace(/\.md$/, '')).join(' ');
   const shown = () => app.active?.replace('/v/', '').replace(/\.md$/, '') ?? '-';
+  // The file whose text the editor view holds.
+  const inView = () => /^text of (.*)$/.exec(editor.editorView()!.state.doc.toString())?.[1] ?? '-';
 
   // Steps: `+a` opens /v/a.md, `a` answers its read, `!a` fails it, `>a` clicks its tab; after
-  // each step the tab strip and the active tab (- for none).
+  // each step the tab strip and the active tab (- for none), which the editor view shows.
   it.each([
     ['B answers before A', ['+a → | -', '+b → | -', 'b → b | b', 'a → a b | b']],
     ['A hangs', ['+a → | -', '+b → | -', 'b → b | b']],
@@ -211,6 +213,7 @@ describe('opens whose reads answer out of order', () => {
       else reads.get(name)!.answer();
       await settled();
       expect(`${strip()} | ${shown()}`.trim(), step).toBe(want.trim());
+      expect(inView(), step).toBe(shown());
       if (action.startsWith('!')) expect(app.status).toBe(`Cannot open file: cannot read ${name}`);
     }
     const read = fake.callsOf('read_note').map((c) => c.args.path);

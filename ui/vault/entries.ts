@@ -155,7 +155,8 @@ async function readIntoTab(vault: string, path: string, title: string, kind: Fil
   app.tabs.splice(at, 0, { path, name: title, kind, dirty: false, missing: false, saveFailed: false });
   const tab = app.tabs[at];
   tabOrder.set(tab, order);
-  if (text !== null) editor.openInEditor(path, text, kind === 'text' ? 'text' : 'markdown');
+  // Shown when it becomes active; until then the view keeps the file it has.
+  if (text !== null) editor.loadInEditor(path, text, kind === 'text' ? 'text' : 'markdown');
   return tab;
 }
 

@@ -229,13 +229,20 @@ export function mountEditor(host: HTMLElement) {
 /// Opens a file: its state is built once (later opens show the kept state), its saved text
 /// recorded unless one exists; then it is shown.
 export function openInEditor(path: string, text: string, kind: EditorKind = 'markdown') {
+  showInEditor(loadInEditor(path, text, kind));
+}
+
+/// The first half of `openInEditor`: builds the file's state, parked, and leaves the view to the
+/// file it shows (an open that answers after a later one must not take the view). Answers the
+/// file's key.
+export function loadInEditor(path: string, text: string, kind: EditorKind = 'markdown'): string {
   const key = files.resolve(path) ?? path;
   if (!files.states.has(key)) {
     noteLineEndings(key, text);
     files.states.set(key, buildState(key, toLf(text), kind));
   }
   if (!files.saved.has(key)) files.saved.set(key, files.states.get(key)!.doc.toString());
-  showInEditor(key);
+  return key;
 }
 
 /// Shows an open file in the view, parking (and saving) the file it held.
