@@ -1,11 +1,11 @@
 // The title bar: without a vault only the window buttons and a drag region; the buttons and the
 // empty bar reach the shell's window; the system title bar setting removes the buttons; an MDX
-// tab carries its badge.
+// tab carries its badge; tabs keep the order of the clicks whatever order the reads answer in.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
 import { startHost, type Host } from './support/host';
-import { appPage, bootToHome, callsOf } from './app-page';
+import { appPage, bootToHome, callsOf, routeCommands } from './app-page';
 import { makeVault, row, waitForTree, type TempVault } from './vault-page';
 
 let browser: Browser;
@@ -73,6 +73,32 @@ describe('the title bar', () => {
       ['Page', 'MDX'],
       ['Note', null],
     ]);
+    expect(app.errors).toEqual([]);
+  });
+
+  it('keeps the order of two clicks and the second file shown when the first read answers last', async () => {
+    vault = await makeVault({ 'page.mdx': '# Page\n\nPage body\n', 'note.md': '# Note\n\nNote body\n' });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    await routeCommands(app.page, async (cmd, args) => {
+      if (cmd === 'read_note' && String(args.path).endsWith('page.mdx')) await held;
+    });
+    await app.page.goto(host.url);
+    await waitForTree(app);
+    await row(app.page, `${vault.path}/page.mdx`).click();
+    await row(app.page, `${vault.path}/note.md`).click();
+    const labels = () => app.page.locator('.wx-titlebar .wx-tab:not(.wx-home-tab) .wx-tab-label').allTextContents();
+    const active = () => app.page.locator('.wx-titlebar .wx-tab.is-active .wx-tab-label').allTextContents();
+    const shown = () => app.page.locator('.cm-content').innerText();
+    await expect.poll(labels).toEqual(['Note']);
+    expect(await active()).toEqual(['Note']);
+    release();
+    await expect.poll(labels).toEqual(['Page', 'Note']);
+    expect(await active()).toEqual(['Note']);
+    expect(await shown()).toContain('Note body');
+    expect(await shown()).not.toContain('Page body');
     expect(app.errors).toEqual([]);
   });
 });
