@@ -245,6 +245,7 @@ it('prints keystroke-to-paint figures beside the stock editor', async () => {
 
 // WEXA_TYPING_SPLIT=1: the live-preview parts one at a time over the app's stack without them,
 // and the app's stack with one Markdown slot left out at a time, at 10,000 lines.
+// WEXA_TYPING_PARTS="inline HTML;math" measures only the named parts beside the floors.
 it.runIf(process.env.WEXA_TYPING_SPLIT === '1')('prints the cost of each part of the stack', async () => {
   const text = note(10000);
   const page = await freshEditorPage();
@@ -257,8 +258,10 @@ it.runIf(process.env.WEXA_TYPING_SPLIT === '1')('prints the cost of each part of
   await run('stock', { kind: 'stock' });
   await run('app stack, no live preview', { kind: 'app', onlyPreview: [] });
   await run('app stack, all of it', { kind: 'app' });
-  for (const name of previewNames) await run(`+ ${name}`, { kind: 'app', onlyPreview: [name] });
-  for (const name of slotNames) if (name !== 'live preview') await run(`- ${name}`, { kind: 'app', drop: [name] });
+  const parts = process.env.WEXA_TYPING_PARTS ? new Set(process.env.WEXA_TYPING_PARTS.split(';').map((p) => p.trim())) : null;
+  const chosen = (name: string) => !parts || parts.has(name);
+  for (const name of previewNames) if (chosen(name)) await run(`+ ${name}`, { kind: 'app', onlyPreview: [name] });
+  for (const name of slotNames) if (name !== 'live preview' && chosen(name)) await run(`- ${name}`, { kind: 'app', drop: [name] });
   await page.close();
   console.log(['editor-typing, the stack part by part (10,000 lines, middle):', ...rows].join('\n'));
 });

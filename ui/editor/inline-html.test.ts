@@ -1,8 +1,13 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
-import { ensureSyntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { htmlTagDepth, inlineHtmlField } from './inline-html';
+import { htmlDecorationsFrom, htmlNodes, htmlTagDepth, inlineHtmlField, type HtmlNodes } from './inline-html';
+import type { DecorationSet } from '@codemirror/view';
+import { mdxSyntax } from './mdx-syntax';
+import { fixtureNotes } from './testing/fixture-notes';
+import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 describe('htmlTagDepth', () => {
   it.each<[string, string, number, string]>([
@@ -46,4 +51,112 @@ describe('HTML blocks', () => {
   it('draws a frame spanning lines whose source is allowed', () =>
     expect(blocks('<iframe\n  src="https://h.org/x">\n</iframe>\n\nafter')).toEqual(['<iframe\n  src="https://h.org/x">\n</iframe>']));
   it('shows the source while the cursor touches it', () => expect(blocks('<div>\nx\n</div>\n\nafter', 3)).toEqual([]));
+});
+
+// The plain walk over every node the HTML nodes were found by before the walk kept its spans.
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+const WHOLE_TAG = /^<(\/)?([A-Za-z][A-Za-z0-9-]*)((?:\s+[^\s"'>/=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*(\/)?>$/;
+function walkedHtmlNodes(state: EditorState): HtmlNodes {
+  const doc = state.doc;
+  const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
+  syntaxTree(state).iterate({
+    enter: (n) => {
+      switch (n.name) {
+        case 'FencedCode':
+        case 'CodeBlock':
+          found.code.push({ from: n.from, to: n.to });
+          return false;
+        case 'HTMLBlock':
+          found.blockLines.push({ from: doc.lineAt(n.from).from, to: doc.lineAt(n.to).to });
+          return false;
+        case 'HTMLTag': {
+          const m = WHOLE_TAG.exec(state.sliceDoc(n.from, n.to));
+          if (m && !m[4]) found.tags.push({ from: n.from, to: n.to, name: m[2].toLowerCase(), closing: !!m[1], attrs: m[3] });
+          return false;
+        }
+        case 'Entity':
+          found.entities.push({ from: n.from, to: n.to });
+          return false;
+      }
+      if (n.name.includes('Code')) return false;
+      if (!CONTAINERS.has(n.name) && n.to - n.from > 0 && !/[<&]/.test(state.sliceDoc(n.from, n.to))) return false;
+      return undefined;
+    },
+  });
+  return found;
+}
+
+const md = markdown({ base: markdownLanguage });
+const mdx = markdown({ base: markdownLanguage, extensions: [mdxSyntax] });
+const fragments = [
+  '<div class="box">\n<p>A block with <kbd>K</kbd> &amp; more.</p>\n</div>',
+  '<details>\n<summary>More</summary>\n\nMarkdown **inside**.\n\n</details>',
+  'Press <kbd>Ctrl</kbd> and <mark>this</mark> &copy; &#169; &nbsp;.',
+  '## Heading <a name="here"></a>',
+  '<!-- a comment -->',
+  '<iframe src="https://example.com/x"></iframe>',
+  '```html\n<div>not html</div> &amp;\n```',
+  '    <div>indented code</div>',
+  '`<kbd>code</kbd>` and &lt;',
+  '> <span style="color: red">quoted</span> &amp;',
+  '- <sub>listed</sub> &gt;',
+  '<Card title="x">\n  Inside *the* card &amp; <kbd>K</kbd>.\n  ```js\n  x\n  ```\n</Card>',
+  'plain words',
+  '',
+];
+const inserts = ['a', ' ', '\n', '<', '>', '</div>', '<div>', '&amp;', '&', ';', '`', '```\n', '> ', '\n\n', '<kbd>', '</kbd>', '-->', '<!--'];
+
+describe('the HTML nodes, kept per subtree', () => {
+  it('are what the plain walk finds in every fixture note, as Markdown and as MDX', () => {
+    const notes = fixtureNotes();
+    expect(notes.length).toBeGreaterThan(300);
+    for (const note of notes)
+      for (const language of /\.mdx$/i.test(note.path) ? [md, mdx] : [md]) {
+        const state = EditorState.create({ doc: note.text, extensions: language });
+        ensureSyntaxTree(state, state.doc.length, 10_000);
+        expect(htmlNodes(state), note.path).toEqual(walkedHtmlNodes(state));
+      }
+  }, 60_000);
+
+  it('are what the plain walk finds after each generated edit, on partial and whole trees', () => {
+    for (const language of [md, mdx])
+      for (let seed = 1; seed <= 20; seed++) {
+        const r = seeded(seed);
+        let state = EditorState.create({ doc: generatedDoc(r, fragments, 80), extensions: language });
+        for (let step = 0; step < 60; step++) {
+          state = state.update(generatedEdit(r, state, inserts)).state;
+          if (r.int(2) === 0) ensureSyntaxTree(state, state.doc.length, 10_000);
+          expect(htmlNodes(state), `seed ${seed}, step ${step}`).toEqual(walkedHtmlNodes(state));
+        }
+      }
+  }, 60_000);
+
+  // The kept state's own tree, not a fresh parse: an incremental parse may differ from a fresh one.
+  it('keep the drawn HTML equal to a build from the plain walk over generated edits and cursor moves', () => {
+    const drawn = (set: DecorationSet, length: number) => {
+      const out: string[] = [];
+      set.between(0, length, (from, to, d) => {
+        const { widget, ...spec } = d.spec as { widget?: object };
+        out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? `${widget.constructor.name}${JSON.stringify(widget)}` : ''}`);
+      });
+      return out;
+    };
+    for (const language of [md, mdx])
+      for (let seed = 1; seed <= 15; seed++) {
+        const r = seeded(seed);
+        let state = EditorState.create({ doc: generatedDoc(r, fragments, 40), extensions: [language, inlineHtmlField] });
+        for (let step = 0; step < 40; step++) {
+          state = state.update(generatedEdit(r, state, inserts)).state;
+          if (r.int(2) === 0) {
+            const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
+            if (tree !== syntaxTree(state)) state = state.update({}).state;
+          }
+          if (r.int(3) === 0) state = state.update({ selection: { anchor: r.int(state.doc.length + 1) } }).state;
+          const length = state.doc.length;
+          expect(drawn(state.field(inlineHtmlField).decorations, length), `seed ${seed}, step ${step}`).toEqual(
+            drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length),
+          );
+        }
+      }
+  }, 60_000);
 });

@@ -7,6 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
+import { treeSpans, type SpanWalk } from './tree-spans';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle, sanitizeHtmlTextInto } from './sanitize';
@@ -16,7 +17,6 @@ import { selectionTouches } from './touch';
 const MAX_BLOCK_LINES = 400;
 const MAX_LINES_WITHOUT_TAG = 20;
 const MAX_CARRY = 2000;
-const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 const voidElements = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
 const inlineTags = new Set(['kbd', 'sub', 'sup', 'mark', 'u', 'ins', 'del', 'small', 'abbr', 'span', 'b', 'i', 'strong', 'em', 's', 'cite']);
@@ -49,7 +49,7 @@ export function htmlTagDepth(text: string, carry = ''): { depth: number; carry: 
 
 const WHOLE_TAG = /^<(\/)?([A-Za-z][A-Za-z0-9-]*)((?:\s+[^\s"'>/=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*(\/)?>$/;
 
-type Tag = { from: number; to: number; name: string; closing: boolean; attrs: string };
+export type Tag = { from: number; to: number; name: string; closing: boolean; attrs: string };
 type Block = { from: number; to: number; text: string };
 type Analysis = {
   tree: Tree;
@@ -80,30 +80,53 @@ function drawable(block: Block, candidates: number, depth: number): boolean {
   return true;
 }
 
-function analyse(state: EditorState): Analysis {
-  const tree = syntaxTree(state);
+// The nodes the analysis reads, each kept per subtree by its own walk. None of them is entered,
+// nor is any other code node. A component's content (MDX) holds its Markdown as a tree the parser
+// mounts, and may mount anew in a subtree it reuses, so content is walked afresh each time.
+const READ = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'HTMLTag', 'Entity', 'MDXJsxContent']);
+const walkTaking = (...names: string[]): SpanWalk => {
+  const taken = new Set(names);
+  return { take: (t) => taken.has(t.name), enter: (t) => !READ.has(t.name) && !t.name.includes('Code') };
+};
+const codeWalk = walkTaking('FencedCode', 'CodeBlock');
+const htmlBlockWalk = walkTaking('HTMLBlock');
+const htmlTagWalk = walkTaking('HTMLTag');
+const entityWalk = walkTaking('Entity');
+const contentWalk = walkTaking('MDXJsxContent');
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
+export type Span = { from: number; to: number };
+/// The nodes the analysis starts from: code blocks, the lines of HTML blocks, whole tags and
+/// entities, in document order.
+export type HtmlNodes = { code: Span[]; blockLines: Span[]; tags: Tag[]; entities: Span[] };
+
+function addTag(state: EditorState, from: number, to: number, tags: Tag[]) {
+  const m = WHOLE_TAG.exec(state.sliceDoc(from, to));
+  if (m && !m[4]) tags.push({ from, to, name: m[2].toLowerCase(), closing: !!m[1], attrs: m[3] });
+}
+
+// The HTML nodes inside [from, to], found by a walk over every node on the way there and inside,
+// entering mounted trees.
+function walkInside(state: EditorState, from: number, to: number, into: HtmlNodes) {
   const doc = state.doc;
-  const code: { from: number; to: number }[] = [];
-  const candidateStarts: { from: number; to: number }[] = [];
-  const tags: Tag[] = [];
-  const entities: { from: number; to: number }[] = [];
-  tree.iterate({
+  syntaxTree(state).iterate({
+    from,
+    to,
     enter: (n) => {
+      const inside = n.from >= from && n.to <= to;
       switch (n.name) {
         case 'FencedCode':
         case 'CodeBlock':
-          code.push({ from: n.from, to: n.to });
+          if (inside) into.code.push({ from: n.from, to: n.to });
           return false;
         case 'HTMLBlock':
-          candidateStarts.push({ from: doc.lineAt(n.from).from, to: doc.lineAt(n.to).to });
+          if (inside) into.blockLines.push({ from: doc.lineAt(n.from).from, to: doc.lineAt(n.to).to });
           return false;
-        case 'HTMLTag': {
-          const m = WHOLE_TAG.exec(state.sliceDoc(n.from, n.to));
-          if (m && !m[4]) tags.push({ from: n.from, to: n.to, name: m[2].toLowerCase(), closing: !!m[1], attrs: m[3] });
+        case 'HTMLTag':
+          if (inside) addTag(state, n.from, n.to, into.tags);
           return false;
-        }
         case 'Entity':
-          entities.push({ from: n.from, to: n.to });
+          if (inside) into.entities.push({ from: n.from, to: n.to });
           return false;
       }
       if (n.name.includes('Code')) return false;
@@ -112,6 +135,42 @@ function analyse(state: EditorState): Analysis {
       return undefined;
     },
   });
+}
+
+const byFrom = (a: Span, b: Span) => a.from - b.from;
+
+/// The note's HTML nodes, from the kept spans of each walk, so a keystroke walks only the
+/// subtrees the parser made anew (and the components' content).
+export function htmlNodes(state: EditorState): HtmlNodes {
+  const tree = syntaxTree(state);
+  const doc = state.doc;
+  const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
+  const spans = treeSpans(tree, codeWalk);
+  for (let i = 0; i < spans.length; i += 2) found.code.push({ from: spans[i], to: spans[i + 1] });
+  const blockSpans = treeSpans(tree, htmlBlockWalk);
+  for (let i = 0; i < blockSpans.length; i += 2)
+    found.blockLines.push({ from: doc.lineAt(blockSpans[i]).from, to: doc.lineAt(blockSpans[i + 1]).to });
+  const tagSpans = treeSpans(tree, htmlTagWalk);
+  for (let i = 0; i < tagSpans.length; i += 2) addTag(state, tagSpans[i], tagSpans[i + 1], found.tags);
+  const entitySpans = treeSpans(tree, entityWalk);
+  for (let i = 0; i < entitySpans.length; i += 2) found.entities.push({ from: entitySpans[i], to: entitySpans[i + 1] });
+  const content = treeSpans(tree, contentWalk);
+  if (content.length > 0) {
+    for (let i = 0; i < content.length; i += 2) walkInside(state, content[i], content[i + 1], found);
+    // Nodes never overlap within one list, so document order is the order of their starts.
+    found.code.sort(byFrom);
+    found.blockLines.sort(byFrom);
+    found.tags.sort(byFrom);
+    found.entities.sort(byFrom);
+  }
+  return found;
+}
+
+function analyse(state: EditorState, nodes = htmlNodes(state)): Analysis {
+  const tree = syntaxTree(state);
+  const doc = state.doc;
+  const { code, blockLines: htmlBlockLines, tags, entities: allEntities } = nodes;
+  const candidateStarts = [...htmlBlockLines];
   // Lines made of tags from their first to their last non-blank character.
   const byLine = new Map<number, Tag[]>();
   for (const t of tags) {
@@ -175,7 +234,7 @@ function analyse(state: EditorState): Analysis {
   }
   const tagLines = new Map<number, Tag[]>();
   for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
-  return { tree, blocks, tagLines, entities: entities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines };
+  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines };
 }
 
 class HtmlBlockWidget extends WidgetType {
@@ -351,6 +410,9 @@ function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
 }
 
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });
+
+/// The HTML decorations of a state built from scratch from the given nodes.
+export const htmlDecorationsFrom = (state: EditorState, nodes: HtmlNodes): DecorationSet => decorate(state, analyse(state, nodes));
 
 export const inlineHtmlField = StateField.define<FieldValue>({
   create: (state) => build(state),

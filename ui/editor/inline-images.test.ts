@@ -8,6 +8,7 @@ import { parseImageSize } from '../core/text/image-size';
 import type { ImageContext } from './media/contexts';
 import { installFakeBridge } from '../core/testing/fake-bridge';
 import { fixtureNotes } from './testing/fixture-notes';
+import { mdxSyntax } from './mdx-syntax';
 import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 const context: ImageContext = {
@@ -38,6 +39,7 @@ function walkedOccurrences(state: EditorState): Occurrence[] {
 }
 
 const md = markdown({ base: markdownLanguage });
+const mdx = markdown({ base: markdownLanguage, extensions: [mdxSyntax] });
 const fragments = [
   '![alt](pic.png)',
   '![a](a.png) ![b](b.png "title")',
@@ -49,30 +51,40 @@ const fragments = [
   '```\n![not](code.png)\n```',
   '`![inline](code.png)`',
   '<div>![html](h.png)</div>',
+  '<Card title="x">\n  ![in a card](card.png) and <Inner>\n  ![deeper](deep.png)\n  </Inner>\n</Card>',
   'plain words',
   '',
 ];
-const inserts = ['a', ' ', '\n', '!', '[', ']', '(', ')', '![x](y.png)', '```\n', '`', '> ', '\n\n', '|'];
+const inserts = ['a', ' ', '\n', '!', '[', ']', '(', ')', '![x](y.png)', '```\n', '`', '> ', '\n\n', '|', '<Card>', '</Card>'];
 
 describe('finding the pictures', () => {
-  it('finds what the plain walk finds in every fixture note', () => {
-    for (const note of fixtureNotes()) {
-      const state = EditorState.create({ doc: note.text, extensions: md });
-      ensureSyntaxTree(state, state.doc.length, 10_000);
-      expect(findOccurrences(state, context), note.path).toEqual(walkedOccurrences(state));
-    }
+  it('finds what the plain walk finds in every fixture note, MDX notes also as MDX', () => {
+    for (const note of fixtureNotes())
+      for (const language of /\.mdx$/i.test(note.path) ? [md, mdx] : [md]) {
+        const state = EditorState.create({ doc: note.text, extensions: language });
+        ensureSyntaxTree(state, state.doc.length, 10_000);
+        expect(findOccurrences(state, context), note.path).toEqual(walkedOccurrences(state));
+      }
   }, 60_000);
 
+  it('finds the pictures inside components, as many levels deep as they are', () => {
+    const doc = '<Card title="x">\n  ![in](in.png)\n  <Inner>\n  ![deeper](deep.png)\n  </Inner>\n</Card>\n\n![out](out.png)\n';
+    const state = EditorState.create({ doc, extensions: mdx });
+    ensureSyntaxTree(state, doc.length, 10_000);
+    expect(findOccurrences(state, context).map((o) => o.src)).toEqual(['in.png', 'deep.png', 'out.png']);
+  });
+
   it('finds what the plain walk finds after each generated edit, on partial and whole trees', () => {
-    for (let seed = 1; seed <= 20; seed++) {
-      const r = seeded(seed);
-      let state = EditorState.create({ doc: generatedDoc(r, fragments, 60), extensions: md });
-      for (let step = 0; step < 60; step++) {
-        state = state.update(generatedEdit(r, state, inserts)).state;
-        if (r.int(2) === 0) ensureSyntaxTree(state, state.doc.length, 10_000);
-        expect(findOccurrences(state, context), `seed ${seed}, step ${step}`).toEqual(walkedOccurrences(state));
+    for (const language of [md, mdx])
+      for (let seed = 1; seed <= 20; seed++) {
+        const r = seeded(seed);
+        let state = EditorState.create({ doc: generatedDoc(r, fragments, 60), extensions: language });
+        for (let step = 0; step < 60; step++) {
+          state = state.update(generatedEdit(r, state, inserts)).state;
+          if (r.int(2) === 0) ensureSyntaxTree(state, state.doc.length, 10_000);
+          expect(findOccurrences(state, context), `seed ${seed}, step ${step}`).toEqual(walkedOccurrences(state));
+        }
       }
-    }
   }, 60_000);
 
   it('keeps the drawn pictures equal to a fresh build over generated edits', () => {

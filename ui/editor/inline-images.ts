@@ -182,25 +182,43 @@ function widgetEnd(view: EditorView, outer: HTMLElement): number | null {
 const touches = (state: EditorState, from: number, to: number) => state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
 // Every image node, wherever it sits; the walk keeps its spans per subtree, so a keystroke walks
-// only the subtrees the parser made anew.
-const imageWalk: SpanWalk = { take: (t) => t.name === 'Image', enter: () => true };
+// only the subtrees the parser made anew. A component's content (MDX) holds its Markdown as a
+// mounted tree, which the parser may mount anew in a subtree it reuses: it is walked afresh.
+const imageWalk: SpanWalk = { take: (t) => t.name === 'Image', enter: (t) => t.name !== 'MDXJsxContent' };
+const contentWalk: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
 
 /// The pictures of the note, in document order.
 export function findOccurrences(state: EditorState, context: ImageContext): Occurrence[] {
   const out: Occurrence[] = [];
   const tree = syntaxTree(state);
   const { doc } = state;
-  const spans = treeSpans(tree, imageWalk);
-  for (let i = 0; i < spans.length; i += 2) {
-    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
-    while (node && !(node.name === 'Image' && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
-    if (!node) continue;
+  const add = (node: SyntaxNode) => {
     const url = node.getChild('URL');
-    if (!url || url.from === url.to) continue;
+    if (!url || url.from === url.to) return;
     const marks = node.getChildren('LinkMark');
     const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
     const { text, size } = parseImageSize(label);
     out.push({ from: node.from, to: node.to, src: doc.sliceString(url.from, url.to), label: text, size, embed: false });
+  };
+  const spans = treeSpans(tree, imageWalk);
+  for (let i = 0; i < spans.length; i += 2) {
+    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
+    while (node && !(node.name === 'Image' && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
+    if (node) add(node);
+  }
+  const content = treeSpans(tree, contentWalk);
+  for (let i = 0; i < content.length; i += 2) {
+    const from = content[i];
+    const to = content[i + 1];
+    tree.iterate({
+      from,
+      to,
+      enter(ref) {
+        if (ref.name !== 'Image') return;
+        if (ref.from >= from && ref.to <= to) add(ref.node);
+        return false;
+      },
+    });
   }
   if (context.wikiEmbeds) {
     const text = doc.toString();

@@ -15,6 +15,7 @@ import type { LinkContext } from './link-following';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle } from './sanitize';
 import { taskBoxPlugin } from './task-boxes';
+import { treeSpans, type SpanWalk } from './tree-spans';
 import { selectionTouches } from './touch';
 
 export type Alignment = 'center' | 'right' | null;
@@ -251,28 +252,30 @@ class TableWidget extends WidgetType {
 const QUOTE_MARKER = /^\s*> ?/;
 const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
-type Found = { from: number; to: number; source: string };
+export type Found = { from: number; to: number; source: string };
 type FieldValue = { tree: Tree; tables: Found[]; decorations: DecorationSet };
 
-function findTables(state: EditorState): Found[] {
+// Tables are blocks: only the containers of blocks are entered. The spans are kept per subtree.
+const tableWalk: SpanWalk = { take: (t) => t.name === 'Table', enter: (t) => CONTAINERS.has(t.name) };
+
+/// The note's tables, with their source lines (quote markers taken off).
+export function findTables(state: EditorState): Found[] {
   const out: Found[] = [];
-  syntaxTree(state).iterate({
-    enter: (n) => {
-      // Tables are blocks: only the containers of blocks are entered.
-      if (n.name !== 'Table') return CONTAINERS.has(n.name) ? undefined : false;
-      const first = state.doc.lineAt(n.from);
-      const last = state.doc.lineAt(Math.max(n.from, n.to - 1));
-      const depth = (state.sliceDoc(first.from, n.from).match(/>/g) ?? []).length;
-      let lines = state.sliceDoc(first.from, last.to).split('\n');
-      if (depth > 0)
-        lines = lines.map((l) => {
-          for (let k = 0; k < depth; k++) l = l.replace(QUOTE_MARKER, '');
-          return l;
-        });
-      out.push({ from: first.from, to: last.to, source: lines.join('\n') });
-      return false;
-    },
-  });
+  const spans = treeSpans(syntaxTree(state), tableWalk);
+  for (let i = 0; i < spans.length; i += 2) {
+    const from = spans[i];
+    const to = spans[i + 1];
+    const first = state.doc.lineAt(from);
+    const last = state.doc.lineAt(Math.max(from, to - 1));
+    const depth = (state.sliceDoc(first.from, from).match(/>/g) ?? []).length;
+    let lines = state.sliceDoc(first.from, last.to).split('\n');
+    if (depth > 0)
+      lines = lines.map((l) => {
+        for (let k = 0; k < depth; k++) l = l.replace(QUOTE_MARKER, '');
+        return l;
+      });
+    out.push({ from: first.from, to: last.to, source: lines.join('\n') });
+  }
   return out;
 }
 
