@@ -9,8 +9,12 @@ export default defineConfig({
   test: {
     include: ['**/*.test.ts'],
     environment: 'node',
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // Limits catch a hang, never slowness (the benchmarks and CI's own budget see that): a test
+    // that boots the app twice, or a poll for what follows a write, takes several times longer on
+    // two busy cores than alone. Vitest's own poll limit is one second.
+    testTimeout: 90_000,
+    hookTimeout: 90_000,
+    expect: { poll: { timeout: 15_000 } },
     pool: 'forks',
     // Each worker runs a Chromium and a host: more workers than cores (CI may give two) only
     // makes every test slower until the waits of some run out.

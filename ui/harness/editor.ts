@@ -3,7 +3,7 @@
 
 import '../styles/app.css';
 import { undo } from '@codemirror/commands';
-import { ensureSyntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, forceParsing } from '@codemirror/language';
 import { EditorSelection, EditorState, StateEffect, StateField } from '@codemirror/state';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { mdxSyntax } from '../editor/mdx-syntax';
@@ -715,6 +715,9 @@ const harness = {
     const v = view();
     const compartment = host.livePreviewCompartment(host.editorPath() ?? '');
     if (!compartment) return [];
+    // On a busy machine the first parse may stop short of the end, and what the features draw
+    // follows the tree: read them only from the whole note's.
+    if (!forceParsing(v, v.state.doc.length, 10_000)) throw new Error('the note did not parse in time');
     const others = new Set(v.state.update({ effects: compartment.reconfigure([]) }).state.facet(EditorView.decorations));
     const seen = new Map<string, { from: number; to: number; kind: string }>();
     const paint = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
