@@ -109,35 +109,39 @@ function bodyCounts(doc: Text, text?: string): { words: number; chars: number } 
 }
 
 // Counting a long note on every key press would cost most of a frame; above this size the count
-// waits for a pause in typing.
+// waits for a pause in typing, and a note shown uncounted has its first screen drawn first.
 const COUNT_AT_ONCE_CHARS = 50_000;
 const COUNT_PAUSE_MS = 250;
-let countTimer: ReturnType<typeof setTimeout> | null = null;
+// Each count that waits carries the turn it was asked in; a newer request or a newer state in
+// the view makes it stale.
+let countTurn = 0;
+
+function showCounts(counts: { words: number; chars: number }) {
+  app.words = counts.words;
+  app.chars = counts.chars;
+}
+
+function countLater(doc: Text, after: 'pause' | 'frame') {
+  const turn = ++countTurn;
+  const apply = () => {
+    if (turn === countTurn) showCounts(bodyCounts(doc));
+  };
+  if (after === 'pause') setTimeout(apply, COUNT_PAUSE_MS);
+  else requestAnimationFrame(() => setTimeout(apply, 0));
+}
 
 function countBodySoon(doc: Text, text: string) {
-  if (countTimer !== null) clearTimeout(countTimer);
-  countTimer = null;
-  const apply = () => {
-    const counts = bodyCounts(doc, doc.length < COUNT_AT_ONCE_CHARS ? text : undefined);
-    app.words = counts.words;
-    app.chars = counts.chars;
-  };
-  if (doc.length < COUNT_AT_ONCE_CHARS) apply();
-  else
-    countTimer = setTimeout(() => {
-      countTimer = null;
-      // A newer state may be in the view by now; it has its own count on the way.
-      if (view?.state.doc === doc) apply();
-    }, COUNT_PAUSE_MS);
+  if (doc.length < COUNT_AT_ONCE_CHARS) {
+    countTurn++;
+    showCounts(bodyCounts(doc, text));
+  } else countLater(doc, 'pause');
 }
 
 function allCounts(state: EditorState) {
-  if (countTimer !== null) clearTimeout(countTimer);
-  countTimer = null;
-  const counts = bodyCounts(state.doc);
-  app.words = counts.words;
-  app.chars = counts.chars;
+  countTurn++;
   selectionCounts(state);
+  if (state.doc.length < COUNT_AT_ONCE_CHARS || countCache.has(state.doc)) showCounts(bodyCounts(state.doc));
+  else countLater(state.doc, 'frame');
 }
 
 function setTabDirty(path: string, dirty: boolean) {
@@ -168,24 +172,24 @@ function initialCursor(kind: EditorKind, text: string): number {
   return m ? Math.min(m[0].length, text.length) : 0;
 }
 
+// The state `openInEditor` has just built, with what its configuration was built for: showing it
+// needs no reconfiguration while those are still the same.
+let fresh: { state: EditorState; mode: EditorMode; dialect: SiteDialect | null; indentWithTabs: boolean; notes: unknown } | null = null;
+
 function buildState(path: string, text: string, kind: EditorKind): EditorState {
   const selection = EditorSelection.cursor(initialCursor(kind, text));
   if (kind === 'text')
     return EditorState.create({ doc: text, selection, extensions: textFileStack(path, editorUpdateListener) });
   const livePreview = new Compartment();
   files.livePreview.set(path, livePreview);
-  return EditorState.create({
+  const built = { mode: files.sourceMode.has(path) ? 'source' : app.editorMode, dialect: dialect(), indentWithTabs: settings.indentWithTabs };
+  const state = EditorState.create({
     doc: text,
     selection,
-    extensions: markdownStack({
-      file: files.context(path),
-      livePreview,
-      mode: files.sourceMode.has(path) ? 'source' : app.editorMode,
-      dialect: dialect(),
-      indentWithTabs: settings.indentWithTabs,
-      updateListener: editorUpdateListener,
-    }),
+    extensions: markdownStack({ file: files.context(path), livePreview, ...built, updateListener: editorUpdateListener }),
   });
+  fresh = { state, ...built, notes: app.notesIndex };
+  return state;
 }
 
 function onScroll() {
@@ -235,7 +239,11 @@ export function openInEditor(path: string, text: string, kind: EditorKind = 'mar
     files.states.set(key, buildState(key, toLf(text), kind));
   }
   if (!files.saved.has(key)) files.saved.set(key, files.states.get(key)!.doc.toString());
-  showInEditor(key);
+  try {
+    showInEditor(key);
+  } finally {
+    fresh = null;
+  }
 }
 
 /// Shows an open file in the view, parking (and saving) the file it held.
@@ -285,6 +293,17 @@ function reconfigureForShow(path: string) {
   if (!view || !livePreview) return; // text files have none of the compartments
   const mode = app.editorMode;
   const d = dialect();
+  // A state built a moment ago for this very mode, site and setting would get the same
+  // configuration again: every live-preview feature and mark built twice over the whole note.
+  if (
+    fresh !== null &&
+    view.state === fresh.state &&
+    fresh.mode === mode &&
+    fresh.dialect === d &&
+    fresh.indentWithTabs === settings.indentWithTabs &&
+    fresh.notes === app.notesIndex
+  )
+    return;
   view.dispatch({
     effects: [
       ...showEffects(mode, d, settings.indentWithTabs),
@@ -515,6 +534,7 @@ export function resetEditor() {
   currentPath = null;
   viewPath = null;
   if (view) view.setState(fileLessState());
+  countTurn++;
   app.words = 0;
   app.chars = 0;
   app.selectedWords = 0;

@@ -144,6 +144,7 @@ function fixtureNotes(dir: string): string[] {
   const out: string[] = [];
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
     const path = join(dir, entry.name);
+    // The packages' read-me files among them are long real Markdown, many with CR LF lines.
     if (entry.isDirectory()) out.push(...fixtureNotes(path));
     else if (/\.mdx?$/.test(entry.name)) out.push(readFileSync(path, 'utf8'));
   }
