@@ -137,10 +137,13 @@ describe('the counts of a long note', () => {
     const a = long('first');
     const b = long('second') + 'one more line\n';
     const small = 'Three small words\n';
+    const counted = async (text: string) => {
+      const want = await h<{ words: number; chars: number }>(page, 'counts', text);
+      // The count lands in the page's first idle time after the frame.
+      await expect.poll(async () => (({ words, chars }) => ({ words, chars }))(await info(page)), { timeout: 10_000 }).toEqual(want);
+    };
     await h(page, 'open', '/v/a.md', a);
-    await h(page, 'painted');
-    await h(page, 'painted');
-    expect(await info(page)).toMatchObject(await h<object>(page, 'counts', a));
+    await counted(a);
 
     // A long note opened and left in the same moment: its count never lands over the next one.
     await page.evaluate(([b, small]) => {
@@ -148,15 +151,15 @@ describe('the counts of a long note', () => {
       w.open('/v/b.md', b);
       w.open('/v/small.md', small);
     }, [b, small]);
+    await counted(small);
+    // The long note's count would have landed by the next idle time.
     await h(page, 'painted');
-    await h(page, 'painted');
+    await page.evaluate(() => new Promise((r) => requestIdleCallback(r)));
     expect(await info(page)).toMatchObject({ words: 3, chars: small.length });
     // Shown again, a counted note has its counts at once.
     await h(page, 'show', '/v/a.md');
     expect(await info(page)).toMatchObject(await h<object>(page, 'counts', a));
     await h(page, 'show', '/v/b.md');
-    await h(page, 'painted');
-    await h(page, 'painted');
-    expect(await info(page)).toMatchObject(await h<object>(page, 'counts', b));
+    await counted(b);
   });
 });

@@ -9,6 +9,7 @@ import { headingList } from '../core/text/headings';
 import { segmentSlug } from '../project/entries';
 import { isBrokenSiteLink, type KnownPages } from '../links/forms';
 import { codeMaskedText } from './comments';
+import { docText } from './doc-text';
 
 export const MISSING_PAGE = 'No page on your site has this address. It may have been renamed or deleted.';
 export const MISSING_ANCHOR = 'No heading on this page has this anchor, so the link goes nowhere.';
@@ -72,7 +73,7 @@ const mayHoldBrokenLinks = (text: string, known: KnownPages | null) =>
   text.includes('](#') || (known !== null && (text.includes('](/') || text.includes(']: /') || text.includes(']:/')));
 
 function marks(doc: Text, known: KnownPages | null): DecorationSet {
-  const text = doc.toString();
+  const text = docText(doc);
   // Masking a long note costs more than all the rest: a note without a link form to test is
   // never masked.
   if (!mayHoldBrokenLinks(text, known)) return Decoration.none;

@@ -21,6 +21,7 @@ import {
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
+import { docText } from '../../editor/doc-text';
 import { openFindBarPanel } from '../../editor/find-bar';
 import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
 import { EditorFiles } from './files';
@@ -75,7 +76,7 @@ function onUpdate(update: ViewUpdate) {
   const path = viewPath;
   if (update.selectionSet || update.docChanged) selectionCounts(update.state);
   if (!update.docChanged) return;
-  const text = update.state.doc.toString();
+  const text = docText(update.state.doc);
   const dirty = text !== files.saved.get(path);
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
@@ -101,7 +102,7 @@ const countCache = new WeakMap<Text, { words: number; chars: number }>();
 function bodyCounts(doc: Text, text?: string): { words: number; chars: number } {
   let counts = countCache.get(doc);
   if (!counts) {
-    const t = text ?? doc.toString();
+    const t = text ?? docText(doc);
     counts = { words: noteWordCount(t), chars: noteCharCount(t) };
     countCache.set(doc, counts);
   }
@@ -112,6 +113,7 @@ function bodyCounts(doc: Text, text?: string): { words: number; chars: number } 
 // waits for a pause in typing, and a note shown uncounted has its first screen drawn first.
 const COUNT_AT_ONCE_CHARS = 50_000;
 const COUNT_PAUSE_MS = 250;
+const COUNT_IDLE_MS = 500;
 // Each count that waits carries the turn it was asked in; a newer request or a newer state in
 // the view makes it stale.
 let countTurn = 0;
@@ -127,7 +129,9 @@ function countLater(doc: Text, after: 'pause' | 'frame') {
     if (turn === countTurn) showCounts(bodyCounts(doc));
   };
   if (after === 'pause') setTimeout(apply, COUNT_PAUSE_MS);
-  else requestAnimationFrame(() => setTimeout(apply, 0));
+  // After the frame, in the first idle time (soon at the latest where the web view has no idle
+  // callbacks).
+  else requestAnimationFrame(() => (typeof requestIdleCallback === 'function' ? requestIdleCallback(apply, { timeout: COUNT_IDLE_MS }) : setTimeout(apply, 0)));
 }
 
 function countBodySoon(doc: Text, text: string) {
