@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 export default defineConfig({
   root: resolve(import.meta.dirname),
   test: {
-    include: ['editor-open-switch.run.ts'],
+    include: [process.env.WEXA_BENCH_FILE ?? 'editor-open-switch.run.ts'],
     environment: 'node',
     testTimeout: 600_000,
     hookTimeout: 120_000,

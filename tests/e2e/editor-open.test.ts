@@ -2,7 +2,7 @@
 
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, lines, harnessPerTest } from './editor-harness';
+import { h, info, lines, harnessPerTest, sleep } from './editor-harness';
 
 let page: Page;
 harnessPerTest((harness) => (page = harness.page));
@@ -36,5 +36,130 @@ describe('opening', () => {
     expect((await info(page)).cursor.line).toBe(6); // the empty line after the last line break
     await h(page, 'goToLine', 3.7);
     expect((await info(page)).cursor.line).toBe(3);
+  });
+});
+
+// A note with something for every live-preview feature and mark (pictures left out: what they
+// draw changes when their files have been looked for).
+const featureNote = [
+  '---',
+  'title: Features',
+  '---',
+  '# Heading one',
+  '',
+  'Words with **bold**, _italic_, `code`, ==marked==, a [link](#heading-one), a [broken one](#nowhere) and %%a comment%%.',
+  '',
+  '> [!note] A callout',
+  '> with a line',
+  '',
+  '$$',
+  'x^2',
+  '$$',
+  '',
+  '- [ ] a task',
+  '- item',
+  '',
+  '| a | b |',
+  '| - | - |',
+  '| 1 | 2 |',
+  '',
+  '```js',
+  'const x = 1;',
+  '```',
+  '',
+  ':::tip',
+  'A directive',
+  ':::',
+  '',
+  '<iframe src="https://example.com/x" height="200"></iframe>',
+  '---',
+  'Footnote[^1] and <kbd>Ctrl</kbd> &amp; [[Wiki link]].',
+  '',
+  '[^1]: The note.',
+  '',
+].join('\n');
+
+// What a note's state fields draw once its languages, renderers and parse have landed: the same
+// three times in a row, a tenth of a second apart. (The view plugins draw what is in view, which
+// the scroll memory of a note shown again moves.)
+async function settledDecorations(): Promise<string[]> {
+  await h(page, 'scrollTo', 0);
+  let last: string[] = [];
+  for (let same = 0, tries = 0; same < 2 && tries < 100; tries++) {
+    await h(page, 'painted');
+    await sleep(100);
+    const now = await h<string[]>(page, 'drawnDecorations');
+    same = JSON.stringify(now) === JSON.stringify(last) ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+describe('opening a note configures it as showing it again does', () => {
+  it.each([
+    ['live', null],
+    ['reading', null],
+    ['source', null],
+    ['live', ['callouts', 'math', 'highlights', 'wikilinks']],
+    // The mode moves from source to live as the note is shown: the built state must follow.
+    ['source then live', null],
+  ] as const)('in %s mode, site features off: %j', async (mode, off) => {
+    if (off) await h(page, 'dialect', off);
+    await h(page, 'open', '/v/other.md', 'Other note\n');
+    const setMode = () => h(page, 'mode', mode === 'source then live' ? 'source' : mode);
+    await setMode();
+    for (const [ext, text] of [
+      ['md', featureNote],
+      ['mdx', featureNote + '\n<Card title="x">Body</Card>\n'],
+    ]) {
+      // Shown again, the note is reconfigured; a copy opened after it (its languages and
+      // renderers loaded by then) keeps the configuration its state was built with.
+      await h(page, 'open', `/v/shown.${ext}`, text);
+      await h(page, 'show', '/v/other.md');
+      await setMode();
+      await h(page, 'show', `/v/shown.${ext}`);
+      const shown = await settledDecorations();
+      await h(page, 'show', '/v/other.md');
+      await setMode();
+      await h(page, 'open', `/v/fresh.${ext}`, text);
+      expect(await settledDecorations(), ext).toEqual(shown);
+      expect(shown.length).toBeGreaterThan(mode === 'source' ? 1 : 8);
+    }
+  });
+});
+
+describe('the counts of a long note', () => {
+  const long = (tag: string) =>
+    '---\ntitle: Long\n---\n' +
+    Array.from({ length: 3000 }, (_, i) => (i % 40 === 0 ? '```\ncode words here\n```\n' : `${tag} line ${i} with **some** words, 漢字 and a [link](x.md)\n`)).join('');
+
+  it('are the whole text’s once its first screen is drawn, and never a note’s shown after it', async () => {
+    const a = long('first');
+    const b = long('second') + 'one more line\n';
+    const small = 'Three small words\n';
+    const counted = async (text: string) => {
+      const want = await h<{ words: number; chars: number }>(page, 'counts', text);
+      // The count lands in the page's first idle time after the frame.
+      await expect.poll(async () => (({ words, chars }) => ({ words, chars }))(await info(page)), { timeout: 10_000 }).toEqual(want);
+    };
+    await h(page, 'open', '/v/a.md', a);
+    await counted(a);
+
+    // A long note opened and left in the same moment: its count never lands over the next one.
+    await page.evaluate(([b, small]) => {
+      const w = (window as unknown as { wxHarness: { open(p: string, t: string): void } }).wxHarness;
+      w.open('/v/b.md', b);
+      w.open('/v/small.md', small);
+    }, [b, small]);
+    await counted(small);
+    // The long note's count would have landed by the next idle time.
+    await h(page, 'painted');
+    await page.evaluate(() => new Promise((r) => requestIdleCallback(r)));
+    expect(await info(page)).toMatchObject({ words: 3, chars: small.length });
+    // Shown again, a counted note has its counts at once.
+    await h(page, 'show', '/v/a.md');
+    expect(await info(page)).toMatchObject(await h<object>(page, 'counts', a));
+    await h(page, 'show', '/v/b.md');
+    await counted(b);
   });
 });

@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { Text } from '@codemirror/state';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { EditorState, Text } from '@codemirror/state';
+import { EditorView, type DecorationSet } from '@codemirror/view';
 import { codeMaskedText } from './comments';
-import { findBrokenLinks, MISSING_ANCHOR, MISSING_PAGE } from './broken-links';
+import { brokenLinkMarks, findBrokenLinks, MISSING_ANCHOR, MISSING_PAGE } from './broken-links';
 
 const known = { addresses: new Set(['/blog/first']), prefixes: ['/blog/'] };
 
@@ -42,5 +45,40 @@ describe('broken-link marks', () => {
   it('words the two tooltips exactly', () => {
     expect(MISSING_PAGE).toBe('No page on your site has this address. It may have been renamed or deleted.');
     expect(MISSING_ANCHOR).toBe('No heading on this page has this anchor, so the link goes nowhere.');
+  });
+});
+
+function fixtureNotes(dir: string): string[] {
+  const out: string[] = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    // The packages' read-me files among them are long real Markdown, many with CR LF lines.
+    if (entry.isDirectory()) out.push(...fixtureNotes(path));
+    else if (/\.mdx?$/.test(entry.name)) out.push(readFileSync(path, 'utf8'));
+  }
+  return out;
+}
+
+describe('the broken-link field', () => {
+  // The field skips the masking when the text holds no link form to test; its marks must be the
+  // ones the full search over the masked text finds.
+  it('marks what the full search finds, over the fixtures and generated links', () => {
+    const notes = fixtureNotes(resolve(import.meta.dirname, '../../tests/fixtures'));
+    const forms = ['[a](#nowhere)', '[a]( #x)', '[b](/blog/gone)', '[r]: /blog/old', '[r]:/blog/old', '`[c](#x)`', '[d](other.md)', '# Nowhere'];
+    const texts = [...notes, ...forms, ...forms.map((f, i) => `---\nt: "${f}"\n---\n${forms[(i + 1) % forms.length]}\n\`\`\`\n${f}\n\`\`\`\n`), forms.join('\n')];
+    const faults: number[] = [];
+    for (const pages of [known, null]) {
+      texts.forEach((text, i) => {
+        const state = EditorState.create({ doc: text, extensions: brokenLinkMarks(pages) });
+        const drawn: string[] = [];
+        for (const source of state.facet(EditorView.decorations))
+          (source as DecorationSet).between(0, state.doc.length, (from, to, d) => void drawn.push(`${from}-${to} ${d.spec.attributes.title}`));
+        const want = findBrokenLinks(state.doc.toString(), codeMaskedText(state.doc), pages).map((b) => `${b.from}-${b.to} ${b.title}`);
+        if (JSON.stringify(drawn) !== JSON.stringify(want)) faults.push(i);
+      });
+    }
+    expect(faults).toEqual([]);
+    // The generated texts do hold marks, so the comparison is not between two empty lists.
+    expect(broken(forms.join('\n')).length).toBeGreaterThan(1);
   });
 });

@@ -9,6 +9,7 @@ import { headingList } from '../core/text/headings';
 import { segmentSlug } from '../project/entries';
 import { isBrokenSiteLink, type KnownPages } from '../links/forms';
 import { codeMaskedText } from './comments';
+import { docText } from './doc-text';
 
 export const MISSING_PAGE = 'No page on your site has this address. It may have been renamed or deleted.';
 export const MISSING_ANCHOR = 'No heading on this page has this anchor, so the link goes nowhere.';
@@ -66,9 +67,16 @@ export function findBrokenLinks(text: string, masked: string, known: KnownPages 
   return out.sort((a, b) => a.from - b.from);
 }
 
+// Whether the text holds a link form `findBrokenLinks` tests; masking only blanks text out, so
+// without one in the text there is none in the masked text either.
+const mayHoldBrokenLinks = (text: string, known: KnownPages | null) =>
+  text.includes('](#') || (known !== null && (text.includes('](/') || text.includes(']: /') || text.includes(']:/')));
+
 function marks(doc: Text, known: KnownPages | null): DecorationSet {
-  const text = doc.toString();
-  if (!text.includes('](') && !text.includes(']:')) return Decoration.none;
+  const text = docText(doc);
+  // Masking a long note costs more than all the rest: a note without a link form to test is
+  // never masked.
+  if (!mayHoldBrokenLinks(text, known)) return Decoration.none;
   const found = findBrokenLinks(text, codeMaskedText(doc), known);
   return Decoration.set(
     found.map((b) => Decoration.mark({ class: 'cm-wx-broken-link', attributes: { title: b.title } }).range(b.from, b.to)),

@@ -28,6 +28,7 @@ import {
 import type { ImageContext } from './media/contexts';
 import { imageBlocks, pickedImage, type ImageBlock } from './picked-image';
 import { parseCatchUpPlugin } from './parse-catch-up';
+import { docText } from './doc-text';
 
 /// Carried by a transaction that must redraw the pictures (a file changed on disk).
 export const refreshImages = StateEffect.define<null>();
@@ -221,7 +222,7 @@ export function findOccurrences(state: EditorState, context: ImageContext): Occu
     });
   }
   if (context.wikiEmbeds) {
-    const text = doc.toString();
+    const text = docText(doc);
     for (const m of text.matchAll(/!\[\[([^[\]\n]+?)\]\]/g)) {
       const at = m.index;
       if (/code/i.test(tree.resolveInner(at + 1, 1).name)) continue;

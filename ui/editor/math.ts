@@ -9,6 +9,7 @@ import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, typ
 import type { Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
+import { docText } from './doc-text';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -91,7 +92,7 @@ export function findDisplayMath(state: EditorState): MathSpan[] {
   // The block field and the inline plugin both ask on every update; one scan serves both.
   const cached = displayCache.get(state.doc);
   if (cached && cached.tree === tree) return cached.spans;
-  const text = state.doc.toString();
+  const text = docText(state.doc);
   const markers: number[] = [];
   for (let at = text.indexOf('$$'); at >= 0; at = text.indexOf('$$', at + 2)) {
     if (at > 0 && text[at - 1] === '\\') continue;

@@ -13,6 +13,7 @@ import * as host from '../core/editor/host';
 import * as formatting from '../core/commands/formatting';
 import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
+import { noteCharCount, noteWordCount } from '../core/text/counts';
 import { settings } from '../prefs/settings.svelte';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setStarlightIcons } from '../core/starlight-icons';
@@ -702,6 +703,26 @@ const harness = {
     host.writeParkedFrontmatter(path, fields),
   dirtyPaths: () => host.dirtyEditorPaths(),
   tabDirty: (path: string) => app.tabs.find((t) => t.path === path)?.dirty ?? null,
+  /// A note's counts as the status bar shows them, counted at once.
+  counts: (text: string) => ({ words: noteWordCount(text), chars: noteCharCount(text) }),
+  /// Every decoration of the view's state fields (with `plugins`, of its view plugins too), in
+  /// document order, with what the view is configured as: the fingerprint of a state's
+  /// configuration as drawn.
+  drawnDecorations(plugins = false) {
+    const v = view();
+    const out: string[] = [`editable ${v.contentDOM.isContentEditable} readOnly ${v.state.readOnly} class ${v.dom.className}`];
+    v.state.facet(EditorView.decorations).forEach((source, i) => {
+      if (typeof source === 'function' && !plugins) return;
+      const set = typeof source === 'function' ? source(v) : source;
+      set.between(0, v.state.doc.length, (from, to, d) => {
+        const spec = d.spec as { class?: string; widget?: WidgetType; attributes?: Record<string, string>; block?: boolean };
+        // A widget still waiting for its renderer (math) draws the same once it is done.
+        const kind = spec.widget ? `widget ${spec.widget.toDOM(v).className.replace(/ ?\S+-pending\b/g, '')}` : (spec.class ?? 'replace');
+        out.push(`${i} ${from}-${to} ${kind} ${spec.block ? 'block ' : ''}${JSON.stringify(spec.attributes ?? {})}`);
+      });
+    });
+    return out;
+  },
   /// The number of changes of the line diff (for the benchmark's heap figure).
   diff: (oldText: string, newText: string) => minimalEdits(oldText, newText).length,
   /// Resolves after the next frame has been painted.

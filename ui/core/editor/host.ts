@@ -21,6 +21,7 @@ import {
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
+import { docText } from '../../editor/doc-text';
 import { openFindBarPanel } from '../../editor/find-bar';
 import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
 import { EditorFiles } from './files';
@@ -75,7 +76,7 @@ function onUpdate(update: ViewUpdate) {
   const path = viewPath;
   if (update.selectionSet || update.docChanged) selectionCounts(update.state);
   if (!update.docChanged) return;
-  const text = update.state.doc.toString();
+  const text = docText(update.state.doc);
   const dirty = text !== files.saved.get(path);
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
@@ -101,7 +102,7 @@ const countCache = new WeakMap<Text, { words: number; chars: number }>();
 function bodyCounts(doc: Text, text?: string): { words: number; chars: number } {
   let counts = countCache.get(doc);
   if (!counts) {
-    const t = text ?? doc.toString();
+    const t = text ?? docText(doc);
     counts = { words: noteWordCount(t), chars: noteCharCount(t) };
     countCache.set(doc, counts);
   }
@@ -109,35 +110,42 @@ function bodyCounts(doc: Text, text?: string): { words: number; chars: number } 
 }
 
 // Counting a long note on every key press would cost most of a frame; above this size the count
-// waits for a pause in typing.
+// waits for a pause in typing, and a note shown uncounted has its first screen drawn first.
 const COUNT_AT_ONCE_CHARS = 50_000;
 const COUNT_PAUSE_MS = 250;
-let countTimer: ReturnType<typeof setTimeout> | null = null;
+const COUNT_IDLE_MS = 500;
+// Each count that waits carries the turn it was asked in; a newer request or a newer state in
+// the view makes it stale.
+let countTurn = 0;
+
+function showCounts(counts: { words: number; chars: number }) {
+  app.words = counts.words;
+  app.chars = counts.chars;
+}
+
+function countLater(doc: Text, after: 'pause' | 'frame') {
+  const turn = ++countTurn;
+  const apply = () => {
+    if (turn === countTurn) showCounts(bodyCounts(doc));
+  };
+  if (after === 'pause') setTimeout(apply, COUNT_PAUSE_MS);
+  // After the frame, in the first idle time (soon at the latest where the web view has no idle
+  // callbacks).
+  else requestAnimationFrame(() => (typeof requestIdleCallback === 'function' ? requestIdleCallback(apply, { timeout: COUNT_IDLE_MS }) : setTimeout(apply, 0)));
+}
 
 function countBodySoon(doc: Text, text: string) {
-  if (countTimer !== null) clearTimeout(countTimer);
-  countTimer = null;
-  const apply = () => {
-    const counts = bodyCounts(doc, doc.length < COUNT_AT_ONCE_CHARS ? text : undefined);
-    app.words = counts.words;
-    app.chars = counts.chars;
-  };
-  if (doc.length < COUNT_AT_ONCE_CHARS) apply();
-  else
-    countTimer = setTimeout(() => {
-      countTimer = null;
-      // A newer state may be in the view by now; it has its own count on the way.
-      if (view?.state.doc === doc) apply();
-    }, COUNT_PAUSE_MS);
+  if (doc.length < COUNT_AT_ONCE_CHARS) {
+    countTurn++;
+    showCounts(bodyCounts(doc, text));
+  } else countLater(doc, 'pause');
 }
 
 function allCounts(state: EditorState) {
-  if (countTimer !== null) clearTimeout(countTimer);
-  countTimer = null;
-  const counts = bodyCounts(state.doc);
-  app.words = counts.words;
-  app.chars = counts.chars;
+  countTurn++;
   selectionCounts(state);
+  if (state.doc.length < COUNT_AT_ONCE_CHARS || countCache.has(state.doc)) showCounts(bodyCounts(state.doc));
+  else countLater(state.doc, 'frame');
 }
 
 function setTabDirty(path: string, dirty: boolean) {
@@ -168,24 +176,24 @@ function initialCursor(kind: EditorKind, text: string): number {
   return m ? Math.min(m[0].length, text.length) : 0;
 }
 
+// The state `loadInEditor` has just built, with what its configuration was built for: its first
+// show needs no reconfiguration while those are still the same.
+let fresh: { state: EditorState; mode: EditorMode; dialect: SiteDialect | null; indentWithTabs: boolean; notes: unknown } | null = null;
+
 function buildState(path: string, text: string, kind: EditorKind): EditorState {
   const selection = EditorSelection.cursor(initialCursor(kind, text));
   if (kind === 'text')
     return EditorState.create({ doc: text, selection, extensions: textFileStack(path, editorUpdateListener) });
   const livePreview = new Compartment();
   files.livePreview.set(path, livePreview);
-  return EditorState.create({
+  const built = { mode: files.sourceMode.has(path) ? 'source' : app.editorMode, dialect: dialect(), indentWithTabs: settings.indentWithTabs };
+  const state = EditorState.create({
     doc: text,
     selection,
-    extensions: markdownStack({
-      file: files.context(path),
-      livePreview,
-      mode: files.sourceMode.has(path) ? 'source' : app.editorMode,
-      dialect: dialect(),
-      indentWithTabs: settings.indentWithTabs,
-      updateListener: editorUpdateListener,
-    }),
+    extensions: markdownStack({ file: files.context(path), livePreview, ...built, updateListener: editorUpdateListener }),
   });
+  fresh = { state, ...built, notes: app.notesIndex };
+  return state;
 }
 
 function onScroll() {
@@ -292,6 +300,19 @@ function reconfigureForShow(path: string) {
   if (!view || !livePreview) return; // text files have none of the compartments
   const mode = app.editorMode;
   const d = dialect();
+  const built = fresh;
+  fresh = null;
+  // A state built a moment ago for this very mode, site and setting would get the same
+  // configuration again: every live-preview feature and mark built twice over the whole note.
+  if (
+    built !== null &&
+    view.state === built.state &&
+    built.mode === mode &&
+    built.dialect === d &&
+    built.indentWithTabs === settings.indentWithTabs &&
+    built.notes === app.notesIndex
+  )
+    return;
   view.dispatch({
     effects: [
       ...showEffects(mode, d, settings.indentWithTabs),
@@ -522,6 +543,7 @@ export function resetEditor() {
   currentPath = null;
   viewPath = null;
   if (view) view.setState(fileLessState());
+  countTurn++;
   app.words = 0;
   app.chars = 0;
   app.selectedWords = 0;

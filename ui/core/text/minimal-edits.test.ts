@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { minimalEdits, splitLinesKeepEnds, trimmedChange, type TextChange } from './minimal-edits';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { diffArrays } from 'diff';
+import { MAX_DIFF_STEPS, minimalEdits, splitLinesKeepEnds, trimmedChange, type TextChange } from './minimal-edits';
 
 function apply(text: string, changes: TextChange[]): string {
   let out = '';
@@ -96,5 +99,115 @@ describe('trimmedChange', () => {
   it('never lets prefix and suffix overlap', () => {
     expect(trimmedChange('aa', 'aaa', 10)).toEqual({ from: 12, to: 12, insert: 'a' });
     expect(trimmedChange('x', 'x', 0)).toBeNull();
+  });
+});
+
+// The line diff as it was before it left the shared first and last lines out of its search: the
+// oracle the current one must answer exactly like.
+function oracleMinimalEdits(oldText: string, newText: string): TextChange[] {
+  if (oldText === newText) return [];
+  const oldLines = splitLinesKeepEnds(oldText);
+  const newLines = splitLinesKeepEnds(newText);
+  const count = new Map<string, number>();
+  for (const line of oldLines) count.set(line, (count.get(line) ?? 0) + 1);
+  for (const line of newLines) count.set(line, (count.get(line) ?? 0) - 1);
+  let unpaired = 0;
+  for (const c of count.values()) unpaired += Math.abs(c);
+  const parts = unpaired > MAX_DIFF_STEPS ? undefined : diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
+  if (!parts) {
+    const whole = trimmedChange(oldText, newText, 0);
+    return whole ? [whole] : [];
+  }
+  const changes: TextChange[] = [];
+  let offset = 0;
+  let removed = '';
+  let added = '';
+  const closeBlock = () => {
+    const change = trimmedChange(removed, added, offset);
+    if (change) changes.push(change);
+    offset += removed.length;
+    removed = added = '';
+  };
+  for (const part of parts) {
+    if (part.removed) removed += part.value.join('');
+    else if (part.added) added += part.value.join('');
+    else {
+      closeBlock();
+      for (const line of part.value) offset += line.length;
+    }
+  }
+  closeBlock();
+  return changes;
+}
+
+function fixtureNotes(dir: string): string[] {
+  const out: string[] = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    // The packages' read-me files among them are long real Markdown, many with CR LF lines.
+    if (entry.isDirectory()) out.push(...fixtureNotes(path));
+    else if (/\.mdx?$/.test(entry.name)) out.push(readFileSync(path, 'utf8'));
+  }
+  return out;
+}
+
+describe('minimalEdits against the full line search', () => {
+  // Few distinct lines, so the search meets ties; endings with and without a last line feed,
+  // CR LF lines, and edits at both ends.
+  const pieces = ['a\n', 'b\n', 'a\n', '\n', 'c\r\n', 'a', 'b', 'x\n'];
+  const randomText = (next: () => number, n: number) => Array.from({ length: n }, () => pieces[Math.floor(next() * pieces.length)]).join('');
+  const edited = (next: () => number, text: string) => {
+    const lines = splitLinesKeepEnds(text);
+    for (let n = Math.floor(next() * 5); n >= 0; n--) {
+      const at = Math.floor(next() * (lines.length + 1));
+      const op = next();
+      if (op < 0.3) lines.splice(at, 0, pieces[Math.floor(next() * pieces.length)]);
+      else if (op < 0.6) lines.splice(at, 1);
+      else if (at < lines.length) lines[at] = pieces[Math.floor(next() * pieces.length)];
+      else lines.push('tail');
+    }
+    return lines.join('');
+  };
+
+  it('answers the same changes over 3,000 seeded texts and edits', () => {
+    const faults: string[] = [];
+    for (let seed = 1; seed <= 3000; seed++) {
+      const next = rng(seed);
+      const oldText = randomText(next, Math.floor(next() * 30));
+      const newText = next() < 0.1 ? randomText(next, Math.floor(next() * 30)) : edited(next, oldText);
+      const got = minimalEdits(oldText, newText);
+      const want = oracleMinimalEdits(oldText, newText);
+      if (JSON.stringify(got) !== JSON.stringify(want)) faults.push(`seed ${seed}: ${JSON.stringify([oldText, newText])}`);
+      else if (apply(oldText, got) !== newText) faults.push(`seed ${seed}: wrong text`);
+    }
+    expect(faults.slice(0, 5)).toEqual([]);
+  });
+
+  it('answers the same changes over the fixture notes, edited and swapped', () => {
+    const notes = fixtureNotes(resolve(import.meta.dirname, '../../../tests/fixtures'));
+    expect(notes.length).toBeGreaterThan(50);
+    const faults: string[] = [];
+    notes.forEach((text, i) => {
+      const next = rng(i + 1);
+      // Unrelated texts make the longest searches: a few of them are enough.
+      const other = i % 20 === 0 ? [notes[(i + 1) % notes.length]] : [];
+      for (const newText of [edited(next, text), edited(next, edited(next, text)), ...other, text + '\n', text.slice(1)]) {
+        if (JSON.stringify(minimalEdits(text, newText)) !== JSON.stringify(oracleMinimalEdits(text, newText))) faults.push(`note ${i}`);
+      }
+    });
+    expect(faults).toEqual([]);
+  });
+
+  it('answers the same changes for one line changed in a long note and for the step limit', () => {
+    const long = Array.from({ length: 10_000 }, (_, i) => (i % 5 === 4 ? '\n' : `note line ${i} with some text ${i * 7}\n`)).join('');
+    const cases: [string, string][] = [
+      [long, long.replace('note line 5001 ', 'note line 5001 changed ')],
+      [long, long.replace('note line 0 ', 'first ')],
+      [long, long + 'more'],
+      [long, long.slice(0, -1)],
+      [long, long.replaceAll('text', 'word')],
+      ['', long],
+    ];
+    for (const [a, b] of cases) expect(minimalEdits(a, b)).toEqual(oracleMinimalEdits(a, b));
   });
 });

@@ -38,7 +38,7 @@ export function trimmedChange(oldText: string, newText: string, offset: number):
 
 // Each line of one list without an equal partner in the other costs the script an insertion or a
 // deletion, so this count is a floor under the script's length.
-function unpairedLines(a: string[], b: string[]): number {
+function unpairedLines(a: readonly string[], b: readonly string[]): number {
   const count = new Map<string, number>();
   for (const line of a) count.set(line, (count.get(line) ?? 0) + 1);
   for (const line of b) count.set(line, (count.get(line) ?? 0) - 1);
@@ -47,24 +47,56 @@ function unpairedLines(a: string[], b: string[]): number {
   return unpaired;
 }
 
+/// The length of the whole lines both texts start with (up to and with a line feed).
+function commonLeadingLines(a: string, b: string): number {
+  const shorter = Math.min(a.length, b.length);
+  let p = 0;
+  while (p < shorter && a.charCodeAt(p) === b.charCodeAt(p)) p++;
+  // A text that is all of the other's beginning ends a line there only after a line feed.
+  return p === 0 ? 0 : a.lastIndexOf('\n', p - 1) + 1;
+}
+
+/// The length of the whole lines both texts end with, kept clear of their first `head` code
+/// units.
+function commonTrailingLines(a: string, b: string, head: number): number {
+  const room = Math.min(a.length, b.length) - head;
+  let q = 0;
+  while (q < room && a.charCodeAt(a.length - 1 - q) === b.charCodeAt(b.length - 1 - q)) q++;
+  const startsLine = (t: string) => t.length - q === 0 || t.charCodeAt(t.length - q - 1) === 10;
+  while (q > 0 && !(startsLine(a) && startsLine(b))) q--;
+  return q;
+}
+
+/// The number of lines from `from` to the end, as `splitLinesKeepEnds` cuts them.
+function linesIn(text: string, from: number): number {
+  let n = 0;
+  for (let i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) n++;
+  return from < text.length && text.charCodeAt(text.length - 1) !== 10 ? n + 1 : n;
+}
+
 /// The changes, in ascending order and all in old-text positions, that turn `oldText` into
 /// `newText` while leaving every matched line untouched. Empty when the texts are equal.
 export function minimalEdits(oldText: string, newText: string): TextChange[] {
   if (oldText === newText) return [];
-  const oldLines = splitLinesKeepEnds(oldText);
-  const newLines = splitLinesKeepEnds(newText);
+  // The line search takes the lines both texts start with as matched before it looks further,
+  // so they are left out of it; lines both end with pair off in the floor below.
+  const head = commonLeadingLines(oldText, newText);
+  const tail = commonTrailingLines(oldText, newText, head);
+  const oldLines = splitLinesKeepEnds(oldText.slice(head));
+  const newLines = splitLinesKeepEnds(newText.slice(head));
+  const tailLines = linesIn(oldText, oldText.length - tail);
   // jsdiff keeps one path per diagonal instead of a copy of every round's diagonal array, so a
   // long search over two unrelated big texts stays small in memory.
   // The search cannot succeed when the floor is already past the limit; run to the limit, it
   // would hold the UI for seconds over two unrelated big texts.
-  const parts =
-    unpairedLines(oldLines, newLines) > MAX_DIFF_STEPS ? undefined : diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
+  const floor = unpairedLines(oldLines.slice(0, oldLines.length - tailLines), newLines.slice(0, newLines.length - tailLines));
+  const parts = floor > MAX_DIFF_STEPS ? undefined : diffArrays(oldLines, newLines, { maxEditLength: MAX_DIFF_STEPS });
   if (!parts) {
     const whole = trimmedChange(oldText, newText, 0);
     return whole ? [whole] : [];
   }
   const changes: TextChange[] = [];
-  let offset = 0; // start of the current old line
+  let offset = head; // start of the current old line
   let removed = '';
   let added = '';
   const closeBlock = () => {

@@ -16,6 +16,7 @@ import { acquire_media_url, park_media, release_media_url, take_parked_media } f
 import { XPostWidget, YouTubeEmbedWidget, choose_provider_embed } from './players';
 import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
+import { docText } from '../doc-text';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
 
@@ -246,14 +247,14 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
         }
       },
     });
-    const text = doc.toString();
+    const text = docText(doc);
     for (const m of text.matchAll(/!\[\[([^[\]\n]+?)\]\]/g)) {
       if (inCode(tree, m.index + 1)) continue;
       single(m.index, m.index + m[0].length, () => media_embed_widget(m[1], contextOf));
     }
   }
 
-  const text = doc.toString();
+  const text = docText(doc);
   for (const m of text.matchAll(/^[ \t]*<blockquote\b([^>\n]*)>/gm)) {
     if (!/\btwitter-tweet\b/.test(m[1])) continue;
     const start = m.index + m[0].length - m[0].trimStart().length;

@@ -1,0 +1,103 @@
+// Where the time of opening a 1 MB note and of replaceFromDisk goes, for the record behind the
+// editor figures: Chromium's sampling profiler over each, self and total time by function.
+// Run it with
+//   npx vitest run --config bench/editor-open-switch/vitest.config.ts profile.run.ts
+// (a build with `--minify false` gives readable function names).
+import { writeFileSync } from 'node:fs';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, it } from 'vitest';
+import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { startHost, type Host } from '../../tests/e2e/support/host';
+
+let browser: Browser;
+let host: Host;
+beforeAll(async () => {
+  browser = await launchBrowser();
+  host = await startHost({ vault: false });
+});
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+type Profile = { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }[]; samples?: number[]; timeDeltas?: number[] };
+
+function summarise(profiles: Profile[], n = 40) {
+  const self = new Map<string, number>();
+  const total = new Map<string, number>();
+  for (const profile of profiles) {
+    const parent = new Map<number, number>();
+    const key = new Map<number, string>();
+    for (const node of profile.nodes) {
+      for (const c of node.children ?? []) parent.set(c, node.id);
+      const f = node.callFrame;
+      key.set(node.id, `${f.functionName || '(anon)'} ${f.url.split('/').pop()}:${f.lineNumber}`);
+    }
+    const dt = profile.timeDeltas ?? [];
+    (profile.samples ?? []).forEach((id, i) => {
+      const ms = (dt[i + 1] ?? 0) / 1000 / profiles.length;
+      const k = key.get(id)!;
+      self.set(k, (self.get(k) ?? 0) + ms);
+      const seen = new Set<string>();
+      for (let at: number | undefined = id; at !== undefined; at = parent.get(at)) seen.add(key.get(at)!);
+      for (const s of seen) total.set(s, (total.get(s) ?? 0) + ms);
+    });
+  }
+  const top = (m: Map<string, number>) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n).map(([k, v]) => `${v.toFixed(1).padStart(7)} ${k}`).join('\n');
+  return `SELF\n${top(self)}\nTOTAL\n${top(total)}`;
+}
+
+async function freshPage(): Promise<Page> {
+  const page = await browser.newPage();
+  await openHarness(page, host.url, 'editor');
+  await page.evaluate(() => {
+    const w = window as unknown as { note: (bytes: number, seed: string) => string; numbered: (n: number, tag: string) => string };
+    w.note = (bytes, seed) => {
+      const parts: string[] = [];
+      let size = 0;
+      for (let i = 0; size < bytes; i++) {
+        const line =
+          i % 12 === 0
+            ? `## Section ${i} ${seed}\n`
+            : `Paragraph ${i} of ${seed} with **bold**, a [link](other-${i}.md) and plain words to fill the line.\n`;
+        parts.push(line);
+        size += line.length;
+      }
+      return parts.join('');
+    };
+    w.numbered = (n, tag) =>
+      Array.from({ length: n }, (_, i) => (i % 5 === 4 ? '\n' : `${tag} line ${i} with some text ${i * 7}\n`)).join('');
+  });
+  return page;
+}
+
+async function profiled(name: string, runs: number, prepare: string, measure: string) {
+  const profiles: Profile[] = [];
+  const times: number[] = [];
+  for (let r = 0; r < runs; r++) {
+    const page = await freshPage();
+    await page.evaluate(`(async () => { const w = window; const h = w.wxHarness; ${prepare}; await h.painted(); })()`);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    await cdp.send('Profiler.start');
+    times.push(await page.evaluate(`(async () => { const w = window; const h = w.wxHarness; const t0 = performance.now(); ${measure}; await h.painted(); return performance.now() - t0; })()`) as number);
+    const { profile } = await cdp.send('Profiler.stop');
+    profiles.push(profile as Profile);
+    if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name.replace(/\W+/g, '-')}-${r}.cpuprofile`, JSON.stringify(profile));
+    await page.close();
+  }
+  console.log(`=== ${name}: ${times.map((t) => t.toFixed(0)).join(' ')} ms\n${summarise(profiles)}`);
+}
+
+it('profiles', async () => {
+  const which = (process.env.WEXA_PROFILE ?? 'open,stock,replace').split(',');
+  if (which.includes('open'))
+    await profiled('open 1 MB after a small note', 5, `h.open('/v/small.md', w.note(20000, 'small')); await h.painted(); w.text = w.note(1 << 20, 'open')`, `h.open('/v/big.md', w.text)`);
+  if (which.includes('stock'))
+    await profiled('stock setState 1 MB', 5, `h.openPeer(''); await h.painted(); w.text = w.note(1 << 20, 'open')`, `h.peerSetState(w.text)`);
+  if (which.includes('replace'))
+    await profiled('replaceFromDisk', 5, `w.base = w.numbered(10000, 'note'); w.changed = w.base.replace('note line 5001 ', 'note line 5001 changed '); h.open('/v/long.md', w.base); await h.painted(); await new Promise((r) => setTimeout(r, 500))`, `h.replace('/v/long.md', w.changed)`);
+  if (which.includes('stockreplace'))
+    await profiled('stock replace', 5, `w.base = w.numbered(10000, 'note'); w.changed = w.base.replace('note line 5001 ', 'note line 5001 changed '); h.openPeer(w.base); await h.painted()`, `h.peerSetState(w.changed)`);
+}, 600_000);
