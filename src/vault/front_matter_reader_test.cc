@@ -252,6 +252,15 @@ std::optional<json> parse_yaml_with_yaml_cpp(std::string_view text) {
 }
 
 std::string dump(const std::optional<json>& v) { return v ? v->dump() : "(unreadable)"; }
+std::string dump(const std::optional<ordered_json>& v) { return v ? v->dump() : "(unreadable)"; }
+
+// Both forms of the reader against the oracle: the note index reads into an ordered_json
+// sorted as it goes, every other reader into a json.
+void expect_as_yaml_cpp(const std::string& text, const std::string& where) {
+  const std::string want = dump(parse_yaml_with_yaml_cpp(text));
+  EXPECT_EQ(dump(parse_yaml(text)), want) << where;
+  EXPECT_EQ(dump(parse_yaml_ordered(text)), want) << where;
+}
 
 TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
   std::size_t blocks = 0;
@@ -263,7 +272,7 @@ TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
     auto block = extract_front_matter_block(text);
     if (!block) continue;
     ++blocks;
-    EXPECT_EQ(dump(parse_yaml(*block)), dump(parse_yaml_with_yaml_cpp(*block))) << it->path();
+    expect_as_yaml_cpp(std::string(*block), it->path().string());
   }
   EXPECT_GT(blocks, 5u);
 }
@@ -288,6 +297,9 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
       // collections, flow and block, anchors and aliases
       "[1, \"b\", ~, [x, {k: v}]]", "[]", "{}", "{a: 1, b: [2, 3]}", "[a: 1]", "\n  - one\n  - two\n",
       "\n  inner: 1\n  other: [x]\n", "&anchor 5", "*anchor", "&list [1, 2]", "*list",
+      // keys out of order and repeated, at every level, and a mapping reused by an alias
+      "{z: 1, a: 2, z: 3}", "\n  z: [{b: 1, a: 2}]\n  m: 1\n  z: 2\n", "&map {b: 1, a: {d: 1, c: 2}}", "*map",
+      "{\"\": 1, \"\\0\": 2, \"é\": 3, \"e\": 4, \"Z\": 5}",
       // plain text with the marks plain scalars may hold, lines folded, comments, unicode
       "just some words", "a: b", "x # a comment", "http://example.com/a?b=c#d", "multi\n  line\n  plain",
       "Ümlaut ✓ 😀", "\"😀\"", "-", "- item", "@at", "`tick`", "%percent", "[unclosed", "{unclosed", "a\tb", "\t",
@@ -298,10 +310,10 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
   auto one_of = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
   for (const auto& v : values) {
     const std::string text = "key: " + v + "\n";
-    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+    expect_as_yaml_cpp(text, text);
     if (v == "-" || v.starts_with("http")) continue;  // in a flow list: among the mended readings below
     const std::string in_list = "list: [" + v + "]\n";
-    EXPECT_EQ(dump(parse_yaml(in_list)), dump(parse_yaml_with_yaml_cpp(in_list))) << in_list;
+    expect_as_yaml_cpp(in_list, in_list);
   }
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -310,7 +322,7 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
       text += one_of(keys) + ": " + one_of(values) + "\n";
       if (random() % 8 == 0) text += "  - " + one_of(values) + "\n";
     }
-    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+    expect_as_yaml_cpp(text, text);
   }
 }
 
@@ -331,6 +343,7 @@ TEST(YamlReaderOracle, MendsWhatYamlCppMisread) {
   for (const auto& c : cases) {
     EXPECT_EQ(dump(parse_yaml_with_yaml_cpp(c.text)), c.yaml_cpp) << c.text;
     EXPECT_EQ(dump(parse_yaml(c.text)), c.now) << c.text;
+    EXPECT_EQ(dump(parse_yaml_ordered(c.text)), c.now) << c.text;
   }
 }
 
