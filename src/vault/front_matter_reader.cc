@@ -194,7 +194,7 @@ struct Members<ordered_json> {
 template <class Json>
 class EventConverter {
  public:
-  explicit EventConverter(std::size_t budget) : budget_(budget) {}
+  EventConverter(std::string_view input, std::size_t budget) : input_(input), budget_(budget) {}
 
   // Takes the next event; false when the document cannot be read.
   bool take(fy_event* event) {
@@ -266,7 +266,7 @@ class EventConverter {
   }
 
   bool scalar(fy_token* anchor, fy_token* tag_token, fy_token* value) {
-    const std::string_view text = token_text(value);
+    const std::string_view text = scalar_text(value);
     const std::string_view tag = token_text(tag_token);
     const bool plain = fy_token_scalar_style(value) == FYSS_PLAIN;
     // An untagged plain null is a null value, with no text to count.
@@ -355,6 +355,20 @@ class EventConverter {
     }
   }
 
+  // A scalar's text. A plain scalar on one line is its source bytes as they stand (no escapes,
+  // no folding), read from the input in place; the library would copy it into memory of its own.
+  std::string_view scalar_text(fy_token* value) const {
+    if (fy_token_scalar_style(value) == FYSS_PLAIN) {
+      const fy_mark* start = fy_token_start_mark(value);
+      const fy_mark* end = fy_token_end_mark(value);
+      if (start != nullptr && end != nullptr && start->line == end->line && start->input_pos <= end->input_pos &&
+          end->input_pos <= input_.size())
+        return input_.substr(start->input_pos, end->input_pos - start->input_pos);
+    }
+    return token_text(value);
+  }
+
+  std::string_view input_;
   std::size_t budget_;
   std::size_t used_ = 0;
   std::vector<Open> stack_;
@@ -448,39 +462,95 @@ Json walked_front_matter(int folder_fd, const char* name, std::size_t size, std:
   });
 }
 
+// A parser kept for the next text on the same thread: making one (its diagnostics, its
+// document state, its tokens and events, which it recycles) costs a good part of a short
+// parse. The library takes a new input safely only once the stream before has ended cleanly:
+// after an error, or a stop before the end, the input it was handed can stay in its queue,
+// where the next hand-over frees it without taking it out and the one after frees it again.
+// Such a parser is destroyed instead, and the next text gets a new one.
+class ThreadParser {
+ public:
+  // The thread's parser set to read `text`; null when none can be made.
+  static fy_parser* start(std::string_view text) {
+    ThreadParser& slot = mine();
+    if (slot.parser_ != nullptr &&
+        (fy_parser_reset(slot.parser_.get()) != 0 || fy_parser_set_string(slot.parser_.get(), text.data(), text.size()) != 0))
+      slot.drop();
+    if (slot.parser_ == nullptr) {
+      // Messages stay with the parser, never printed. The library's own depth limit is lower than
+      // the one every reader here shares, which the conversion checks as the events come.
+      static const fy_diag_cfg quiet = [] {
+        fy_diag_cfg cfg;
+        fy_diag_cfg_default(&cfg);
+        cfg.fp = nullptr;
+        cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+        return cfg;
+      }();
+      slot.diag_.reset(fy_diag_create(&quiet));
+      if (slot.diag_ == nullptr) return nullptr;
+      fy_parse_cfg config{};
+      config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_ACCELERATORS | FYPCF_DISABLE_MMAP_OPT |
+                                                     FYPCF_DISABLE_DEPTH_LIMIT | FYPCF_DEFAULT_VERSION_1_2);
+      config.diag = slot.diag_.get();
+      slot.parser_.reset(fy_parser_create(&config));
+      if (slot.parser_ == nullptr || fy_parser_set_string(slot.parser_.get(), text.data(), text.size()) != 0) {
+        slot.drop();
+        return nullptr;
+      }
+    }
+    return slot.parser_.get();
+  }
+
+  // Ends the read started last: the parser is kept only when its stream ended without an error.
+  static void finish(bool ended) {
+    ThreadParser& slot = mine();
+    if (!ended || slot.parser_ == nullptr || fy_parser_get_stream_error(slot.parser_.get())) slot.drop();
+  }
+
+ private:
+  static ThreadParser& mine() {
+    thread_local ThreadParser slot;
+    return slot;
+  }
+  void drop() {
+    parser_.reset();
+    diag_.reset();
+  }
+
+  std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag_{nullptr, fy_diag_unref};
+  std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser_{nullptr, fy_parser_destroy};
+};
+
 template <class Json>
 std::optional<Json> parse_yaml_as(std::string_view text) {
-  // Messages stay with the parser, never printed. The library's own depth limit is lower than
-  // the one every reader here shares, which the conversion checks as the events come.
-  // The library's defaults are looked up once: filling them in costs as much as a short parse.
-  static const fy_diag_cfg quiet = [] {
-    fy_diag_cfg cfg;
-    fy_diag_cfg_default(&cfg);
-    cfg.fp = nullptr;
-    cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
-    return cfg;
-  }();
-  std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag(fy_diag_create(&quiet), fy_diag_unref);
-  if (diag == nullptr) return std::nullopt;
-  fy_parse_cfg config{};
-  config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_ACCELERATORS | FYPCF_DISABLE_MMAP_OPT |
-                                                 FYPCF_DISABLE_DEPTH_LIMIT | FYPCF_DEFAULT_VERSION_1_2);
-  config.diag = diag.get();
-  std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&config), fy_parser_destroy);
-  if (parser == nullptr || fy_parser_set_string(parser.get(), text.data(), text.size()) != 0) return std::nullopt;
-  EventConverter<Json> converter(4 * text.size() + 1024);
+  fy_parser* parser = ThreadParser::start(text);
+  if (parser == nullptr) return std::nullopt;
+  EventConverter<Json> converter(text, 4 * text.size() + 1024);
   // Only the first document is read; a stream without one (empty, or only comments) is null.
+  bool ended = false, failed = false;
   while (!converter.done()) {
-    fy_event* event = fy_parser_parse(parser.get());
+    fy_event* event = fy_parser_parse(parser);
     if (event == nullptr) break;
-    const bool end = event->type == FYET_STREAM_END;
+    ended = event->type == FYET_STREAM_END;
     const bool ok = converter.take(event);
-    fy_parser_event_free(parser.get(), event);
-    if (!ok) return std::nullopt;
-    if (end) break;
+    fy_parser_event_free(parser, event);
+    if (!ok) failed = true;
+    if (ended || failed) break;
   }
-  if (fy_parser_get_stream_error(parser.get())) return std::nullopt;
-  return converter.done() ? converter.take_result() : Json(nullptr);
+  std::optional<Json> answer;
+  if (!failed && !fy_parser_get_stream_error(parser)) answer = converter.done() ? converter.take_result() : Json(nullptr);
+  // A front matter holds one document: what follows it is its end and the stream's, taken so the
+  // parser can be kept. Anything else (another document) ends the parser's use.
+  while (!ended && !failed) {
+    fy_event* event = fy_parser_parse(parser);
+    if (event == nullptr) break;
+    const fy_event_type type = event->type;
+    fy_parser_event_free(parser, event);
+    if (type == FYET_STREAM_END) ended = true;
+    else if (type != FYET_DOCUMENT_END) break;
+  }
+  ThreadParser::finish(ended);
+  return answer;
 }
 
 }  // namespace

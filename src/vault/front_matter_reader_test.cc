@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <yaml-cpp/yaml.h>
 
@@ -260,6 +261,28 @@ void expect_as_yaml_cpp(const std::string& text, const std::string& where) {
   const std::string want = dump(parse_yaml_with_yaml_cpp(text));
   EXPECT_EQ(dump(parse_yaml(text)), want) << where;
   EXPECT_EQ(dump(parse_yaml_ordered(text)), want) << where;
+}
+
+// Each thread keeps its parser for the next text; whatever the text before it did (failed,
+// stopped at a second document, set directives), the next reads as on a thread of its own.
+TEST(YamlReader, AParserKeptForTheNextTextReadsItAsANewOneWould) {
+  const std::vector<std::string> texts = {
+      "k: v\n", "", "# only a comment\n", "a: [1\n", "a: \"open\n", "? [x]\n: y\n", "a: 1\n--- x\n",
+      "a: 1\n...\n--- [y]\n", "%YAML 1.1\n--- {f: yes, n: 0o7}\n", "%TAG !e! tag:example.com,2000:\n--- {a: !e!x 1}\n",
+      "|\nzero indented\n", ">\n folded\n", "- a\n- b\n", "&a x\n", "*a\n", "[unclosed\n", "k: \"\\ud800\"\n",
+      "k: " + std::string(kMaxNesting + 1, '[') + "\n", "title: T\ntags: [a, b]\n"};
+  auto on_own_thread = [](const std::vector<std::string>& run) {
+    std::vector<std::string> got;
+    std::thread([&] {
+      for (const auto& t : run) got.push_back(dump(parse_yaml(t)) + " / " + dump(parse_yaml_ordered(t)));
+    }).join();
+    return got;
+  };
+  std::vector<std::string> alone;
+  for (const auto& t : texts) alone.push_back(on_own_thread({t}).front());
+  for (std::size_t before = 0; before < texts.size(); ++before)
+    for (std::size_t after = 0; after < texts.size(); ++after)
+      EXPECT_EQ(on_own_thread({texts[before], texts[after]}).back(), alone[after]) << texts[before] << "\nthen\n" << texts[after];
 }
 
 TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
