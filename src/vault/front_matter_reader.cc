@@ -175,7 +175,15 @@ struct Members<ordered_json> {
   std::vector<std::pair<std::string, ordered_json>> items;
   void add(std::string key, ordered_json value) { items.emplace_back(std::move(key), std::move(value)); }
   ordered_json finish() {
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Stable, so the last of a repeated key stays last of its run. A front matter's few keys are
+    // sorted in place; a long mapping the usual way, with its buffer.
+    auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (items.size() <= 32) {
+      for (std::size_t i = 1; i < items.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+    } else {
+      std::stable_sort(items.begin(), items.end(), before);
+    }
     ordered_json out = ordered_json::object();
     auto& members = out.get_ref<ordered_json::object_t&>();
     members.reserve(items.size());

@@ -347,6 +347,15 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
     }
     expect_as_yaml_cpp(text, text);
   }
+  // Mappings longer than a front matter usually is, keys repeated and out of order.
+  const std::vector<std::string> plain_values = {"1", "x y", "\"q\"", "[a, b]", "{m: 1, a: 2}", "~", "1.5", "true"};
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    for (unsigned lines = 30 + random() % 40; lines > 0; --lines)
+      text += "k" + std::to_string(random() % 50) + ": " + one_of(plain_values) + "\n";
+    ASSERT_TRUE(parse_yaml_ordered(text)) << text;
+    expect_as_yaml_cpp(text, text);
+  }
 }
 
 // Where the two readers part: yaml-cpp read an unclosed quote to the end of the block as one

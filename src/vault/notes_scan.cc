@@ -65,13 +65,16 @@ NoteSummary summary_fields(int folder, const WalkedFile& file) {
 bool readable_note(const WalkedFile& file) { return file.stat && S_ISREG(file.stat->st_mode); }
 
 ordered_json entry_json(NoteSummary&& note, ordered_json frontmatter) {
+  // Six distinct keys in their one order, placed without a search or a regrowth for each.
   ordered_json out = ordered_json::object();
-  out["path"] = std::move(note.path);
-  out["relPath"] = std::move(note.rel_path);
-  out["folder"] = std::move(note.folder);
-  out["name"] = std::move(note.name);
-  out["modifiedMs"] = note.modified_ms;
-  out["frontmatter"] = std::move(frontmatter);
+  auto& fields = out.get_ref<ordered_json::object_t&>();
+  fields.reserve(6);
+  fields.emplace_back("path", std::move(note.path));
+  fields.emplace_back("relPath", std::move(note.rel_path));
+  fields.emplace_back("folder", std::move(note.folder));
+  fields.emplace_back("name", std::move(note.name));
+  fields.emplace_back("modifiedMs", note.modified_ms);
+  fields.emplace_back("frontmatter", std::move(frontmatter));
   return out;
 }
 
