@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -158,14 +160,49 @@ std::string_view token_text(fy_token* token) {
   return text == nullptr ? std::string_view() : std::string_view(text, length);
 }
 
+// A mapping's members as they come, made into the answer's object once the mapping closes:
+// the last of a repeated key kept, keys in byte order. A std::map orders them as they go in; an
+// ordered_json holds them in the order given, so they are sorted once at the end instead.
+template <class Json>
+struct Members {
+  Json object = Json::object();
+  void add(std::string key, Json value) { object[std::move(key)] = std::move(value); }
+  Json finish() { return std::move(object); }
+};
+
+template <>
+struct Members<ordered_json> {
+  std::vector<std::pair<std::string, ordered_json>> items;
+  void add(std::string key, ordered_json value) { items.emplace_back(std::move(key), std::move(value)); }
+  ordered_json finish() {
+    // Stable, so the last of a repeated key stays last of its run. A front matter's few keys are
+    // sorted in place; a long mapping the usual way, with its buffer.
+    auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (items.size() <= 32) {
+      for (std::size_t i = 1; i < items.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+    } else {
+      std::stable_sort(items.begin(), items.end(), before);
+    }
+    ordered_json out = ordered_json::object();
+    auto& members = out.get_ref<ordered_json::object_t&>();
+    members.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (i + 1 == items.size() || items[i + 1].first != items[i].first)
+        members.emplace_back(std::move(items[i].first), std::move(items[i].second));
+    return out;
+  }
+};
+
 // The first document of a YAML stream as JSON, built from the parser's events with a stack of
 // its own, so no depth of nesting reaches the call stack. Aliases copy what their anchor
 // converted to; one budget counts the values and the bytes of scalars and keys, aliases'
 // expansions included, since a few lines of them ("billion laughs") can stand for more values
 // than memory holds.
+template <class Json>
 class EventConverter {
  public:
-  explicit EventConverter(std::size_t budget) : budget_(budget) {}
+  EventConverter(std::string_view input, std::size_t budget) : input_(input), budget_(budget) {}
 
   // Takes the next event; false when the document cannot be read.
   bool take(fy_event* event) {
@@ -187,19 +224,20 @@ class EventConverter {
   }
 
   bool done() const { return result_.has_value(); }
-  json take_result() { return std::move(*result_); }
+  Json take_result() { return std::move(*result_); }
 
  private:
   struct Anchored {
-    json value;
+    Json value;
     std::size_t cost = 0;             // what one more use of it adds to the budget
     int height = 0;                   // levels of collections in it
     std::optional<std::string> key;   // what it reads as in a key's place (scalars only)
   };
   struct Open {
     bool mapping;
-    json value;
-    std::size_t used_before;  // the budget used before it opened
+    Json list;                 // a sequence's items
+    Members<Json> members;     // a mapping's
+    std::size_t used_before;   // the budget used before it opened
     int height = 1;
     std::string anchor;
     std::optional<std::string> key;  // a mapping's key waiting for its value
@@ -214,7 +252,7 @@ class EventConverter {
   int depth() const { return static_cast<int>(stack_.size()) + 1; }  // of a collection opened now
 
   // Places a finished value where it belongs: a mapping's value, a list's item, or the document.
-  void place(json value, int height) {
+  void place(Json value, int height) {
     if (stack_.empty()) {
       result_ = std::move(value);
       return;
@@ -222,10 +260,10 @@ class EventConverter {
     Open& parent = stack_.back();
     parent.height = std::max(parent.height, height + 1);
     if (parent.mapping) {
-      parent.value[std::move(*parent.key)] = std::move(value);
+      parent.members.add(std::move(*parent.key), std::move(value));
       parent.key.reset();
     } else {
-      parent.value.push_back(std::move(value));
+      parent.list.push_back(std::move(value));
     }
   }
 
@@ -236,7 +274,7 @@ class EventConverter {
   }
 
   bool scalar(fy_token* anchor, fy_token* tag_token, fy_token* value) {
-    const std::string_view text = token_text(value);
+    const std::string_view text = scalar_text(value);
     const std::string_view tag = token_text(tag_token);
     const bool plain = fy_token_scalar_style(value) == FYSS_PLAIN;
     // An untagged plain null is a null value, with no text to count.
@@ -250,7 +288,7 @@ class EventConverter {
       return set_key(std::move(key));
     }
     if (!spend(cost)) return false;
-    json v = typed(tag, plain, null, text);
+    Json v = typed(tag, plain, null, text);
     if (v.is_discarded()) return false;
     if (anchor != nullptr) anchors_[std::string(token_text(anchor))] = {v, cost, 0, as_key()};
     place(std::move(v), 0);
@@ -277,7 +315,7 @@ class EventConverter {
     if (at_key() || depth() > kMaxNesting) return false;
     const std::size_t before = used_;
     if (!spend(1)) return false;
-    stack_.push_back({mapping, mapping ? json::object() : json::array(), before, 1,
+    stack_.push_back({mapping, mapping ? Json() : Json::array(), {}, before, 1,
                       anchor ? std::string(token_text(anchor)) : std::string(), std::nullopt});
     return true;
   }
@@ -286,33 +324,64 @@ class EventConverter {
     if (stack_.empty()) return false;
     Open done = std::move(stack_.back());
     stack_.pop_back();
-    if (!done.anchor.empty()) anchors_[done.anchor] = {done.value, used_ - done.used_before, done.height, std::nullopt};
-    place(std::move(done.value), done.height);
+    Json value = done.mapping ? done.members.finish() : std::move(done.list);
+    if (!done.anchor.empty()) anchors_[done.anchor] = {value, used_ - done.used_before, done.height, std::nullopt};
+    place(std::move(value), done.height);
     return true;
   }
 
   // A scalar's value: discarded when its tag asks for a form its text does not have.
-  static json typed(std::string_view tag, bool plain, bool null, std::string_view bytes) {
-    if (null) return json(nullptr);
+  static Json typed(std::string_view tag, bool plain, bool null, std::string_view bytes) {
+    if (null) return Json(nullptr);
     // An escape such as "\ud800" decodes to bytes that are not UTF-8; the answer must stay encodable.
     std::string text = utf8_lossy(bytes);
     constexpr std::string_view kCore = "tag:yaml.org,2002:";
     // A quoted or block scalar without a tag, or one tagged "!", is always a string, whatever it spells.
-    if ((tag.empty() && !plain) || tag == "!" || tag == "tag:yaml.org,2002:str") return json(std::move(text));
+    if ((tag.empty() && !plain) || tag == "!" || tag == "tag:yaml.org,2002:str") return Json(std::move(text));
     std::optional<json> v;
     if (tag.starts_with(kCore) && (tag.substr(kCore.size()) == "null" || tag.substr(kCore.size()) == "bool" ||
                                    tag.substr(kCore.size()) == "int" || tag.substr(kCore.size()) == "float"))
       v = typed_by_tag(tag.substr(kCore.size()), text);
     else
       v = type_plain_scalar(text);
-    return v ? std::move(*v) : json(json::value_t::discarded);
+    return v ? as_json(std::move(*v)) : Json(Json::value_t::discarded);
   }
 
+  // A typed scalar as the answer's kind of JSON, its text moved, never copied.
+  static Json as_json(json&& v) {
+    if constexpr (std::is_same_v<Json, json>) {
+      return std::move(v);
+    } else {
+      switch (v.type()) {
+        case json::value_t::string: return Json(std::move(v.get_ref<std::string&>()));
+        case json::value_t::boolean: return Json(v.get<bool>());
+        case json::value_t::number_integer: return Json(v.get<std::int64_t>());
+        case json::value_t::number_unsigned: return Json(v.get<std::uint64_t>());
+        case json::value_t::number_float: return Json(v.get<double>());
+        default: return Json(nullptr);
+      }
+    }
+  }
+
+  // A scalar's text. A plain scalar on one line is its source bytes as they stand (no escapes,
+  // no folding), read from the input in place; the library would copy it into memory of its own.
+  std::string_view scalar_text(fy_token* value) const {
+    if (fy_token_scalar_style(value) == FYSS_PLAIN) {
+      const fy_mark* start = fy_token_start_mark(value);
+      const fy_mark* end = fy_token_end_mark(value);
+      if (start != nullptr && end != nullptr && start->line == end->line && start->input_pos <= end->input_pos &&
+          end->input_pos <= input_.size())
+        return input_.substr(start->input_pos, end->input_pos - start->input_pos);
+    }
+    return token_text(value);
+  }
+
+  std::string_view input_;
   std::size_t budget_;
   std::size_t used_ = 0;
   std::vector<Open> stack_;
   std::unordered_map<std::string, Anchored> anchors_;
-  std::optional<json> result_;
+  std::optional<Json> result_;
 };
 
 }  // namespace
@@ -342,11 +411,15 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 
 namespace {
 
+template <class Json>
+std::optional<Json> parse_yaml_as(std::string_view text);
+
 // The front matter of a note whose first bytes `head(limit)` reads (none on a read error): the
 // first 8,192 bytes, and on to 1 MiB only when they open a block they do not close.
-json front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
+template <class Json>
+Json front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
   auto bytes = head(kHeadBytes);
-  if (!bytes) return json::object();
+  if (!bytes) return Json::object();
   std::string lossy;
   auto text_of = [&](std::string_view b) {
     if (is_valid_utf8(b)) return b;
@@ -359,13 +432,13 @@ json front_matter_from(const std::function<std::optional<std::string_view>(std::
   // Only a head that opens a block and is cut off before it closes is worth reading on.
   if (!block && start.size() > 2 && start.starts_with("---") && bytes->size() == kHeadBytes) {
     bytes = head(kLongestRead);
-    if (!bytes) return json::object();
+    if (!bytes) return Json::object();
     block = extract_front_matter_block(text_of(*bytes));
   }
-  std::optional<json> value;
-  if (block) value = parse_yaml(*block);
+  std::optional<Json> value;
+  if (block) value = parse_yaml_as<Json>(*block);
   if (value && value->is_object()) return std::move(*value);
-  return json::object();
+  return Json::object();
 }
 
 }  // namespace
@@ -378,7 +451,7 @@ json read_front_matter(const std::filesystem::path& path) {
   struct stat st;
   std::string bytes;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  json out = !regular ? json::object() : front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+  json out = !regular ? json::object() : front_matter_from<json>([&](std::size_t limit) -> std::optional<std::string_view> {
     if (!read_up_to(fd, bytes, limit)) return std::nullopt;
     return std::string_view(bytes);
   });
@@ -386,47 +459,121 @@ json read_front_matter(const std::filesystem::path& path) {
   return out;
 }
 
-json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
-  return front_matter_from([&](std::size_t limit) -> std::optional<std::string_view> {
+namespace {
+
+template <class Json>
+Json walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+  return front_matter_from<Json>([&](std::size_t limit) -> std::optional<std::string_view> {
     auto bytes = read_walked_file(folder_fd, name, size, limit, buffer);
     if (!bytes) return std::nullopt;
     return *bytes;
   });
 }
 
-std::optional<json> parse_yaml(std::string_view text) {
-  // Messages stay with the parser, never printed. The library's own depth limit is lower than
-  // the one every reader here shares, which the conversion checks as the events come.
-  // The library's defaults are looked up once: filling them in costs as much as a short parse.
-  static const fy_diag_cfg quiet = [] {
-    fy_diag_cfg cfg;
-    fy_diag_cfg_default(&cfg);
-    cfg.fp = nullptr;
-    cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
-    return cfg;
-  }();
-  std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag(fy_diag_create(&quiet), fy_diag_unref);
-  if (diag == nullptr) return std::nullopt;
-  fy_parse_cfg config{};
-  config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_ACCELERATORS | FYPCF_DISABLE_MMAP_OPT |
-                                                 FYPCF_DISABLE_DEPTH_LIMIT | FYPCF_DEFAULT_VERSION_1_2);
-  config.diag = diag.get();
-  std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&config), fy_parser_destroy);
-  if (parser == nullptr || fy_parser_set_string(parser.get(), text.data(), text.size()) != 0) return std::nullopt;
-  EventConverter converter(4 * text.size() + 1024);
-  // Only the first document is read; a stream without one (empty, or only comments) is null.
-  while (!converter.done()) {
-    fy_event* event = fy_parser_parse(parser.get());
-    if (event == nullptr) break;
-    const bool end = event->type == FYET_STREAM_END;
-    const bool ok = converter.take(event);
-    fy_parser_event_free(parser.get(), event);
-    if (!ok) return std::nullopt;
-    if (end) break;
+// A parser kept for the next text on the same thread: making one (its diagnostics, its
+// document state, its tokens and events, which it recycles) costs a good part of a short
+// parse. The library takes a new input safely only once the stream before has ended cleanly:
+// after an error, or a stop before the end, the input it was handed can stay in its queue,
+// where the next hand-over frees it without taking it out and the one after frees it again.
+// Such a parser is destroyed instead, and the next text gets a new one.
+class ThreadParser {
+ public:
+  // The thread's parser set to read `text`; null when none can be made.
+  static fy_parser* start(std::string_view text) {
+    ThreadParser& slot = mine();
+    if (slot.parser_ != nullptr &&
+        (fy_parser_reset(slot.parser_.get()) != 0 || fy_parser_set_string(slot.parser_.get(), text.data(), text.size()) != 0))
+      slot.drop();
+    if (slot.parser_ == nullptr) {
+      // Messages stay with the parser, never printed. The library's own depth limit is lower than
+      // the one every reader here shares, which the conversion checks as the events come.
+      static const fy_diag_cfg quiet = [] {
+        fy_diag_cfg cfg;
+        fy_diag_cfg_default(&cfg);
+        cfg.fp = nullptr;
+        cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+        return cfg;
+      }();
+      slot.diag_.reset(fy_diag_create(&quiet));
+      if (slot.diag_ == nullptr) return nullptr;
+      fy_parse_cfg config{};
+      config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_ACCELERATORS | FYPCF_DISABLE_MMAP_OPT |
+                                                     FYPCF_DISABLE_DEPTH_LIMIT | FYPCF_DEFAULT_VERSION_1_2);
+      config.diag = slot.diag_.get();
+      slot.parser_.reset(fy_parser_create(&config));
+      if (slot.parser_ == nullptr || fy_parser_set_string(slot.parser_.get(), text.data(), text.size()) != 0) {
+        slot.drop();
+        return nullptr;
+      }
+    }
+    return slot.parser_.get();
   }
-  if (fy_parser_get_stream_error(parser.get())) return std::nullopt;
-  return converter.done() ? converter.take_result() : json(nullptr);
+
+  // Ends the read started last: the parser is kept only when its stream ended without an error.
+  static void finish(bool ended) {
+    ThreadParser& slot = mine();
+    if (!ended || slot.parser_ == nullptr || fy_parser_get_stream_error(slot.parser_.get())) slot.drop();
+  }
+
+ private:
+  static ThreadParser& mine() {
+    thread_local ThreadParser slot;
+    return slot;
+  }
+  void drop() {
+    parser_.reset();
+    diag_.reset();
+  }
+
+  std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag_{nullptr, fy_diag_unref};
+  std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser_{nullptr, fy_parser_destroy};
+};
+
+template <class Json>
+std::optional<Json> parse_yaml_as(std::string_view text) {
+  fy_parser* parser = ThreadParser::start(text);
+  if (parser == nullptr) return std::nullopt;
+  EventConverter<Json> converter(text, 4 * text.size() + 1024);
+  // Only the first document is read; a stream without one (empty, or only comments) is null.
+  bool ended = false, failed = false;
+  while (!converter.done()) {
+    fy_event* event = fy_parser_parse(parser);
+    if (event == nullptr) break;
+    ended = event->type == FYET_STREAM_END;
+    const bool ok = converter.take(event);
+    fy_parser_event_free(parser, event);
+    if (!ok) failed = true;
+    if (ended || failed) break;
+  }
+  std::optional<Json> answer;
+  if (!failed && !fy_parser_get_stream_error(parser)) answer = converter.done() ? converter.take_result() : Json(nullptr);
+  // A front matter holds one document: what follows it is its end and the stream's, taken so the
+  // parser can be kept. Anything else (another document) ends the parser's use.
+  while (!ended && !failed) {
+    fy_event* event = fy_parser_parse(parser);
+    if (event == nullptr) break;
+    const fy_event_type type = event->type;
+    fy_parser_event_free(parser, event);
+    if (type == FYET_STREAM_END) ended = true;
+    else if (type != FYET_DOCUMENT_END) break;
+  }
+  ThreadParser::finish(ended);
+  return answer;
 }
+
+}  // namespace
+
+json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+  return walked_front_matter<json>(folder_fd, name, size, buffer);
+}
+
+ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+  return walked_front_matter<ordered_json>(folder_fd, name, size, buffer);
+}
+
+std::optional<json> parse_yaml(std::string_view text) { return parse_yaml_as<json>(text); }
+
+std::optional<ordered_json> parse_yaml_ordered(std::string_view text) { return parse_yaml_as<ordered_json>(text); }
 
 std::optional<json> type_tagged_scalar(std::string_view tag, std::string_view text) { return typed_by_tag(tag, text); }
 

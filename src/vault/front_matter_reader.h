@@ -31,11 +31,18 @@ json read_front_matter(const std::filesystem::path& path);
 /// below its open folder `folder_fd`, read as read_walked_file does, into `buffer`.
 json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer);
 
+/// read_walked_front_matter as an ordered_json, keys in byte order at every level: the form the
+/// note index answers with, built without a conversion.
+ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, std::size_t size, std::string& buffer);
+
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).
 /// None for a parse error, an integer or tagged number that does not fit, a key that is not a scalar,
 /// nesting deeper than kMaxNesting, or an alias expansion far larger than the text.
 std::optional<json> parse_yaml(std::string_view text);
+
+/// parse_yaml as an ordered_json whose objects hold their keys in byte order, as parse_yaml's do.
+std::optional<ordered_json> parse_yaml_ordered(std::string_view text);
 
 /// A scalar with an explicit core tag ("null", "bool", "int" or "float", the part after
 /// "tag:yaml.org,2002:"); none when its text does not have that tag's form.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <yaml-cpp/yaml.h>
 
@@ -252,6 +253,37 @@ std::optional<json> parse_yaml_with_yaml_cpp(std::string_view text) {
 }
 
 std::string dump(const std::optional<json>& v) { return v ? v->dump() : "(unreadable)"; }
+std::string dump(const std::optional<ordered_json>& v) { return v ? v->dump() : "(unreadable)"; }
+
+// Both forms of the reader against the oracle: the note index reads into an ordered_json
+// sorted as it goes, every other reader into a json.
+void expect_as_yaml_cpp(const std::string& text, const std::string& where) {
+  const std::string want = dump(parse_yaml_with_yaml_cpp(text));
+  EXPECT_EQ(dump(parse_yaml(text)), want) << where;
+  EXPECT_EQ(dump(parse_yaml_ordered(text)), want) << where;
+}
+
+// Each thread keeps its parser for the next text; whatever the text before it did (failed,
+// stopped at a second document, set directives), the next reads as on a thread of its own.
+TEST(YamlReader, AParserKeptForTheNextTextReadsItAsANewOneWould) {
+  const std::vector<std::string> texts = {
+      "k: v\n", "", "# only a comment\n", "a: [1\n", "a: \"open\n", "? [x]\n: y\n", "a: 1\n--- x\n",
+      "a: 1\n...\n--- [y]\n", "%YAML 1.1\n--- {f: yes, n: 0o7}\n", "%TAG !e! tag:example.com,2000:\n--- {a: !e!x 1}\n",
+      "|\nzero indented\n", ">\n folded\n", "- a\n- b\n", "&a x\n", "*a\n", "[unclosed\n", "k: \"\\ud800\"\n",
+      "k: " + std::string(kMaxNesting + 1, '[') + "\n", "title: T\ntags: [a, b]\n"};
+  auto on_own_thread = [](const std::vector<std::string>& run) {
+    std::vector<std::string> got;
+    std::thread([&] {
+      for (const auto& t : run) got.push_back(dump(parse_yaml(t)) + " / " + dump(parse_yaml_ordered(t)));
+    }).join();
+    return got;
+  };
+  std::vector<std::string> alone;
+  for (const auto& t : texts) alone.push_back(on_own_thread({t}).front());
+  for (std::size_t before = 0; before < texts.size(); ++before)
+    for (std::size_t after = 0; after < texts.size(); ++after)
+      EXPECT_EQ(on_own_thread({texts[before], texts[after]}).back(), alone[after]) << texts[before] << "\nthen\n" << texts[after];
+}
 
 TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
   std::size_t blocks = 0;
@@ -263,7 +295,7 @@ TEST(YamlReaderOracle, ReadsEveryFixtureNotesFrontMatterAsYamlCppDid) {
     auto block = extract_front_matter_block(text);
     if (!block) continue;
     ++blocks;
-    EXPECT_EQ(dump(parse_yaml(*block)), dump(parse_yaml_with_yaml_cpp(*block))) << it->path();
+    expect_as_yaml_cpp(std::string(*block), it->path().string());
   }
   EXPECT_GT(blocks, 5u);
 }
@@ -288,6 +320,9 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
       // collections, flow and block, anchors and aliases
       "[1, \"b\", ~, [x, {k: v}]]", "[]", "{}", "{a: 1, b: [2, 3]}", "[a: 1]", "\n  - one\n  - two\n",
       "\n  inner: 1\n  other: [x]\n", "&anchor 5", "*anchor", "&list [1, 2]", "*list",
+      // keys out of order and repeated, at every level, and a mapping reused by an alias
+      "{z: 1, a: 2, z: 3}", "\n  z: [{b: 1, a: 2}]\n  m: 1\n  z: 2\n", "&map {b: 1, a: {d: 1, c: 2}}", "*map",
+      "{\"\": 1, \"\\0\": 2, \"é\": 3, \"e\": 4, \"Z\": 5}",
       // plain text with the marks plain scalars may hold, lines folded, comments, unicode
       "just some words", "a: b", "x # a comment", "http://example.com/a?b=c#d", "multi\n  line\n  plain",
       "Ümlaut ✓ 😀", "\"😀\"", "-", "- item", "@at", "`tick`", "%percent", "[unclosed", "{unclosed", "a\tb", "\t",
@@ -298,10 +333,10 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
   auto one_of = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
   for (const auto& v : values) {
     const std::string text = "key: " + v + "\n";
-    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+    expect_as_yaml_cpp(text, text);
     if (v == "-" || v.starts_with("http")) continue;  // in a flow list: among the mended readings below
     const std::string in_list = "list: [" + v + "]\n";
-    EXPECT_EQ(dump(parse_yaml(in_list)), dump(parse_yaml_with_yaml_cpp(in_list))) << in_list;
+    expect_as_yaml_cpp(in_list, in_list);
   }
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -310,7 +345,16 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
       text += one_of(keys) + ": " + one_of(values) + "\n";
       if (random() % 8 == 0) text += "  - " + one_of(values) + "\n";
     }
-    EXPECT_EQ(dump(parse_yaml(text)), dump(parse_yaml_with_yaml_cpp(text))) << text;
+    expect_as_yaml_cpp(text, text);
+  }
+  // Mappings longer than a front matter usually is, keys repeated and out of order.
+  const std::vector<std::string> plain_values = {"1", "x y", "\"q\"", "[a, b]", "{m: 1, a: 2}", "~", "1.5", "true"};
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    for (unsigned lines = 30 + random() % 40; lines > 0; --lines)
+      text += "k" + std::to_string(random() % 50) + ": " + one_of(plain_values) + "\n";
+    ASSERT_TRUE(parse_yaml_ordered(text)) << text;
+    expect_as_yaml_cpp(text, text);
   }
 }
 
@@ -331,6 +375,7 @@ TEST(YamlReaderOracle, MendsWhatYamlCppMisread) {
   for (const auto& c : cases) {
     EXPECT_EQ(dump(parse_yaml_with_yaml_cpp(c.text)), c.yaml_cpp) << c.text;
     EXPECT_EQ(dump(parse_yaml(c.text)), c.now) << c.text;
+    EXPECT_EQ(dump(parse_yaml_ordered(c.text)), c.now) << c.text;
   }
 }
 

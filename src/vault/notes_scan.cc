@@ -8,7 +8,6 @@
 #include <deque>
 #include <mutex>
 
-#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/front_matter_reader.h"
@@ -44,64 +43,95 @@ void walk_note_files(const std::filesystem::path& vault, const std::function<voi
   });
 }
 
-std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
-  // The folders are listed on several threads, and each folder's notes are read on them as soon
-  // as it is listed, each opened by its name in its folder, kept open. Parsing the YAML costs
-  // many times the read of the head; spread so, the scan of a large vault stays close to the
-  // time of the reads alone.
+namespace {
+
+// A note the walk met, every field of its summary but the front matter.
+NoteSummary summary_fields(int folder, const WalkedFile& file) {
+  const char* name = file.rel.c_str() + file.name_at;
+  NoteSummary note;
+  note.path = path_display(file.path);
+  note.rel_path = utf8_lossy(file.rel);
+  auto slash = note.rel_path.find('/');
+  note.folder = slash == std::string::npos ? "" : note.rel_path.substr(0, slash);
+  note.name = utf8_lossy(file.path.stem().native());
+  // The walk's own stat is the entry's unless the entry is a link.
+  struct stat st;
+  if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);
+  else if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
+  return note;
+}
+
+// A pipe or device named like a note is never read, nor an entry the walk could not stat.
+bool readable_note(const WalkedFile& file) { return file.stat && S_ISREG(file.stat->st_mode); }
+
+ordered_json entry_json(NoteSummary&& note, ordered_json frontmatter) {
+  // Six distinct keys in their one order, placed without a search or a regrowth for each.
+  ordered_json out = ordered_json::object();
+  auto& fields = out.get_ref<ordered_json::object_t&>();
+  fields.reserve(6);
+  fields.emplace_back("path", std::move(note.path));
+  fields.emplace_back("relPath", std::move(note.rel_path));
+  fields.emplace_back("folder", std::move(note.folder));
+  fields.emplace_back("name", std::move(note.name));
+  fields.emplace_back("modifiedMs", note.modified_ms);
+  fields.emplace_back("frontmatter", std::move(frontmatter));
+  return out;
+}
+
+// Every note below `vault` in walk order, each made by `read(folder, file)`. The folders are
+// listed on several threads, and each folder's notes are read on them as soon as it is listed,
+// each opened by its name in its folder, kept open. Parsing the YAML costs many times the read
+// of the head; spread so, the scan of a large vault stays close to the time of the reads alone.
+template <class Note>
+std::vector<Note> each_note(const std::filesystem::path& vault, const std::function<Note(int, const WalkedFile&)>& read) {
   std::mutex read_mutex;
-  std::deque<NoteSummary> read;
+  std::deque<Note> done;
   std::vector<WalkedFile> files = collect_vault_tree(vault, vault, [&](int folder, const WalkedFile& file) -> std::size_t {
     if (file_kind_of(file.name()) != "markdown") return 0;
-    // Each thread reads its notes into a buffer of its own.
-    thread_local std::string buffer;
-    const char* name = file.rel.c_str() + file.name_at;
-    NoteSummary note;
-    note.path = path_display(file.path);
-    note.rel_path = utf8_lossy(file.rel);
-    auto slash = note.rel_path.find('/');
-    note.folder = slash == std::string::npos ? "" : note.rel_path.substr(0, slash);
-    note.name = utf8_lossy(file.path.stem().native());
-    // The walk's own stat is the entry's unless the entry is a link.
-    struct stat st;
-    if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);
-    else if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) note.modified_ms = mtime_ms(st);
-    // A pipe or device named like a note is never read, nor an entry the walk could not stat.
-    if (file.stat && S_ISREG(file.stat->st_mode))
-      note.frontmatter = read_walked_front_matter(folder, name, static_cast<std::size_t>(file.stat->st_size), buffer);
-    else
-      note.frontmatter = json::object();
+    Note note = read(folder, file);
     std::lock_guard lock(read_mutex);
-    read.push_back(std::move(note));
-    return read.size();
+    done.push_back(std::move(note));
+    return done.size();
   });
-  std::vector<NoteSummary> notes;
-  notes.reserve(read.size());
+  std::vector<Note> notes;
+  notes.reserve(done.size());
   for (const auto& file : files)
-    if (file.mark != 0) notes.push_back(std::move(read[file.mark - 1]));
+    if (file.mark != 0) notes.push_back(std::move(done[file.mark - 1]));
   return notes;
 }
 
+}  // namespace
+
+std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
+  return each_note<NoteSummary>(vault, [](int folder, const WalkedFile& file) {
+    // Each thread reads its notes into a buffer of its own.
+    thread_local std::string buffer;
+    NoteSummary note = summary_fields(folder, file);
+    note.frontmatter = readable_note(file) ? read_walked_front_matter(folder, file.rel.c_str() + file.name_at,
+                                                                      static_cast<std::size_t>(file.stat->st_size), buffer)
+                                           : json::object();
+    return note;
+  });
+}
+
 ordered_json summary_json(const NoteSummary& note) {
-  ordered_json out = ordered_json::object();
-  out["path"] = note.path;
-  out["relPath"] = note.rel_path;
-  out["folder"] = note.folder;
-  out["name"] = note.name;
-  out["modifiedMs"] = note.modified_ms;
-  out["frontmatter"] = ordered_json(note.frontmatter);
-  return out;
+  NoteSummary copy = note;
+  return entry_json(std::move(copy), ordered_json(note.frontmatter));
 }
 
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
-  auto notes = walk_notes(*root);
-  std::vector<ordered_json> entries(notes.size());
-  // Each summary is let go on the thread that converted it, not one by one on this one.
-  for_each_index(notes.size(), [&](std::size_t i) {
-    const NoteSummary note = std::move(notes[i]);
-    entries[i] = summary_json(note);
+  // Each entry is made whole on the walk's threads, its front matter read straight into the
+  // answer's form.
+  auto entries = each_note<ordered_json>(*root, [](int folder, const WalkedFile& file) {
+    thread_local std::string buffer;
+    NoteSummary note = summary_fields(folder, file);
+    ordered_json frontmatter = readable_note(file)
+                                   ? read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at,
+                                                                      static_cast<std::size_t>(file.stat->st_size), buffer)
+                                   : ordered_json::object();
+    return entry_json(std::move(note), std::move(frontmatter));
   });
   ordered_json out = ordered_json::array();
   out.get_ref<ordered_json::array_t&>() = std::move(entries);

@@ -6,7 +6,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wexa;
   const std::string_view text = fuzz::as_text(data, size);
-  if (auto block = extract_front_matter_block(text)) (void)parse_yaml(*block);
+  if (auto block = extract_front_matter_block(text)) {
+    // The note index reads into an ordered_json; it must answer as the json reader does.
+    const auto value = parse_yaml(*block);
+    const auto ordered = parse_yaml_ordered(*block);
+    if (value.has_value() != ordered.has_value() || (value && value->dump() != ordered->dump())) std::abort();
+  }
   (void)type_plain_scalar(text.substr(0, text.find('\n')));
   static const auto note = fuzz::scratch_dir() / "note.md";
   fuzz::write_file(note, text);
