@@ -4,7 +4,8 @@
 // Prints figures; nothing here passes or fails on time.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { launchBrowser, type Browser } from '../../tests/e2e/support/browser';
+import { notesPage } from './notes-page';
 import { startHost, type Host } from '../../tests/e2e/support/host';
 
 const RUNS = 9;
@@ -30,32 +31,7 @@ afterAll(async () => {
   await host?.stop();
 });
 
-async function freshPage(): Promise<Page> {
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
-  // Note texts are made in the page, so the figures carry no transfer from the test process.
-  await page.evaluate(() => {
-    const w = window as unknown as { note: (bytes: number, seed: string) => string; numbered: (n: number, tag: string) => string };
-    w.note = (bytes, seed) => {
-      const parts: string[] = [];
-      let size = 0;
-      for (let i = 0; size < bytes; i++) {
-        const line =
-          i % 12 === 0
-            ? `## Section ${i} ${seed}\n`
-            : `Paragraph ${i} of ${seed} with **bold**, a [link](other-${i}.md) and plain words to fill the line.\n`;
-        parts.push(line);
-        size += line.length;
-      }
-      return parts.join('');
-    };
-    // Paragraphs of four lines, as notes are written (one 10,000-line paragraph would make the
-    // Markdown parser re-read all of it on every change).
-    w.numbered = (n, tag) =>
-      Array.from({ length: n }, (_, i) => (i % 5 === 4 ? '\n' : `${tag} line ${i} with some text ${i * 7}\n`)).join('');
-  });
-  return page;
-}
+const freshPage = () => notesPage(browser, host);
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -6,7 +6,8 @@
 import { writeFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { launchBrowser, type Browser } from '../../tests/e2e/support/browser';
+import { notesPage } from './notes-page';
 import { startHost, type Host } from '../../tests/e2e/support/host';
 
 let browser: Browser;
@@ -47,29 +48,7 @@ function summarise(profiles: Profile[], n = 40) {
   return `SELF\n${top(self)}\nTOTAL\n${top(total)}`;
 }
 
-async function freshPage(): Promise<Page> {
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
-  await page.evaluate(() => {
-    const w = window as unknown as { note: (bytes: number, seed: string) => string; numbered: (n: number, tag: string) => string };
-    w.note = (bytes, seed) => {
-      const parts: string[] = [];
-      let size = 0;
-      for (let i = 0; size < bytes; i++) {
-        const line =
-          i % 12 === 0
-            ? `## Section ${i} ${seed}\n`
-            : `Paragraph ${i} of ${seed} with **bold**, a [link](other-${i}.md) and plain words to fill the line.\n`;
-        parts.push(line);
-        size += line.length;
-      }
-      return parts.join('');
-    };
-    w.numbered = (n, tag) =>
-      Array.from({ length: n }, (_, i) => (i % 5 === 4 ? '\n' : `${tag} line ${i} with some text ${i * 7}\n`)).join('');
-  });
-  return page;
-}
+const freshPage = () => notesPage(browser, host);
 
 async function profiled(name: string, runs: number, prepare: string, measure: string) {
   const profiles: Profile[] = [];

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { EditorState, Text } from '@codemirror/state';
 import { EditorView, type DecorationSet } from '@codemirror/view';
 import { codeMaskedText } from './comments';
@@ -48,22 +47,12 @@ describe('broken-link marks', () => {
   });
 });
 
-function fixtureNotes(dir: string): string[] {
-  const out: string[] = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    // The packages' read-me files among them are long real Markdown, many with CR LF lines.
-    if (entry.isDirectory()) out.push(...fixtureNotes(path));
-    else if (/\.mdx?$/.test(entry.name)) out.push(readFileSync(path, 'utf8'));
-  }
-  return out;
-}
 
 describe('the broken-link field', () => {
   // The field skips the masking when the text holds no link form to test; its marks must be the
   // ones the full search over the masked text finds.
   it('marks what the full search finds, over the fixtures and generated links', () => {
-    const notes = fixtureNotes(resolve(import.meta.dirname, '../../tests/fixtures'));
+    const notes = fixtureNotes().map((n) => n.text);
     const forms = ['[a](#nowhere)', '[a]( #x)', '[b](/blog/gone)', '[r]: /blog/old', '[r]:/blog/old', '`[c](#x)`', '[d](other.md)', '# Nowhere'];
     const texts = [...notes, ...forms, ...forms.map((f, i) => `---\nt: "${f}"\n---\n${forms[(i + 1) % forms.length]}\n\`\`\`\n${f}\n\`\`\`\n`), forms.join('\n')];
     const faults: number[] = [];

@@ -4,7 +4,7 @@ import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import type { MarkdownConfig } from '@lezer/markdown';
 import { codePlaceOverlaps, frontmatterSpan, inCodePlace, overlapsCodePlace } from './code-places';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, seeded } from './testing/generated-edits';
 
 // Stands in for the MDX grammar: a line "<Name .../>" becomes the self-closing JSX node.

@@ -7,7 +7,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { highlightTree } from '@lezer/highlight';
 import { headingFolds } from './folds';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, seeded } from './testing/generated-edits';
 
 // What the library's highlighter draws: the whole tree walked once per visible range.

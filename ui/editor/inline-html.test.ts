@@ -6,7 +6,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { htmlDecorationsFrom, htmlNodes, htmlTagDepth, inlineHtmlField, type HtmlNodes } from './inline-html';
 import type { DecorationSet } from '@codemirror/view';
 import { mdxSyntax } from './mdx-syntax';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 describe('htmlTagDepth', () => {

@@ -7,7 +7,7 @@ import { findOccurrences, inlineImages, type Occurrence } from './inline-images'
 import { parseImageSize } from '../core/text/image-size';
 import type { ImageContext } from './media/contexts';
 import { installFakeBridge } from '../core/testing/fake-bridge';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { mdxSyntax } from './mdx-syntax';
 import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 

@@ -4,7 +4,7 @@ import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { findTables, renderCellInline, splitTableRow, tableAlignments, type Found } from './tables';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 describe('table rows', () => {

@@ -5,7 +5,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import type { Tree } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
 import { findDiagramBlocks, type DiagramBlock } from './diagrams';
-import { fixtureNotes } from './testing/fixture-notes';
+import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 // The plain walks the kept per-subtree spans replaced, as oracles.

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { fixtureNotes } from '../testing/fixture-notes';
 import { diffArrays } from 'diff';
 import { MAX_DIFF_STEPS, minimalEdits, splitLinesKeepEnds, trimmedChange, type TextChange } from './minimal-edits';
 
@@ -140,16 +139,6 @@ function oracleMinimalEdits(oldText: string, newText: string): TextChange[] {
   return changes;
 }
 
-function fixtureNotes(dir: string): string[] {
-  const out: string[] = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    // The packages' read-me files among them are long real Markdown, many with CR LF lines.
-    if (entry.isDirectory()) out.push(...fixtureNotes(path));
-    else if (/\.mdx?$/.test(entry.name)) out.push(readFileSync(path, 'utf8'));
-  }
-  return out;
-}
 
 describe('minimalEdits against the full line search', () => {
   // Few distinct lines, so the search meets ties; endings with and without a last line feed,
@@ -184,7 +173,7 @@ describe('minimalEdits against the full line search', () => {
   });
 
   it('answers the same changes over the fixture notes, edited and swapped', () => {
-    const notes = fixtureNotes(resolve(import.meta.dirname, '../../../tests/fixtures'));
+    const notes = fixtureNotes().map((n) => n.text);
     expect(notes.length).toBeGreaterThan(50);
     const faults: string[] = [];
     notes.forEach((text, i) => {
