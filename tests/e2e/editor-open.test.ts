@@ -163,3 +163,42 @@ describe('the counts of a long note', () => {
     await counted(b);
   });
 });
+
+// The view plugins draw only what is in view, and the view a note is shown again in may stop
+// short of where a fresh one stops (or go past it): the whole note, screen by screen, must draw
+// the same, and what rests on screen must be what the plugins draw when asked again.
+describe('a note shown again after a switch through source mode', () => {
+  type Deco = { from: number; to: number; kind: string };
+  const whole = async () =>
+    (await h<Deco[]>(page, 'previewDecorations')).map((d) => `${d.from}-${d.to} ${d.kind}`).sort();
+  // At rest: the same selection again makes the selection-bound plugins draw anew.
+  async function atRestIsCurrent() {
+    await settledDecorations();
+    const before = await h<string[]>(page, 'drawnDecorations', true);
+    await h(page, 'select', await h(page, 'selection'));
+    await h(page, 'painted');
+    expect(await h<string[]>(page, 'drawnDecorations', true)).toEqual(before);
+  }
+  type Step = [op: string, name: string];
+  it.each<[string, Step[]]>([
+    ['live, source, another note, live', [['open', 'a'], ['mode', 'source'], ['open', 'b'], ['mode', 'live'], ['show', 'a'], ['mode', 'live']]],
+    ['built in source, shown in live', [['open', 'b'], ['mode', 'source'], ['open', 'a'], ['show', 'b'], ['mode', 'live'], ['show', 'a']]],
+    ['built in source, live in place', [['open', 'b'], ['mode', 'source'], ['open', 'a'], ['mode', 'live']]],
+    ['parked in live, shown from source', [['open', 'a'], ['open', 'b'], ['mode', 'source'], ['mode', 'live'], ['show', 'a']]],
+  ])('%s: draws what a fresh copy draws', async (_, steps) => {
+    await h(page, 'mode', 'live');
+    for (const [op, name] of steps) {
+      if (op === 'mode') await h(page, 'mode', name);
+      else await h(page, op, `/v/${name}.md`, name === 'a' ? featureNote : 'Other note\n');
+    }
+    await atRestIsCurrent();
+    const shown = await whole();
+    await h(page, 'show', '/v/b.md');
+    await h(page, 'mode', 'live');
+    await h(page, 'open', '/v/fresh.md', featureNote);
+    await atRestIsCurrent();
+    const fresh = await whole();
+    expect(shown).toEqual(fresh);
+    expect(fresh.filter((d) => /cm-footnote-def|cm-wikilink|external-icon/.test(d)).length).toBeGreaterThan(0);
+  });
+});
