@@ -5,6 +5,7 @@
 
 import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect, type Text } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
+import { tick } from 'svelte';
 import { app, clearStatusAfter, findTab, type EditorMode } from '../state.svelte';
 import { appHooks } from '../hooks';
 import { stop_all_parked_media } from '../../editor/embeds/media-urls';
@@ -282,7 +283,7 @@ export function showInEditor(path: string) {
     stop_all_parked_media();
   }
   reconfigureForShow(key);
-  view.focus();
+  focusView();
   if (!inView) {
     const snap = files.scroll.get(key);
     if (snap) view.dispatch({ effects: snap });
@@ -628,7 +629,20 @@ export function livePreviewCompartment(path: string): Compartment | null {
 }
 
 export function focusEditor() {
-  view?.focus();
+  focusView();
+}
+
+// An editor pane without a tab is hidden, and a hidden element takes no focus: the first file
+// shown there is focused once the page has drawn its tab, unless the focus went elsewhere meanwhile.
+function focusView() {
+  if (!view) return;
+  view.focus();
+  if (view.hasFocus) return;
+  const shown = view;
+  const before = document.activeElement;
+  void tick().then(() => {
+    if (view === shown && !shown.hasFocus && document.activeElement === before) shown.focus();
+  });
 }
 
 /// Focuses the editor and opens its find bar, with the replace row when `replace`.
