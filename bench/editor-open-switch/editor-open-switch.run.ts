@@ -2,11 +2,8 @@
 // paint), to switch between two open 1 MB notes, to take a one-line outside change of a
 // 10,000-line note, and the heap the line diff needs for two unrelated 10,000-line texts.
 // Prints figures; nothing here passes or fails on time.
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, type Browser } from '../../tests/e2e/support/browser';
-import { notesPage } from './notes-page';
-import { startHost, type Host } from '../../tests/e2e/support/host';
+import { it } from 'vitest';
+import { notesPagesPerFile } from './notes-page';
 
 const RUNS = 9;
 
@@ -20,18 +17,8 @@ type Harness = {
   painted(): Promise<void>;
 };
 
-let browser: Browser;
-let host: Host;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
 
-const freshPage = () => notesPage(browser, host);
+const freshPage = notesPagesPerFile();
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -1,10 +1,26 @@
 // The editor harness page with the open-switch note generators installed in it, shared by the
 // figures and their profile.
 import type { Page } from 'playwright-core';
-import { openHarness, type Browser } from '../../tests/e2e/support/browser';
-import type { Host } from '../../tests/e2e/support/host';
+import { afterAll, beforeAll } from 'vitest';
+import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { startHost, type Host } from '../../tests/e2e/support/host';
 
-export async function notesPage(browser: Browser, host: Host): Promise<Page> {
+/// One browser and one host without a vault for the file; the answer makes a fresh notes page.
+export function notesPagesPerFile(): () => Promise<Page> {
+  let browser: Browser;
+  let host: Host;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+    host = await startHost({ vault: false });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+  return () => notesPage(browser, host);
+}
+
+async function notesPage(browser: Browser, host: Host): Promise<Page> {
   const page = await browser.newPage();
   await openHarness(page, host.url, 'editor');
   // Note texts are made in the page, so the figures carry no transfer from the test process.

@@ -4,22 +4,9 @@
 //   npx vitest run --config bench/editor-open-switch/vitest.config.ts profile.run.ts
 // (a build with `--minify false` gives readable function names).
 import { writeFileSync } from 'node:fs';
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, type Browser } from '../../tests/e2e/support/browser';
-import { notesPage } from './notes-page';
-import { startHost, type Host } from '../../tests/e2e/support/host';
+import { it } from 'vitest';
+import { notesPagesPerFile } from './notes-page';
 
-let browser: Browser;
-let host: Host;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
 
 type Profile = { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }[]; samples?: number[]; timeDeltas?: number[] };
 
@@ -48,7 +35,7 @@ function summarise(profiles: Profile[], n = 40) {
   return `SELF\n${top(self)}\nTOTAL\n${top(total)}`;
 }
 
-const freshPage = () => notesPage(browser, host);
+const freshPage = notesPagesPerFile();
 
 async function profiled(name: string, runs: number, prepare: string, measure: string) {
   const profiles: Profile[] = [];

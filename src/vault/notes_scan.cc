@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
@@ -61,8 +62,17 @@ NoteSummary summary_fields(int folder, const WalkedFile& file) {
   return note;
 }
 
-// A pipe or device named like a note is never read, nor an entry the walk could not stat.
-bool readable_note(const WalkedFile& file) { return file.stat && S_ISREG(file.stat->st_mode); }
+// A note's front matter, read into a buffer each thread keeps; a pipe or device named like a
+// note is never read, nor an entry the walk could not stat.
+template <class Json>
+Json note_front_matter(int folder, const WalkedFile& file) {
+  if (!file.stat || !S_ISREG(file.stat->st_mode)) return Json::object();
+  thread_local std::string buffer;
+  const char* name = file.rel.c_str() + file.name_at;
+  const auto size = static_cast<std::size_t>(file.stat->st_size);
+  if constexpr (std::is_same_v<Json, json>) return read_walked_front_matter(folder, name, size, buffer);
+  else return read_walked_front_matter_ordered(folder, name, size, buffer);
+}
 
 ordered_json entry_json(NoteSummary&& note, ordered_json frontmatter) {
   // Six distinct keys in their one order, placed without a search or a regrowth for each.
@@ -104,19 +114,15 @@ std::vector<Note> each_note(const std::filesystem::path& vault, const std::funct
 
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
   return each_note<NoteSummary>(vault, [](int folder, const WalkedFile& file) {
-    // Each thread reads its notes into a buffer of its own.
-    thread_local std::string buffer;
     NoteSummary note = summary_fields(folder, file);
-    note.frontmatter = readable_note(file) ? read_walked_front_matter(folder, file.rel.c_str() + file.name_at,
-                                                                      static_cast<std::size_t>(file.stat->st_size), buffer)
-                                           : json::object();
+    note.frontmatter = note_front_matter<json>(folder, file);
     return note;
   });
 }
 
 ordered_json summary_json(const NoteSummary& note) {
-  NoteSummary copy = note;
-  return entry_json(std::move(copy), ordered_json(note.frontmatter));
+  NoteSummary fields{note.path, note.rel_path, note.folder, note.name, note.modified_ms, {}};
+  return entry_json(std::move(fields), ordered_json(note.frontmatter));
 }
 
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
@@ -125,13 +131,7 @@ std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   // Each entry is made whole on the walk's threads, its front matter read straight into the
   // answer's form.
   auto entries = each_note<ordered_json>(*root, [](int folder, const WalkedFile& file) {
-    thread_local std::string buffer;
-    NoteSummary note = summary_fields(folder, file);
-    ordered_json frontmatter = readable_note(file)
-                                   ? read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at,
-                                                                      static_cast<std::size_t>(file.stat->st_size), buffer)
-                                   : ordered_json::object();
-    return entry_json(std::move(note), std::move(frontmatter));
+    return entry_json(summary_fields(folder, file), note_front_matter<ordered_json>(folder, file));
   });
   ordered_json out = ordered_json::array();
   out.get_ref<ordered_json::array_t&>() = std::move(entries);
