@@ -13,6 +13,7 @@ import { lineInCodeBlock } from './code-places';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
+import { linesWith } from './doc-text';
 import { selectionTouches } from './touch';
 
 export type DirectiveHead = {
@@ -86,42 +87,10 @@ const scanCache = new WeakMap<Text, Cached>();
 
 const GITHUB_LINE = /^::github\{repo="([^"]+)"\}$/;
 
-type Candidate = { line: number; from: number; text: string };
-
-// The lines of one piece of the document's text that may be box lines or cards, relative to the
-// piece. The pieces are shared between a document and its edited successors, so an edit walks
-// only the few pieces it changed.
-const candidateCache = new WeakMap<Text, Candidate[]>();
-
-function leafCandidates(leaf: Text): Candidate[] {
-  let found = candidateCache.get(leaf);
-  if (found) return found;
-  found = [];
-  let pos = 0;
-  let line = 0;
-  for (const iter = leaf.iterLines(); !iter.next().done; pos += iter.value.length + 1, line++) {
-    const text = iter.value;
-    if (text.includes('::')) found.push({ line, from: pos, text });
-  }
-  candidateCache.set(leaf, found);
-  return found;
-}
-
-function collectCandidates(text: Text, pos: number, line: number, out: Candidate[]) {
-  const children = text.children;
-  if (!children) {
-    for (const c of leafCandidates(text)) out.push({ line: line + c.line, from: pos + c.from, text: c.text });
-    return;
-  }
-  for (const child of children) {
-    collectCandidates(child, pos, line, out);
-    pos += child.length + 1;
-    line += child.lines;
-  }
-}
-
-// One pass over the lines keeps only those starting with ":::" or "::github", so a long note
-// without boxes costs a line walk and nothing more.
+// One pass over the lines holding "::" keeps only those starting with ":::" or "::github", so a
+// long note without boxes costs a look at each piece of its text once. Only the lines the parser
+// has reached are read: whether a line is code is known no further, and a freshly opened note
+// draws its first screen without reading the rest (each step of the parse reads the new part).
 function scan(state: EditorState): Scan {
   const tree = syntaxTree(state);
   const starlight = isStarlight();
@@ -129,9 +98,7 @@ function scan(state: EditorState): Scan {
   if (cached && cached.tree === tree && cached.starlight === starlight) return cached.scan;
   const fences: { line: number; from: number; text: string }[] = [];
   const cards: Scan['cards'] = [];
-  const candidates: Candidate[] = [];
-  collectCandidates(state.doc, 0, 1, candidates);
-  for (const { line, from: pos, text } of candidates) {
+  for (const { number: line, from: pos, text } of linesWith(state.doc, '::', tree.length)) {
     const trimmed = text.trim();
     if (trimmed.startsWith(':::')) fences.push({ line, from: pos, text });
     else if (trimmed.startsWith('::github')) {
@@ -164,6 +131,11 @@ function scan(state: EditorState): Scan {
 /// code, and blocks do not nest (an inner head is text and its closing line closes the outer box).
 export function findDirectiveBlocks(state: EditorState): DirectiveBlock[] {
   return scan(state).blocks;
+}
+
+/// The `::github{repo="o/r"}` lines of a document outside code, in order.
+export function findGithubCards(state: EditorState): readonly { from: number; to: number; repo: string }[] {
+  return scan(state).cards;
 }
 
 function takePress(dom: HTMLElement, view: EditorView) {

@@ -14,3 +14,50 @@ export function docText(doc: Text): string {
   }
   return text;
 }
+
+/// A line of a document: its number, where it starts and its text.
+export type DocLine = { number: number; from: number; text: string };
+
+// The lines of one piece of a document's text holding a needle, relative to the piece. The
+// pieces are shared between a document and its edited successors, so a scan after an edit reads
+// only the few pieces the edit made anew.
+const pieceLines = new WeakMap<Text, Map<string, DocLine[]>>();
+
+function linesOfPiece(piece: Text, needle: string): DocLine[] {
+  let byNeedle = pieceLines.get(piece);
+  if (!byNeedle) pieceLines.set(piece, (byNeedle = new Map()));
+  let found = byNeedle.get(needle);
+  if (found) return found;
+  found = [];
+  let pos = 0;
+  let line = 0;
+  for (const iter = piece.iterLines(); !iter.next().done; pos += iter.value.length + 1, line++)
+    if (iter.value.includes(needle)) found.push({ number: line, from: pos, text: iter.value });
+  byNeedle.set(needle, found);
+  return found;
+}
+
+function collectLines(piece: Text, needle: string, upTo: number, pos: number, line: number, out: DocLine[]) {
+  const { children } = piece;
+  if (!children) {
+    for (const l of linesOfPiece(piece, needle)) {
+      if (pos + l.from >= upTo) break;
+      out.push({ number: line + l.number, from: pos + l.from, text: l.text });
+    }
+    return;
+  }
+  for (const child of children) {
+    if (pos >= upTo) break;
+    collectLines(child, needle, upTo, pos, line, out);
+    pos += child.length + 1;
+    line += child.lines;
+  }
+}
+
+/// The lines of `doc` holding `needle` that start before `upTo`, in order. Only the text before
+/// `upTo` is read, and a piece of text once.
+export function linesWith(doc: Text, needle: string, upTo = doc.length + 1): DocLine[] {
+  const out: DocLine[] = [];
+  collectLines(doc, needle, upTo, 0, 1, out);
+  return out;
+}

@@ -28,7 +28,7 @@ import {
 import type { ImageContext } from './media/contexts';
 import { imageBlocks, pickedImage, type ImageBlock } from './picked-image';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { docText } from './doc-text';
+import { linesWith } from './doc-text';
 
 /// Carried by a transaction that must redraw the pictures (a file changed on disk).
 export const refreshImages = StateEffect.define<null>();
@@ -188,6 +188,8 @@ const touches = (state: EditorState, from: number, to: number) => state.selectio
 const imageWalk: SpanWalk = { take: (t) => t.name === 'Image', enter: (t) => t.name !== 'MDXJsxContent' };
 const contentWalk: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
 
+const WIKI_EMBED = /!\[\[([^[\]\n]+?)\]\]/g;
+
 /// The pictures of the note, in document order.
 export function findOccurrences(state: EditorState, context: ImageContext): Occurrence[] {
   const out: Occurrence[] = [];
@@ -221,16 +223,17 @@ export function findOccurrences(state: EditorState, context: ImageContext): Occu
       },
     });
   }
-  if (context.wikiEmbeds) {
-    const text = docText(doc);
-    for (const m of text.matchAll(/!\[\[([^[\]\n]+?)\]\]/g)) {
-      const at = m.index;
-      if (/code/i.test(tree.resolveInner(at + 1, 1).name)) continue;
-      const { text: name, size } = parseImageSize(m[1].trim());
-      if (name.trim() === '') continue;
-      out.push({ from: at, to: at + m[0].length, src: name.trim(), label: '', size, embed: true });
-    }
-  }
+  // An embed never spans a line break, so the lines holding one are searched on their own; only
+  // those the parser has reached, as for the image nodes.
+  if (context.wikiEmbeds)
+    for (const line of linesWith(doc, '![[', tree.length))
+      for (const m of line.text.matchAll(WIKI_EMBED)) {
+        const at = line.from + m.index;
+        if (/code/i.test(tree.resolveInner(at + 1, 1).name)) continue;
+        const { text: name, size } = parseImageSize(m[1].trim());
+        if (name.trim() === '') continue;
+        out.push({ from: at, to: at + m[0].length, src: name.trim(), label: '', size, embed: true });
+      }
   return out.sort((a, b) => a.from - b.from);
 }
 

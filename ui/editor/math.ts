@@ -9,7 +9,7 @@ import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, typ
 import type { Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { docText } from './doc-text';
+import { linesWith } from './doc-text';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -86,24 +86,29 @@ function inCodeOrComment(tree: Tree, pos: number): boolean {
 }
 
 /// Every `$$…$$` span of the document, in order: markers paired first with second, escaped ones
-/// and those in code or comments dropped, empty pairs using their markers without a span.
+/// and those in code or comments dropped, empty pairs using their markers without a span. Only
+/// the markers the parser has reached count (whether one is in code is known no further): a
+/// freshly opened note reads its first screen, and each step of the parse the part it added.
 export function findDisplayMath(state: EditorState): MathSpan[] {
   const tree = syntaxTree(state);
   // The block field and the inline plugin both ask on every update; one scan serves both.
   const cached = displayCache.get(state.doc);
   if (cached && cached.tree === tree) return cached.spans;
-  const text = docText(state.doc);
   const markers: number[] = [];
-  for (let at = text.indexOf('$$'); at >= 0; at = text.indexOf('$$', at + 2)) {
-    if (at > 0 && text[at - 1] === '\\') continue;
-    if (inCodeOrComment(tree, at + 1)) continue;
-    markers.push(at);
-  }
+  // A marker never spans a line break, so the lines holding one are searched on their own.
+  for (const line of linesWith(state.doc, '$$', tree.length))
+    for (let i = line.text.indexOf('$$'); i >= 0; i = line.text.indexOf('$$', i + 2)) {
+      const at = line.from + i;
+      if (at >= tree.length) break;
+      if (i > 0 && line.text[i - 1] === '\\') continue;
+      if (inCodeOrComment(tree, at + 1)) continue;
+      markers.push(at);
+    }
   const spans: MathSpan[] = [];
   for (let i = 0; i + 1 < markers.length; i += 2) {
     const from = markers[i];
     const to = markers[i + 1] + 2;
-    const tex = text.slice(from + 2, to - 2).trim();
+    const tex = state.doc.sliceString(from + 2, to - 2).trim();
     if (tex !== '') spans.push({ from, to, tex });
   }
   displayCache.set(state.doc, { tree, spans });

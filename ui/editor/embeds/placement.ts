@@ -4,9 +4,9 @@
 // again as soon as the selection touches them.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
-import type { Tree } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
 import { parse_x_link, parse_youtube_link } from '../link-readers';
 import { mediaExtension, mediaFileName, mediaKinds, type MediaKind } from '../media';
 import { blockWidgetSources, estimatedWidgetHeight, placeCursorOnWidget, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from '../block-widgets';
@@ -16,7 +16,8 @@ import { acquire_media_url, park_media, release_media_url, take_parked_media } f
 import { XPostWidget, YouTubeEmbedWidget, choose_provider_embed } from './players';
 import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
-import { docText } from '../doc-text';
+import { linesWith, type DocLine } from '../doc-text';
+import { treeSpans, type SpanWalk } from '../tree-spans';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
 
@@ -196,6 +197,83 @@ function inCode(tree: Tree, pos: number): boolean {
 }
 
 const CLOSING_FENCE = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
+const WIKI_EMBED = /!\[\[([^[\]\n]+?)\]\]/g;
+// Line starts as a multi-line pattern finds them: a line's text holds no line feed, but it may
+// hold the separators JavaScript also starts a line after.
+const TWEET_OPEN = /^[ \t]*<blockquote\b([^>\n]*)>/gm;
+const IFRAME_OPEN = /^[ \t]*(<iframe\b[^>\n]*>)/gm;
+// What may follow a post's closing tag: X's script tag, on its line or the next, then the line's end.
+const TWEET_TAIL = /^(?:[ \t]*\n?[ \t]*<script\b[^>\n]*>[ \t]*<\/script>)?[ \t]*(?=\n|$)/;
+
+// Where an X post's quote ends: after the first closing tag from `from` that only X's script tag
+// and the line's end follow; -1 without one. `closings` are the lines holding a closing tag.
+function tweetEnd(doc: Text, closings: readonly DocLine[], from: number): number {
+  let lo = 0;
+  let hi = closings.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (closings[mid].from + closings[mid].text.length < from) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < closings.length; i++) {
+    const line = closings[i];
+    for (let c = line.text.indexOf('</blockquote>', Math.max(0, from - line.from)); c >= 0; c = line.text.indexOf('</blockquote>', c + 13)) {
+      const rest = line.text.slice(c + 13);
+      // The tail reaches no further than the next line.
+      const tail = line.number < doc.lines ? `${rest}\n${doc.line(line.number + 1).text}` : rest;
+      const after = TWEET_TAIL.exec(tail);
+      if (after) return line.from + c + 13 + after[0].length;
+    }
+  }
+  return -1;
+}
+
+// Where an iframe's closing tag ends when only white space, line breaks included, comes between
+// it and the opening tag that ends at `tagEnd`; else `tagEnd`.
+function iframeEnd(doc: Text, tagEnd: number): number {
+  let line = doc.lineAt(tagEnd);
+  let at = tagEnd;
+  for (;;) {
+    const rest = doc.sliceString(at, line.to);
+    const blank = /^\s*/.exec(rest)![0].length;
+    if (blank < rest.length) return rest.startsWith('</iframe>', blank) ? at + blank + 9 : tagEnd;
+    if (line.number === doc.lines) return tagEnd;
+    line = doc.line(line.number + 1);
+    at = line.from;
+  }
+}
+
+// The fenced blocks and pictures of a tree in document order, found per syntax subtree (see
+// tree-spans); a component's content (MDX), which the parser may mount anew in a subtree it
+// reuses, is walked afresh.
+const embedWalk: SpanWalk = { take: (t) => t.name === 'FencedCode' || t.name === 'Image', enter: (t) => t.name !== 'MDXJsxContent' };
+const contentWalk: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
+
+function embedNodes(tree: Tree): SyntaxNode[] {
+  const out: SyntaxNode[] = [];
+  const spans = treeSpans(tree, embedWalk);
+  for (let i = 0; i < spans.length; i += 2) {
+    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
+    while (node && !((node.name === 'FencedCode' || node.name === 'Image') && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
+    if (node) out.push(node);
+  }
+  const content = treeSpans(tree, contentWalk);
+  if (content.length === 0) return out;
+  for (let i = 0; i < content.length; i += 2) {
+    const from = content[i];
+    const to = content[i + 1];
+    tree.iterate({
+      from,
+      to,
+      enter(ref) {
+        if (ref.name !== 'FencedCode' && ref.name !== 'Image') return;
+        if (ref.from >= from && ref.to <= to) out.push(ref.node);
+        return false;
+      },
+    });
+  }
+  return out.sort((a, b) => a.from - b.from);
+}
 
 /// The embeds of a document: decorations, the regions they cover and the selection key.
 export function build_embed_decorations(state: EditorState, contextOf: () => EmbedContext): EmbedState {
@@ -220,76 +298,65 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
     claim(line.number, line.number, widget());
   };
 
+  // Only the lines the parser has reached are read (whether a line is code is known no further):
+  // a freshly opened note reads its first screen, each step of the parse the part it added.
+  const upTo = tree.length;
   if (context.markdownEmbeds) {
-    tree.iterate({
-      enter(ref) {
-        if (ref.name === 'FencedCode') {
-          const node = ref.node;
-          const info = node.getChild('CodeInfo');
-          if (!info || doc.sliceString(info.from, info.to).trim() !== 'embed') return false;
-          const first = doc.lineAt(node.from);
-          const last = doc.lineAt(node.to);
-          if (last.number <= first.number || !CLOSING_FENCE.test(last.text)) return false;
-          const text = node.getChild('CodeText');
-          const block = parse_embed_block(text ? doc.sliceString(text.from, text.to) : '');
-          if (block && !claimed.has(first.number)) claim(first.number, last.number, choose_provider_embed(block.link, block.width, block.height));
-          return false;
-        }
-        if (ref.name === 'Image') {
-          const node = ref.node;
-          const url = node.getChild('URL');
-          if (!url || url.from === url.to) return false;
-          const link = doc.sliceString(url.from, url.to);
-          const marks = node.getChildren('LinkMark');
-          const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
-          single(node.from, node.to, () => (/^https?:/i.test(link) ? link_embed_widget(link, label) : media_embed_widget(link, contextOf)));
-          return false;
-        }
-      },
-    });
-    const text = docText(doc);
-    for (const m of text.matchAll(/!\[\[([^[\]\n]+?)\]\]/g)) {
-      if (inCode(tree, m.index + 1)) continue;
-      single(m.index, m.index + m[0].length, () => media_embed_widget(m[1], contextOf));
-    }
-  }
-
-  const text = docText(doc);
-  for (const m of text.matchAll(/^[ \t]*<blockquote\b([^>\n]*)>/gm)) {
-    if (!/\btwitter-tweet\b/.test(m[1])) continue;
-    const start = m.index + m[0].length - m[0].trimStart().length;
-    const closing = /<\/blockquote>/g;
-    closing.lastIndex = m.index + m[0].length;
-    let end = -1;
-    for (let c = closing.exec(text); c; c = closing.exec(text)) {
-      const after = /^(?:[ \t]*\n?[ \t]*<script\b[^>\n]*>[ \t]*<\/script>)?[ \t]*(?=\n|$)/.exec(text.slice(c.index + c[0].length));
-      if (after) {
-        end = c.index + c[0].length + after[0].length;
-        break;
+    const fence = (node: SyntaxNode) => {
+      const info = node.getChild('CodeInfo');
+      if (!info || doc.sliceString(info.from, info.to).trim() !== 'embed') return;
+      const first = doc.lineAt(node.from);
+      const last = doc.lineAt(node.to);
+      if (last.number <= first.number || !CLOSING_FENCE.test(last.text)) return;
+      const text = node.getChild('CodeText');
+      const block = parse_embed_block(text ? doc.sliceString(text.from, text.to) : '');
+      if (block && !claimed.has(first.number)) claim(first.number, last.number, choose_provider_embed(block.link, block.width, block.height));
+    };
+    const image = (node: SyntaxNode) => {
+      const url = node.getChild('URL');
+      if (!url || url.from === url.to) return;
+      const link = doc.sliceString(url.from, url.to);
+      const marks = node.getChildren('LinkMark');
+      const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
+      single(node.from, node.to, () => (/^https?:/i.test(link) ? link_embed_widget(link, label) : media_embed_widget(link, contextOf)));
+    };
+    for (const node of embedNodes(tree)) (node.name === 'FencedCode' ? fence : image)(node);
+    for (const line of linesWith(doc, '![[', upTo))
+      for (const m of line.text.matchAll(WIKI_EMBED)) {
+        const at = line.from + m.index;
+        if (inCode(tree, at + 1)) continue;
+        single(at, at + m[0].length, () => media_embed_widget(m[1], contextOf));
       }
-    }
-    if (end < 0 || inCode(tree, start + 1)) continue;
-    const post = tweet_embed_target(text.slice(start, end));
-    const first = doc.lineAt(start).number;
-    if (post && !claimed.has(first)) claim(first, doc.lineAt(end).number, new XPostWidget(parse_x_link(post)!));
   }
 
-  for (const m of text.matchAll(/^[ \t]*(<iframe\b[^>\n]*>)/gm)) {
-    const tagStart = m.index + m[0].length - m[1].length;
-    const tagEnd = m.index + m[0].length;
-    const closing = /^\s*<\/iframe>/.exec(text.slice(tagEnd));
-    const end = tagEnd + (closing ? closing[0].length : 0);
-    const rest = /^[ \t]*(?=\n|$)/.exec(text.slice(end));
-    if (!rest || inCode(tree, tagStart + 1)) continue;
-    const tag = m[1];
-    const srcAttr = /(?:^|\s)src\s*=\s*(?:"([^"]*)"|'([^']*)')/i.exec(tag);
-    const src = srcAttr ? safe_frame_src(srcAttr[1] ?? srcAttr[2] ?? '') : null;
-    if (src === null) continue;
-    const heightAttr = /(?:^|\s)height\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))/i.exec(tag);
-    const height = frame_height(heightAttr ? (heightAttr[1] ?? heightAttr[2] ?? heightAttr[3]) : null);
-    const first = doc.lineAt(tagStart).number;
-    if (!claimed.has(first)) claim(first, doc.lineAt(end).number, new FrameEmbedWidget(src, height));
-  }
+  // The post's closing tags, by line: a post's quote may run over many lines.
+  const closings = linesWith(doc, '</blockquote>', upTo);
+  for (const line of linesWith(doc, '<blockquote', upTo))
+    for (const m of line.text.matchAll(TWEET_OPEN)) {
+      if (!/\btwitter-tweet\b/.test(m[1])) continue;
+      const start = line.from + m.index + m[0].length - m[0].trimStart().length;
+      const end = tweetEnd(doc, closings, line.from + m.index + m[0].length);
+      if (end < 0 || inCode(tree, start + 1)) continue;
+      const post = tweet_embed_target(doc.sliceString(start, end));
+      const first = doc.lineAt(start).number;
+      if (post && !claimed.has(first)) claim(first, doc.lineAt(end).number, new XPostWidget(parse_x_link(post)!));
+    }
+
+  for (const line of linesWith(doc, '<iframe', upTo))
+    for (const m of line.text.matchAll(IFRAME_OPEN)) {
+      const tagStart = line.from + m.index + m[0].length - m[1].length;
+      const tagEnd = line.from + m.index + m[0].length;
+      const end = iframeEnd(doc, tagEnd);
+      if (!/^[ \t]*$/.test(doc.sliceString(end, doc.lineAt(end).to)) || inCode(tree, tagStart + 1)) continue;
+      const tag = m[1];
+      const srcAttr = /(?:^|\s)src\s*=\s*(?:"([^"]*)"|'([^']*)')/i.exec(tag);
+      const src = srcAttr ? safe_frame_src(srcAttr[1] ?? srcAttr[2] ?? '') : null;
+      if (src === null) continue;
+      const heightAttr = /(?:^|\s)height\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))/i.exec(tag);
+      const height = frame_height(heightAttr ? (heightAttr[1] ?? heightAttr[2] ?? heightAttr[3]) : null);
+      const first = doc.lineAt(tagStart).number;
+      if (!claimed.has(first)) claim(first, doc.lineAt(end).number, new FrameEmbedWidget(src, height));
+    }
 
   return { deco: Decoration.set(decos, true), regions, selKey: selectionKey(state, regions), tree };
 }
