@@ -250,7 +250,8 @@ export function loadInEditor(path: string, text: string, kind: EditorKind = 'mar
     noteLineEndings(key, text);
     files.states.set(key, buildState(key, toLf(text), kind));
   }
-  if (!files.saved.has(key)) files.saved.set(key, files.states.get(key)!.doc.toString());
+  // One joined text serves as the saved copy and for the features that read the whole note.
+  if (!files.saved.has(key)) files.saved.set(key, docText(files.states.get(key)!.doc));
   return key;
 }
 
@@ -381,8 +382,11 @@ export function setDiscardHandler(handler: DiscardHandler | null) {
 export function currentText(path: string): string | null {
   const key = files.resolve(path);
   if (key === null) return null;
-  if (view && viewPath === key) return view.state.doc.toString();
-  return files.states.get(key)?.doc.toString() ?? null;
+  // The joined text is kept per document: a file unchanged since it was saved compares with its
+  // saved text at once, and parking a long note on a switch joins nothing.
+  if (view && viewPath === key) return docText(view.state.doc);
+  const parked = files.states.get(key);
+  return parked ? docText(parked.doc) : null;
 }
 
 export function activeText(): string | null {
