@@ -9,10 +9,10 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { EditorSelection, EditorState, type Range } from '@codemirror/state';
 import { Decoration, type WidgetType } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { findDisplayMath, type MathSpan } from './math';
-import { findDirectiveBlocks, findGithubCards, parseDirectiveHead, type DirectiveBlock } from './directives';
-import { findOccurrences, type Occurrence } from './inline-images';
-import { build_embed_decorations, link_embed_widget, media_embed_widget, parse_embed_block, tweet_embed_target, FrameEmbedWidget } from './embeds/placement';
+import { findDisplayMath, mathExtension, type MathSpan } from './math';
+import { directivesExtension, findDirectiveBlocks, findGithubCards, parseDirectiveHead, type DirectiveBlock } from './directives';
+import { findOccurrences, inlineImages, type Occurrence } from './inline-images';
+import { build_embed_decorations, embed_extension, link_embed_widget, media_embed_widget, parse_embed_block, tweet_embed_target, FrameEmbedWidget } from './embeds/placement';
 import { XPostWidget, choose_provider_embed } from './embeds/players';
 import { frame_height, safe_frame_src } from './embeds/frames';
 import { parse_x_link } from './link-readers';
@@ -21,7 +21,8 @@ import { mdxSyntax } from './mdx-syntax';
 import { parseImageSize } from '../core/text/image-size';
 import type { EmbedContext, ImageContext } from './media/contexts';
 import { fixtureNotes } from '../core/testing/fixture-notes';
-import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+import { installFakeBridge } from '../core/testing/fake-bridge';
 
 // ---------------------------------------------------------------------------------------------
 // The whole-note scans, as they were
@@ -286,7 +287,8 @@ describe('scans of the parsed part of a note', () => {
     for (const language of [md, mdx])
       for (let seed = 1; seed <= 20; seed++) {
         const r = seeded(seed);
-        let state = EditorState.create({ doc: generatedDoc(r, fragments, 80), extensions: language });
+        // Every fourth note is long enough that its first parse stops short of its end.
+        let state = EditorState.create({ doc: generatedDoc(r, fragments, seed % 4 ? 80 : 600), extensions: language });
         answers(state);
         state = settled(state);
         expect(answers(state), `seed ${seed}`).toEqual(oracle(state));
@@ -299,5 +301,16 @@ describe('scans of the parsed part of a note', () => {
           expect(answers(state), `seed ${seed} step ${step}`).toEqual(oracle(state));
         }
       }
+  }, 120_000);
+
+  it('draw after creation, completion and edits what a fresh state of the same note draws', () => {
+    installFakeBridge();
+    const extensions = [md, mathExtension(), directivesExtension(), inlineImages(() => imageContext), embed_extension(embedContext(true))];
+    for (let seed = 1; seed <= 8; seed++) {
+      const r = seeded(seed);
+      const doc = generatedDoc(r, fragments, 600);
+      expect(syntaxTree(EditorState.create({ doc, extensions: md })).length, `seed ${seed}`).toBeLessThan(doc.length);
+      expect(firstDivergence(doc, extensions, r, 15, inserts), `seed ${seed}`).toBeNull();
+    }
   }, 120_000);
 });
