@@ -1,5 +1,7 @@
-// The whole text of a document, joined once: several live-preview features read all of a note
-// when its state is built, and joining a long note's chunks costs more than most of them.
+// The text of a document read as a whole or by lines. The whole text is joined once per
+// document, for the editor host and the features that read all of a note (joining a long note's
+// chunks costs more than most of them); the features that look for lines holding some mark read
+// them by pieces of text instead, only as far as they need.
 
 import type { Text } from '@codemirror/state';
 
