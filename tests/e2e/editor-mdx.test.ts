@@ -36,6 +36,7 @@ async function open(text: string, cursor = text.length, path = '/v/post.mdx') {
   path = path.replace(/(\.mdx?)$/, `-${++opened}$1`);
   await h(page, 'themeFamily', 'starlight');
   await h(page, 'open', path, text);
+  await h(page, 'parsed');
   await h(page, 'select', [[cursor, cursor]]);
 }
 

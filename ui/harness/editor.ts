@@ -428,6 +428,12 @@ const harness = {
     app.active = path;
     host.openInEditor(path, text, kind);
   },
+  /// Finishes the shown note's parse: on a busy machine the first parse may stop short of even a
+  /// short note's end, and what the features draw follows the tree.
+  parsed() {
+    const v = view();
+    if (!forceParsing(v, v.state.doc.length, 10_000)) throw new Error('the note did not parse in time');
+  },
   show(path: string) {
     app.active = path;
     host.showInEditor(path);
@@ -736,9 +742,7 @@ const harness = {
     const v = view();
     const compartment = host.livePreviewCompartment(host.editorPath() ?? '');
     if (!compartment) return [];
-    // On a busy machine the first parse may stop short of the end, and what the features draw
-    // follows the tree: read them only from the whole note's.
-    if (!forceParsing(v, v.state.doc.length, 10_000)) throw new Error('the note did not parse in time');
+    harness.parsed();
     const others = new Set(v.state.update({ effects: compartment.reconfigure([]) }).state.facet(EditorView.decorations));
     const seen = new Map<string, { from: number; to: number; kind: string }>();
     const paint = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
