@@ -85,12 +85,28 @@ describe.each([false, true])('a long changelog (mdx: %s)', (mdx) => {
       await expectSteady(what);
     };
 
+    // Drawn from the tree in the first frame, not as bare source restyled a moment later.
+    const styledAtOnce = async (what: string) => {
+      await h(page, 'painted');
+      expect(await page.locator('.cm-content :is(.cm-line-h2, .cm-line-h3, .cm-hr-wrap)').count(), `${what}, first frame`).toBeGreaterThan(0);
+    };
+
     // Twice over: first into parts of the note never drawn, then into parts drawn before.
     for (const pass of ['first', 'again']) {
-      await page.keyboard.press('Control+End');
-      await cursorShown(lines, `${pass}: Ctrl+End`);
+      // A drag of the scrollbar: the scroll position jumps, the cursor stays.
+      for (const share of [0.9, 0.5, 0.1, 1]) {
+        await page.locator('.cm-scroller').evaluate((el, f) => (el.scrollTop = (el.scrollHeight - el.clientHeight) * f), share);
+        await styledAtOnce(`${pass}: scrolled to ${share}`);
+        await settled();
+        const top = await h<number>(page, 'topLine');
+        expect(Math.abs(top / lines - share), `${pass}: scrolled to ${share}, line ${top} at the top`).toBeLessThan(0.15);
+        await expectSteady(`${pass}: scrolled to ${share}`);
+      }
       await page.keyboard.press('Control+Home');
       await cursorShown(1, `${pass}: Ctrl+Home`);
+      await page.keyboard.press('Control+End');
+      await styledAtOnce(`${pass}: Ctrl+End`);
+      await cursorShown(lines, `${pass}: Ctrl+End`);
       for (const line of [Math.round(lines * 0.55), 300, lines - 600]) {
         await h(page, 'goToLine', line);
         await atTop(line, `${pass}: line ${line}`);
@@ -99,14 +115,27 @@ describe.each([false, true])('a long changelog (mdx: %s)', (mdx) => {
         await h(page, 'goToPosition', heading.from);
         await atTop(heading.line, `${pass}: heading ${heading.text}`);
       }
-      // A drag of the scrollbar: the scroll position jumps, the cursor stays.
-      for (const share of [0.5, 0.9, 0.1, 1]) {
-        await page.locator('.cm-scroller').evaluate((el, f) => (el.scrollTop = (el.scrollHeight - el.clientHeight) * f), share);
-        await settled();
-        const top = await h<number>(page, 'topLine');
-        expect(Math.abs(top / lines - share), `${pass}: scrolled to ${share}, line ${top} at the top`).toBeLessThan(0.15);
-        await expectSteady(`${pass}: scrolled to ${share}`);
-      }
     }
   });
 });
+
+describe('the plain line height', () => {
+  it('is taken from the note\'s text, never from a code line or a box drawn first', async () => {
+    const prose = Array.from({ length: 400 }, (_, i) => `Paragraph ${i + 1} of the release notes, long enough to be no sample line.`).join('\n\n');
+    const fence = ['```', '$ npx site-kit check', '3 warnings', '0 errors', '```'].join('\n');
+    const box = [':::note', 'Short line', ':::'].join('\n');
+    for (const [name, text] of [
+      ['fence', `${fence}\n\n${prose}`],
+      ['box', `${box}\n\n${prose}`],
+      ['fence at the end', `${prose}\n\n${fence}\n`],
+    ]) {
+      await h(page, 'open', `/v/${name}.md`, text);
+      await h(page, 'mode', 'live');
+      if (name.endsWith('end')) await page.keyboard.press('Control+End');
+      for (let i = 0; i < 3; i++) await h(page, 'painted');
+      const { estimate, text: plain } = await h<{ estimate: number; text: number }>(page, 'lineHeights');
+      expect(Math.abs(estimate - plain), name).toBeLessThan(0.5);
+    }
+  });
+});
+

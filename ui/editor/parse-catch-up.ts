@@ -41,9 +41,9 @@ export function parseCatchUpPlugin(builtFrom: (state: EditorState) => Tree | nul
 // How far past a jump's target the tree must reach: the screen below the target and the margin
 // CodeMirror draws beyond it, with room to spare for long lines.
 const PARSE_AHEAD = 20_000;
-// A jump to the end of a long note parses what the background parser had left at once; past
-// this, the rest is left to it.
-const PARSE_BUDGET_MS = 500;
+// The most text a jump parses at once (a 1 MB note's worth, some hundred milliseconds); a jump
+// farther than that into a note not parsed yet leaves it to the background parser.
+const MAX_AT_ONCE = 1_000_000;
 
 /// Parses the note to a little past `pos` at once when the background parser has not got there
 /// yet. A far jump would otherwise draw its lines as bare source, then restyle them a moment
@@ -51,7 +51,10 @@ const PARSE_BUDGET_MS = 500;
 /// measured, which sends the editor's measure loop after them and moves the jump's target.
 export function parseAhead(view: EditorView, pos: number) {
   const upto = Math.min(view.state.doc.length, pos + PARSE_AHEAD);
-  if (syntaxTree(view.state).length < upto) forceParsing(view, upto, PARSE_BUDGET_MS);
+  const parsed = syntaxTree(view.state).length;
+  if (parsed >= upto || upto - parsed > MAX_AT_ONCE) return;
+  // Bounded by the text, not by time: what a jump shows must not depend on the machine's load.
+  forceParsing(view, upto, 60_000);
 }
 
 /// Parses ahead of Ctrl+End (with or without Shift) and of a scroll that lands past the tree,
