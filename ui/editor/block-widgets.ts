@@ -94,11 +94,14 @@ export function placeCursorOnWidget(element: HTMLElement, view: EditorView) {
   });
 }
 
-// Heights by widget key and editor width, so the height map is right before a widget is drawn.
+// Heights by widget key and the width of the editor's content, so the height map is right before
+// a widget is drawn. The content's width, not the widget's own: a widget narrower than the
+// content (an X post) would otherwise make every other widget's estimate miss.
 const measuredHeights = new Map<string, number>();
 let lastWidth = 0;
 const keyOf = Symbol('measuredHeightKey');
 type Tracked = HTMLElement & { [keyOf]?: string };
+const held = new WeakSet<HTMLElement>();
 
 const observer: ResizeObserver | null =
   typeof ResizeObserver === 'function'
@@ -106,8 +109,9 @@ const observer: ResizeObserver | null =
         for (const entry of entries) {
           const el = entry.target as Tracked;
           const key = el[keyOf];
-          const width = Math.round(entry.contentRect.width);
-          if (!el.isConnected || key === undefined || width === 0) continue;
+          const content = el.closest('.cm-content');
+          const width = content ? Math.round(content.clientWidth) : 0;
+          if (!el.isConnected || key === undefined || width === 0 || held.has(el)) continue;
           lastWidth = width;
           measuredHeights.set(`${key}@${width}`, el.offsetHeight);
         }
@@ -125,6 +129,25 @@ export function untrackWidgetHeight(element: HTMLElement) {
 
 export function estimatedWidgetHeight(key: string, fallback: number): number {
   return measuredHeights.get(`${key}@${lastWidth}`) ?? fallback;
+}
+
+/// Keeps a widget drawn again at the height it had last time while its content loads (a picture
+/// from the cache still decodes after the widget is drawn): its height then changes only when the
+/// content did, not once per redraw after the editor measured it. A widget never measured at this
+/// width is not held.
+export function holdWidgetHeight(element: HTMLElement, key: string) {
+  const known = measuredHeights.get(`${key}@${lastWidth}`);
+  if (known === undefined) return;
+  held.add(element);
+  element.style.height = `${known}px`;
+  element.style.overflow = 'hidden';
+}
+
+/// Lets a held widget take its content's height, once the content is in.
+export function releaseWidgetHeight(element: HTMLElement) {
+  if (!held.delete(element)) return;
+  element.style.height = '';
+  element.style.overflow = '';
 }
 
 export function remeasureEditor(view: EditorView) {

@@ -60,6 +60,7 @@ import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
 import { propertiesBlockFor } from '../properties/install';
 import { spellChecker } from './spellcheck';
+import { farJumpParsing } from './parse-catch-up';
 
 /// What the live-preview features of one file read; `path` follows renames in place, so a file
 /// needs no rebuild after one.
@@ -113,6 +114,7 @@ export const markdownSlots: readonly Slot[] = [
     build: () =>
       markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, pasteURLAsLink: false, extensions: [noSyntaxFolds] }),
   },
+  { name: 'parsing ahead of far jumps', build: () => farJumpParsing() },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },
   { name: 'spellcheck attribute', build: () => spellAttributeCompartment.of(spellAttribute) },
   { name: 'indent unit', build: (c) => indentCompartment.of(indentConfig(c.indentWithTabs)) },

@@ -13,7 +13,15 @@ import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
 import { imageUrlCache } from '../vault/image-cache';
 import { installImageChangeListener } from '../vault/image-cache';
-import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
+import {
+  blockWidgetSources,
+  estimatedWidgetHeight,
+  holdWidgetHeight,
+  releaseWidgetHeight,
+  remeasureEditor,
+  trackWidgetHeight,
+  untrackWidgetHeight,
+} from './block-widgets';
 import {
   attachFramePicking,
   frameControls,
@@ -88,6 +96,7 @@ export class ImageRowWidget extends WidgetType {
     const outer = document.createElement('div');
     outer.className = 'wx-inline-image';
     trackWidgetHeight(outer, this.rowKey);
+    holdWidgetHeight(outer, this.rowKey);
     const row = document.createElement('div');
     outer.append(row);
     outer.addEventListener('mousedown', (e) => {
@@ -105,6 +114,7 @@ export class ImageRowWidget extends WidgetType {
   updateDOM(dom: HTMLElement, view: EditorView) {
     const row = dom.firstElementChild as HTMLElement | null;
     if (!row || !row.classList.contains('wx-image-row')) return false;
+    releaseWidgetHeight(dom);
     trackWidgetHeight(dom, this.rowKey);
     this.fill(row, view, [...row.children] as FrameElement[]);
     return true;
@@ -119,6 +129,7 @@ export class ImageRowWidget extends WidgetType {
       return frame;
     });
     row.replaceChildren(...frames);
+    settled(row);
   }
   private frame(item: ImageItem, key: string, view: EditorView): FrameElement {
     const frame = document.createElement('div') as FrameElement;
@@ -134,6 +145,7 @@ export class ImageRowWidget extends WidgetType {
       chip.className = 'wx-inline-image-error';
       chip.textContent = `Missing image: ${errorName(item)}`;
       frame.replaceChildren(chip);
+      settled(frame);
       remeasureEditor(view);
     };
     const context = this.context();
@@ -154,6 +166,7 @@ export class ImageRowWidget extends WidgetType {
       const show = () => {
         if (!frame.isConnected) return;
         frame.replaceChildren(img, ...frameControls(view, frame, img));
+        settled(frame);
         remeasureEditor(view);
       };
       img.addEventListener('error', fail);
@@ -166,6 +179,12 @@ export class ImageRowWidget extends WidgetType {
   destroy(dom: HTMLElement) {
     untrackWidgetHeight(dom);
   }
+}
+
+// A row drawn again is held at its last height until none of its frames waits for its picture.
+function settled(inside: HTMLElement) {
+  const outer = inside.closest<HTMLElement>('.wx-inline-image');
+  if (outer && !outer.querySelector('.wx-inline-image-placeholder')) releaseWidgetHeight(outer);
 }
 
 // The position a press in a row's empty space puts the cursor at: the end of its block or line.

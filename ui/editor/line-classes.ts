@@ -94,6 +94,12 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
   }
 }
 
+// The editor takes the height of a plain line from the first short line of bare text it draws.
+// A classed line is sized by its block (a code line's smaller font, a box's padding): wrapped in
+// a mark, it is never taken for one, which would change every estimated line height, throw away
+// the measured ones, and send the measure loop after them.
+const lineText = Decoration.mark({ class: 'cm-line-text' });
+
 function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
   const classes: Classes = new Map();
   if (live) {
@@ -102,8 +108,12 @@ function build(view: EditorView, live: boolean, dialect: SiteDialect | null): De
   }
   fromTree(view, classes, live, isFeatureOn('callouts', dialect));
   const builder = new RangeSetBuilder<Decoration>();
-  for (const at of [...classes.keys()].sort((a, b) => a - b))
+  const { doc } = view.state;
+  for (const at of [...classes.keys()].sort((a, b) => a - b)) {
     builder.add(at, at, Decoration.line({ class: [...new Set(classes.get(at))].join(' ') }));
+    const end = doc.lineAt(at).to;
+    if (end > at) builder.add(at, end, lineText);
+  }
   return builder.finish();
 }
 

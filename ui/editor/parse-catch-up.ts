@@ -1,10 +1,11 @@
 // The background parser moves the syntax tree on without a transaction, and a state field only
 // sees transactions: this plugin sends an empty one when the tree has moved past the field's.
+// Far jumps parse ahead of themselves, so that what they show is drawn from the tree at once.
 
-import { syntaxTree } from '@codemirror/language';
-import type { EditorState } from '@codemirror/state';
+import { forceParsing, syntaxTree } from '@codemirror/language';
+import { Prec, type EditorState, type Extension } from '@codemirror/state';
 import type { Tree } from '@lezer/common';
-import { ViewPlugin, type EditorView } from '@codemirror/view';
+import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
 
 /// Keeps a tree-built field up to date: `builtFrom` answers the tree the field was built from.
 export function parseCatchUpPlugin(builtFrom: (state: EditorState) => Tree | null | undefined) {
@@ -35,4 +36,39 @@ export function parseCatchUpPlugin(builtFrom: (state: EditorState) => Tree | nul
       }
     },
   );
+}
+
+// How far past a jump's target the tree must reach: the screen below the target and the margin
+// CodeMirror draws beyond it, with room to spare for long lines.
+const PARSE_AHEAD = 20_000;
+// The most text a jump parses at once (a 1 MB note's worth, some hundred milliseconds); a jump
+// farther than that into a note not parsed yet leaves it to the background parser.
+const MAX_AT_ONCE = 1_000_000;
+
+/// Parses the note to a little past `pos` at once when the background parser has not got there
+/// yet. A far jump would otherwise draw its lines as bare source, then restyle them a moment
+/// later: headings, code frames and hidden marks change the lines' heights after they were
+/// measured, which sends the editor's measure loop after them and moves the jump's target.
+export function parseAhead(view: EditorView, pos: number) {
+  const upto = Math.min(view.state.doc.length, pos + PARSE_AHEAD);
+  const parsed = syntaxTree(view.state).length;
+  if (parsed >= upto || upto - parsed > MAX_AT_ONCE) return;
+  // Bounded by the text, not by time: what a jump shows must not depend on the machine's load.
+  forceParsing(view, upto, 60_000);
+}
+
+/// Parses ahead of Ctrl+End (with or without Shift) and of a scroll that lands past the tree,
+/// as the scrollbar's does; the host's own jumps (go to line, the outline) call `parseAhead`.
+export function farJumpParsing(): Extension {
+  const toEnd = (view: EditorView) => (parseAhead(view, view.state.doc.length), false);
+  return [
+    Prec.highest(keymap.of([{ key: 'Mod-End', run: toEnd, shift: toEnd }])),
+    EditorView.domEventHandlers({
+      scroll(_event, view) {
+        const { scrollTop, clientHeight } = view.scrollDOM;
+        parseAhead(view, view.lineBlockAtHeight(scrollTop + clientHeight).to);
+        return false;
+      },
+    }),
+  ];
 }

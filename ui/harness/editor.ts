@@ -416,6 +416,18 @@ const harness = {
     const { node } = v.domAtPos(v.state.doc.line(n).from);
     return (node instanceof Element ? node : node.parentElement)?.closest('.cm-line')?.outerHTML ?? null;
   },
+  /// The number of the line drawn at the top of the editor's scroller, below its padding.
+  topLine() {
+    const v = view();
+    const top = Math.max(v.scrollDOM.getBoundingClientRect().top, v.documentTop) + 4;
+    const pos = v.posAtCoords({ x: v.contentDOM.getBoundingClientRect().left + 1, y: top }, false);
+    return v.state.doc.lineAt(pos).number;
+  },
+  /// The height the editor estimates unmeasured lines with, and that of a plain line of text.
+  lineHeights() {
+    const v = view();
+    return { estimate: v.defaultLineHeight, text: parseFloat(getComputedStyle(v.contentDOM).lineHeight) };
+  },
   /// Screen coordinates of a document position (for mouse tests).
   coords(pos: number) {
     const c = view().coordsAtPos(pos);

@@ -11,6 +11,7 @@ import { appHooks } from '../hooks';
 import { stop_all_parked_media } from '../../editor/embeds/media-urls';
 import { refreshBanner } from '../../editor/banner';
 import { remeasureEditor } from '../../editor/block-widgets';
+import { parseAhead } from '../../editor/parse-catch-up';
 import type { SiteDialect } from '../dialect/features';
 import { minimalEdits } from '../text/minimal-edits';
 import {
@@ -659,6 +660,7 @@ export function openFindBar(replace = false): boolean {
 export function goToPosition(pos: number) {
   if (!view) return;
   const at = Math.max(0, Math.min(Number.isFinite(pos) ? Math.floor(pos) : 0, view.state.doc.length));
+  parseAhead(view, at);
   view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'start', yMargin: 48 }) });
   view.focus();
 }
