@@ -49,8 +49,9 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
   const tree = syntaxTree(view.state);
   const headings = new Set<number>();
   const lineRange = (from: number, to: number, each: (lineFrom: number, first: boolean, last: boolean) => void) => {
+    const first = doc.lineAt(from).number;
     const last = doc.lineAt(to).number;
-    for (let n = doc.lineAt(from).number; n <= last; n++) each(doc.line(n).from, n === doc.lineAt(from).number, n === last);
+    for (let n = first; n <= last; n++) each(doc.line(n).from, n === first, n === last);
   };
   // One walk over the viewport: a walk per visible range would start from the top each time,
   // and folds split the viewport into many ranges.
@@ -94,16 +95,36 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
   }
 }
 
-function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+// One decoration per class list: a viewport holds hundreds of lines with the same few lists, and
+// the rebuild on every key made them afresh.
+const lineDecorations = new Map<string, Decoration>();
+
+function lineDecoration(names: string[]): Decoration {
+  const cls = names.length === 1 ? names[0] : [...new Set(names)].join(' ');
+  let deco = lineDecorations.get(cls);
+  if (!deco) {
+    // Callout types are the note's own words: the kept lists stay few.
+    if (lineDecorations.size > 500) lineDecorations.clear();
+    lineDecorations.set(cls, (deco = Decoration.line({ class: cls })));
+  }
+  return deco;
+}
+
+/// The class names of each line start the view draws classes on.
+export function lineClassLists(view: EditorView, live: boolean, dialect: SiteDialect | null): ReadonlyMap<number, string[]> {
   const classes: Classes = new Map();
   if (live) {
     frontmatter(view, classes);
     if (isFeatureOn('directives', dialect)) directives(view, classes);
   }
   fromTree(view, classes, live, isFeatureOn('callouts', dialect));
+  return classes;
+}
+
+function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+  const classes = lineClassLists(view, live, dialect);
   const builder = new RangeSetBuilder<Decoration>();
-  for (const at of [...classes.keys()].sort((a, b) => a - b))
-    builder.add(at, at, Decoration.line({ class: [...new Set(classes.get(at))].join(' ') }));
+  for (const at of [...classes.keys()].sort((a, b) => a - b)) builder.add(at, at, lineDecoration(classes.get(at)!));
   return builder.finish();
 }
 

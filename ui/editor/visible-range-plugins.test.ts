@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-// The visible-range plugins whose walks were narrowed, held against the plain walks they
-// replaced over the same view: the same tree, selection and visible ranges, after seeded edits,
+// The visible-range plugins whose walks were narrowed or whose decorations are shared, held
+// against the plain builds they replaced over the same view: the same tree, selection and visible ranges, after seeded edits,
 // cursor moves, folds and scrolls, on every fixture note and on generated notes.
 import { describe, expect, it } from 'vitest';
 import { EditorState, type Extension, type Range } from '@codemirror/state';
@@ -11,6 +11,8 @@ import { headingFolds } from './folds';
 import { collectHiddenMarks, markHidingPlugin } from './mark-hiding';
 import { externalIcons, externalLinkIconPlugin } from './external-icons';
 import { overlapsCodePlace } from './code-places';
+import { RangeSetBuilder } from '@codemirror/state';
+import { lineClassLists, liveLineClasses } from './line-classes';
 import { mdxSyntax } from './mdx-syntax';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
@@ -41,8 +43,28 @@ function plainTargets(state: EditorState): ReadonlyMap<string, string> {
   return out;
 }
 
-type Case = { name: string; extension: Extension; kept: (view: EditorView) => DecorationSet; plain: (view: EditorView) => DecorationSet };
+type Case = {
+  name: string;
+  extension: Extension;
+  kept: (view: EditorView) => DecorationSet;
+  plain: (view: EditorView) => DecorationSet;
+  /// Only what lies in the visible ranges is compared: the line classes cover the whole viewport,
+  /// folded text included, and a viewport that grows only into folded text is no update.
+  visibleOnly?: boolean;
+};
+
+function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
+  return set.update({ filter: (from) => view.visibleRanges.some((r) => r.from <= from && from <= r.to) });
+}
 const markHiding = markHidingPlugin(null);
+const lineClasses = liveLineClasses(null);
+// Each line's classes, deduplicated and joined into a decoration of its own.
+function plainLineClasses(view: EditorView): DecorationSet {
+  const lists = lineClassLists(view, true, null);
+  const builder = new RangeSetBuilder<Decoration>();
+  for (const at of [...lists.keys()].sort((a, b) => a - b)) builder.add(at, at, Decoration.line({ class: [...new Set(lists.get(at))].join(' ') }));
+  return builder.finish();
+}
 const cases: Case[] = [
   {
     name: 'mark hiding',
@@ -55,6 +77,13 @@ const cases: Case[] = [
     extension: externalLinkIconPlugin,
     kept: (view) => view.plugin(externalLinkIconPlugin as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
     plain: (view) => externalIcons(view, plainTargets),
+  },
+  {
+    name: 'line classes',
+    extension: lineClasses,
+    kept: (view) => view.plugin(lineClasses as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
+    plain: plainLineClasses,
+    visibleOnly: true,
   },
 ];
 
@@ -107,8 +136,9 @@ function firstDifference(text: string, mdx: boolean, r: Random, steps: number, i
   for (let s = 0; s <= steps && !found; s++) {
     if (s > 0) step(view, r, inserts);
     for (const c of cases) {
-      const kept = listed(c.kept(view));
-      const plain = listed(c.plain(view));
+      const only = (set: DecorationSet) => (c.visibleOnly ? visibleOnly(view, set) : set);
+      const kept = listed(only(c.kept(view)));
+      const plain = listed(only(c.plain(view)));
       drawn += kept.length;
       if (kept.join('\n') !== plain.join('\n')) found = `${c.name} at step ${s}:\nkept  ${kept.join(' | ')}\nplain ${plain.join(' | ')}`;
     }
