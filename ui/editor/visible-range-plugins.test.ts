@@ -13,6 +13,8 @@ import { externalIcons, externalLinkIconPlugin } from './external-icons';
 import { overlapsCodePlace } from './code-places';
 import { RangeSetBuilder } from '@codemirror/state';
 import { lineClassLists, liveLineClasses } from './line-classes';
+import { highlightDecorations, highlightMarks, highlightPlugin } from './highlights';
+import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
 import { mdxSyntax } from './mdx-syntax';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
@@ -77,6 +79,18 @@ const cases: Case[] = [
     extension: externalLinkIconPlugin,
     kept: (view) => view.plugin(externalLinkIconPlugin as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
     plain: (view) => externalIcons(view, plainTargets),
+  },
+  {
+    name: '==highlights==',
+    extension: highlightPlugin,
+    kept: (view) => view.plugin(highlightMarks)!.decorations,
+    plain: highlightDecorations,
+  },
+  {
+    name: 'wikilinks',
+    extension: wikilinkPlugin,
+    kept: (view) => view.plugin(wikilinkPlugin)!.decorations,
+    plain: wikilinkDecorations,
   },
   {
     name: 'line classes',
@@ -148,7 +162,7 @@ function firstDifference(text: string, mdx: boolean, r: Random, steps: number, i
   return { found, drawn };
 }
 
-const inserts = ['a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
+const inserts = ['==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
 
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
@@ -173,7 +187,8 @@ describe('narrowed visible-range walks', () => {
       '<div>**html**</div>',
       '',
       'Bare https://bare.example/path text.',
-      '![img](pic.png) and [[Wiki]]',
+      '![img](pic.png) and [[Wiki]] and [[Page|Label]] and ==marked== text ==twice== here',
+      '`==in code==` and `[[not a link]]` and ===three=== and == spaced ==',
       // Marks inside code places: quoted code, and links in component attributes of MDX notes.
       '> ```md\n> **not hidden** and [x](https://q.org)\n> ```',
       '<Card title="[x](https://in.attr)" /> and <Badge text="*b*" />',
