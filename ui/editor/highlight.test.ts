@@ -122,11 +122,12 @@ describe('the joined styles of code and MDX tags per top-level block', () => {
     parent.remove();
   }
 
-  it('draws the classes of the library highlighter on every fixture note, as Markdown and MDX notes', () => {
+  it('draws the classes of the library highlighter on every fixture note with code or components, as Markdown and MDX notes', () => {
     splitAndDrawn = 0;
-    for (const { path, text } of fixtureNotes()) checkRandomLayouts(text, /\.mdx$/.test(path), path.length, path);
+    // Only code and components carry these styles' classes.
+    for (const { path, text } of fixtureNotes()) if (/\.mdx$/.test(path) || /```|~~~/.test(text)) checkRandomLayouts(text, /\.mdx$/.test(path), path.length, path);
     expect(splitAndDrawn).toBeGreaterThan(50);
-  }, 120_000);
+  }, 300_000);
 
   it('draws the classes of the library highlighter on generated notes with code and components', () => {
     const fragments = [

@@ -105,15 +105,8 @@ export const joinedHighlighter = ViewPlugin.define((view) => new BlockwiseHighli
 });
 const joinedHighlighterAtHigh = Prec.high(joinedHighlighter);
 
-/// The library's `syntaxHighlighting` for a style, drawn by the block-wise walk: the style joins
-/// the others installed this way (a style for one theme only while that theme is on).
+/// The library's `syntaxHighlighting` for a style made for every theme, drawn by the block-wise
+/// walk: the style joins the others installed this way.
 export function syntaxHighlightingByBlocks(style: HighlightStyle): Extension {
-  const { themeType } = style;
-  return [
-    joinedHighlighterAtHigh,
-    style.module ? EditorView.styleModule.of(style.module) : [],
-    themeType
-      ? joinedStyles.computeN([EditorView.darkTheme], (state) => (state.facet(EditorView.darkTheme) === (themeType === 'dark') ? [style] : []))
-      : joinedStyles.of(style),
-  ];
+  return [joinedHighlighterAtHigh, style.module ? EditorView.styleModule.of(style.module) : [], joinedStyles.of(style)];
 }

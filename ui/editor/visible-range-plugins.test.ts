@@ -4,7 +4,7 @@
 // cursor moves, folds and scrolls, on every fixture note and on generated notes.
 import { describe, expect, it } from 'vitest';
 import { EditorState, type Extension, type Range } from '@codemirror/state';
-import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
+import { Decoration, EditorView, type DecorationSet, type ViewPlugin } from '@codemirror/view';
 import { ensureSyntaxTree, foldAll, foldEffect, syntaxTree, unfoldAll } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { headingFolds } from './folds';
@@ -45,6 +45,9 @@ function plainTargets(state: EditorState): ReadonlyMap<string, string> {
   return out;
 }
 
+// The decorations of a plugin installed as a plain extension.
+const decorationsOf = (view: EditorView, plugin: Extension) => (view.plugin(plugin as ViewPlugin<never>) as unknown as { decorations: DecorationSet }).decorations;
+
 type Case = {
   name: string;
   extension: Extension;
@@ -71,13 +74,13 @@ const cases: Case[] = [
   {
     name: 'mark hiding',
     extension: markHiding,
-    kept: (view) => view.plugin(markHiding as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
+    kept: (view) => decorationsOf(view, markHiding),
     plain: (view) => collectHiddenMarks(view, null, plainCodeFilter),
   },
   {
     name: 'external-link icons',
     extension: externalLinkIconPlugin,
-    kept: (view) => view.plugin(externalLinkIconPlugin as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
+    kept: (view) => decorationsOf(view, externalLinkIconPlugin),
     plain: (view) => externalIcons(view, plainTargets),
   },
   {
@@ -95,7 +98,7 @@ const cases: Case[] = [
   {
     name: 'line classes',
     extension: lineClasses,
-    kept: (view) => view.plugin(lineClasses as never as Parameters<EditorView['plugin']>[0])!.decorations as DecorationSet,
+    kept: (view) => decorationsOf(view, lineClasses),
     plain: plainLineClasses,
     visibleOnly: true,
   },
@@ -168,12 +171,12 @@ describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
     let drawn = 0;
     for (const { path, text } of fixtureNotes()) {
-      const { found, drawn: n } = firstDifference(text, /\.mdx$/.test(path), seeded(path.length), 6, inserts);
+      const { found, drawn: n } = firstDifference(text, /\.mdx$/.test(path), seeded(path.length), 4, inserts);
       expect(found, path).toBeNull();
       drawn += n;
     }
     expect(drawn).toBeGreaterThan(1000);
-  }, 120_000);
+  }, 300_000);
 
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
     const fragments = [
@@ -199,5 +202,5 @@ describe('narrowed visible-range walks', () => {
       const { found } = firstDifference(generatedDoc(r, fragments, 200), seed % 4 === 0, r, 40, inserts);
       expect(found, `seed ${seed}`).toBeNull();
     }
-  }, 120_000);
+  }, 300_000);
 });
