@@ -63,9 +63,10 @@ function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
 }
 const markHiding = markHidingPlugin(null);
 const lineClasses = liveLineClasses(null);
-// Each line's classes, deduplicated and joined into a decoration of its own.
+// Each line's classes from a walk into every paragraph, deduplicated and joined into a
+// decoration of its own.
 function plainLineClasses(view: EditorView): DecorationSet {
-  const lists = lineClassLists(view, true, null);
+  const lists = lineClassLists(view, true, null, true);
   const builder = new RangeSetBuilder<Decoration>();
   for (const at of [...lists.keys()].sort((a, b) => a - b)) builder.add(at, at, Decoration.line({ class: [...new Set(lists.get(at))].join(' ') }));
   return builder.finish();
