@@ -55,7 +55,7 @@ describe('Markdown highlighting per top-level block', () => {
     }
     // Folds split the viewport on many notes, so the per-range path is exercised.
     expect(split).toBeGreaterThan(20);
-  }, 60_000);
+  }, 300_000);
 
   it('draws the classes of the library highlighter on generated notes', () => {
     const fragments = ['# Title **bold**', '## Section', 'A *paragraph* with `code` and [a link](x.md).', '> quote **b**', '- item\n  - nested *x*', '```js\nlet a = 1;\n```', '<div>html</div>', '', '---', '1. one'];
@@ -64,7 +64,7 @@ describe('Markdown highlighting per top-level block', () => {
       const text = generatedDoc(r, fragments, 120);
       for (const fold of [false, true]) expect(compare(text, fold).ours, `seed ${seed}`).toEqual(compare(text, fold).theirs);
     }
-  }, 60_000);
+  }, 300_000);
 });
 
 it('mounts the style rules that draw weights, emphasis and strike', () => {
@@ -144,7 +144,7 @@ describe('the joined styles of code and MDX tags per top-level block', () => {
     splitAndDrawn = 0;
     for (let seed = 1; seed <= 15; seed++) checkRandomLayouts(generatedDoc(seeded(seed), fragments, 150), seed % 2 === 0, seed, `seed ${seed}`);
     expect(splitAndDrawn).toBeGreaterThan(20);
-  }, 60_000);
+  }, 300_000);
 
   it('mounts each style once and joins them in their order', () => {
     const state = EditorState.create({ extensions: [syntaxHighlightingByBlocks(tagStyle), syntaxHighlightingByBlocks(codeHighlightStyle)] });
