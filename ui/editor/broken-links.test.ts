@@ -3,6 +3,7 @@ import { fixtureNotes } from '../core/testing/fixture-notes';
 import { EditorState, Text } from '@codemirror/state';
 import { EditorView, type DecorationSet } from '@codemirror/view';
 import { codeMaskedText } from './comments';
+import { firstDivergence, seeded } from './testing/generated-edits';
 import { brokenLinkMarks, findBrokenLinks, MISSING_ANCHOR, MISSING_PAGE } from './broken-links';
 
 const known = { addresses: new Set(['/blog/first']), prefixes: ['/blog/'] };
@@ -70,4 +71,37 @@ describe('the broken-link field', () => {
     // The generated texts do hold marks, so the comparison is not between two empty lists.
     expect(broken(forms.join('\n')).length).toBeGreaterThan(1);
   });
+
+  it.each([
+    ['[r]: blog/old', 5, '/'],
+    ['[r]:blog/old', 4, '/'],
+    ['[a](nowhere) x', 4, '#'],
+    ['[a] (#nowhere)', 3, ''],
+  ])('marks the link form an edit completes at its far end: %j', (doc, at, insert) => {
+    const state = EditorState.create({ doc, extensions: brokenLinkMarks(known) });
+    const next = state.update({ changes: { from: at, to: insert ? at : at + 1, insert } }).state;
+    const fresh = EditorState.create({ doc: next.doc, extensions: brokenLinkMarks(known) });
+    const list = (st: EditorState) => {
+      const out: string[] = [];
+      for (const source of st.facet(EditorView.decorations)) (source as DecorationSet).between(0, st.doc.length, (from, to) => void out.push(`${from}-${to}`));
+      return out;
+    };
+    expect(list(fresh).length).toBe(1);
+    expect(list(next)).toEqual(list(fresh));
+  });
+
+  // A note without link forms keeps its empty marks through an edit that brings none in; every
+  // edit here may build a form from its pieces, or break one, on either side of a change.
+  it('keeps the marks of a fresh field over generated edits that make and break link forms', () => {
+    // Halves of forms, so that an insertion or a deletion next to them completes one.
+    const fragments = ['Plain prose [x](', ']( and', 'A [label] and (parens) and a #hash', 'x]', ':/blog', '[r]:', '```', '', '[a](#heading)', '[r]: /blog/old'];
+    const inserts = ['](', '#', '/', ']:', ' ', ']', '(#', '(/blog/x)', 'a', '\n', '`', ': /'];
+    for (const pages of [known, null])
+      for (let seed = 1; seed <= 80; seed++) {
+        const r = seeded(seed);
+        const doc = Array.from({ length: 12 }, () => r.pick(seed % 3 === 0 ? fragments : fragments.slice(0, 6))).join(seed % 2 ? ' ' : '\n');
+        expect(firstDivergence(doc, brokenLinkMarks(pages), r, 60, inserts), `seed ${seed}`).toBeNull();
+      }
+  });
 });
+

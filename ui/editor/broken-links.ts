@@ -3,7 +3,7 @@
 // has. Computed from the document and the notes index alone; code and front matter are masked
 // first, so nothing inside them is ever marked.
 
-import { StateField, type Extension, type Text } from '@codemirror/state';
+import { StateField, type Extension, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { headingList } from '../core/text/headings';
 import { segmentSlug } from '../project/entries';
@@ -72,16 +72,36 @@ export function findBrokenLinks(text: string, masked: string, known: KnownPages 
 const mayHoldBrokenLinks = (text: string, known: KnownPages | null) =>
   text.includes('](#') || (known !== null && (text.includes('](/') || text.includes(']: /') || text.includes(']:/')));
 
-function marks(doc: Text, known: KnownPages | null): DecorationSet {
+type Marks = { set: DecorationSet; forms: boolean };
+
+function marks(doc: Text, known: KnownPages | null): Marks {
   const text = docText(doc);
   // Masking a long note costs more than all the rest: a note without a link form to test is
   // never masked.
-  if (!mayHoldBrokenLinks(text, known)) return Decoration.none;
+  if (!mayHoldBrokenLinks(text, known)) return { set: Decoration.none, forms: false };
   const found = findBrokenLinks(text, codeMaskedText(doc), known);
-  return Decoration.set(
-    found.map((b) => Decoration.mark({ class: 'cm-wx-broken-link', attributes: { title: b.title } }).range(b.from, b.to)),
-    true,
-  );
+  return {
+    set: Decoration.set(
+      found.map((b) => Decoration.mark({ class: 'cm-wx-broken-link', attributes: { title: b.title } }).range(b.from, b.to)),
+      true,
+    ),
+    forms: true,
+  };
+}
+
+// The longest link form `mayHoldBrokenLinks` looks for, less one: a form a change brings in
+// overlaps its inserted text or joins text across it, so it lies within this reach of it.
+const FORM_REACH = 3;
+
+// Whether a change to a document without any link form may have brought one in: only the text
+// around each change is read, so typing in a long note without links reads no more.
+function bringsForms(tr: Transaction, known: KnownPages | null): boolean {
+  let found = false;
+  const doc = tr.newDoc;
+  tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+    if (!found) found = mayHoldBrokenLinks(doc.sliceString(Math.max(0, fromB - FORM_REACH), Math.min(doc.length, toB + FORM_REACH)), known);
+  });
+  return found;
 }
 
 const theme = EditorView.baseTheme({
@@ -95,10 +115,14 @@ const theme = EditorView.baseTheme({
 /// A field of broken-link marks against the site's pages as they are now (the host renews it
 /// when the notes index reloads); null: no notes, so only anchors are tested.
 export function brokenLinkMarks(known: KnownPages | null): Extension {
-  const field = StateField.define<DecorationSet>({
+  const field = StateField.define<Marks>({
     create: (state) => marks(state.doc, known),
-    update: (set, tr) => (tr.docChanged ? marks(tr.state.doc, known) : set),
-    provide: (f) => EditorView.decorations.from(f),
+    update: (value, tr) => {
+      if (!tr.docChanged) return value;
+      if (!value.forms && !bringsForms(tr, known)) return value;
+      return marks(tr.state.doc, known);
+    },
+    provide: (f) => EditorView.decorations.from(f, (m) => m.set),
   });
   return [field, theme];
 }

@@ -3,12 +3,13 @@
 // frame, line numbers and marked, inserted or deleted lines the fence's options ask for. While
 // the selection touches the block its source shows.
 
-import { HighlightStyle, syntaxHighlighting, syntaxTree } from '@codemirror/language';
+import { HighlightStyle, syntaxTree } from '@codemirror/language';
 import type { Extension, Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { tags as t } from '@lezer/highlight';
 import { parseFenceMeta, type FrameKind } from './fence-meta';
 import { selectionTouches } from './touch';
+import { syntaxHighlightingByBlocks } from './highlight';
 
 const COPIED_MS = 1200;
 
@@ -327,4 +328,4 @@ const theme = EditorView.baseTheme({
 });
 
 /// Code-block frames and the highlight style of code.
-export const codeFrames: Extension = [framePlugin, syntaxHighlighting(codeHighlightStyle), theme];
+export const codeFrames: Extension = [framePlugin, syntaxHighlightingByBlocks(codeHighlightStyle), theme];

@@ -2,9 +2,9 @@
 // autolinks and bare addresses. Reference labels are looked up in the note's definitions.
 
 import { syntaxTree } from '@codemirror/language';
-import type { EditorState, Extension, Range } from '@codemirror/state';
+import type { EditorState, Extension, Range, Text } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import type { SyntaxNode } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
 
 /// Whether a link target leaves the site: "//host", or a scheme of two or more characters other
 /// than file (a one-letter scheme is a drive letter).
@@ -35,21 +35,58 @@ class IconWidget extends WidgetType {
 }
 const icon = Decoration.widget({ widget: new IconWidget(), side: 1 });
 
-function referenceTargets(state: EditorState): Map<string, string> {
+// The definitions walk every top-level block of the note; the answer for a tree and its text is
+// kept, so a rebuild over the same ones (a scroll, the parse reaching further) walks none.
+const targetsByTree = new WeakMap<Tree, { doc: Text; targets: Map<string, string> }>();
+
+// Whether a piece of the text holds "]:", which every definition has between its label and its
+// address; the pieces are shared between a document and its edited successors, so after an edit
+// only the pieces on the path to the change are read again.
+const definesByPiece = new WeakMap<Text, boolean>();
+
+function mayDefine(text: Text): boolean {
+  let found = definesByPiece.get(text);
+  if (found !== undefined) return found;
+  if (text.children) found = text.children.some(mayDefine);
+  else {
+    found = false;
+    for (const iter = text.iterLines(); !found && !iter.next().done; ) found = iter.value.includes(']:');
+  }
+  definesByPiece.set(text, found);
+  return found;
+}
+
+const noTargets: ReadonlyMap<string, string> = new Map();
+
+function referenceTargets(state: EditorState): ReadonlyMap<string, string> {
+  // A label and its colon sit on one line, so a note without "]:" on any line defines nothing.
+  if (!mayDefine(state.doc)) return noTargets;
+  const tree = syntaxTree(state);
+  const kept = targetsByTree.get(tree);
+  if (kept && kept.doc === state.doc) return kept.targets;
+  const targets = definedTargets(state, tree);
+  targetsByTree.set(tree, { doc: state.doc, targets });
+  return targets;
+}
+
+// A cursor steps over the top-level blocks without making a node object for each.
+function definedTargets(state: EditorState, tree: Tree): Map<string, string> {
   const out = new Map<string, string>();
-  const top = syntaxTree(state).topNode;
-  for (let n = top.firstChild; n; n = n.nextSibling) {
-    if (n.name !== 'LinkReference') continue;
+  const cursor = tree.cursor();
+  if (!cursor.firstChild()) return out;
+  do {
+    if (cursor.name !== 'LinkReference') continue;
+    const n = cursor.node;
     const label = n.getChild('LinkLabel');
     const url = n.getChild('URL');
     if (!label || !url) continue;
     const key = state.sliceDoc(label.from + 1, label.to - 1).trim().toLowerCase();
     if (!out.has(key)) out.set(key, state.sliceDoc(url.from, url.to));
-  }
+  } while (cursor.nextSibling());
   return out;
 }
 
-function linkTarget(state: EditorState, node: SyntaxNode, refs: () => Map<string, string>): string | null {
+function linkTarget(state: EditorState, node: SyntaxNode, refs: () => ReadonlyMap<string, string>): string | null {
   const url = node.getChild('URL');
   if (url) return state.sliceDoc(url.from, url.to).replace(/^<|>$/g, '').trim();
   const label = node.getChild('LinkLabel');
@@ -62,11 +99,13 @@ function linkTarget(state: EditorState, node: SyntaxNode, refs: () => Map<string
   return key ? (refs().get(key) ?? null) : null;
 }
 
-function build(view: EditorView): DecorationSet {
+/// The icons of the visible ranges, with the reference definitions read by `targetsOf` (the
+/// plugin's own reader unless a test brings another).
+export function externalIcons(view: EditorView, targetsOf: (state: EditorState) => ReadonlyMap<string, string> = referenceTargets): DecorationSet {
   const { state } = view;
   const out: Range<Decoration>[] = [];
-  let refs: Map<string, string> | null = null;
-  const lazyRefs = () => (refs ??= referenceTargets(state));
+  let refs: ReadonlyMap<string, string> | null = null;
+  const lazyRefs = () => (refs ??= targetsOf(state));
   const tree = syntaxTree(state);
   for (const { from, to } of view.visibleRanges)
     tree.iterate({
@@ -90,10 +129,10 @@ export const externalLinkIconPlugin: Extension = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     constructor(view: EditorView) {
-      this.decorations = build(view);
+      this.decorations = externalIcons(view);
     }
     update(u: ViewUpdate) {
-      if (u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state)) this.decorations = build(u.view);
+      if (u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state)) this.decorations = externalIcons(u.view);
     }
   },
   { decorations: (p) => p.decorations },

@@ -2,9 +2,9 @@
 // and list marks (the stylesheet colours them), weights and styles for emphasis.
 
 import { HighlightStyle, syntaxTree } from '@codemirror/language';
-import { Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { Facet, Prec, RangeSetBuilder, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import { getStyleTags, highlightTree, tags as t } from '@lezer/highlight';
+import { getStyleTags, highlightTree, tags as t, type Highlighter } from '@lezer/highlight';
 import type { Tree } from '@lezer/common';
 
 export const markdownHighlightStyle = HighlightStyle.define([
@@ -21,32 +21,38 @@ export const markdownHighlightStyle = HighlightStyle.define([
 ]);
 
 type Put = (from: number, to: number, cls: string) => void;
+type Highlighters = readonly Highlighter[];
 
 // The library's highlighter walks from the top of the tree for each visible range, passing every
 // top-level block before it; folds split the viewport into many ranges, so in a long note that
 // walk was most of a keystroke's work. A Markdown document's top node carries no style, so
-// highlighting each top-level block on its own gives the same classes.
-function highlightRange(tree: Tree, from: number, to: number, put: Put) {
-  if (tree.type.name !== 'Document' || getStyleTags(tree.topNode) !== null) {
-    highlightTree(tree, markdownHighlightStyle, put, from, to);
+// highlighting each top-level block on its own gives the same classes. A scoped highlighter
+// is filtered at the top node and again at each nested language's top, so it takes the
+// library's walk.
+function highlightRange(tree: Tree, highlighters: Highlighters, from: number, to: number, put: Put) {
+  if (tree.type.name !== 'Document' || getStyleTags(tree.topNode) !== null || highlighters.some((h) => h.scope)) {
+    highlightTree(tree, highlighters, put, from, to);
     return;
   }
   for (let node = tree.topNode.childAfter(from); node && node.from < to; node = node.nextSibling) {
     const block = node.tree ?? node.toTree();
     const at = node.from;
-    highlightTree(block, markdownHighlightStyle, (a, b, cls) => put(a + at, b + at, cls), Math.max(from, at) - at, Math.min(to, node.to) - at);
+    highlightTree(block, highlighters, (a, b, cls) => put(a + at, b + at, cls), Math.max(from, at) - at, Math.min(to, node.to) - at);
   }
 }
 
-class MarkdownHighlighter {
+class BlockwiseHighlighter {
   decorations: DecorationSet;
   tree: Tree;
   decoratedTo: number;
   markCache: Record<string, Decoration> = Object.create(null);
 
-  constructor(view: EditorView) {
+  constructor(
+    view: EditorView,
+    readonly highlightersOf: (state: EditorState) => Highlighters,
+  ) {
     this.tree = syntaxTree(view.state);
-    this.decorations = this.build(view);
+    this.decorations = this.build(view, highlightersOf(view.state));
     this.decoratedTo = view.viewport.to;
   }
 
@@ -54,28 +60,34 @@ class MarkdownHighlighter {
   // with the text instead of going away.
   update(u: ViewUpdate) {
     const tree = syntaxTree(u.state);
+    const highlighters = this.highlightersOf(u.state);
+    const styleChange = highlighters !== this.highlightersOf(u.startState);
     const { viewport } = u.view;
     const decoratedToMapped = u.changes.mapPos(this.decoratedTo, 1);
-    if (tree.length < viewport.to && tree.type === this.tree.type && decoratedToMapped >= viewport.to) {
+    if (tree.length < viewport.to && !styleChange && tree.type === this.tree.type && decoratedToMapped >= viewport.to) {
       this.decorations = this.decorations.map(u.changes);
       this.decoratedTo = decoratedToMapped;
-    } else if (tree !== this.tree || u.viewportChanged) {
+    } else if (tree !== this.tree || u.viewportChanged || styleChange) {
       this.tree = tree;
-      this.decorations = this.build(u.view);
+      this.decorations = this.build(u.view, highlighters);
       this.decoratedTo = viewport.to;
     }
   }
 
-  build(view: EditorView): DecorationSet {
+  build(view: EditorView, highlighters: Highlighters): DecorationSet {
     if (!this.tree.length) return Decoration.none;
     const builder = new RangeSetBuilder<Decoration>();
     const put: Put = (from, to, cls) => builder.add(from, to, this.markCache[cls] ?? (this.markCache[cls] = Decoration.mark({ class: cls })));
-    for (const { from, to } of view.visibleRanges) highlightRange(this.tree, from, to, put);
+    for (const { from, to } of view.visibleRanges) highlightRange(this.tree, highlighters, from, to, put);
     return builder.finish();
   }
 }
 
-export const markdownHighlighter = ViewPlugin.fromClass(MarkdownHighlighter, { decorations: (v) => v.decorations });
+const markdownStyles: Highlighters = [markdownHighlightStyle];
+
+export const markdownHighlighter = ViewPlugin.define((view) => new BlockwiseHighlighter(view, () => markdownStyles), {
+  decorations: (v) => v.decorations,
+});
 
 // The style's own rules (weights, emphasis, strike) are mounted with it, as the library's
 // highlighting extension does.
@@ -83,3 +95,18 @@ export const markdownHighlighting: Extension = [
   Prec.high(markdownHighlighter),
   markdownHighlightStyle.module ? EditorView.styleModule.of(markdownHighlightStyle.module) : [],
 ];
+
+// The styles of code and of MDX tags: one highlighter draws them all, joined into one set of
+// marks in the order they were installed, as the library's highlighting extension joins its own.
+const joinedStyles = Facet.define<Highlighter>();
+
+export const joinedHighlighter = ViewPlugin.define((view) => new BlockwiseHighlighter(view, (state) => state.facet(joinedStyles)), {
+  decorations: (v) => v.decorations,
+});
+const joinedHighlighterAtHigh = Prec.high(joinedHighlighter);
+
+/// The library's `syntaxHighlighting` for a style made for every theme, drawn by the block-wise
+/// walk: the style joins the others installed this way.
+export function syntaxHighlightingByBlocks(style: HighlightStyle): Extension {
+  return [joinedHighlighterAtHigh, style.module ? EditorView.styleModule.of(style.module) : [], joinedStyles.of(style)];
+}

@@ -1,8 +1,8 @@
 // Classes on whole editor lines by the block they belong to: front matter, code, headings,
 // quotes and the callout and `:::` boxes. The boxes' look comes from the stylesheet.
 
-import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, type Extension } from '@codemirror/state';
+import { language, syntaxTree } from '@codemirror/language';
+import { RangeSetBuilder, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { CALLOUT_HEAD } from './callouts';
@@ -44,13 +44,32 @@ function directives(view: EditorView, classes: Classes) {
   }
 }
 
-function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: boolean) {
+// Whether a language's paragraphs hold only inline nodes: in plain Markdown no block this file
+// classes can sit in a paragraph (the HTML mounted in one has none of their names), while MDX
+// parses a component's content as Markdown of its own, blocks included.
+const inlineOnlyParagraphs = new WeakMap<object, boolean>();
+
+function paragraphsInlineOnly(state: EditorState): boolean {
+  const lang = state.facet(language);
+  if (!lang) return false;
+  let only = inlineOnlyParagraphs.get(lang);
+  if (only === undefined) {
+    const types = (lang.parser as { nodeSet?: { types: readonly { name: string }[] } }).nodeSet?.types;
+    only = !!types && !types.some((t) => t.name.startsWith('MDX'));
+    inlineOnlyParagraphs.set(lang, only);
+  }
+  return only;
+}
+
+function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: boolean, enterParagraphs: boolean) {
   const { doc } = view.state;
   const tree = syntaxTree(view.state);
+  const skipParagraphs = !enterParagraphs && paragraphsInlineOnly(view.state);
   const headings = new Set<number>();
   const lineRange = (from: number, to: number, each: (lineFrom: number, first: boolean, last: boolean) => void) => {
+    const first = doc.lineAt(from).number;
     const last = doc.lineAt(to).number;
-    for (let n = doc.lineAt(from).number; n <= last; n++) each(doc.line(n).from, n === doc.lineAt(from).number, n === last);
+    for (let n = first; n <= last; n++) each(doc.line(n).from, n === first, n === last);
   };
   // One walk over the viewport: a walk per visible range would start from the top each time,
   // and folds split the viewport into many ranges.
@@ -61,6 +80,8 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
       to,
       enter: (node) => {
         const name = node.name;
+        // Most of a viewport's nodes are a paragraph's inline ones, none of which gets a class.
+        if (skipParagraphs && name === 'Paragraph') return false;
         if (name === 'FencedCode' || name === 'CodeBlock') {
           lineRange(node.from, node.to, (at, first, last) => {
             add(classes, at, 'cm-codeline');
@@ -100,17 +121,39 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
 // the measured ones, and send the measure loop after them.
 const lineText = Decoration.mark({ class: 'cm-line-text' });
 
-function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+// One decoration per class list: a viewport holds hundreds of lines with the same few lists, and
+// the rebuild on every key made them afresh.
+const lineDecorations = new Map<string, Decoration>();
+
+function lineDecoration(names: string[]): Decoration {
+  const cls = names.length === 1 ? names[0] : [...new Set(names)].join(' ');
+  let deco = lineDecorations.get(cls);
+  if (!deco) {
+    // Callout types are the note's own words: the kept lists stay few.
+    if (lineDecorations.size > 500) lineDecorations.clear();
+    lineDecorations.set(cls, (deco = Decoration.line({ class: cls })));
+  }
+  return deco;
+}
+
+/// The class names of each line start the view draws classes on; `enterParagraphs` walks into
+/// every paragraph, as the walk before the plain-Markdown shortcut did.
+export function lineClassLists(view: EditorView, live: boolean, dialect: SiteDialect | null, enterParagraphs = false): ReadonlyMap<number, string[]> {
   const classes: Classes = new Map();
   if (live) {
     frontmatter(view, classes);
     if (isFeatureOn('directives', dialect)) directives(view, classes);
   }
-  fromTree(view, classes, live, isFeatureOn('callouts', dialect));
+  fromTree(view, classes, live, isFeatureOn('callouts', dialect), enterParagraphs);
+  return classes;
+}
+
+function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+  const classes = lineClassLists(view, live, dialect);
   const builder = new RangeSetBuilder<Decoration>();
   const { doc } = view.state;
   for (const at of [...classes.keys()].sort((a, b) => a - b)) {
-    builder.add(at, at, Decoration.line({ class: [...new Set(classes.get(at))].join(' ') }));
+    builder.add(at, at, lineDecoration(classes.get(at)!));
     const end = doc.lineAt(at).to;
     if (end > at) builder.add(at, end, lineText);
   }

@@ -62,12 +62,20 @@ function linkStaysVisible(c: Ctx, link: SyntaxNode): boolean {
   return false;
 }
 
-function collect(view: EditorView, dialect: SiteDialect | null): DecorationSet {
+/// Keeps the ranges that share no text with a code place; `ends` says where each visible
+/// range's ranges end in the list.
+export type CodeFilter = (state: EditorState, ranges: Range<Decoration>[], ends: readonly number[]) => Range<Decoration>[];
+
+/// The hidden marks of the visible ranges, filtered by `outside` (the plugin's own filter unless
+/// a test brings another).
+export function collectHiddenMarks(view: EditorView, dialect: SiteDialect | null, outside: CodeFilter = outsideCode): DecorationSet {
   const c: Ctx = { state: view.state, dialect, out: [] };
   const { doc } = c.state;
   const tree = syntaxTree(c.state);
   // One answer per link for all of its marks.
   const linkAnswers = new Map<number, boolean>();
+  // Where each visible range's ranges end in the list.
+  const ends: number[] = [];
   for (const { from, to } of view.visibleRanges) {
     tree.iterate({
       from,
@@ -96,22 +104,25 @@ function collect(view: EditorView, dialect: SiteDialect | null): DecorationSet {
         }
       },
     });
+    ends.push(c.out.length);
   }
-  return sortedSet(outsideCode(c.state, c.out));
+  return sortedSet(outside(c.state, c.out, ends));
 }
 
-// The ranges that share no text with a code place. Neighbouring ranges are checked by one walk
-// over the stretch they span (a walk per range was most of a long viewport's cost); a long gap,
-// as a fold leaves, starts a new stretch.
-function outsideCode(state: EditorState, ranges: Range<Decoration>[]): Range<Decoration>[] {
+// The ranges that share no text with a code place. The ranges of one visible range are checked
+// by one walk over the stretch they span (a walk per range was most of a long viewport's cost);
+// the folded text between visible ranges is never walked. A walk finds every code place that
+// reaches a range inside its stretch, so the answer is the same for any stretch that holds it.
+function outsideCode(state: EditorState, ranges: Range<Decoration>[], ends: readonly number[]): Range<Decoration>[] {
   const kept: Range<Decoration>[] = [];
-  for (let i = 0; i < ranges.length; ) {
+  let i = 0;
+  for (const j of ends) {
+    if (i === j) continue;
     let low = ranges[i].from;
     let high = ranges[i].to;
-    let j = i + 1;
-    for (; j < ranges.length && Math.abs(ranges[j].from - high) < 2000; j++) {
-      low = Math.min(low, ranges[j].from);
-      high = Math.max(high, ranges[j].to);
+    for (let k = i + 1; k < j; k++) {
+      low = Math.min(low, ranges[k].from);
+      high = Math.max(high, ranges[k].to);
     }
     const inCode = codePlaceOverlaps(state, low, high);
     for (; i < j; i++) if (!inCode(ranges[i].from, ranges[i].to)) kept.push(ranges[i]);
@@ -144,7 +155,7 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
 
       constructor(view: EditorView) {
         this.view = view;
-        this.decorations = collect(view, dialect);
+        this.decorations = collectHiddenMarks(view, dialect);
         view.contentDOM.addEventListener('mousedown', this.onDown, true);
       }
 
@@ -176,7 +187,7 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
         if (this.released || u.docChanged || u.viewportChanged || u.selectionSet || treeMoved || pickMoved || reconfigured) {
           this.released = false;
-          this.decorations = collect(u.view, dialect);
+          this.decorations = collectHiddenMarks(u.view, dialect);
         }
       }
 

@@ -3,7 +3,8 @@
 // component's content is parsed as Markdown again, mounted into the tree. Half-typed MDX never
 // stops the parse: what cannot be read stays Markdown.
 
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle } from '@codemirror/language';
+import { syntaxHighlightingByBlocks } from './highlight';
 import { EditorView } from '@codemirror/view';
 import type { Extension } from '@codemirror/state';
 import { parseMixed, type Input } from '@lezer/common';
@@ -226,4 +227,4 @@ const mdxHighlightTheme = EditorView.baseTheme({
 });
 
 /// Tag names, attribute names and values of MDX in their colours.
-export const mdxHighlighting: Extension = [syntaxHighlighting(mdxHighlightStyle), mdxHighlightTheme];
+export const mdxHighlighting: Extension = [syntaxHighlightingByBlocks(mdxHighlightStyle), mdxHighlightTheme];

@@ -1,0 +1,207 @@
+// @vitest-environment jsdom
+// The visible-range plugins whose walks were narrowed or whose decorations are shared, held
+// against the plain builds they replaced over the same view: the same tree, selection and visible ranges, after seeded edits,
+// cursor moves, folds and scrolls, on every fixture note and on generated notes.
+import { describe, expect, it } from 'vitest';
+import { EditorState, type Extension, type Range } from '@codemirror/state';
+import { Decoration, EditorView, type DecorationSet, type ViewPlugin } from '@codemirror/view';
+import { ensureSyntaxTree, foldAll, foldEffect, syntaxTree, unfoldAll } from '@codemirror/language';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { headingFolds } from './folds';
+import { collectHiddenMarks, markHidingPlugin } from './mark-hiding';
+import { externalIcons, externalLinkIconPlugin } from './external-icons';
+import { overlapsCodePlace } from './code-places';
+import { RangeSetBuilder } from '@codemirror/state';
+import { lineClassLists, liveLineClasses } from './line-classes';
+import { highlightDecorations, highlightMarks, highlightPlugin } from './highlights';
+import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
+import { mdxSyntax } from './mdx-syntax';
+import { fixtureNotes } from '../core/testing/fixture-notes';
+import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
+
+function listed(set: DecorationSet): string[] {
+  const out: string[] = [];
+  set.between(0, 1e9, (from, to, d) => {
+    const { widget, ...spec } = d.spec as { widget?: object };
+    out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? widget.constructor.name : ''}`);
+  });
+  return out;
+}
+
+// Each range checked by its own walk: the plain answer the shared walks must give.
+const plainCodeFilter = (state: EditorState, ranges: Range<Decoration>[]) => ranges.filter((r) => !overlapsCodePlace(state, r.from, r.to));
+
+// Every top-level definition, walked node by node.
+function plainTargets(state: EditorState): ReadonlyMap<string, string> {
+  const out = new Map<string, string>();
+  for (let n = syntaxTree(state).topNode.firstChild; n; n = n.nextSibling) {
+    if (n.name !== 'LinkReference') continue;
+    const label = n.getChild('LinkLabel');
+    const url = n.getChild('URL');
+    if (!label || !url) continue;
+    const key = state.sliceDoc(label.from + 1, label.to - 1).trim().toLowerCase();
+    if (!out.has(key)) out.set(key, state.sliceDoc(url.from, url.to));
+  }
+  return out;
+}
+
+// The decorations of a plugin installed as a plain extension.
+const decorationsOf = (view: EditorView, plugin: Extension) => (view.plugin(plugin as ViewPlugin<never>) as unknown as { decorations: DecorationSet }).decorations;
+
+type Case = {
+  name: string;
+  extension: Extension;
+  kept: (view: EditorView) => DecorationSet;
+  plain: (view: EditorView) => DecorationSet;
+  /// Only what lies in the visible ranges is compared: the line classes cover the whole viewport,
+  /// folded text included, and a viewport that grows only into folded text is no update.
+  visibleOnly?: boolean;
+};
+
+function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
+  return set.update({ filter: (from) => view.visibleRanges.some((r) => r.from <= from && from <= r.to) });
+}
+const markHiding = markHidingPlugin(null);
+const lineClasses = liveLineClasses(null);
+// Each line's classes from a walk into every paragraph, deduplicated and joined into a
+// decoration of its own.
+function plainLineClasses(view: EditorView): DecorationSet {
+  const lists = lineClassLists(view, true, null, true);
+  const builder = new RangeSetBuilder<Decoration>();
+  for (const at of [...lists.keys()].sort((a, b) => a - b)) builder.add(at, at, Decoration.line({ class: [...new Set(lists.get(at))].join(' ') }));
+  return builder.finish();
+}
+const cases: Case[] = [
+  {
+    name: 'mark hiding',
+    extension: markHiding,
+    kept: (view) => decorationsOf(view, markHiding),
+    plain: (view) => collectHiddenMarks(view, null, plainCodeFilter),
+  },
+  {
+    name: 'external-link icons',
+    extension: externalLinkIconPlugin,
+    kept: (view) => decorationsOf(view, externalLinkIconPlugin),
+    plain: (view) => externalIcons(view, plainTargets),
+  },
+  {
+    name: '==highlights==',
+    extension: highlightPlugin,
+    kept: (view) => view.plugin(highlightMarks)!.decorations,
+    plain: highlightDecorations,
+  },
+  {
+    name: 'wikilinks',
+    extension: wikilinkPlugin,
+    kept: (view) => view.plugin(wikilinkPlugin)!.decorations,
+    plain: wikilinkDecorations,
+  },
+  {
+    name: 'line classes',
+    extension: lineClasses,
+    kept: (view) => decorationsOf(view, lineClasses),
+    plain: plainLineClasses,
+    visibleOnly: true,
+  },
+];
+
+const languages = { md: markdown({ base: markdownLanguage }), mdx: markdown({ base: markdownLanguage, extensions: [mdxSyntax] }) };
+
+function settle(view: EditorView) {
+  const tree = ensureSyntaxTree(view.state, view.state.doc.length, 10_000);
+  if (tree && tree !== syntaxTree(view.state)) view.dispatch({});
+}
+
+// One random step: an edit, a cursor move, folds at random lines, all folded or none, or a
+// scroll to a random place.
+function step(view: EditorView, r: Random, inserts: readonly string[]) {
+  const { doc } = view.state;
+  switch (r.int(5)) {
+    case 0:
+      view.dispatch(generatedEdit(r, view.state, inserts));
+      break;
+    case 1:
+      view.dispatch({ selection: { anchor: r.int(doc.length + 1) } });
+      break;
+    case 2: {
+      const effects = [];
+      for (let n = 1 + r.int(8); n < doc.lines; n += 2 + r.int(25)) {
+        const last = Math.min(doc.lines, n + 1 + r.int(10));
+        if (doc.line(last).to > doc.line(n).to) effects.push(foldEffect.of({ from: doc.line(n).to, to: doc.line(last).to }));
+        n = last;
+      }
+      view.dispatch({ effects });
+      break;
+    }
+    case 3:
+      if (r.int(2)) foldAll(view);
+      else unfoldAll(view);
+      break;
+    default:
+      view.dispatch({ selection: { anchor: r.int(doc.length + 1) }, scrollIntoView: true });
+  }
+  settle(view);
+}
+
+function firstDifference(text: string, mdx: boolean, r: Random, steps: number, inserts: readonly string[]) {
+  const parent = document.createElement('div');
+  document.body.appendChild(parent);
+  const extensions = [mdx ? languages.mdx : languages.md, headingFolds(), ...cases.map((c) => c.extension)];
+  const view = new EditorView({ state: EditorState.create({ doc: text, extensions }), parent });
+  settle(view);
+  let found: string | null = null;
+  let drawn = 0;
+  for (let s = 0; s <= steps && !found; s++) {
+    if (s > 0) step(view, r, inserts);
+    for (const c of cases) {
+      const only = (set: DecorationSet) => (c.visibleOnly ? visibleOnly(view, set) : set);
+      const kept = listed(only(c.kept(view)));
+      const plain = listed(only(c.plain(view)));
+      drawn += kept.length;
+      if (kept.join('\n') !== plain.join('\n')) found = `${c.name} at step ${s}:\nkept  ${kept.join(' | ')}\nplain ${plain.join(' | ')}`;
+    }
+  }
+  view.destroy();
+  parent.remove();
+  return { found, drawn };
+}
+
+const inserts = ['==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
+
+describe('narrowed visible-range walks', () => {
+  it('draw what the plain walks draw on every fixture note', () => {
+    let drawn = 0;
+    for (const { path, text } of fixtureNotes()) {
+      const { found, drawn: n } = firstDifference(text, /\.mdx$/.test(path), seeded(path.length), 4, inserts);
+      expect(found, path).toBeNull();
+      drawn += n;
+    }
+    expect(drawn).toBeGreaterThan(1000);
+  }, 300_000);
+
+  it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
+    const fragments = [
+      '## Section',
+      'A **bold** and *em* with `code` and [a link](https://example.com) and [ref][r] and [^1].',
+      '[r]: https://example.org/ref',
+      '[local]: ./page.md',
+      '```js\nconst a = "**not bold**";\n```',
+      '> quote with [x](http://a.b) and ~~s~~',
+      '- item [y](/local)\n  - nested <https://auto.link>',
+      '<div>**html**</div>',
+      '',
+      'Bare https://bare.example/path text.',
+      '![img](pic.png) and [[Wiki]] and [[Page|Label]] and ==marked== text ==twice== here',
+      '`==in code==` and `[[not a link]]` and ===three=== and == spaced ==',
+      // Marks inside code places: quoted code, and links in component attributes of MDX notes.
+      '> ```md\n> **not hidden** and [x](https://q.org)\n> ```',
+      '<Card title="[x](https://in.attr)" /> and <Badge text="*b*" />',
+      '{props.a ? "[y](https://expr.org)" : "**z**"}',
+    ];
+    for (let seed = 1; seed <= 20; seed++) {
+      const r = seeded(seed);
+      const { found } = firstDifference(generatedDoc(r, fragments, 200), seed % 4 === 0, r, 40, inserts);
+      expect(found, `seed ${seed}`).toBeNull();
+    }
+  }, 300_000);
+});
