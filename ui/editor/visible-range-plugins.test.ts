@@ -64,11 +64,15 @@ function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
 const markHiding = markHidingPlugin(null);
 const lineClasses = liveLineClasses(null);
 // Each line's classes from a walk into every paragraph, deduplicated and joined into a
-// decoration of its own.
+// decoration of its own, and its text in the mark that keeps it from sizing plain lines.
 function plainLineClasses(view: EditorView): DecorationSet {
   const lists = lineClassLists(view, true, null, true);
   const builder = new RangeSetBuilder<Decoration>();
-  for (const at of [...lists.keys()].sort((a, b) => a - b)) builder.add(at, at, Decoration.line({ class: [...new Set(lists.get(at))].join(' ') }));
+  for (const at of [...lists.keys()].sort((a, b) => a - b)) {
+    builder.add(at, at, Decoration.line({ class: [...new Set(lists.get(at))].join(' ') }));
+    const end = view.state.doc.lineAt(at).to;
+    if (end > at) builder.add(at, end, Decoration.mark({ class: 'cm-line-text' }));
+  }
   return builder.finish();
 }
 const cases: Case[] = [
