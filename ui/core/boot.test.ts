@@ -15,7 +15,7 @@ async function fresh() {
 }
 
 // The first load transforms every module; doing it here keeps it out of the tests.
-beforeAll(async () => void (await fresh()), 60_000);
+beforeAll(async () => void (await fresh()));
 
 beforeEach(() => {
   vi.useFakeTimers();
