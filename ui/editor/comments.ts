@@ -3,6 +3,7 @@
 
 import { StateField, type Extension, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
+import { docText } from './doc-text';
 
 const blank = (n: number) => ' '.repeat(n);
 
@@ -74,16 +75,10 @@ export function codeMaskedText(doc: Text): string {
 
 export type CommentSpan = { from: number; to: number };
 
-// Masking only blanks text out, so a note without "%%" anywhere has no comment.
-function holdsCommentMark(doc: Text): boolean {
-  let previous = '';
-  for (const iter = doc.iter(); !iter.next().done; ) {
-    const chunk = iter.value;
-    if (chunk.includes('%%') || (previous.endsWith('%') && chunk.startsWith('%'))) return true;
-    previous = chunk;
-  }
-  return false;
-}
+// Masking only blanks text out, so a note without "%%" anywhere has no comment. The joined text
+// is the one the editor host and the other fields share: stepping the document's lines instead
+// cost more than the search.
+const holdsCommentMark = (doc: Text) => docText(doc).includes('%%');
 
 export function findComments(doc: Text): CommentSpan[] {
   if (doc.length === 0 || !holdsCommentMark(doc)) return [];
