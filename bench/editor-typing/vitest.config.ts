@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 export default defineConfig({
   root: resolve(import.meta.dirname),
   test: {
-    include: ['editor-typing.run.ts'],
+    include: [process.env.WEXA_BENCH_FILE ?? 'editor-typing.run.ts'],
     environment: 'node',
     testTimeout: 900_000,
     hookTimeout: 120_000,

@@ -1,0 +1,95 @@
+// Where the time of a keystroke in the 10,000-line note goes, for the record behind the typing
+// figures: Chromium's sampling profiler over 100 keys typed in the middle of the note in live
+// preview (or in the stock editor with WEXA_TYPING_PROFILE=stock), self and total time by
+// function, per key. Run it with
+//   WEXA_BENCH_FILE=profile.run.ts npx vitest run --config bench/editor-typing/vitest.config.ts
+// (a harness build with `--minify false` gives readable function names; WEXA_PROFILE_DIR=dir
+// keeps the profiles).
+import { writeFileSync } from 'node:fs';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, it } from 'vitest';
+import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
+import { startHost, type Host } from '../../tests/e2e/support/host';
+import { summarise, type Profile } from '../cpu-profile';
+import { note } from './typing-note';
+
+const KEYS = 100;
+
+let browser: Browser;
+let host: Host;
+beforeAll(async () => {
+  browser = await launchBrowser();
+  host = await startHost({ vault: false });
+});
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+type Harness = {
+  open(p: string, t: string): void;
+  mode(m: string): void;
+  goToPosition(p: number): void;
+  fold?(name: string): boolean;
+  dialect?(off: string[]): void;
+  openPeer(t: string, s: { kind: 'stock' }, fold: boolean): void;
+  peerGoTo(p: number): void;
+  closePeer(): void;
+};
+
+// Opens the note as the figures do and places the cursor in the middle.
+async function prepare(page: Page, text: string, stock: boolean) {
+  await page.evaluate(
+    ({ text, stock }) => {
+      const h = (window as unknown as { wxHarness: Harness }).wxHarness;
+      h.dialect?.(['highlights', 'headingIds']);
+      const at = text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
+      if (stock) {
+        h.openPeer(text, { kind: 'stock' }, true);
+        h.peerGoTo(at);
+      } else {
+        h.closePeer();
+        h.open(`/v/profile-${text.length}.md`, text);
+        h.mode('live');
+        h.fold?.('foldAll');
+        h.goToPosition(at);
+      }
+    },
+    { text, stock },
+  );
+  await settle(page);
+}
+
+const settle = (page: Page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+
+// Each key is followed by the frame that shows it.
+async function type(page: Page, keys: number) {
+  const letters = 'the quick brown fox jumps over the lazy dog ';
+  for (let i = 0; i < keys; i++) {
+    const c = letters[i % letters.length];
+    await page.keyboard.press(c === ' ' ? 'Space' : c);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+  }
+}
+
+it('profiles typing in the 10,000-line note', async () => {
+  const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
+  const page = await browser.newPage();
+  await openHarness(page, host.url, 'editor');
+  // Warms the parser and the editor's code.
+  await prepare(page, note(400), stock);
+  await type(page, 30);
+  await prepare(page, note(10000), stock);
+  await type(page, 10);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  await cdp.send('Profiler.start');
+  const t0 = Date.now();
+  await type(page, KEYS);
+  const wall = Date.now() - t0;
+  const { profile } = await cdp.send('Profiler.stop');
+  await page.close();
+  if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/typing-${stock ? 'stock' : 'live'}.cpuprofile`, JSON.stringify(profile));
+  console.log(`=== typing, ${stock ? 'stock editor' : 'live preview'}, 10,000 lines, ${KEYS} keys in ${wall} ms; per key:\n${summarise([profile as Profile], 45, KEYS)}`);
+}, 600_000);
