@@ -80,19 +80,24 @@ function drawable(block: Block, candidates: number, depth: number): boolean {
   return true;
 }
 
-// The nodes the analysis reads, each kept per subtree by its own walk. None of them is entered,
-// nor is any other code node. A component's content (MDX) holds its Markdown as a tree the parser
-// mounts, and may mount anew in a subtree it reuses, so content is walked afresh each time.
-const READ = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'HTMLTag', 'Entity', 'MDXJsxContent']);
-const walkTaking = (...names: string[]): SpanWalk => {
-  const taken = new Set(names);
-  return { take: (t) => taken.has(t.name), enter: (t) => !READ.has(t.name) && !t.name.includes('Code') };
+// The nodes the analysis reads, kept per block by one walk that tells them apart by kind. None
+// of them is entered, nor is any other code node. A component's content (MDX) holds its Markdown
+// as a tree the parser mounts, and may mount anew in a subtree it reuses, so content is walked
+// afresh each time.
+const Kind = { Code: 1, HtmlBlock: 2, Tag: 3, Entity: 4, Content: 5 } as const;
+const KINDS = new Map<string, number>([
+  ['FencedCode', Kind.Code],
+  ['CodeBlock', Kind.Code],
+  ['HTMLBlock', Kind.HtmlBlock],
+  ['HTMLTag', Kind.Tag],
+  ['Entity', Kind.Entity],
+  ['MDXJsxContent', Kind.Content],
+]);
+const htmlWalk: SpanWalk = {
+  take: (t) => KINDS.has(t.name),
+  enter: (t) => !t.name.includes('Code'),
+  kind: (t) => KINDS.get(t.name)!,
 };
-const codeWalk = walkTaking('FencedCode', 'CodeBlock');
-const htmlBlockWalk = walkTaking('HTMLBlock');
-const htmlTagWalk = walkTaking('HTMLTag');
-const entityWalk = walkTaking('Entity');
-const contentWalk = walkTaking('MDXJsxContent');
 const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 export type Span = { from: number; to: number };
@@ -139,22 +144,33 @@ function walkInside(state: EditorState, from: number, to: number, into: HtmlNode
 
 const byFrom = (a: Span, b: Span) => a.from - b.from;
 
-/// The note's HTML nodes, from the kept spans of each walk, so a keystroke walks only the
-/// subtrees the parser made anew (and the components' content).
+/// The note's HTML nodes, from the kept spans of one walk, so a keystroke walks only the blocks
+/// the parser made anew (and the components' content).
 export function htmlNodes(state: EditorState): HtmlNodes {
-  const tree = syntaxTree(state);
   const doc = state.doc;
   const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
-  const spans = treeSpans(tree, codeWalk);
-  for (let i = 0; i < spans.length; i += 2) found.code.push({ from: spans[i], to: spans[i + 1] });
-  const blockSpans = treeSpans(tree, htmlBlockWalk);
-  for (let i = 0; i < blockSpans.length; i += 2)
-    found.blockLines.push({ from: doc.lineAt(blockSpans[i]).from, to: doc.lineAt(blockSpans[i + 1]).to });
-  const tagSpans = treeSpans(tree, htmlTagWalk);
-  for (let i = 0; i < tagSpans.length; i += 2) addTag(state, tagSpans[i], tagSpans[i + 1], found.tags);
-  const entitySpans = treeSpans(tree, entityWalk);
-  for (let i = 0; i < entitySpans.length; i += 2) found.entities.push({ from: entitySpans[i], to: entitySpans[i + 1] });
-  const content = treeSpans(tree, contentWalk);
+  const spans = treeSpans(syntaxTree(state), htmlWalk);
+  const content: number[] = [];
+  for (let i = 0; i < spans.length; i += 3) {
+    const from = spans[i];
+    const to = spans[i + 1];
+    switch (spans[i + 2]) {
+      case Kind.Code:
+        found.code.push({ from, to });
+        break;
+      case Kind.HtmlBlock:
+        found.blockLines.push({ from: doc.lineAt(from).from, to: doc.lineAt(to).to });
+        break;
+      case Kind.Tag:
+        addTag(state, from, to, found.tags);
+        break;
+      case Kind.Entity:
+        found.entities.push({ from, to });
+        break;
+      default:
+        content.push(from, to);
+    }
+  }
   if (content.length > 0) {
     for (let i = 0; i < content.length; i += 2) walkInside(state, content[i], content[i + 1], found);
     // Nodes never overlap within one list, so document order is the order of their starts.
