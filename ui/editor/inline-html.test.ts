@@ -131,16 +131,31 @@ describe('the HTML nodes, kept per subtree', () => {
       }
   }, 60_000);
 
+  const drawn = (set: DecorationSet, length: number) => {
+    const out: string[] = [];
+    set.between(0, length, (from, to, d) => {
+      const { widget, ...spec } = d.spec as { widget?: object };
+      out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? `${widget.constructor.name}${JSON.stringify(widget)}` : ''}`);
+    });
+    return out;
+  };
+
+  // The parse of a new state stops after its first 3,000 characters; finishing it in place hands
+  // the next transaction a tree that reaches further than the one the field last read.
+  it('draw the HTML past the end of the tree the field last read when typing in a plain line', () => {
+    const text = `${'A plain line of words.\n\n'.repeat(200)}Press <kbd>K</kbd> &amp; more.`;
+    const start = EditorState.create({ doc: text, extensions: [md, inlineHtmlField] });
+    expect(syntaxTree(start).length).toBeLessThan(text.length);
+    ensureSyntaxTree(start, text.length, 10_000);
+    const state = start.update({ changes: { from: 5, insert: 'x' } }).state;
+    expect(syntaxTree(state).length).toBe(state.doc.length);
+    const length = state.doc.length;
+    expect(drawn(state.field(inlineHtmlField).decorations, length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length));
+    expect(drawn(state.field(inlineHtmlField).decorations, length)).toHaveLength(4);
+  });
+
   // The kept state's own tree, not a fresh parse: an incremental parse may differ from a fresh one.
   it('keep the drawn HTML equal to a build from the plain walk over generated edits and cursor moves', () => {
-    const drawn = (set: DecorationSet, length: number) => {
-      const out: string[] = [];
-      set.between(0, length, (from, to, d) => {
-        const { widget, ...spec } = d.spec as { widget?: object };
-        out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? `${widget.constructor.name}${JSON.stringify(widget)}` : ''}`);
-      });
-      return out;
-    };
     for (const language of [md, mdx])
       for (let seed = 1; seed <= 15; seed++) {
         const r = seeded(seed);

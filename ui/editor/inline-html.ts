@@ -392,8 +392,11 @@ type FieldValue = { analysis: Analysis; decorations: DecorationSet };
 const HTML_CHARS = /[<>&`~]/;
 
 /// Typing within one line that holds no markup characters (and is not blank before or after)
-/// cannot change what is HTML: the analysis is mapped instead of made again.
+/// cannot change what is HTML: the analysis is mapped instead of made again. Only an analysis of
+/// the whole note maps onto a whole new tree: one of a tree the parser had not finished lacks
+/// what the parser has read since.
 function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+  if (a.tree.length < tr.startState.doc.length || syntaxTree(tr.state).length < tr.state.doc.length) return null;
   let count = 0;
   let edit: { fromA: number; toA: number; fromB: number; text: string } | null = null;
   tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
