@@ -5,9 +5,9 @@
 // The parser regroups a container's blocks into new anonymous grouping nodes on every parse, so
 // nothing is kept for those: a tree is read as the flat list of its blocks (its children with
 // every grouping node opened), and each walk keeps its last answers with the list they came
-// from. A new list shares a run of blocks at its start (same node, same place) and one at its end
-// (same node, same distance from the end) with the last one; their spans are copied over, moved
-// by the change of length, and only the blocks between are read, each from its own kept spans.
+// from. A new list shares most of its blocks with the last one, in the same order; which runs of
+// blocks it shares is found once for every walk, their spans are copied over, moved to their new
+// place, and only the new blocks are read, each from its own kept spans.
 
 import { Tree, TreeBuffer, type NodeType } from '@lezer/common';
 
@@ -23,11 +23,12 @@ export type SpanWalk = {
 
 type Block = Tree | TreeBuffer;
 
-/// A tree's blocks: its children, every anonymous grouping node opened, with their starts.
-type Blocks = { nodes: Block[]; starts: number[]; length: number };
+/// A tree's blocks: its children, every anonymous grouping node opened, with their starts, and
+/// the runs it shares with the lists the walks last answered over.
+type Blocks = { nodes: Block[]; starts: number[]; length: number; shared: { old: Blocks; runs: number[] }[] };
 
 /// A walk's answer over one tree, with where each block's spans end in it.
-type Answer = { tree: Tree; blocks: Blocks; ends: Int32Array; spans: number[] };
+type Answer = { tree: Tree; blocks: Blocks; ends: number[]; spans: number[] };
 
 type WalkState = {
   /// The spans of blocks and buffers, relative to their start.
@@ -38,6 +39,8 @@ type WalkState = {
 };
 
 const KEPT_ANSWERS = 4;
+// How far past the last shared block a reused one is looked for: the old blocks an edit replaced.
+const LOOKAHEAD = 32;
 const NONE: number[] = [];
 
 const states = new WeakMap<SpanWalk, WalkState>();
@@ -65,7 +68,7 @@ function openInto(tree: Tree, at: number, nodes: Block[], starts: number[]) {
 function blocksOf(tree: Tree): Blocks {
   let blocks = blockLists.get(tree);
   if (!blocks) {
-    blocks = { nodes: [], starts: [], length: tree.length };
+    blocks = { nodes: [], starts: [], length: tree.length, shared: [] };
     openInto(tree, 0, blocks.nodes, blocks.starts);
     blockLists.set(tree, blocks);
   }
@@ -88,10 +91,10 @@ function bufferSpans(buffer: TreeBuffer, walk: SpanWalk): number[] {
   return out ?? NONE;
 }
 
-// Appends `inner` from its index `from`, moved by `at`, to `out`.
-function appendMoved(out: number[], inner: readonly number[], at: number, stride: number, from = 0) {
-  if (stride === 2) for (let j = from; j < inner.length; j += 2) out.push(inner[j] + at, inner[j + 1] + at);
-  else for (let j = from; j < inner.length; j += 3) out.push(inner[j] + at, inner[j + 1] + at, inner[j + 2]);
+// Appends `inner` from its index `from` up to `to`, moved by `at`, to `out`.
+function appendMoved(out: number[], inner: readonly number[], at: number, stride: number, from = 0, to = inner.length) {
+  if (stride === 2) for (let j = from; j < to; j += 2) out.push(inner[j] + at, inner[j + 1] + at);
+  else for (let j = from; j < to; j += 3) out.push(inner[j] + at, inner[j + 1] + at, inner[j + 2]);
 }
 
 // Appends the taken spans of one block at `at` (a child of an entered node) to `out`.
@@ -123,44 +126,72 @@ function entered(tree: Tree, walk: SpanWalk, state: WalkState): number[] {
   return inner;
 }
 
-// The answer over `blocks`, from the blocks it shares with `last` at its start and at its end.
+// The runs of blocks `blocks` shares with `old`, as (start index, end index, old start index)
+// triples: the same nodes in the same order, each run moved by one distance. After the run at the
+// start, a block is looked for among the next old blocks, past those an edit replaced.
+function sharedRuns(blocks: Blocks, old: Blocks): number[] {
+  let known = blocks.shared.find((s) => s.old === old);
+  if (!known) {
+    const { nodes, starts } = blocks;
+    const { nodes: oldNodes, starts: oldStarts } = old;
+    const n = nodes.length;
+    const m = oldNodes.length;
+    const runs: number[] = [];
+    let next = 0;
+    for (let i = 0; i < n; i++) {
+      const node = nodes[i];
+      let found = -1;
+      for (let k = next, stop = Math.min(m, next + LOOKAHEAD); k < stop; k++)
+        if (oldNodes[k] === node) {
+          found = k;
+          break;
+        }
+      if (found < 0) continue;
+      const r = runs.length;
+      if (r > 0 && runs[r - 2] === i && found === runs[r - 1] + (i - runs[r - 3]) && starts[i] - oldStarts[found] === starts[i - 1] - oldStarts[found - 1])
+        runs[r - 2] = i + 1;
+      else runs.push(i, i + 1, found);
+      next = found + 1;
+    }
+    known = { old, runs };
+    blocks.shared.unshift(known);
+    if (blocks.shared.length > 2) blocks.shared.pop();
+  }
+  return known.runs;
+}
+
+// The answer over `blocks`, from `last` for the runs of blocks the two share; only the blocks
+// between are read.
 function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk, state: WalkState): Answer {
   const { nodes, starts } = blocks;
   const n = nodes.length;
-  const ends = new Int32Array(n);
+  const ends: number[] = [];
   const spans: number[] = [];
-  let head = 0;
-  let tail = 0;
+  let i = 0;
   if (last) {
-    const old = last.blocks;
-    const m = old.nodes.length;
-    const shorter = Math.min(n, m);
-    while (head < shorter && nodes[head] === old.nodes[head] && starts[head] === old.starts[head]) head++;
-    const shift = blocks.length - old.length;
-    while (
-      tail < shorter - head &&
-      nodes[n - 1 - tail] === old.nodes[m - 1 - tail] &&
-      starts[n - 1 - tail] === old.starts[m - 1 - tail] + shift
-    )
-      tail++;
-    const headEnd = head > 0 ? last.ends[head - 1] : 0;
-    for (let j = 0; j < headEnd; j++) spans.push(last.spans[j]);
-    ends.set(last.ends.subarray(0, head));
-    for (let i = head; i < n - tail; i++) {
-      blockInto(nodes[i], starts[i], walk, state, spans);
-      ends[i] = spans.length;
+    const runs = sharedRuns(blocks, last.blocks);
+    const oldStarts = last.blocks.starts;
+    const { spans: oldSpans, ends: oldEnds } = last;
+    for (let r = 0; r < runs.length; r += 3) {
+      const from = runs[r];
+      const to = runs[r + 1];
+      const old = runs[r + 2];
+      for (; i < from; i++) {
+        blockInto(nodes[i], starts[i], walk, state, spans);
+        ends.push(spans.length);
+      }
+      const spansFrom = old > 0 ? oldEnds[old - 1] : 0;
+      const spansTo = oldEnds[old + (to - from) - 1];
+      const offset = spans.length - spansFrom;
+      appendMoved(spans, oldSpans, starts[from] - oldStarts[old], state.stride, spansFrom, spansTo);
+      for (let k = old, end = old + (to - from); k < end; k++) ends.push(oldEnds[k] + offset);
+      i = to;
     }
-    if (tail > 0) {
-      const tailStart = m - tail > 0 ? last.ends[m - tail - 1] : 0;
-      const moved = spans.length - tailStart;
-      appendMoved(spans, last.spans, shift, state.stride, tailStart);
-      for (let k = 0; k < tail; k++) ends[n - tail + k] = last.ends[m - tail + k] + moved;
-    }
-  } else
-    for (let i = 0; i < n; i++) {
-      blockInto(nodes[i], starts[i], walk, state, spans);
-      ends[i] = spans.length;
-    }
+  }
+  for (; i < n; i++) {
+    blockInto(nodes[i], starts[i], walk, state, spans);
+    ends.push(spans.length);
+  }
   return { tree, blocks, ends, spans };
 }
 
