@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { IterMode, type NodeType, type Tree } from '@lezer/common';
+import { IterMode, NodeType, Tree } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
 import { treeSpans, type SpanWalk } from './tree-spans';
 import { mdxSyntax } from './mdx-syntax';
@@ -202,15 +202,24 @@ describe('kept spans against the plain walk of the same tree', () => {
   it.each([
     ['Markdown', mdParser],
     ['MDX', mdxParser],
-  ])('after every generated edit of %s, between two notes, and for older trees again', (_, parser) => {
+  ])('after every generated edit of %s, on partial and whole trees, between two notes, and for older trees again', (_, parser) => {
     for (let seed = 1; seed <= 12; seed++) {
       const r = seeded(seed);
       // Long enough that the parser groups the top-level blocks.
-      const notes = [0, 1].map(() => parsed(EditorState.create({ doc: generatedDoc(r, blocks, 400), extensions: parser })));
+      // A new state's parse stops after 3,000 characters; edits keep it there until it is finished.
+      const notes = [0, 1].map(() => EditorState.create({ doc: generatedDoc(r, blocks, 400), extensions: parser }));
       const older: Tree[] = [];
       for (let step = 0; step < 60; step++) {
         const which = r.int(4) === 0 ? 1 : 0;
-        notes[which] = parsed(notes[which].update(generatedEdit(r, notes[which], inserts)).state);
+        // Now and then a cut or paste of many blocks.
+        const big = r.int(10) === 0;
+        const len = notes[which].doc.length;
+        const from = r.int(len);
+        const edit = big
+          ? { changes: r.int(2) ? { from, to: Math.min(len, from + 2000) } : { from, insert: notes[which].doc.sliceString(0, 2000) } }
+          : generatedEdit(r, notes[which], inserts);
+        notes[which] = notes[which].update(edit).state;
+        if (r.int(3) > 0) notes[which] = parsed(notes[which]);
         const tree = syntaxTree(notes[which]);
         expectPlain(tree, `seed ${seed} step ${step}`);
         older.push(tree);
@@ -218,4 +227,39 @@ describe('kept spans against the plain walk of the same tree', () => {
       }
     }
   }, 60_000);
+});
+
+describe('kept spans over hand-made trees', () => {
+  // Trees the parser does not make: the same blocks with the space between them changed.
+  it('move each shared block by its own distance', () => {
+    const types = ['Document', 'Paragraph', 'Mark'].map((name, i) => NodeType.define({ id: i + 1, name, top: i === 0 }));
+    const [doc, para, mark] = types;
+    const block = () => new Tree(para, [new Tree(mark, [], [], 2)], [1], 5);
+    const blocks = Array.from({ length: 40 }, block);
+    // Grouped in eights, as the parser groups them.
+    const tree = (gaps: number[]) => {
+      const groups: Tree[] = [];
+      const groupAt: number[] = [];
+      let at = 0;
+      for (let g = 0; g < blocks.length; g += 8) {
+        const children = blocks.slice(g, g + 8);
+        const positions: number[] = [];
+        const start = at;
+        for (let i = g; i < g + children.length; i++) {
+          positions.push(at - start);
+          at += 5 + gaps[i];
+        }
+        groups.push(new Tree(NodeType.none, children, positions, at - start));
+        groupAt.push(start);
+      }
+      return new Tree(doc, groups, groupAt, at);
+    };
+    const walk: SpanWalk = { take: (t) => t.name === 'Mark', enter: () => true };
+    const gaps = blocks.map(() => 1);
+    for (const change of [[], [20], [20, 21], [3, 30], [0], [39]]) {
+      for (const i of change) gaps[i] += 2;
+      const t = tree(gaps);
+      expect([...treeSpans(t, walk)], `gaps widened after ${change.join(', ')}`).toEqual(plainSpans(t, walk));
+    }
+  });
 });
