@@ -58,6 +58,8 @@ type Analysis = {
   tagLines: Map<number, Tag[]>;
   entities: { from: number; to: number }[];
   blockLines: Set<number>;
+  /// The kept walk's spans the analysis was made from (none when given its nodes).
+  spans: readonly number[] | null;
 };
 
 function attr(attrs: string, name: string): string | null {
@@ -144,12 +146,13 @@ function walkInside(state: EditorState, from: number, to: number, into: HtmlNode
 
 const byFrom = (a: Span, b: Span) => a.from - b.from;
 
+const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk);
+
 /// The note's HTML nodes, from the kept spans of one walk, so a keystroke walks only the blocks
 /// the parser made anew (and the components' content).
-export function htmlNodes(state: EditorState): HtmlNodes {
+export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNodes {
   const doc = state.doc;
   const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
-  const spans = treeSpans(syntaxTree(state), htmlWalk);
   const content: number[] = [];
   for (let i = 0; i < spans.length; i += 3) {
     const from = spans[i];
@@ -182,7 +185,9 @@ export function htmlNodes(state: EditorState): HtmlNodes {
   return found;
 }
 
-function analyse(state: EditorState, nodes = htmlNodes(state)): Analysis {
+function analyse(state: EditorState, given?: HtmlNodes): Analysis {
+  const spans = given ? null : htmlSpans(state);
+  const nodes = given ?? htmlNodes(state, spans!);
   const tree = syntaxTree(state);
   const doc = state.doc;
   const { code, blockLines: htmlBlockLines, tags, entities: allEntities } = nodes;
@@ -250,7 +255,7 @@ function analyse(state: EditorState, nodes = htmlNodes(state)): Analysis {
   }
   const tagLines = new Map<number, Tag[]>();
   for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
-  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines };
+  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans };
 }
 
 class HtmlBlockWidget extends WidgetType {
@@ -391,24 +396,53 @@ type FieldValue = { analysis: Analysis; decorations: DecorationSet };
 
 const HTML_CHARS = /[<>&`~]/;
 
+// The one change of a transaction, or null.
+function onlyChange(tr: Transaction): { fromA: number; toA: number; fromB: number; toB: number } | null {
+  let count = 0;
+  let change = { fromA: 0, toA: 0, fromB: 0, toB: 0 };
+  tr.changes.iterChanges((fromA, toA, fromB, toB) => {
+    count++;
+    change = { fromA, toA, fromB, toB };
+  });
+  return count === 1 ? change : null;
+}
+
 /// Typing within one line that holds no markup characters (and is not blank before or after)
-/// cannot change what is HTML: the analysis is mapped instead of made again. Only an analysis of
-/// the whole note maps onto a whole new tree: one of a tree the parser had not finished lacks
-/// what the parser has read since.
+/// cannot change what is HTML, nor can a change of lines that hold no HTML node, code block or
+/// drawn block when the tree's HTML nodes stay those of the last analysis, moved past it: the
+/// analysis is mapped instead of made again. Only an analysis of the whole note maps onto a whole
+/// new tree: one of a tree the parser had not finished lacks what the parser has read since.
 function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
   if (a.tree.length < tr.startState.doc.length || syntaxTree(tr.state).length < tr.state.doc.length) return null;
-  let count = 0;
-  let edit: { fromA: number; toA: number; fromB: number; text: string } | null = null;
-  tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
-    count++;
-    edit = { fromA, toA, fromB, text: inserted.toString() };
-  });
-  if (count !== 1 || edit === null) return null;
-  const e = edit as { fromA: number; toA: number; fromB: number; text: string };
-  const oldLine = tr.startState.doc.lineAt(e.fromA);
-  if (e.toA > oldLine.to || e.text.includes('\n')) return null;
-  const newLine = tr.state.doc.lineAt(e.fromB);
-  if (HTML_CHARS.test(oldLine.text) || HTML_CHARS.test(newLine.text) || oldLine.text.trim() === '' || newLine.text.trim() === '') return null;
+  const change = onlyChange(tr);
+  if (!change) return null;
+  const oldLine = tr.startState.doc.lineAt(change.fromA);
+  const newLine = tr.state.doc.lineAt(change.fromB);
+  const inOneLine = change.toA <= oldLine.to && !tr.newDoc.sliceString(change.fromB, change.toB).includes('\n');
+  if (inOneLine && !HTML_CHARS.test(oldLine.text) && !HTML_CHARS.test(newLine.text) && oldLine.text.trim() !== '' && newLine.text.trim() !== '')
+    return moved(a, tr, htmlSpans(tr.state), false);
+  return a.spans ? mapPastLines(a, a.spans, tr, oldLine.from, tr.startState.doc.lineAt(change.toA).to, change.toB - change.fromB - (change.toA - change.fromA)) : null;
+}
+
+// The analysis moved past a change of the lines [lineFrom, lineTo] when nothing it read lies on
+// them and the tree's HTML nodes are the old ones, moved by `shift` after them.
+function mapPastLines(a: Analysis, old: readonly number[], tr: Transaction, lineFrom: number, lineTo: number, shift: number): Analysis | null {
+  const spans = htmlSpans(tr.state);
+  if (spans.length !== old.length) return null;
+  for (let i = 0; i < old.length; i += 3) {
+    const from = old[i];
+    const to = old[i + 1];
+    if (old[i + 2] === Kind.Content || (from <= lineTo && to >= lineFrom)) return null;
+    const by = from > lineTo ? shift : 0;
+    if (spans[i] !== from + by || spans[i + 1] !== to + by || spans[i + 2] !== old[i + 2]) return null;
+  }
+  for (const { block } of a.blocks) if (block.from <= lineTo && block.to >= lineFrom) return null;
+  return moved(a, tr, spans, true);
+}
+
+// The analysis with its places mapped through the transaction's change; the blocks' text is
+// read again unless the change lies outside every block.
+function moved(a: Analysis, tr: Transaction, spans: readonly number[], outsideBlocks: boolean): Analysis {
   const changes: ChangeDesc = tr.changes;
   const map = (pos: number, assoc = 1) => changes.mapPos(pos, assoc);
   const doc = tr.state.doc;
@@ -420,11 +454,12 @@ function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
     blocks: a.blocks.map(({ block, drawn }) => {
       const from = map(block.from, -1);
       const to = map(block.to, 1);
-      return { block: { from, to, text: doc.sliceString(from, to) }, drawn };
+      return { block: { from, to, text: outsideBlocks ? block.text : doc.sliceString(from, to) }, drawn };
     }),
     tagLines,
     entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
     blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
+    spans,
   };
 }
 
