@@ -154,6 +154,16 @@ describe('the HTML nodes, kept per subtree', () => {
     expect(drawn(state.field(inlineHtmlField).decorations, length)).toHaveLength(4);
   });
 
+  it('draw the HTML the parser reaches later, handed over without a change of text', () => {
+    const text = `${'A plain line of words.\n\n'.repeat(200)}Press <kbd>K</kbd> &amp; more.`;
+    const start = EditorState.create({ doc: text, extensions: [md, inlineHtmlField] });
+    ensureSyntaxTree(start, text.length, 10_000);
+    const state = start.update({}).state;
+    expect(syntaxTree(state).length).toBe(text.length);
+    expect(drawn(state.field(inlineHtmlField).decorations, text.length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), text.length));
+    expect(drawn(state.field(inlineHtmlField).decorations, text.length)).toHaveLength(4);
+  });
+
   // Edits on or beside the lines of tags, entities and blocks, in a note long enough to be grouped.
   it.each<[string, (text: string) => { from: number; to?: number; insert?: string }]>([
     ['a line left with only its tags', (t) => ({ from: t.indexOf(' now'), to: t.indexOf(' now') + 4 })],

@@ -463,6 +463,18 @@ function moved(a: Analysis, tr: Transaction, spans: readonly number[], outsideBl
   };
 }
 
+/// The analysis is made from the text and the tree's HTML nodes alone (but for components'
+/// content, read from the trees mounted in it): a new tree of the same text with the same nodes,
+/// as the parser's catch-up brings, leaves it as it is.
+function keptOverNewTree(a: Analysis, state: EditorState): Analysis | null {
+  const old = a.spans;
+  if (!old) return null;
+  const spans = htmlSpans(state);
+  if (spans.length !== old.length) return null;
+  for (let i = 0; i < old.length; i++) if (spans[i] !== old[i] || (i % 3 === 2 && old[i] === Kind.Content)) return null;
+  return { ...a, tree: syntaxTree(state), spans };
+}
+
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });
 
 /// The HTML decorations of a state built from scratch from the given nodes.
@@ -475,7 +487,11 @@ export const inlineHtmlField = StateField.define<FieldValue>({
       const mapped = mapAnalysis(value.analysis, tr);
       return mapped ? build(tr.state, mapped) : build(tr.state);
     }
-    if (syntaxTree(tr.state) !== value.analysis.tree) return build(tr.state);
+    if (syntaxTree(tr.state) !== value.analysis.tree) {
+      const kept = keptOverNewTree(value.analysis, tr.state);
+      if (!kept) return build(tr.state);
+      return tr.selection ? build(tr.state, kept) : { analysis: kept, decorations: value.decorations };
+    }
     if (tr.selection) return build(tr.state, value.analysis);
     return value;
   },
