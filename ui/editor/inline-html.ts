@@ -410,10 +410,10 @@ function onlyChange(tr: Transaction): { fromA: number; toA: number; fromB: numbe
 /// Typing within one line that holds no markup characters (and is not blank before or after)
 /// cannot change what is HTML, nor can a change of lines that hold no HTML node, code block or
 /// drawn block when the tree's HTML nodes stay those of the last analysis, moved past it: the
-/// analysis is mapped instead of made again. Only an analysis of the whole note maps onto a whole
-/// new tree: one of a tree the parser had not finished lacks what the parser has read since.
+/// analysis is mapped instead of made again, when the new tree reaches as far into the note as
+/// the analysed one: one of a tree the parser had not got as far in lacks what it has read since.
 function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
-  if (a.tree.length < tr.startState.doc.length || syntaxTree(tr.state).length < tr.state.doc.length) return null;
+  if (syntaxTree(tr.state).length !== tr.changes.mapPos(a.tree.length, 1)) return null;
   const change = onlyChange(tr);
   if (!change) return null;
   const oldLine = tr.startState.doc.lineAt(change.fromA);
