@@ -6,34 +6,7 @@
 import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
 import { notesPagesPerFile } from './notes-page';
-
-
-type Profile = { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }[]; samples?: number[]; timeDeltas?: number[] };
-
-function summarise(profiles: Profile[], n = 40) {
-  const self = new Map<string, number>();
-  const total = new Map<string, number>();
-  for (const profile of profiles) {
-    const parent = new Map<number, number>();
-    const key = new Map<number, string>();
-    for (const node of profile.nodes) {
-      for (const c of node.children ?? []) parent.set(c, node.id);
-      const f = node.callFrame;
-      key.set(node.id, `${f.functionName || '(anon)'} ${f.url.split('/').pop()}:${f.lineNumber}`);
-    }
-    const dt = profile.timeDeltas ?? [];
-    (profile.samples ?? []).forEach((id, i) => {
-      const ms = (dt[i + 1] ?? 0) / 1000 / profiles.length;
-      const k = key.get(id)!;
-      self.set(k, (self.get(k) ?? 0) + ms);
-      const seen = new Set<string>();
-      for (let at: number | undefined = id; at !== undefined; at = parent.get(at)) seen.add(key.get(at)!);
-      for (const s of seen) total.set(s, (total.get(s) ?? 0) + ms);
-    });
-  }
-  const top = (m: Map<string, number>) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n).map(([k, v]) => `${v.toFixed(1).padStart(7)} ${k}`).join('\n');
-  return `SELF\n${top(self)}\nTOTAL\n${top(total)}`;
-}
+import { summarise, type Profile } from '../cpu-profile';
 
 const freshPage = notesPagesPerFile();
 

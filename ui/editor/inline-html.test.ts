@@ -131,16 +131,60 @@ describe('the HTML nodes, kept per subtree', () => {
       }
   }, 60_000);
 
+  const drawn = (set: DecorationSet, length: number) => {
+    const out: string[] = [];
+    set.between(0, length, (from, to, d) => {
+      const { widget, ...spec } = d.spec as { widget?: object };
+      out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? `${widget.constructor.name}${JSON.stringify(widget)}` : ''}`);
+    });
+    return out;
+  };
+
+  // The parse of a new state stops after its first 3,000 characters; finishing it in place hands
+  // the next transaction a tree that reaches further than the one the field last read.
+  it('draw the HTML past the end of the tree the field last read when typing in a plain line', () => {
+    const text = `${'A plain line of words.\n\n'.repeat(200)}Press <kbd>K</kbd> &amp; more.`;
+    const start = EditorState.create({ doc: text, extensions: [md, inlineHtmlField] });
+    expect(syntaxTree(start).length).toBeLessThan(text.length);
+    ensureSyntaxTree(start, text.length, 10_000);
+    const state = start.update({ changes: { from: 5, insert: 'x' } }).state;
+    expect(syntaxTree(state).length).toBe(state.doc.length);
+    const length = state.doc.length;
+    expect(drawn(state.field(inlineHtmlField).decorations, length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length));
+    expect(drawn(state.field(inlineHtmlField).decorations, length)).toHaveLength(4);
+  });
+
+  it('draw the HTML the parser reaches later, handed over without a change of text', () => {
+    const text = `${'A plain line of words.\n\n'.repeat(200)}Press <kbd>K</kbd> &amp; more.`;
+    const start = EditorState.create({ doc: text, extensions: [md, inlineHtmlField] });
+    ensureSyntaxTree(start, text.length, 10_000);
+    const state = start.update({}).state;
+    expect(syntaxTree(state).length).toBe(text.length);
+    expect(drawn(state.field(inlineHtmlField).decorations, text.length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), text.length));
+    expect(drawn(state.field(inlineHtmlField).decorations, text.length)).toHaveLength(4);
+  });
+
+  // Edits on or beside the lines of tags, entities and blocks, in a note long enough to be grouped.
+  it.each<[string, (text: string) => { from: number; to?: number; insert?: string }]>([
+    ['a line left with only its tags', (t) => ({ from: t.indexOf(' now'), to: t.indexOf(' now') + 4 })],
+    ['a word typed after a line of only tags', (t) => ({ from: t.indexOf('</sub>') + 6, insert: ' x' })],
+    ['a word typed after an entity', (t) => ({ from: t.indexOf('&amp;') + 5, insert: 'y' })],
+    ['a line joined to a block', (t) => ({ from: t.indexOf('\n<div>') - 1, to: t.indexOf('\n<div>') + 1 })],
+    ['a plain line typed in after a block', (t) => ({ from: t.indexOf('</div>') + 6, insert: '\nplain' })],
+    ['a word typed on a plain line', (t) => ({ from: t.indexOf('plain words') + 5, insert: 'er' })],
+  ])('draw as a fresh build after %s', (_, edit) => {
+    const text = `${'A line with `code` and ~marks~.\n\n'.repeat(30)}<kbd>K</kbd> now\n\n<sub>s</sub>\n\nAn &amp; here\n\n<div>\nx\n</div>\n\nplain words\n`;
+    let state = EditorState.create({ doc: text, selection: { anchor: 0 }, extensions: [md, inlineHtmlField] });
+    ensureSyntaxTree(state, text.length, 10_000);
+    state = state.update({}).state;
+    state = state.update({ changes: edit(text), selection: { anchor: 0 } }).state;
+    ensureSyntaxTree(state, state.doc.length, 10_000);
+    const length = state.doc.length;
+    expect(drawn(state.field(inlineHtmlField).decorations, length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length));
+  });
+
   // The kept state's own tree, not a fresh parse: an incremental parse may differ from a fresh one.
   it('keep the drawn HTML equal to a build from the plain walk over generated edits and cursor moves', () => {
-    const drawn = (set: DecorationSet, length: number) => {
-      const out: string[] = [];
-      set.between(0, length, (from, to, d) => {
-        const { widget, ...spec } = d.spec as { widget?: object };
-        out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? `${widget.constructor.name}${JSON.stringify(widget)}` : ''}`);
-      });
-      return out;
-    };
     for (const language of [md, mdx])
       for (let seed = 1; seed <= 15; seed++) {
         const r = seeded(seed);

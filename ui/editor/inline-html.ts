@@ -58,6 +58,8 @@ type Analysis = {
   tagLines: Map<number, Tag[]>;
   entities: { from: number; to: number }[];
   blockLines: Set<number>;
+  /// The kept walk's spans the analysis was made from (none when given its nodes).
+  spans: readonly number[] | null;
 };
 
 function attr(attrs: string, name: string): string | null {
@@ -80,19 +82,24 @@ function drawable(block: Block, candidates: number, depth: number): boolean {
   return true;
 }
 
-// The nodes the analysis reads, each kept per subtree by its own walk. None of them is entered,
-// nor is any other code node. A component's content (MDX) holds its Markdown as a tree the parser
-// mounts, and may mount anew in a subtree it reuses, so content is walked afresh each time.
-const READ = new Set(['FencedCode', 'CodeBlock', 'HTMLBlock', 'HTMLTag', 'Entity', 'MDXJsxContent']);
-const walkTaking = (...names: string[]): SpanWalk => {
-  const taken = new Set(names);
-  return { take: (t) => taken.has(t.name), enter: (t) => !READ.has(t.name) && !t.name.includes('Code') };
+// The nodes the analysis reads, kept per block by one walk that tells them apart by kind. None
+// of them is entered, nor is any other code node. A component's content (MDX) holds its Markdown
+// as a tree the parser mounts, and may mount anew in a subtree it reuses, so content is walked
+// afresh each time.
+const Kind = { Code: 1, HtmlBlock: 2, Tag: 3, Entity: 4, Content: 5 } as const;
+const KINDS = new Map<string, number>([
+  ['FencedCode', Kind.Code],
+  ['CodeBlock', Kind.Code],
+  ['HTMLBlock', Kind.HtmlBlock],
+  ['HTMLTag', Kind.Tag],
+  ['Entity', Kind.Entity],
+  ['MDXJsxContent', Kind.Content],
+]);
+const htmlWalk: SpanWalk = {
+  take: (t) => KINDS.has(t.name),
+  enter: (t) => !t.name.includes('Code'),
+  kind: (t) => KINDS.get(t.name)!,
 };
-const codeWalk = walkTaking('FencedCode', 'CodeBlock');
-const htmlBlockWalk = walkTaking('HTMLBlock');
-const htmlTagWalk = walkTaking('HTMLTag');
-const entityWalk = walkTaking('Entity');
-const contentWalk = walkTaking('MDXJsxContent');
 const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 export type Span = { from: number; to: number };
@@ -139,22 +146,34 @@ function walkInside(state: EditorState, from: number, to: number, into: HtmlNode
 
 const byFrom = (a: Span, b: Span) => a.from - b.from;
 
-/// The note's HTML nodes, from the kept spans of each walk, so a keystroke walks only the
-/// subtrees the parser made anew (and the components' content).
-export function htmlNodes(state: EditorState): HtmlNodes {
-  const tree = syntaxTree(state);
+const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk);
+
+/// The note's HTML nodes, from the kept spans of one walk, so a keystroke walks only the blocks
+/// the parser made anew (and the components' content).
+export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNodes {
   const doc = state.doc;
   const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
-  const spans = treeSpans(tree, codeWalk);
-  for (let i = 0; i < spans.length; i += 2) found.code.push({ from: spans[i], to: spans[i + 1] });
-  const blockSpans = treeSpans(tree, htmlBlockWalk);
-  for (let i = 0; i < blockSpans.length; i += 2)
-    found.blockLines.push({ from: doc.lineAt(blockSpans[i]).from, to: doc.lineAt(blockSpans[i + 1]).to });
-  const tagSpans = treeSpans(tree, htmlTagWalk);
-  for (let i = 0; i < tagSpans.length; i += 2) addTag(state, tagSpans[i], tagSpans[i + 1], found.tags);
-  const entitySpans = treeSpans(tree, entityWalk);
-  for (let i = 0; i < entitySpans.length; i += 2) found.entities.push({ from: entitySpans[i], to: entitySpans[i + 1] });
-  const content = treeSpans(tree, contentWalk);
+  const content: number[] = [];
+  for (let i = 0; i < spans.length; i += 3) {
+    const from = spans[i];
+    const to = spans[i + 1];
+    switch (spans[i + 2]) {
+      case Kind.Code:
+        found.code.push({ from, to });
+        break;
+      case Kind.HtmlBlock:
+        found.blockLines.push({ from: doc.lineAt(from).from, to: doc.lineAt(to).to });
+        break;
+      case Kind.Tag:
+        addTag(state, from, to, found.tags);
+        break;
+      case Kind.Entity:
+        found.entities.push({ from, to });
+        break;
+      default:
+        content.push(from, to);
+    }
+  }
   if (content.length > 0) {
     for (let i = 0; i < content.length; i += 2) walkInside(state, content[i], content[i + 1], found);
     // Nodes never overlap within one list, so document order is the order of their starts.
@@ -166,7 +185,9 @@ export function htmlNodes(state: EditorState): HtmlNodes {
   return found;
 }
 
-function analyse(state: EditorState, nodes = htmlNodes(state)): Analysis {
+function analyse(state: EditorState, given?: HtmlNodes): Analysis {
+  const spans = given ? null : htmlSpans(state);
+  const nodes = given ?? htmlNodes(state, spans!);
   const tree = syntaxTree(state);
   const doc = state.doc;
   const { code, blockLines: htmlBlockLines, tags, entities: allEntities } = nodes;
@@ -234,7 +255,7 @@ function analyse(state: EditorState, nodes = htmlNodes(state)): Analysis {
   }
   const tagLines = new Map<number, Tag[]>();
   for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
-  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines };
+  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans };
 }
 
 class HtmlBlockWidget extends WidgetType {
@@ -375,21 +396,53 @@ type FieldValue = { analysis: Analysis; decorations: DecorationSet };
 
 const HTML_CHARS = /[<>&`~]/;
 
-/// Typing within one line that holds no markup characters (and is not blank before or after)
-/// cannot change what is HTML: the analysis is mapped instead of made again.
-function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+// The one change of a transaction, or null.
+function onlyChange(tr: Transaction): { fromA: number; toA: number; fromB: number; toB: number } | null {
   let count = 0;
-  let edit: { fromA: number; toA: number; fromB: number; text: string } | null = null;
-  tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
+  let change = { fromA: 0, toA: 0, fromB: 0, toB: 0 };
+  tr.changes.iterChanges((fromA, toA, fromB, toB) => {
     count++;
-    edit = { fromA, toA, fromB, text: inserted.toString() };
+    change = { fromA, toA, fromB, toB };
   });
-  if (count !== 1 || edit === null) return null;
-  const e = edit as { fromA: number; toA: number; fromB: number; text: string };
-  const oldLine = tr.startState.doc.lineAt(e.fromA);
-  if (e.toA > oldLine.to || e.text.includes('\n')) return null;
-  const newLine = tr.state.doc.lineAt(e.fromB);
-  if (HTML_CHARS.test(oldLine.text) || HTML_CHARS.test(newLine.text) || oldLine.text.trim() === '' || newLine.text.trim() === '') return null;
+  return count === 1 ? change : null;
+}
+
+/// Typing within one line that holds no markup characters (and is not blank before or after)
+/// cannot change what is HTML, nor can a change of lines that hold no HTML node, code block or
+/// drawn block when the tree's HTML nodes stay those of the last analysis, moved past it: the
+/// analysis is mapped instead of made again, when the new tree reaches as far into the note as
+/// the analysed one: one of a tree the parser had not got as far in lacks what it has read since.
+function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+  if (syntaxTree(tr.state).length !== tr.changes.mapPos(a.tree.length, 1)) return null;
+  const change = onlyChange(tr);
+  if (!change) return null;
+  const oldLine = tr.startState.doc.lineAt(change.fromA);
+  const newLine = tr.state.doc.lineAt(change.fromB);
+  const inOneLine = change.toA <= oldLine.to && !tr.newDoc.sliceString(change.fromB, change.toB).includes('\n');
+  if (inOneLine && !HTML_CHARS.test(oldLine.text) && !HTML_CHARS.test(newLine.text) && oldLine.text.trim() !== '' && newLine.text.trim() !== '')
+    return moved(a, tr, htmlSpans(tr.state), false);
+  return a.spans ? mapPastLines(a, a.spans, tr, oldLine.from, tr.startState.doc.lineAt(change.toA).to, change.toB - change.fromB - (change.toA - change.fromA)) : null;
+}
+
+// The analysis moved past a change of the lines [lineFrom, lineTo] when nothing it read lies on
+// them and the tree's HTML nodes are the old ones, moved by `shift` after them.
+function mapPastLines(a: Analysis, old: readonly number[], tr: Transaction, lineFrom: number, lineTo: number, shift: number): Analysis | null {
+  const spans = htmlSpans(tr.state);
+  if (spans.length !== old.length) return null;
+  for (let i = 0; i < old.length; i += 3) {
+    const from = old[i];
+    const to = old[i + 1];
+    if (old[i + 2] === Kind.Content || (from <= lineTo && to >= lineFrom)) return null;
+    const by = from > lineTo ? shift : 0;
+    if (spans[i] !== from + by || spans[i + 1] !== to + by || spans[i + 2] !== old[i + 2]) return null;
+  }
+  for (const { block } of a.blocks) if (block.from <= lineTo && block.to >= lineFrom) return null;
+  return moved(a, tr, spans, true);
+}
+
+// The analysis with its places mapped through the transaction's change; the blocks' text is
+// read again unless the change lies outside every block.
+function moved(a: Analysis, tr: Transaction, spans: readonly number[], outsideBlocks: boolean): Analysis {
   const changes: ChangeDesc = tr.changes;
   const map = (pos: number, assoc = 1) => changes.mapPos(pos, assoc);
   const doc = tr.state.doc;
@@ -401,12 +454,25 @@ function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
     blocks: a.blocks.map(({ block, drawn }) => {
       const from = map(block.from, -1);
       const to = map(block.to, 1);
-      return { block: { from, to, text: doc.sliceString(from, to) }, drawn };
+      return { block: { from, to, text: outsideBlocks ? block.text : doc.sliceString(from, to) }, drawn };
     }),
     tagLines,
     entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
     blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
+    spans,
   };
+}
+
+/// The analysis is made from the text and the tree's HTML nodes alone (but for components'
+/// content, read from the trees mounted in it): a new tree of the same text with the same nodes,
+/// as the parser's catch-up brings, leaves it as it is.
+function keptOverNewTree(a: Analysis, state: EditorState): Analysis | null {
+  const old = a.spans;
+  if (!old) return null;
+  const spans = htmlSpans(state);
+  if (spans.length !== old.length) return null;
+  for (let i = 0; i < old.length; i++) if (spans[i] !== old[i] || (i % 3 === 2 && old[i] === Kind.Content)) return null;
+  return { ...a, tree: syntaxTree(state), spans };
 }
 
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });
@@ -421,7 +487,11 @@ export const inlineHtmlField = StateField.define<FieldValue>({
       const mapped = mapAnalysis(value.analysis, tr);
       return mapped ? build(tr.state, mapped) : build(tr.state);
     }
-    if (syntaxTree(tr.state) !== value.analysis.tree) return build(tr.state);
+    if (syntaxTree(tr.state) !== value.analysis.tree) {
+      const kept = keptOverNewTree(value.analysis, tr.state);
+      if (!kept) return build(tr.state);
+      return tr.selection ? build(tr.state, kept) : { analysis: kept, decorations: value.decorations };
+    }
     if (tr.selection) return build(tr.state, value.analysis);
     return value;
   },

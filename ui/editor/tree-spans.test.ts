@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import type { Tree } from '@lezer/common';
+import { IterMode, NodeType, Tree } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
+import { treeSpans, type SpanWalk } from './tree-spans';
+import { mdxSyntax } from './mdx-syntax';
 import { findDiagramBlocks, type DiagramBlock } from './diagrams';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
@@ -120,4 +122,144 @@ describe('spans kept per subtree', () => {
       }
     }
   }, 30_000);
+});
+
+// The plain walk over every node of the same tree: what the kept spans must answer.
+function plainSpans(tree: Tree, walk: SpanWalk): number[] {
+  const out: number[] = [];
+  const cursor = tree.cursor(IterMode.IgnoreMounts);
+  const visit = () => {
+    if (!cursor.firstChild()) return;
+    do {
+      if (walk.take(cursor.type)) {
+        out.push(cursor.from, cursor.to);
+        if (walk.kind) out.push(walk.kind(cursor.type));
+      } else if (walk.enter(cursor.type)) visit();
+    } while (cursor.nextSibling());
+    cursor.parent();
+  };
+  visit();
+  return out;
+}
+
+const named = (...names: string[]) => {
+  const set = new Set(names);
+  return (t: NodeType) => set.has(t.name);
+};
+const containers = named('Document', 'MDXJsxBlock', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem');
+const inlineNames = ['Emphasis', 'StrongEmphasis', 'InlineCode', 'Link', 'Image', 'HTMLTag', 'Entity', 'URL', 'MDXTextExpression'];
+// Walks of every shape the editor's features use: blocks among containers, inline nodes
+// anywhere, the top level only, and spans that carry their node's kind.
+const walks: [string, SpanWalk][] = [
+  ['tables among containers', { take: named('Table'), enter: containers }],
+  ['images outside component content', { take: named('Image'), enter: (t) => t.name !== 'MDXJsxContent' }],
+  ['component content', { take: named('MDXJsxContent'), enter: () => true }],
+  ['top-level quotes', { take: named('Blockquote'), enter: () => false }],
+  ['fences outside leaf blocks', { take: named('FencedCode'), enter: (t) => !['Paragraph', 'HTMLBlock', 'Table', 'CodeBlock'].includes(t.name) }],
+  ['inline nodes everywhere', { take: named(...inlineNames), enter: () => true }],
+  ['every list item and heading', { take: (t) => t.name === 'ListItem' || /Heading/.test(t.name), enter: () => true }],
+  [
+    'kinds of HTML and code nodes',
+    { take: named('FencedCode', 'CodeBlock', 'HTMLBlock', 'HTMLTag', 'Entity'), enter: (t) => !t.name.includes('Code'), kind: (t) => t.id * 7 + 1 },
+  ],
+];
+
+const mdParser = markdown({ base: markdownLanguage });
+const mdxParser = markdown({ base: markdownLanguage, extensions: [mdxSyntax] });
+
+function expectPlain(tree: Tree, where: string) {
+  for (const [name, walk] of walks) {
+    const kept = treeSpans(tree, walk);
+    const plain = plainSpans(tree, walk);
+    if (kept.length !== plain.length || kept.some((v, i) => v !== plain[i])) expect([...kept], `${where}: ${name}`).toEqual(plain);
+  }
+}
+
+describe('kept spans against the plain walk of the same tree', () => {
+  it('on every fixture note', () => {
+    for (const { path, text } of fixtureNotes()) {
+      const state = parsed(EditorState.create({ doc: text, extensions: path.endsWith('.mdx') ? mdxParser : mdParser }));
+      expectPlain(syntaxTree(state), path);
+    }
+  }, 60_000);
+
+  const blocks = [
+    '## Heading',
+    'A paragraph with *emphasis*, `code`, <kbd>K</kbd> &amp; a [link](x.md) and ![img](p.png).',
+    '',
+    '> quoted with **strong**\n> - a list in it\n>   - nested',
+    '- item\n- item with `code`\n  1. inner\n  2. inner',
+    '```js\nconst x = 1;\n```',
+    '    indented code',
+    '| a | b |\n|---|---|\n| 1 | ![c](c.png) |',
+    '<div>\n<p>html</p>\n</div>',
+    '<Card title="x">\n  Inside with ![in](card.png) and {props.n}\n</Card>',
+    '{/* an expression */}',
+    '***',
+  ];
+  const inserts = ['a', ' ', '\n', '\n\n', '*', '`', '```\n', '> ', '- ', '1. ', '    ', '|', '<div>', '</div>', '<Card>', '</Card>', '![x](y.png)', '&amp;', '## '];
+
+  it.each([
+    ['Markdown', mdParser],
+    ['MDX', mdxParser],
+  ])('after every generated edit of %s, on partial and whole trees, between two notes, and for older trees again', (_, parser) => {
+    for (let seed = 1; seed <= 12; seed++) {
+      const r = seeded(seed);
+      // Long enough that the parser groups the top-level blocks.
+      // A new state's parse stops after 3,000 characters; edits keep it there until it is finished.
+      const notes = [0, 1].map(() => EditorState.create({ doc: generatedDoc(r, blocks, 400), extensions: parser }));
+      const older: Tree[] = [];
+      for (let step = 0; step < 60; step++) {
+        const which = r.int(4) === 0 ? 1 : 0;
+        // Now and then a cut or paste of many blocks.
+        const big = r.int(10) === 0;
+        const len = notes[which].doc.length;
+        const from = r.int(len);
+        const edit = big
+          ? { changes: r.int(2) ? { from, to: Math.min(len, from + 2000) } : { from, insert: notes[which].doc.sliceString(0, 2000) } }
+          : generatedEdit(r, notes[which], inserts);
+        notes[which] = notes[which].update(edit).state;
+        if (r.int(3) > 0) notes[which] = parsed(notes[which]);
+        const tree = syntaxTree(notes[which]);
+        expectPlain(tree, `seed ${seed} step ${step}`);
+        older.push(tree);
+        if (r.int(5) === 0) expectPlain(r.pick(older), `seed ${seed} step ${step}, an older tree`);
+      }
+    }
+  }, 60_000);
+});
+
+describe('kept spans over hand-made trees', () => {
+  // Trees the parser does not make: the same blocks with the space between them changed.
+  it('move each shared block by its own distance', () => {
+    const types = ['Document', 'Paragraph', 'Mark'].map((name, i) => NodeType.define({ id: i + 1, name, top: i === 0 }));
+    const [doc, para, mark] = types;
+    const block = () => new Tree(para, [new Tree(mark, [], [], 2)], [1], 5);
+    const blocks = Array.from({ length: 40 }, block);
+    // Grouped in eights, as the parser groups them.
+    const tree = (gaps: number[]) => {
+      const groups: Tree[] = [];
+      const groupAt: number[] = [];
+      let at = 0;
+      for (let g = 0; g < blocks.length; g += 8) {
+        const children = blocks.slice(g, g + 8);
+        const positions: number[] = [];
+        const start = at;
+        for (let i = g; i < g + children.length; i++) {
+          positions.push(at - start);
+          at += 5 + gaps[i];
+        }
+        groups.push(new Tree(NodeType.none, children, positions, at - start));
+        groupAt.push(start);
+      }
+      return new Tree(doc, groups, groupAt, at);
+    };
+    const walk: SpanWalk = { take: (t) => t.name === 'Mark', enter: () => true };
+    const gaps = blocks.map(() => 1);
+    for (const change of [[], [20], [20, 21], [3, 30], [0], [39]]) {
+      for (const i of change) gaps[i] += 2;
+      const t = tree(gaps);
+      expect([...treeSpans(t, walk)], `gaps widened after ${change.join(', ')}`).toEqual(plainSpans(t, walk));
+    }
+  });
 });

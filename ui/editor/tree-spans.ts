@@ -1,62 +1,226 @@
-// The spans of chosen syntax nodes over a whole tree, kept per subtree. The parser reuses the
-// subtrees an edit did not touch, and a subtree never changes, so after a keystroke only the
-// few new subtrees on the edit's path are walked: a whole-document scan costs about what the
-// edit changed instead of the note's length.
+// The spans of chosen syntax nodes over a whole tree, kept per block. The parser reuses the
+// blocks an edit did not touch, and a subtree never changes, so after a keystroke only the few
+// new blocks on the edit's path are walked.
+//
+// The parser regroups a container's blocks into new anonymous grouping nodes on every parse, so
+// nothing is kept for those: a tree is read as the flat list of its blocks (its children with
+// every grouping node opened), and each walk keeps its last answers with the list they came
+// from. A new list shares most of its blocks with the last one, in the same order; which runs of
+// blocks it shares is found once for every walk, their spans are copied over, moved to their new
+// place, and only the new blocks are read, each from its own kept spans.
 
 import { Tree, TreeBuffer, type NodeType } from '@lezer/common';
 
 export type SpanWalk = {
   /// A node whose span is taken; its inside is not walked.
   take: (type: NodeType) => boolean;
-  /// A node whose children are walked (anonymous grouping nodes always are).
+  /// A node whose children are walked (anonymous grouping nodes always are, and are never taken).
   enter: (type: NodeType) => boolean;
+  /// When given, each span carries the number this gives its node: the answer is made of
+  /// [from, to, kind] triples instead of [from, to] pairs.
+  kind?: (type: NodeType) => number;
 };
 
-const caches = new WeakMap<SpanWalk, WeakMap<Tree | TreeBuffer, number[]>>();
+type Block = Tree | TreeBuffer;
 
-function cacheOf(walk: SpanWalk) {
-  let cache = caches.get(walk);
-  if (!cache) caches.set(walk, (cache = new WeakMap()));
-  return cache;
+/// A tree's blocks: its children, every anonymous grouping node opened, with their starts, and
+/// the runs it shares with the lists the walks last answered over.
+type Blocks = { nodes: Block[]; starts: number[]; length: number; shared: { old: Blocks; runs: number[] }[] };
+
+/// A walk's answer over one tree, with where each block's spans end in it.
+type Answer = { tree: Tree; blocks: Blocks; ends: number[]; spans: number[] };
+
+type WalkState = {
+  /// The spans of blocks and buffers, relative to their start.
+  inner: WeakMap<Block, number[]>;
+  /// The latest answers, the latest first.
+  answers: Answer[];
+  stride: number;
+};
+
+const KEPT_ANSWERS = 4;
+// How far past the last shared block a reused one is looked for: the old blocks an edit replaced.
+const LOOKAHEAD = 32;
+const NONE: number[] = [];
+
+const states = new WeakMap<SpanWalk, WalkState>();
+const blockLists = new WeakMap<Tree, Blocks>();
+
+function stateOf(walk: SpanWalk): WalkState {
+  let state = states.get(walk);
+  if (!state) states.set(walk, (state = { inner: new WeakMap(), answers: [], stride: walk.kind ? 3 : 2 }));
+  return state;
 }
 
-// The taken spans of a buffer's nodes, as [from, to] pairs relative to the buffer's start.
+function openInto(tree: Tree, at: number, nodes: Block[], starts: number[]) {
+  const { children, positions } = tree;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (child instanceof Tree && child.type.isAnonymous) openInto(child, at + positions[i], nodes, starts);
+    else {
+      nodes.push(child);
+      starts.push(at + positions[i]);
+    }
+  }
+}
+
+// One list per tree, shared by every walk over it.
+function blocksOf(tree: Tree): Blocks {
+  let blocks = blockLists.get(tree);
+  if (!blocks) {
+    blocks = { nodes: [], starts: [], length: tree.length, shared: [] };
+    openInto(tree, 0, blocks.nodes, blocks.starts);
+    blockLists.set(tree, blocks);
+  }
+  return blocks;
+}
+
+// The taken spans of a buffer's nodes, relative to the buffer's start.
 function bufferSpans(buffer: TreeBuffer, walk: SpanWalk): number[] {
-  const out: number[] = [];
+  let out: number[] | null = null;
   const { buffer: data, set } = buffer;
   for (let i = 0; i < data.length; ) {
     const type = set.types[data[i]];
     if (walk.take(type)) {
-      out.push(data[i + 1], data[i + 2]);
+      (out ??= []).push(data[i + 1], data[i + 2]);
+      if (walk.kind) out.push(walk.kind(type));
       i = data[i + 3];
     } else if (walk.enter(type) || type.isAnonymous) i += 4;
     else i = data[i + 3];
   }
-  return out;
+  return out ?? NONE;
 }
 
-// The taken spans among a tree's children (the tree itself is entered), relative to its start.
-function childSpans(tree: Tree, walk: SpanWalk, cache: WeakMap<Tree | TreeBuffer, number[]>): number[] {
-  const known = cache.get(tree);
-  if (known) return known;
-  const out: number[] = [];
-  for (let i = 0; i < tree.children.length; i++) {
-    const child = tree.children[i];
-    const at = tree.positions[i];
-    let inner: number[] | null = null;
-    if (child instanceof TreeBuffer) {
-      inner = cache.get(child) ?? null;
-      if (!inner) cache.set(child, (inner = bufferSpans(child, walk)));
-    } else if (walk.take(child.type)) out.push(at, at + child.length);
-    else if (child.type.isAnonymous || walk.enter(child.type)) inner = childSpans(child, walk, cache);
-    if (inner) for (let j = 0; j < inner.length; j++) out.push(inner[j] + at);
+// Appends `inner` from its index `from` up to `to`, moved by `at`, to `out`.
+function appendMoved(out: number[], inner: readonly number[], at: number, stride: number, from = 0, to = inner.length) {
+  if (stride === 2) for (let j = from; j < to; j += 2) out.push(inner[j] + at, inner[j + 1] + at);
+  else for (let j = from; j < to; j += 3) out.push(inner[j] + at, inner[j + 1] + at, inner[j + 2]);
+}
+
+// Appends the taken spans of one block at `at` (a child of an entered node) to `out`.
+function blockInto(block: Block, at: number, walk: SpanWalk, state: WalkState, out: number[]) {
+  if (block instanceof TreeBuffer) {
+    let inner = state.inner.get(block);
+    if (!inner) state.inner.set(block, (inner = bufferSpans(block, walk)));
+    appendMoved(out, inner, at, state.stride);
+  } else if (walk.take(block.type)) {
+    out.push(at, at + block.length);
+    if (walk.kind) out.push(walk.kind(block.type));
+  } else if (block.type.isAnonymous) childrenInto(block, at, walk, state, out);
+  else if (walk.enter(block.type)) appendMoved(out, entered(block, walk, state), at, state.stride);
+}
+
+function childrenInto(tree: Tree, at: number, walk: SpanWalk, state: WalkState, out: number[]) {
+  const { children, positions } = tree;
+  for (let i = 0; i < children.length; i++) blockInto(children[i], at + positions[i], walk, state, out);
+}
+
+// The taken spans inside an entered named node, relative to its start, kept with the node.
+function entered(tree: Tree, walk: SpanWalk, state: WalkState): number[] {
+  let inner = state.inner.get(tree);
+  if (!inner) {
+    const out: number[] = [];
+    childrenInto(tree, 0, walk, state, out);
+    state.inner.set(tree, (inner = out.length ? out : NONE));
   }
-  cache.set(tree, out);
-  return out;
+  return inner;
 }
 
-/// The [from, to] pairs, in document order, of the nodes `walk` takes, found by entering the
-/// top node and every node `walk` enters. Mounted trees of nested languages are not entered.
+// The runs of blocks `blocks` shares with `old`, as (start index, end index, old start index)
+// triples: the same nodes in the same order, each run moved by one distance. After the run at the
+// start, a block is looked for among the next old blocks, past those an edit replaced.
+function sharedRuns(blocks: Blocks, old: Blocks): number[] {
+  let known = blocks.shared.find((s) => s.old === old);
+  if (!known) {
+    const { nodes, starts } = blocks;
+    const { nodes: oldNodes, starts: oldStarts } = old;
+    const n = nodes.length;
+    const m = oldNodes.length;
+    const runs: number[] = [];
+    let next = 0;
+    for (let i = 0; i < n; i++) {
+      const node = nodes[i];
+      let found = -1;
+      for (let k = next, stop = Math.min(m, next + LOOKAHEAD); k < stop; k++)
+        if (oldNodes[k] === node) {
+          found = k;
+          break;
+        }
+      if (found < 0) continue;
+      const r = runs.length;
+      if (r > 0 && runs[r - 2] === i && found === runs[r - 1] + (i - runs[r - 3]) && starts[i] - oldStarts[found] === starts[i - 1] - oldStarts[found - 1])
+        runs[r - 2] = i + 1;
+      else runs.push(i, i + 1, found);
+      next = found + 1;
+    }
+    known = { old, runs };
+    blocks.shared.unshift(known);
+    if (blocks.shared.length > 2) blocks.shared.pop();
+  }
+  return known.runs;
+}
+
+// The answer over `blocks`, from `last` for the runs of blocks the two share; only the blocks
+// between are read.
+function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk, state: WalkState): Answer {
+  const { nodes, starts } = blocks;
+  const n = nodes.length;
+  const ends: number[] = [];
+  const spans: number[] = [];
+  let i = 0;
+  if (last) {
+    const runs = sharedRuns(blocks, last.blocks);
+    const oldStarts = last.blocks.starts;
+    const { spans: oldSpans, ends: oldEnds } = last;
+    for (let r = 0; r < runs.length; r += 3) {
+      const from = runs[r];
+      const to = runs[r + 1];
+      const old = runs[r + 2];
+      for (; i < from; i++) {
+        blockInto(nodes[i], starts[i], walk, state, spans);
+        ends.push(spans.length);
+      }
+      const spansFrom = old > 0 ? oldEnds[old - 1] : 0;
+      const spansTo = oldEnds[old + (to - from) - 1];
+      const offset = spans.length - spansFrom;
+      appendMoved(spans, oldSpans, starts[from] - oldStarts[old], state.stride, spansFrom, spansTo);
+      for (let k = old, end = old + (to - from); k < end; k++) ends.push(oldEnds[k] + offset);
+      i = to;
+    }
+  }
+  for (; i < n; i++) {
+    blockInto(nodes[i], starts[i], walk, state, spans);
+    ends.push(spans.length);
+  }
+  return { tree, blocks, ends, spans };
+}
+
+/// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the
+/// nodes `walk` takes, found by entering the top node and every node `walk` enters. Mounted trees
+/// of nested languages are not entered.
 export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
-  return childSpans(tree, walk, cacheOf(walk));
+  const state = stateOf(walk);
+  const { answers } = state;
+  for (let i = 0; i < answers.length; i++)
+    if (answers[i].tree === tree) {
+      const found = answers[i];
+      if (i > 0) answers.unshift(...answers.splice(i, 1));
+      return found.spans;
+    }
+  const blocks = blocksOf(tree);
+  // The kept answer this tree most likely grew from: one whose first or last block it shares.
+  const first = blocks.nodes[0];
+  const lastNode = blocks.nodes[blocks.nodes.length - 1];
+  let base: Answer | null = null;
+  for (const a of answers) {
+    const nodes = a.blocks.nodes;
+    if (nodes.length > 0 && (nodes[0] === first || nodes[nodes.length - 1] === lastNode)) {
+      base = a;
+      break;
+    }
+  }
+  const made = answer(tree, blocks, base, walk, state);
+  answers.unshift(made);
+  if (answers.length > KEPT_ANSWERS) answers.pop();
+  return made.spans;
 }
