@@ -7,7 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { namedNodeFinder } from './tree-spans';
 import type { ImageGridRules } from '../core/dialect/image-grid-rules';
 import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
@@ -201,11 +201,9 @@ function widgetEnd(view: EditorView, outer: HTMLElement): number | null {
 
 const touches = (state: EditorState, from: number, to: number) => state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
-// Every image node, wherever it sits; the walk keeps its spans per subtree, so a keystroke walks
-// only the subtrees the parser made anew. A component's content (MDX) holds its Markdown as a
-// mounted tree, which the parser may mount anew in a subtree it reuses: it is walked afresh.
-const imageWalk: SpanWalk = { take: (t) => t.name === 'Image', enter: (t) => t.name !== 'MDXJsxContent' };
-const contentWalk: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
+// Every image node, wherever it sits; its spans are kept per block, so a keystroke walks only
+// the blocks the parser made anew.
+const imageNodes = namedNodeFinder(['Image']);
 
 const WIKI_EMBED = /!\[\[([^[\]\n]+?)\]\]/g;
 
@@ -222,26 +220,7 @@ export function findOccurrences(state: EditorState, context: ImageContext): Occu
     const { text, size } = parseImageSize(label);
     out.push({ from: node.from, to: node.to, src: doc.sliceString(url.from, url.to), label: text, size, embed: false });
   };
-  const spans = treeSpans(tree, imageWalk);
-  for (let i = 0; i < spans.length; i += 2) {
-    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
-    while (node && !(node.name === 'Image' && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
-    if (node) add(node);
-  }
-  const content = treeSpans(tree, contentWalk);
-  for (let i = 0; i < content.length; i += 2) {
-    const from = content[i];
-    const to = content[i + 1];
-    tree.iterate({
-      from,
-      to,
-      enter(ref) {
-        if (ref.name !== 'Image') return;
-        if (ref.from >= from && ref.to <= to) add(ref.node);
-        return false;
-      },
-    });
-  }
+  for (const node of imageNodes(tree)) add(node);
   // An embed never spans a line break, so the lines holding one are searched on their own; only
   // those the parser has reached, as for the image nodes.
   if (context.wikiEmbeds)

@@ -9,7 +9,7 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
-import { Tree, TreeBuffer, type NodeType } from '@lezer/common';
+import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
 
 export type SpanWalk = {
   /// A node whose span is taken; its inside is not walked.
@@ -223,4 +223,41 @@ export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
   answers.unshift(made);
   if (answers.length > KEPT_ANSWERS) answers.pop();
   return made.spans;
+}
+
+// A component's content (MDX) holds its Markdown as a mounted tree, which the parser may mount
+// anew in a block it reuses: its nodes are found by walking it afresh.
+const componentContent: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
+
+/// A finder of the nodes named `names` wherever they sit, component content included, in
+/// document order. Outside components their spans are kept per block (see `treeSpans`); nodes of
+/// those names are not looked into.
+export function namedNodeFinder(names: readonly string[]): (tree: Tree) => SyntaxNode[] {
+  const named = new Set(names);
+  const walk: SpanWalk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent' };
+  return (tree) => {
+    const out: SyntaxNode[] = [];
+    const spans = treeSpans(tree, walk);
+    for (let i = 0; i < spans.length; i += 2) {
+      let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
+      while (node && !(named.has(node.name) && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
+      if (node) out.push(node);
+    }
+    const content = treeSpans(tree, componentContent);
+    if (content.length === 0) return out;
+    for (let i = 0; i < content.length; i += 2) {
+      const from = content[i];
+      const to = content[i + 1];
+      tree.iterate({
+        from,
+        to,
+        enter(ref) {
+          if (!named.has(ref.name)) return;
+          if (ref.from >= from && ref.to <= to) out.push(ref.node);
+          return false;
+        },
+      });
+    }
+    return out.sort((a, b) => a.from - b.from);
+  };
 }

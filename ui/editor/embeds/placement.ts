@@ -17,7 +17,7 @@ import { XPostWidget, YouTubeEmbedWidget, choose_provider_embed } from './player
 import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
 import { linesWith, type DocLine } from '../doc-text';
-import { treeSpans, type SpanWalk } from '../tree-spans';
+import { namedNodeFinder } from '../tree-spans';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
 
@@ -243,37 +243,8 @@ function iframeEnd(doc: Text, tagEnd: number): number {
   }
 }
 
-// The fenced blocks and pictures of a tree in document order, found per syntax subtree (see
-// tree-spans); a component's content (MDX), which the parser may mount anew in a subtree it
-// reuses, is walked afresh.
-const embedWalk: SpanWalk = { take: (t) => t.name === 'FencedCode' || t.name === 'Image', enter: (t) => t.name !== 'MDXJsxContent' };
-const contentWalk: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
-
-function embedNodes(tree: Tree): SyntaxNode[] {
-  const out: SyntaxNode[] = [];
-  const spans = treeSpans(tree, embedWalk);
-  for (let i = 0; i < spans.length; i += 2) {
-    let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
-    while (node && !((node.name === 'FencedCode' || node.name === 'Image') && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
-    if (node) out.push(node);
-  }
-  const content = treeSpans(tree, contentWalk);
-  if (content.length === 0) return out;
-  for (let i = 0; i < content.length; i += 2) {
-    const from = content[i];
-    const to = content[i + 1];
-    tree.iterate({
-      from,
-      to,
-      enter(ref) {
-        if (ref.name !== 'FencedCode' && ref.name !== 'Image') return;
-        if (ref.from >= from && ref.to <= to) out.push(ref.node);
-        return false;
-      },
-    });
-  }
-  return out.sort((a, b) => a.from - b.from);
-}
+// The fenced blocks and pictures of a tree in document order.
+const embedNodes = namedNodeFinder(['FencedCode', 'Image']);
 
 /// The embeds of a document: decorations, the regions they cover and the selection key.
 export function build_embed_decorations(state: EditorState, contextOf: () => EmbedContext): EmbedState {
