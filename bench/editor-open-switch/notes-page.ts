@@ -1,28 +1,15 @@
 // The editor harness page with the open-switch note generators installed in it, shared by the
 // figures and their profile.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
-import { startHost, type Host } from '../../tests/e2e/support/host';
+import { harnessPagesPerFile } from '../harness-pages';
 
 /// One browser and one host without a vault for the file; the answer makes a fresh notes page.
 export function notesPagesPerFile(): () => Promise<Page> {
-  let browser: Browser;
-  let host: Host;
-  beforeAll(async () => {
-    browser = await launchBrowser();
-    host = await startHost({ vault: false });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await host?.stop();
-  });
-  return () => notesPage(browser, host);
+  const editorPage = harnessPagesPerFile('editor');
+  return async () => withNoteGenerators(await editorPage());
 }
 
-async function notesPage(browser: Browser, host: Host): Promise<Page> {
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
+async function withNoteGenerators(page: Page): Promise<Page> {
   // Note texts are made in the page, so the figures carry no transfer from the test process.
   await page.evaluate(() => {
     const w = window as unknown as { note: (bytes: number, seed: string) => string; numbered: (n: number, tag: string) => string };

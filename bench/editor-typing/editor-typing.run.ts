@@ -4,23 +4,13 @@
 // after the editor's update; the browser's own Event Timing entries of the same keys are shown
 // beside them as a check. Prints figures; nothing here passes or fails on time.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
-import { startHost, type Host } from '../../tests/e2e/support/host';
+import { it } from 'vitest';
+import { harnessPagesPerFile } from '../harness-pages';
 import { note } from './typing-note';
 
 const KEYS = 100;
 
-let browser: Browser;
-let host: Host;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+const harnessPage = harnessPagesPerFile('editor');
 
 type Figures = { p50: number; p95: number; max: number; workP50: number; workP95: number; eventMax: number; eventsOver16: number };
 
@@ -161,8 +151,7 @@ const row = (name: string, f: Figures) =>
   `   work p50 ${f.workP50.toFixed(1).padStart(5)}  p95 ${f.workP95.toFixed(1).padStart(5)} ms   event timing: ${f.eventsOver16} over 16 ms, longest ${f.eventMax.toFixed(0)} ms`;
 
 async function freshEditorPage(): Promise<Page> {
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
+  const page = await harnessPage();
   // Warms the parser and both editors' code.
   await measure(page, note(400), { editor: 'app', mode: 'live' }, 'end', 30);
   await measure(page, note(400), { editor: 'peer', stack: { kind: 'stock' } }, 'end', 30);
@@ -254,8 +243,7 @@ async function firstDrawnMs(page: Page, path: string, text: string): Promise<{ f
 
 it('prints math and diagram figures and the HTML paste conversion of a 1 MB page', async () => {
   const text = mathNote();
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
+  const page = await harnessPage();
   const cold = await firstDrawnMs(page, '/v/math-a.md', text);
   await page.evaluate(() => (window as unknown as { wxHarness: { open(p: string, t: string): void } }).wxHarness.open('/v/other.md', 'x'));
   const warm = await firstDrawnMs(page, '/v/math-b.md', text);
@@ -315,8 +303,7 @@ it('prints MDX typing figures and the full parse beside the same text as Markdow
   const rows: string[] = [];
   for (const lines of [2000, 10000]) {
     const text = mdxNote(lines);
-    const page = await browser.newPage();
-    await openHarness(page, host.url, 'editor');
+    const page = await harnessPage();
     await measure(page, mdxNote(400), { editor: 'app', mode: 'live', ext: 'mdx' }, 'end');
     const typing = await measure(page, text, { editor: 'app', mode: 'live', ext: 'mdx' }, 'middle');
     const asMd = await measure(page, text, { editor: 'app', mode: 'live', ext: 'md' }, 'middle');

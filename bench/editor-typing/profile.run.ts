@@ -8,24 +8,14 @@
 // keeps the profiles).
 import { writeFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, openHarness, type Browser } from '../../tests/e2e/support/browser';
-import { startHost, type Host } from '../../tests/e2e/support/host';
+import { it } from 'vitest';
+import { harnessPagesPerFile } from '../harness-pages';
 import { summarise, summariseHeap, type HeapNode, type Profile } from '../cpu-profile';
 import { note } from './typing-note';
 
 const KEYS = 100;
 
-let browser: Browser;
-let host: Host;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  host = await startHost({ vault: false });
-});
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+const harnessPage = harnessPagesPerFile('editor');
 
 type Harness = {
   open(p: string, t: string): void;
@@ -75,8 +65,7 @@ async function type(page: Page, keys: number) {
 
 it('profiles typing in the 10,000-line note', async () => {
   const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
-  const page = await browser.newPage();
-  await openHarness(page, host.url, 'editor');
+  const page = await harnessPage();
   // Warms the parser and the editor's code.
   await prepare(page, note(400), stock);
   await type(page, 30);

@@ -63,3 +63,9 @@ export function linesWith(doc: Text, needle: string, upTo = doc.length + 1): Doc
   collectLines(doc, needle, upTo, 0, 1, out);
   return out;
 }
+
+/// Whether any line of `doc` holds `needle`, read by pieces as `linesWith` reads them.
+export function anyLineWith(doc: Text, needle: string): boolean {
+  const { children } = doc;
+  return children ? children.some((c) => anyLineWith(c, needle)) : linesOfPiece(doc, needle).length > 0;
+}

@@ -5,6 +5,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range, Text } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
+import { anyLineWith } from './doc-text';
 
 /// Whether a link target leaves the site: "//host", or a scheme of two or more characters other
 /// than file (a one-letter scheme is a drive letter).
@@ -39,28 +40,11 @@ const icon = Decoration.widget({ widget: new IconWidget(), side: 1 });
 // kept, so a rebuild over the same ones (a scroll, the parse reaching further) walks none.
 const targetsByTree = new WeakMap<Tree, { doc: Text; targets: Map<string, string> }>();
 
-// Whether a piece of the text holds "]:", which every definition has between its label and its
-// address; the pieces are shared between a document and its edited successors, so after an edit
-// only the pieces on the path to the change are read again.
-const definesByPiece = new WeakMap<Text, boolean>();
-
-function mayDefine(text: Text): boolean {
-  let found = definesByPiece.get(text);
-  if (found !== undefined) return found;
-  if (text.children) found = text.children.some(mayDefine);
-  else {
-    found = false;
-    for (const iter = text.iterLines(); !found && !iter.next().done; ) found = iter.value.includes(']:');
-  }
-  definesByPiece.set(text, found);
-  return found;
-}
-
 const noTargets: ReadonlyMap<string, string> = new Map();
 
 function referenceTargets(state: EditorState): ReadonlyMap<string, string> {
   // A label and its colon sit on one line, so a note without "]:" on any line defines nothing.
-  if (!mayDefine(state.doc)) return noTargets;
+  if (!anyLineWith(state.doc, ']:')) return noTargets;
   const tree = syntaxTree(state);
   const kept = targetsByTree.get(tree);
   if (kept && kept.doc === state.doc) return kept.targets;
