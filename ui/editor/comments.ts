@@ -7,8 +7,9 @@ import { docText } from './doc-text';
 
 const blank = (n: number) => ' '.repeat(n);
 
-// Each run of backticks opens a span closed by the next run of the same length.
-function maskInlineCode(line: string): string {
+/// A line with its code spans turned into spaces: each run of backticks opens a span closed by
+/// the next run of the same length.
+export function maskInlineCode(line: string): string {
   let out = '';
   let i = 0;
   while (i < line.length) {
@@ -42,6 +43,15 @@ function maskInlineCode(line: string): string {
   return out;
 }
 
+const FENCE_RUN = /^\s*(`{3,}|~{3,})/;
+
+/// Whether a line inside a fence opened by `fence` closes it: a run of the fence's character at
+/// least as long, and nothing after it ("```js" there is code, not an end).
+export function closesFence(text: string, fence: { char: string; length: number }): boolean {
+  const run = FENCE_RUN.exec(text);
+  return !!run && run[1][0] === fence.char && run[1].length >= fence.length && text.slice(run[0].length).trim() === '';
+}
+
 /// The document with front matter, fenced blocks and inline code turned into spaces; every line
 /// keeps its length, so offsets equal document offsets.
 export function codeMaskedText(doc: Text): string {
@@ -61,10 +71,10 @@ export function codeMaskedText(doc: Text): string {
   let fence: { char: string; length: number } | null = null;
   for (; n <= doc.lines; n++) {
     const text = doc.line(n).text;
-    const opener = /^\s*(`{3,}|~{3,})/.exec(text);
+    const opener = FENCE_RUN.exec(text);
     if (fence) {
       out.push(blank(text.length));
-      if (opener && opener[1][0] === fence.char && opener[1].length >= fence.length) fence = null;
+      if (closesFence(text, fence)) fence = null;
     } else if (opener) {
       fence = { char: opener[1][0], length: opener[1].length };
       out.push(blank(text.length));

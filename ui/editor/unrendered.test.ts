@@ -3,6 +3,7 @@ import { EditorState, Text } from '@codemirror/state';
 import { Decoration, EditorView } from '@codemirror/view';
 import { dialectFeatures, type DialectFeature, type SiteDialect } from '../core/dialect/features';
 import { findUnrenderedSyntax, unrenderedMarksField, unrenderedTitle } from './unrendered';
+import { firstDivergence, generatedDoc, seeded } from './testing/generated-edits';
 
 const marked = (text: string, off: DialectFeature[]) =>
   findUnrenderedSyntax(Text.of(text.split('\n')), new Set(off)).map((i) => (i.line ? `line@${i.from}` : text.slice(i.from, i.to)));
@@ -26,6 +27,8 @@ describe('findUnrenderedSyntax', () => {
     ['x\n```mermaid\ngraph TD\n```', ['mermaid'], ['line@2']],
     ['---\ntitle: $x^2$\n---\nbody', ['math'], []],
     ['a $x^2$ [[b]]', [], []],
+    // A fence's line with an info string is code, not its end.
+    ['```\n```js\n## H {#x} %%c%%\n```\n## I {#y}', ['headingIds', 'comments'], ['{#y}']],
   ])('%j with %j off', (text, off, want) => expect(marked(text, off)).toEqual(want));
 });
 
@@ -66,6 +69,30 @@ describe('unrenderedMarksField', () => {
       const fresh = EditorState.create({ doc: state.doc, extensions: unrenderedMarksField(dialect) });
       expect(marksOf(state), replace).toEqual(marksOf(fresh));
       expect(marksOf(state).length).toBeGreaterThan(3);
+    }
+  });
+  // Lines with code spans, strikethrough and fences, typed into with the characters that make or
+  // break them: the kept marks must be the ones a fresh scan finds.
+  const fragments = [
+    'A ==b== with `code` and ~~struck~~ [[w]]',
+    '`==all code==`',
+    '`` a ` b `` ==c==',
+    '```\n==in `code`==\n```',
+    '~~~\n[[w]] ~still~\n~~~',
+    '  ```js',
+    '## H `x` {#id}',
+    '> [!note] `t` ==u==',
+    ':::tip `a`',
+    'plain words',
+    '---',
+    '',
+  ];
+  const inserts = ['a', 'word ', ' ', '`', '``', '~', '~~', '==', '[[', ']]', '-', '\n', '```', '{#z}'];
+  it('keeps the marks a fresh scan finds through generated edits', () => {
+    for (let seed = 1; seed <= 40; seed++) {
+      const r = seeded(seed);
+      const doc = (r.int(2) ? '---\ntitle: ==x==\n---\n' : '') + generatedDoc(r, fragments, 30);
+      expect(firstDivergence(doc, unrenderedMarksField(dialect), r, 60, inserts), `seed ${seed}`).toBeNull();
     }
   });
 });

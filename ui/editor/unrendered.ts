@@ -5,7 +5,7 @@
 import { StateField, Text, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import type { DialectFeature, SiteDialect } from '../core/dialect/features';
-import { codeMaskedText, findComments } from './comments';
+import { closesFence, codeMaskedText, findComments, maskInlineCode } from './comments';
 import { is_embed_target } from './link-readers';
 
 export type UnrenderedItem = { feature: DialectFeature; from: number; to: number; line: boolean };
@@ -38,7 +38,7 @@ const DISPLAY_MATH = /\$\$[\s\S]*?\$\$/g;
 // "$", a first character that is not a space, then no unescaped "$" up to a "$" that no second
 // "$" follows.
 const INLINE_MATH = /\$(?=[^\s$])((?:\\[\s\S]|[^\\$\n])+)\$(?!\$)/g;
-const FENCE = /^[ \t]*(`{3,}|~{3,})\s*([^\s`{]*)/;
+const FENCE = /^\s*(`{3,}|~{3,})\s*([^\s`{]*)/;
 const CALLOUT = /^[ \t]*(?:>[ \t]*)+(\[![^\]\n]+\][+-]?)/;
 const DIRECTIVE = /^[ \t]*(:{2,}[A-Za-z][\w-]*)/;
 const HEADING_ID = /^#{1,6}[ \t].*(\{#[^}\s]+\})[ \t]*$/;
@@ -87,7 +87,7 @@ function linePass(doc: Text, masked: string, off: ReadonlySet<DialectFeature>, i
     offset += text.length + 1;
     const f = FENCE.exec(text);
     if (fence) {
-      if (f && f[1][0] === fence.char && f[1].length >= fence.length && f[2] === '') fence = null;
+      if (closesFence(text, fence)) fence = null;
       continue;
     }
     if (f) {
@@ -125,17 +125,22 @@ function decorations(items: UnrenderedItem[], dialect: SiteDialect, offset = 0):
   return ranges;
 }
 
-type Marks = { set: DecorationSet; masked: string };
+// The masked text is kept as a document of its own: a keystroke replaces its line in place of
+// copying the whole note's text.
+type Marks = { set: DecorationSet; masked: Text };
 
 function build(doc: Text, dialect: SiteDialect, off: Set<DialectFeature>): Marks {
-  if (doc.length === 0 || off.size === 0) return { set: Decoration.none, masked: '' };
+  if (doc.length === 0 || off.size === 0) return { set: Decoration.none, masked: Text.empty };
   const masked = codeMaskedText(doc);
-  return { set: Decoration.set(decorations(findUnrenderedSyntax(doc, off, masked), dialect), true), masked };
+  return { set: Decoration.set(decorations(findUnrenderedSyntax(doc, off, masked), dialect), true), masked: Text.of(masked.split('\n')) };
 }
 
-// Characters that can open or close something wider than a line: code, fences, math, comments.
-const WIDE = /[`~$%]/;
+// Characters that can open or close something wider than a line: math and comments. Code
+// spans and strikethrough stay within their line; backticks and tildes reach further only as a
+// fence, which a line's start tells.
+const WIDE = /[$%]/;
 const FRONT_MATTER_FENCE = /^\s*(?:---|\.\.\.)/;
+const FENCE_START = /^\s*(?:`{3,}|~{3,})/;
 
 /// Typing within one line that holds nothing wider than the line changes only that line's
 /// marks: the others are mapped, and the line is scanned alone (a long note is not rescanned on
@@ -154,10 +159,16 @@ function updateOneLine(marks: Marks, tr: Transaction, dialect: SiteDialect, off:
   if (c.toA > oldLine.to || c.text.includes('\n')) return null;
   const newLine = tr.state.doc.lineAt(c.fromB);
   const [before, after] = [oldLine.text, newLine.text];
-  if (WIDE.test(before) || WIDE.test(after) || before.trim() === '' || FRONT_MATTER_FENCE.test(before) || FRONT_MATTER_FENCE.test(after)) return null;
-  // A non-blank line masked whole, with no inline code in it, lies in a fence or the front matter.
-  const inCode = marks.masked.slice(oldLine.from, oldLine.to).trim() === '';
-  const masked = marks.masked.slice(0, oldLine.from) + (inCode ? ' '.repeat(after.length) : after) + marks.masked.slice(oldLine.to);
+  if (WIDE.test(before) || WIDE.test(after) || before.trim() === '') return null;
+  if (FRONT_MATTER_FENCE.test(before) || FRONT_MATTER_FENCE.test(after) || FENCE_START.test(before) || FENCE_START.test(after)) return null;
+  // Outside code and front matter a line is masked as its own code spans mask it; inside, whole.
+  // A line that is all code spans looks the same either way, so it is scanned with the note.
+  const maskedBefore = marks.masked.sliceString(oldLine.from, oldLine.to);
+  const ownMask = before.includes('`') ? maskInlineCode(before) : before;
+  const inCode = maskedBefore.trim() === '';
+  if (inCode ? ownMask.trim() === '' : maskedBefore !== ownMask) return null;
+  const maskedAfter = inCode ? ' '.repeat(after.length) : after.includes('`') ? maskInlineCode(after) : after;
+  const masked = marks.masked.replace(oldLine.from, oldLine.to, Text.of([maskedAfter]));
   let set = marks.set.map(tr.changes).update({ filter: (from, to) => !(from >= newLine.from && to <= newLine.to) });
   if (!inCode) set = set.update({ add: decorations(findUnrenderedSyntax(Text.of([after]), off), dialect, newLine.from), sort: true });
   return { set, masked };
