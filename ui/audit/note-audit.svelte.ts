@@ -2,6 +2,7 @@
 // the editor's own text, so a title typed a moment ago is scored before any save; the index
 // entry's front matter stands in while the block does not parse.
 
+import type { Text } from '@codemirror/state';
 import { parse } from 'yaml';
 import { activeText } from '../core/editor/host';
 import { appHooks } from '../core/hooks';
@@ -45,9 +46,20 @@ export const editorBlock = new EditorBlock();
 const LINKS_PAUSE_MS = 300;
 let linksTimer: ReturnType<typeof setTimeout> | null = null;
 
-appHooks.editorTextChanged = (path, text) => {
+// A note's first lines up to its front matter's closing line, all the front matter split reads
+// (a note without front matter gives ''): a long note is not joined on every key.
+function frontmatterHead(doc: Text): string {
+  if (doc.lines < 2 || doc.line(1).text !== '---') return '';
+  for (let n = 2; n <= doc.lines; n++) {
+    const line = doc.line(n);
+    if (line.text.startsWith('---')) return doc.sliceString(0, line.to);
+  }
+  return '';
+}
+
+appHooks.editorTextChanged = (path, doc) => {
   if (path !== app.active) return;
-  const lines = splitNoteFrontmatter(text).frontmatter;
+  const lines = splitNoteFrontmatter(frontmatterHead(doc)).frontmatter;
   const block = lines === null ? '' : lines.join('\n');
   if (block !== editorBlock.text) editorBlock.text = block;
   if (app.rightTab !== 'seo' || !app.rightOpen || app.seoAudit === null) return;

@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { AppState } from '../core/state.svelte';
+import { Text } from '@codemirror/state';
+import { appHooks } from '../core/hooks';
+import { AppState, app } from '../core/state.svelte';
 import { resetLinkCache } from '../links/link-cache';
 import { settings } from '../prefs/settings.svelte';
-import { editorFrontmatter, openSeoPanel, runNoteAudit } from './note-audit.svelte';
+import { editorBlock, editorFrontmatter, openSeoPanel, runNoteAudit } from './note-audit.svelte';
 import type { SeoAudit } from './seo-audit';
 import { seoThresholds } from './thresholds';
 
@@ -58,5 +60,22 @@ describe('the open note audit', () => {
     Object.assign(settings, { seoTitleMin: 70, seoTitleMax: 40, seoDensityMin: 3, seoDensityMax: 1, seoMinWords: 50 });
     expect(seoThresholds()).toMatchObject({ titleMin: 40, titleMax: 70, densityMin: 1, densityMax: 3, minWords: 50, descMin: 120 });
     Object.assign(settings, saved);
+  });
+
+  it('keeps the editor front matter block that a split of the whole text gives, reading the document', () => {
+    app.active = '/v/post.md';
+    for (const [text, block] of [
+      ['---\ntitle: A\ntags: [x]\n---\nbody\n---\nmore', 'title: A\ntags: [x]'],
+      ['---\n---\nbody', ''],
+      ['---\ntitle: unclosed\nbody', ''],
+      ['body\n---\ntitle: B\n---', ''],
+      ['---\ntitle: C\n--- not a fence line but a closer', 'title: C'],
+      ['---', ''],
+    ]) {
+      editorBlock.text = 'before';
+      appHooks.editorTextChanged?.('/v/post.md', Text.of(text.split('\n')));
+      expect(editorBlock.text, text).toBe(block);
+    }
+    app.active = null;
   });
 });

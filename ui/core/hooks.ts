@@ -1,3 +1,4 @@
+import type { Text } from '@codemirror/state';
 // Seams where later features plug into the app root. Each hook is empty until the feature that
 // owns it assigns it; the app root calls only the hooks that are set.
 
@@ -32,8 +33,10 @@ export type AppHooks = {
   loadFieldIcons?: () => void;
   /// The title a note's content type gives it, or null when it has no known type.
   typeTitle?: (note: NoteEntry) => string | null;
-  /// The text of the note in the editor changed (typing, undo, a replacement from disk).
-  editorTextChanged?: (path: string, text: string) => void;
+  /// The text of the note in the editor changed (typing, undo, a replacement from disk). The
+  /// document is handed over unjoined: joining a long note on every key costs more than most
+  /// readers of it.
+  editorTextChanged?: (path: string, doc: Text) => void;
 };
 
 export const appHooks: AppHooks = {};

@@ -260,6 +260,8 @@ export function findDiagramBlocks(state: EditorState): DiagramBlock[] {
   const tree = syntaxTree(state);
   const fences = treeSpans(tree, fencedCodeWalk);
   for (let i = 0; i < fences.length; i += 2) {
+    // The info string stands on the first line: a look at it spares resolving every other fence.
+    if (!doc.lineAt(fences[i]).text.includes('mermaid')) continue;
     let node: SyntaxNode | null = tree.resolveInner(fences[i], 1);
     while (node && !(node.name === 'FencedCode' && node.from === fences[i] && node.to === fences[i + 1])) node = node.parent;
     if (!node) continue;

@@ -46,6 +46,10 @@ const fragments = [
   '![sized|200x100](s.png)',
   '[![linked](in.png)](https://example.com)',
   '> ![quoted](q.png)',
+  // The same picture text over two lines in a quote, a list and a paragraph: each gets its own marks.
+  '> ![two\n> lines](q.png)',
+  '- ![two\n  lines](q.png)',
+  '![two\nlines](q.png)',
   '- ![listed](l.png)',
   '| a | ![cell](c.png) |\n|---|---|\n| 1 | 2 |',
   '```\n![not](code.png)\n```',

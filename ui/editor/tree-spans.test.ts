@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { EditorState } from '@codemirror/state';
+import { EditorState, type Text } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { IterMode, NodeType, Tree } from '@lezer/common';
+import { IterMode, NodeType, Tree, type SyntaxNode } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { keptNodeReader, treeSpans, type SpanWalk } from './tree-spans';
 import { mdxSyntax } from './mdx-syntax';
 import { findDiagramBlocks, type DiagramBlock } from './diagrams';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -260,6 +260,36 @@ describe('kept spans over hand-made trees', () => {
       for (const i of change) gaps[i] += 2;
       const t = tree(gaps);
       expect([...treeSpans(t, walk)], `gaps widened after ${change.join(', ')}`).toEqual(plainSpans(t, walk));
+    }
+  });
+});
+
+describe('kept node readings', () => {
+  it('read again only the nodes whose text an edit made new, answering as a fresh read', () => {
+    const md = markdown({ base: markdownLanguage });
+    let reads = 0;
+    const readUrl = (node: SyntaxNode, doc: Text) => {
+      const url = node.getChild('URL');
+      return url ? doc.sliceString(url.from, url.to) : null;
+    };
+    const reader = keptNodeReader<string>(['Image'], (node, doc) => (reads++, readUrl(node, doc)));
+    const fresh = () => keptNodeReader<string>(['Image'], readUrl);
+    const urls = (read: typeof reader, state: EditorState) =>
+      read(ensureSyntaxTree(state, state.doc.length, 10_000)!, state.doc).map((r) => `${r.from}:${r.value}`);
+    const pictures = Array.from({ length: 40 }, (_, i) => `Para ${i} ![p${i}](p${i}.png) and ![ref][r${i}].`);
+    let state = EditorState.create({ doc: pictures.join('\n\n'), extensions: md });
+    expect(urls(reader, state)).toEqual(urls(fresh(), state));
+    expect(reads).toBe(80);
+    const edits = [
+      { from: state.doc.toString().indexOf('p7.png'), insert: 'x' },
+      { from: 0, insert: '> ' },
+      { from: state.doc.toString().indexOf('Para 20'), insert: '![new](n.png)\n\n' },
+    ];
+    for (const edit of edits) {
+      reads = 0;
+      state = state.update({ changes: edit }).state;
+      expect(urls(reader, state)).toEqual(urls(fresh(), state));
+      expect(reads).toBeLessThanOrEqual(2);
     }
   });
 });

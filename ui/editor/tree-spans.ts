@@ -9,6 +9,7 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
+import type { Text } from '@codemirror/state';
 import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
 
 export type SpanWalk = {
@@ -165,7 +166,9 @@ function sharedRuns(blocks: Blocks, old: Blocks): number[] {
 function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk, state: WalkState): Answer {
   const { nodes, starts } = blocks;
   const n = nodes.length;
-  const ends: number[] = [];
+  // Sized at once: a long note has thousands of blocks, and growing the list by pushes
+  // allocates it several times over on every keystroke.
+  const ends: number[] = new Array(n);
   const spans: number[] = [];
   let i = 0;
   if (last) {
@@ -178,19 +181,19 @@ function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk,
       const old = runs[r + 2];
       for (; i < from; i++) {
         blockInto(nodes[i], starts[i], walk, state, spans);
-        ends.push(spans.length);
+        ends[i] = spans.length;
       }
       const spansFrom = old > 0 ? oldEnds[old - 1] : 0;
       const spansTo = oldEnds[old + (to - from) - 1];
       const offset = spans.length - spansFrom;
       appendMoved(spans, oldSpans, starts[from] - oldStarts[old], state.stride, spansFrom, spansTo);
-      for (let k = old, end = old + (to - from); k < end; k++) ends.push(oldEnds[k] + offset);
+      for (let k = old, j = from; j < to; k++, j++) ends[j] = oldEnds[k] + offset;
       i = to;
     }
   }
   for (; i < n; i++) {
     blockInto(nodes[i], starts[i], walk, state, spans);
-    ends.push(spans.length);
+    ends[i] = spans.length;
   }
   return { tree, blocks, ends, spans };
 }
@@ -225,39 +228,119 @@ export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
   return made.spans;
 }
 
+/// A finder of the nodes named `names` wherever they sit, component content included, in
+/// document order. Outside components their spans are kept per block (see `treeSpans`); nodes of
+/// those names are not looked into. With `admit`, a node whose span it refuses is left out
+/// without being resolved (a cheap look at the text spares resolving every fence of a note).
+export function namedNodeFinder(
+  names: readonly string[],
+  admit?: (doc: Text, from: number, to: number) => boolean,
+): (tree: Tree, doc?: Text) => SyntaxNode[] {
+  const named = new Set(names);
+  const walk = namedWalk(names, false);
+  return (tree, doc) => {
+    const out: SyntaxNode[] = [];
+    const spans = treeSpans(tree, walk);
+    for (let i = 0; i < spans.length; i += 2) {
+      if (admit && doc && !admit(doc, spans[i], spans[i + 1])) continue;
+      const node = nodeAt(tree, named, spans[i], spans[i + 1]);
+      if (node) out.push(node);
+    }
+    const inComponents = componentNodes(tree, named);
+    if (inComponents.length === 0) return out;
+    for (const node of inComponents) if (!admit || !doc || admit(doc, node.from, node.to)) out.push(node);
+    return out.sort((a, b) => a.from - b.from);
+  };
+}
+
+/// One node named `name`, with what `read` answered for it.
+export type NodeReading<T> = { from: number; to: number; name: string; value: T };
+
+/// Reads the nodes named `names`, found as `namedNodeFinder` finds them, through `read`, which
+/// answers from the node alone: its name, text and subtree, never the text around it (null for
+/// no answer). A node on one line has the same subtree wherever its text stands, so its answer is
+/// kept by name and text from one call to the next: after a keystroke only the nodes whose text
+/// is new are resolved and read. A node over several lines may sit in a quote or list that gives
+/// its lines other marks, so it is read afresh.
+export function keptNodeReader<T>(
+  names: readonly string[],
+  read: (node: SyntaxNode, doc: Text) => T | null,
+): (tree: Tree, doc: Text) => NodeReading<T>[] {
+  const named = new Set(names);
+  const kinds = [...named];
+  const walk = namedWalk(kinds, kinds.length > 1);
+  let kept = new Map<string, T | null>();
+  return (tree, doc) => {
+    const next = new Map<string, T | null>();
+    const out: NodeReading<T>[] = [];
+    const readAt = (from: number, to: number, name: string, node: () => SyntaxNode | null) => {
+      const text = doc.sliceString(from, to);
+      const oneLine = !text.includes('\n');
+      const key = `${name}\u0000${text}`;
+      let value = oneLine ? kept.get(key) : undefined;
+      if (value === undefined) {
+        const found = node();
+        value = found ? read(found, doc) : null;
+      }
+      if (oneLine) next.set(key, value);
+      if (value !== null) out.push({ from, to, name, value });
+    };
+    const spans = treeSpans(tree, walk);
+    const stride = walk.kind ? 3 : 2;
+    for (let i = 0; i < spans.length; i += stride) {
+      const [from, to] = [spans[i], spans[i + 1]];
+      readAt(from, to, stride === 3 ? kinds[spans[i + 2]] : kinds[0], () => nodeAt(tree, named, from, to));
+    }
+    const inComponents = componentNodes(tree, named);
+    for (const node of inComponents) readAt(node.from, node.to, node.name, () => node);
+    kept = next;
+    return inComponents.length > 0 ? out.sort((a, b) => a.from - b.from) : out;
+  };
+}
+
+// One walk per set of names, so that the finders and readers of the same nodes share their kept
+// spans: each walk copies its spans for every new tree.
+const namedWalks = new Map<string, SpanWalk>();
+
+function namedWalk(names: readonly string[], withKinds: boolean): SpanWalk {
+  const key = `${withKinds ? 'k' : 'n'}:${names.join(',')}`;
+  let walk = namedWalks.get(key);
+  if (!walk) {
+    const named = new Set(names);
+    walk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent' };
+    if (withKinds) walk.kind = (t) => names.indexOf(t.name);
+    namedWalks.set(key, walk);
+  }
+  return walk;
+}
+
+// The node of one of `named` with exactly that span.
+function nodeAt(tree: Tree, named: ReadonlySet<string>, from: number, to: number): SyntaxNode | null {
+  let node: SyntaxNode | null = tree.resolveInner(from, 1);
+  while (node && !(named.has(node.name) && node.from === from && node.to === to)) node = node.parent;
+  return node;
+}
+
 // A component's content (MDX) holds its Markdown as a mounted tree, which the parser may mount
 // anew in a block it reuses: its nodes are found by walking it afresh.
 const componentContent: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
 
-/// A finder of the nodes named `names` wherever they sit, component content included, in
-/// document order. Outside components their spans are kept per block (see `treeSpans`); nodes of
-/// those names are not looked into.
-export function namedNodeFinder(names: readonly string[]): (tree: Tree) => SyntaxNode[] {
-  const named = new Set(names);
-  const walk: SpanWalk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent' };
-  return (tree) => {
-    const out: SyntaxNode[] = [];
-    const spans = treeSpans(tree, walk);
-    for (let i = 0; i < spans.length; i += 2) {
-      let node: SyntaxNode | null = tree.resolveInner(spans[i], 1);
-      while (node && !(named.has(node.name) && node.from === spans[i] && node.to === spans[i + 1])) node = node.parent;
-      if (node) out.push(node);
-    }
-    const content = treeSpans(tree, componentContent);
-    if (content.length === 0) return out;
-    for (let i = 0; i < content.length; i += 2) {
-      const from = content[i];
-      const to = content[i + 1];
-      tree.iterate({
-        from,
-        to,
-        enter(ref) {
-          if (!named.has(ref.name)) return;
-          if (ref.from >= from && ref.to <= to) out.push(ref.node);
-          return false;
-        },
-      });
-    }
-    return out.sort((a, b) => a.from - b.from);
-  };
+// The nodes of `named` inside component content, in document order.
+function componentNodes(tree: Tree, named: ReadonlySet<string>): SyntaxNode[] {
+  const content = treeSpans(tree, componentContent);
+  const out: SyntaxNode[] = [];
+  for (let i = 0; i < content.length; i += 2) {
+    const from = content[i];
+    const to = content[i + 1];
+    tree.iterate({
+      from,
+      to,
+      enter(ref) {
+        if (!named.has(ref.name)) return;
+        if (ref.from >= from && ref.to <= to) out.push(ref.node);
+        return false;
+      },
+    });
+  }
+  return out;
 }

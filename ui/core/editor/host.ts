@@ -78,12 +78,14 @@ function onUpdate(update: ViewUpdate) {
   const path = viewPath;
   if (update.selectionSet || update.docChanged) selectionCounts(update.state);
   if (!update.docChanged) return;
-  const text = docText(update.state.doc);
-  const dirty = text !== files.saved.get(path);
+  const { doc } = update.state;
+  // A length that differs from the saved copy's settles it without joining the note's text.
+  const saved = files.saved.get(path);
+  const dirty = saved === undefined || saved.length !== doc.length || docText(doc) !== saved;
   setTabDirty(path, dirty);
   if (!dirty) call(cleanHandler, path);
-  countBodySoon(update.state.doc, text);
-  appHooks.editorTextChanged?.(path, text);
+  countBodySoon(doc);
+  appHooks.editorTextChanged?.(path, doc);
   autosave.cancel();
   if (dirty) autosave.arm(path, autosaveDelay());
 }
@@ -101,10 +103,10 @@ function selectionCounts(state: EditorState) {
 // (a file shown again) keeps its counts.
 const countCache = new WeakMap<Text, { words: number; chars: number }>();
 
-function bodyCounts(doc: Text, text?: string): { words: number; chars: number } {
+function bodyCounts(doc: Text): { words: number; chars: number } {
   let counts = countCache.get(doc);
   if (!counts) {
-    const t = text ?? docText(doc);
+    const t = docText(doc);
     counts = { words: noteWordCount(t), chars: noteCharCount(t) };
     countCache.set(doc, counts);
   }
@@ -136,10 +138,10 @@ function countLater(doc: Text, after: 'pause' | 'frame') {
   else requestAnimationFrame(() => (typeof requestIdleCallback === 'function' ? requestIdleCallback(apply, { timeout: COUNT_IDLE_MS }) : setTimeout(apply, 0)));
 }
 
-function countBodySoon(doc: Text, text: string) {
+function countBodySoon(doc: Text) {
   if (doc.length < COUNT_AT_ONCE_CHARS) {
     countTurn++;
-    showCounts(bodyCounts(doc, text));
+    showCounts(bodyCounts(doc));
   } else countLater(doc, 'pause');
 }
 

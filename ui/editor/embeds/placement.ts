@@ -17,7 +17,7 @@ import { XPostWidget, YouTubeEmbedWidget, choose_provider_embed } from './player
 import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
 import { linesWith, type DocLine } from '../doc-text';
-import { namedNodeFinder } from '../tree-spans';
+import { keptNodeReader, namedNodeFinder, type NodeReading } from '../tree-spans';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
 
@@ -243,8 +243,17 @@ function iframeEnd(doc: Text, tagEnd: number): number {
   }
 }
 
-// The fenced blocks and pictures of a tree in document order.
-const embedNodes = namedNodeFinder(['FencedCode', 'Image']);
+// The fenced blocks that may be embeds: their first line names the kind (a look at it spares
+// resolving every other fence of the note).
+const embedFences = namedNodeFinder(['FencedCode'], (doc, from) => doc.lineAt(from).text.includes('embed'));
+
+// The pictures with their address and label, read once per picture text.
+const embedImages = keptNodeReader<{ link: string; label: string }>(['Image'], (node, doc) => {
+  const url = node.getChild('URL');
+  if (!url || url.from === url.to) return null;
+  const marks = node.getChildren('LinkMark');
+  return { link: doc.sliceString(url.from, url.to), label: marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '' };
+});
 
 /// The embeds of a document: decorations, the regions they cover and the selection key.
 export function build_embed_decorations(state: EditorState, contextOf: () => EmbedContext): EmbedState {
@@ -283,15 +292,14 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
       const block = parse_embed_block(text ? doc.sliceString(text.from, text.to) : '');
       if (block && !claimed.has(first.number)) claim(first.number, last.number, choose_provider_embed(block.link, block.width, block.height));
     };
-    const image = (node: SyntaxNode) => {
-      const url = node.getChild('URL');
-      if (!url || url.from === url.to) return;
-      const link = doc.sliceString(url.from, url.to);
-      const marks = node.getChildren('LinkMark');
-      const label = marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '';
-      single(node.from, node.to, () => (/^https?:/i.test(link) ? link_embed_widget(link, label) : media_embed_widget(link, contextOf)));
-    };
-    for (const node of embedNodes(tree)) (node.name === 'FencedCode' ? fence : image)(node);
+    const image = ({ from, to, value: { link, label } }: NodeReading<{ link: string; label: string }>) =>
+      single(from, to, () => (/^https?:/i.test(link) ? link_embed_widget(link, label) : media_embed_widget(link, contextOf)));
+    // In document order, as the two kinds claim lines.
+    const fences = embedFences(tree, doc);
+    const images = embedImages(tree, doc);
+    for (let f = 0, i = 0; f < fences.length || i < images.length; )
+      if (i >= images.length || (f < fences.length && fences[f].from < images[i].from)) fence(fences[f++]);
+      else image(images[i++]);
     for (const line of linesWith(doc, '![[', upTo))
       for (const m of line.text.matchAll(WIKI_EMBED)) {
         const at = line.from + m.index;
