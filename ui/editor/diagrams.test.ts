@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { diagramErrorText, diagramTypeOf, findDiagramBlocks, quoteXychartLabels } from './diagrams';
+import { diagramErrorText, diagramExtension, diagramTypeOf, findDiagramBlocks, quoteXychartLabels } from './diagrams';
+import { firstDivergence, generatedDoc, seeded } from './testing/generated-edits';
 
 describe('diagramErrorText', () => {
   it.each([
@@ -76,4 +77,24 @@ describe('findDiagramBlocks', () => {
   ])('%j -> %j', (doc, found) => {
     expect(sources(doc)).toEqual(found);
   });
+});
+
+describe('the diagram field', () => {
+  const fragments = [
+    'A paragraph with **bold**.',
+    '```mermaid\nflowchart LR\n  A --> B\n```',
+    '```js\nconst x = 1;\n```',
+    '> ```mermaid\n> graph\n> ```',
+    '## Heading',
+    '',
+  ];
+  const inserts = ['a', ' ', '\n', '`', '```', '```mermaid\n', '> ', 'mermaid', '\n\n'];
+  // The drawn diagrams keep their last set where an edit only moved them.
+  it('draws after each generated edit what a fresh state draws', () => {
+    const extensions = [markdown({ base: markdownLanguage }), diagramExtension({ merman: false })];
+    for (let seed = 1; seed <= 15; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 40), extensions, r, 40, inserts), `seed ${seed}`).toBeNull();
+    }
+  }, 60_000);
 });

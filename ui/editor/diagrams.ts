@@ -7,6 +7,7 @@ import { RangeSetBuilder, StateField, type EditorState, type Extension } from '@
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { treeSpans, type SpanWalk } from './tree-spans';
+import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, placeCursorOnWidget, remeasureEditor } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { openExternalLink } from '../core/messages/links';
@@ -294,7 +295,10 @@ function diagramField(options: DiagramOptions) {
   return StateField.define<DiagramState>({
     create: build,
     update(value, tr) {
-      if (tr.docChanged || tr.selection || syntaxTree(tr.state) !== value.tree) return build(tr.state);
+      if (tr.docChanged || tr.selection || syntaxTree(tr.state) !== value.tree) {
+        const built = build(tr.state);
+        return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
+      }
       return value;
     },
     provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),

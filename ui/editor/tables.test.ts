@@ -3,9 +3,9 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { findTables, renderCellInline, splitTableRow, tableAlignments, type Found } from './tables';
+import { findTables, renderCellInline, splitTableRow, tableAlignments, tableField, type Found } from './tables';
 import { fixtureNotes } from '../core/testing/fixture-notes';
-import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
 describe('table rows', () => {
   it.each<[string, string[]]>([
@@ -80,6 +80,14 @@ describe('the tables, kept per subtree', () => {
         if (r.int(2) === 0) ensureSyntaxTree(state, state.doc.length, 10_000);
         expect(findTables(state), `seed ${seed}, step ${step}`).toEqual(walkedTables(state));
       }
+    }
+  }, 60_000);
+
+  // The drawn tables keep their last set where an edit only moved them.
+  it('draw after each generated edit what a fresh state draws', () => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 40), [md, tableField], r, 40, inserts), `seed ${seed}`).toBeNull();
     }
   }, 60_000);
 });

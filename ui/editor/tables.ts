@@ -16,6 +16,7 @@ import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle } from './sanitize';
 import { taskBoxPlugin } from './task-boxes';
 import { treeSpans, type SpanWalk } from './tree-spans';
+import { keptIfSame } from './kept-decorations';
 import { selectionTouches } from './touch';
 
 export type Alignment = 'center' | 'right' | null;
@@ -295,7 +296,10 @@ function build(state: EditorState): FieldValue {
 export const tableField = StateField.define<FieldValue>({
   create: build,
   update(value, tr) {
-    if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return build(tr.state);
+    if (tr.docChanged || syntaxTree(tr.state) !== value.tree) {
+      const built = build(tr.state);
+      return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
+    }
     if (tr.selection) return { ...value, decorations: decorate(tr.state, value.tables) };
     return value;
   },

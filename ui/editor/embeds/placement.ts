@@ -18,6 +18,7 @@ import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
 import { linesWith, type DocLine } from '../doc-text';
 import { keptNodeReader, namedNodeFinder, type NodeReading } from '../tree-spans';
+import { keptIfSame } from '../kept-decorations';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
 
@@ -346,8 +347,10 @@ export function embed_extension(context: () => EmbedContext): Extension {
   const field = StateField.define<EmbedState>({
     create: (s) => build_embed_decorations(s, context),
     update(value, tr) {
-      if (tr.docChanged || tr.reconfigured || syntaxTree(tr.state) !== value.tree || selectionKey(tr.state, value.regions) !== value.selKey)
-        return build_embed_decorations(tr.state, context);
+      if (tr.docChanged || tr.reconfigured || syntaxTree(tr.state) !== value.tree || selectionKey(tr.state, value.regions) !== value.selKey) {
+        const built = build_embed_decorations(tr.state, context);
+        return tr.reconfigured ? built : { ...built, deco: keptIfSame(value.deco, tr.changes, built.deco) };
+      }
       return value;
     },
     provide: (f) => [EditorView.decorations.from(f, (v) => v.deco), blockWidgetSources.of((s) => s.field(f, false)?.deco)],
