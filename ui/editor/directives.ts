@@ -14,6 +14,7 @@ import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
+import { paragraphOnlyChange } from './tree-spans';
 import { selectionTouches } from './touch';
 
 export type DirectiveHead = {
@@ -317,6 +318,19 @@ function build(state: EditorState): Built {
   };
 }
 
+// Whether a line a change touched, before or after it, holds `text`.
+function changedLinesHold(tr: Transaction, text: string): boolean {
+  let holds = false;
+  const scan = (doc: Text, from: number, to: number) => {
+    for (let n = doc.lineAt(from).number, last = doc.lineAt(to).number; n <= last && !holds; n++) holds = doc.line(n).text.includes(text);
+  };
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!holds) scan(tr.startState.doc, fromA, toA);
+    if (!holds) scan(tr.newDoc, fromB, toB);
+  });
+  return holds;
+}
+
 const directiveDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
@@ -327,7 +341,12 @@ const directiveDecorations = StateField.define<Built>({
       if (tr.selection && touchKeyOf(state, built.lines) !== built.touchKey) return build(state);
       return built;
     }
-    const { regions, lines } = shapeOf(state);
+    // An edit inside one paragraph that brings and takes no colon leaves every line that could
+    // open, close or be a directive as it was: the boxes and cards only move.
+    const quiet =
+      built.tree === syntaxTree(tr.startState) && paragraphOnlyChange(built.tree, tree, tr.changes) && !changedLinesHold(tr, ':');
+    const move = (r: Region) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) });
+    const { regions, lines } = quiet ? { regions: built.regions.map(move), lines: built.lines.map(move) } : shapeOf(state);
     if (!movedOnly(built, tr, regions)) return build(state);
     const touchKey = touchKeyOf(state, lines);
     if (touchKey !== built.touchKey) return build(state);

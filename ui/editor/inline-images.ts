@@ -7,7 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { keptNodeReader } from './tree-spans';
+import { pictureNodes } from './picture-nodes';
 import type { ImageGridRules } from '../core/dialect/image-grid-rules';
 import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
@@ -201,17 +201,6 @@ function widgetEnd(view: EditorView, outer: HTMLElement): number | null {
 
 const touches = (state: EditorState, from: number, to: number) => state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
-// Every image node, wherever it sits, with its address and label. Its spans are kept per block
-// and its reading by its text, so a keystroke reads only the pictures it changed.
-type ImageReading = { src: string; label: string; size: ImageSize | null };
-const imageReadings = keptNodeReader<ImageReading>(['Image'], (node, doc) => {
-  const url = node.getChild('URL');
-  if (!url || url.from === url.to) return null;
-  const marks = node.getChildren('LinkMark');
-  const { text, size } = parseImageSize(marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '');
-  return { src: doc.sliceString(url.from, url.to), label: text, size };
-});
-
 const WIKI_EMBED = /!\[\[([^[\]\n]+?)\]\]/g;
 
 /// The pictures of the note, in document order.
@@ -219,7 +208,10 @@ export function findOccurrences(state: EditorState, context: ImageContext): Occu
   const out: Occurrence[] = [];
   const tree = syntaxTree(state);
   const { doc } = state;
-  for (const { from, to, value } of imageReadings(tree, doc)) out.push({ from, to, ...value, embed: false });
+  for (const { from, to, value } of pictureNodes(tree, doc)) {
+    const { text, size } = parseImageSize(value.label);
+    out.push({ from, to, src: value.url, label: text, size, embed: false });
+  }
   // An embed never spans a line break, so the lines holding one are searched on their own; only
   // those the parser has reached, as for the image nodes.
   if (context.wikiEmbeds)

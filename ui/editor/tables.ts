@@ -15,7 +15,7 @@ import type { LinkContext } from './link-following';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle } from './sanitize';
 import { taskBoxPlugin } from './task-boxes';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { paragraphOnlyChange, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { selectionTouches } from './touch';
 
@@ -288,6 +288,10 @@ function decorate(state: EditorState, tables: Found[]): DecorationSet {
   return Decoration.set(out);
 }
 
+// Which tables the selection touches, the ones drawn as source.
+const touchedTables = (state: EditorState, tables: Found[]) =>
+  tables.map((t) => (selectionTouches(state.selection, t.from, t.to) ? '1' : '0')).join('');
+
 function build(state: EditorState): FieldValue {
   const tables = findTables(state);
   return { tree: syntaxTree(state), tables, decorations: decorate(state, tables) };
@@ -297,6 +301,13 @@ export const tableField = StateField.define<FieldValue>({
   create: build,
   update(value, tr) {
     if (tr.docChanged || syntaxTree(tr.state) !== value.tree) {
+      const tree = syntaxTree(tr.state);
+      // An edit inside one paragraph moves the tables it leaves as they were.
+      if (value.tree === syntaxTree(tr.startState) && paragraphOnlyChange(value.tree, tree, tr.changes)) {
+        const tables = value.tables.map((t) => ({ ...t, from: tr.changes.mapPos(t.from, 1), to: tr.changes.mapPos(t.to, -1) }));
+        if (touchedTables(tr.startState, value.tables) === touchedTables(tr.state, tables))
+          return { tree, tables, decorations: value.decorations.map(tr.changes) };
+      }
       const built = build(tr.state);
       return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
     }

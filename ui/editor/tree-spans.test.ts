@@ -4,7 +4,7 @@ import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { IterMode, NodeType, Tree, type SyntaxNode } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
-import { keptNodeReader, treeSpans, type SpanWalk } from './tree-spans';
+import { keptNodeReader, paragraphOnlyChange, treeSpans, type SpanWalk } from './tree-spans';
 import { mdxSyntax } from './mdx-syntax';
 import { findDiagramBlocks, type DiagramBlock } from './diagrams';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -265,7 +265,7 @@ describe('kept spans over hand-made trees', () => {
 });
 
 describe('kept node readings', () => {
-  it('read again only the nodes whose text an edit made new, answering as a fresh read', () => {
+  it('read again only the nodes of the blocks the parser read anew, answering as a fresh read', () => {
     const md = markdown({ base: markdownLanguage });
     let reads = 0;
     const readUrl = (node: SyntaxNode, doc: Text) => {
@@ -289,7 +289,29 @@ describe('kept node readings', () => {
       reads = 0;
       state = state.update({ changes: edit }).state;
       expect(urls(reader, state)).toEqual(urls(fresh(), state));
-      expect(reads).toBeLessThanOrEqual(2);
+      // The blocks around the edit that the parser read again, not the note's 80 nodes.
+      expect(reads).toBeLessThanOrEqual(6);
     }
+  });
+});
+
+describe('edits inside one paragraph', () => {
+  const md = markdown({ base: markdownLanguage });
+  const doc = '# Title\n\nSome words here\nand more.\n\n> [!note] A callout\n\na b\n|---|---|\n\nLast words\n---\n';
+  it.each<[string, string, string, boolean]>([
+    ['a letter in a paragraph', 'words', 'wor ds', true],
+    ['a new paragraph', 'words', 'words\n\nnew', false],
+    ['a heading made of a paragraph', 'Some', '# Some', false],
+    ['a table made of a paragraph', 'a b', 'a | b', false],
+    ['a letter in a heading', 'Title', 'Titles', false],
+    ['a letter in a setext heading', 'Last', 'Lost', false],
+    ['a letter in a callout', 'callout', 'callouts', false],
+  ])('%s: %s', (_name, find, replace, want) => {
+    const before = EditorState.create({ doc, extensions: md });
+    const old = ensureSyntaxTree(before, doc.length, 10_000)!;
+    const at = doc.indexOf(find);
+    const tr = before.update({ changes: { from: at, to: at + find.length, insert: replace } });
+    const tree = ensureSyntaxTree(tr.state, tr.state.doc.length, 10_000)!;
+    expect(paragraphOnlyChange(old, tree, tr.changes)).toBe(want);
   });
 });

@@ -9,7 +9,7 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
-import type { Text } from '@codemirror/state';
+import type { ChangeDesc, Text } from '@codemirror/state';
 import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
 
 export type SpanWalk = {
@@ -198,17 +198,73 @@ function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk,
   return { tree, blocks, ends, spans };
 }
 
+const paragraphChanges = new WeakMap<Tree, { old: Tree; answer: boolean }>();
+
+/// Whether `changes` took the tree `old` to `tree` by editing inside one top-level paragraph,
+/// which stays a paragraph starting where it did, while every other top-level block stays one of
+/// the same kind and length, moved by the edit (the very block, or one the parser read again
+/// over the same text). Then a feature whose findings never lie in a top-level paragraph, and
+/// depend only on their block's kind, extent and text, can move what it found instead of
+/// looking again. Known once per pair of trees.
+export function paragraphOnlyChange(old: Tree, tree: Tree, changes: ChangeDesc): boolean {
+  const known = paragraphChanges.get(tree);
+  if (known && known.old === old) return known.answer;
+  const answer = editsOneParagraph(old, tree, changes);
+  paragraphChanges.set(tree, { old, answer });
+  return answer;
+}
+
+function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): boolean {
+  if (changes.empty) return false;
+  const delta = changes.newLength - changes.length;
+  if (tree.length !== old.length + delta) return false;
+  const a = blocksOf(old);
+  const b = blocksOf(tree);
+  const n = b.nodes.length;
+  if (n === 0 || n !== a.nodes.length) return false;
+  let fromA = -1;
+  let toA = -1;
+  changes.iterChangedRanges((from, to) => {
+    if (fromA < 0) fromA = from;
+    toA = to;
+  });
+  // The last block starting at or before the change.
+  let lo = 0;
+  let hi = n - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (a.starts[mid] <= fromA) lo = mid;
+    else hi = mid - 1;
+  }
+  const k = lo;
+  const [was, is] = [a.nodes[k], b.nodes[k]];
+  if (!(was instanceof Tree) || !(is instanceof Tree) || was.type.name !== 'Paragraph' || is.type.name !== 'Paragraph') return false;
+  if (a.starts[k] > fromA || b.starts[k] !== a.starts[k] || toA > a.starts[k] + was.length || is.length !== was.length + delta) return false;
+  for (let i = 0; i < n; i++) {
+    if (i === k) continue;
+    if (b.starts[i] !== a.starts[i] + (i > k ? delta : 0)) return false;
+    const [x, y] = [a.nodes[i], b.nodes[i]];
+    if (x === y) continue;
+    if (!(x instanceof Tree) || !(y instanceof Tree) || x.type !== y.type || x.length !== y.length) return false;
+  }
+  return true;
+}
+
 /// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the
 /// nodes `walk` takes, found by entering the top node and every node `walk` enters. Mounted trees
 /// of nested languages are not entered.
 export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
+  return answerOf(tree, walk).spans;
+}
+
+function answerOf(tree: Tree, walk: SpanWalk): Answer {
   const state = stateOf(walk);
   const { answers } = state;
   for (let i = 0; i < answers.length; i++)
     if (answers[i].tree === tree) {
       const found = answers[i];
       if (i > 0) answers.unshift(...answers.splice(i, 1));
-      return found.spans;
+      return found;
     }
   const blocks = blocksOf(tree);
   // The kept answer this tree most likely grew from: one whose first or last block it shares.
@@ -225,7 +281,7 @@ export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
   const made = answer(tree, blocks, base, walk, state);
   answers.unshift(made);
   if (answers.length > KEPT_ANSWERS) answers.pop();
-  return made.spans;
+  return made;
 }
 
 /// A finder of the nodes named `names` wherever they sit, component content included, in
@@ -258,43 +314,51 @@ export type NodeReading<T> = { from: number; to: number; name: string; value: T 
 
 /// Reads the nodes named `names`, found as `namedNodeFinder` finds them, through `read`, which
 /// answers from the node alone: its name, text and subtree, never the text around it (null for
-/// no answer). A node on one line has the same subtree wherever its text stands, so its answer is
-/// kept by name and text from one call to the next: after a keystroke only the nodes whose text
-/// is new are resolved and read. A node over several lines may sit in a quote or list that gives
-/// its lines other marks, so it is read afresh.
+/// no answer). The answers are kept per block of the tree: a block the parser reused holds the
+/// same nodes over the same text, so after a keystroke only the nodes of the blocks it read anew
+/// are resolved and read. Nodes in component content are read afresh each time.
 export function keptNodeReader<T>(
   names: readonly string[],
   read: (node: SyntaxNode, doc: Text) => T | null,
-): (tree: Tree, doc: Text) => NodeReading<T>[] {
+): (tree: Tree, doc: Text) => readonly NodeReading<T>[] {
   const named = new Set(names);
   const kinds = [...named];
   const walk = namedWalk(kinds, kinds.length > 1);
-  let kept = new Map<string, T | null>();
+  const stride = walk.kind ? 3 : 2;
+  // Per block: its readings, placed relative to its start.
+  const kept = new WeakMap<Block, NodeReading<T>[]>();
+  // Several features read the same nodes of the same state one after another.
+  let last: { tree: Tree; doc: Text; out: NodeReading<T>[] } | null = null;
   return (tree, doc) => {
-    const next = new Map<string, T | null>();
+    if (last && last.tree === tree && last.doc === doc) return last.out;
     const out: NodeReading<T>[] = [];
-    const readAt = (from: number, to: number, name: string, node: () => SyntaxNode | null) => {
-      const text = doc.sliceString(from, to);
-      const oneLine = !text.includes('\n');
-      const key = `${name}\u0000${text}`;
-      let value = oneLine ? kept.get(key) : undefined;
-      if (value === undefined) {
-        const found = node();
-        value = found ? read(found, doc) : null;
+    const { blocks, ends, spans } = answerOf(tree, walk);
+    const { nodes, starts } = blocks;
+    for (let i = 0, j = 0; i < nodes.length; j = ends[i], i++) {
+      if (ends[i] === j) continue;
+      const at = starts[i];
+      let block = kept.get(nodes[i]);
+      if (!block) {
+        block = [];
+        for (let k = j; k < ends[i]; k += stride) {
+          const [from, to] = [spans[k], spans[k + 1]];
+          const name = stride === 3 ? kinds[spans[k + 2]] : kinds[0];
+          const node = nodeAt(tree, named, from, to);
+          const value = node ? read(node, doc) : null;
+          if (value !== null) block.push({ from: from - at, to: to - at, name, value });
+        }
+        kept.set(nodes[i], block);
       }
-      if (oneLine) next.set(key, value);
-      if (value !== null) out.push({ from, to, name, value });
-    };
-    const spans = treeSpans(tree, walk);
-    const stride = walk.kind ? 3 : 2;
-    for (let i = 0; i < spans.length; i += stride) {
-      const [from, to] = [spans[i], spans[i + 1]];
-      readAt(from, to, stride === 3 ? kinds[spans[i + 2]] : kinds[0], () => nodeAt(tree, named, from, to));
+      for (const r of block) out.push({ from: r.from + at, to: r.to + at, name: r.name, value: r.value });
     }
     const inComponents = componentNodes(tree, named);
-    for (const node of inComponents) readAt(node.from, node.to, node.name, () => node);
-    kept = next;
-    return inComponents.length > 0 ? out.sort((a, b) => a.from - b.from) : out;
+    for (const node of inComponents) {
+      const value = read(node, doc);
+      if (value !== null) out.push({ from: node.from, to: node.to, name: node.name, value });
+    }
+    if (inComponents.length > 0) out.sort((a, b) => a.from - b.from);
+    last = { tree, doc, out };
+    return out;
   };
 }
 

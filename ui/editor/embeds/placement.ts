@@ -17,7 +17,8 @@ import { XPostWidget, YouTubeEmbedWidget, choose_provider_embed } from './player
 import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
 import { linesWith, type DocLine } from '../doc-text';
-import { keptNodeReader, namedNodeFinder, type NodeReading } from '../tree-spans';
+import { namedNodeFinder, type NodeReading } from '../tree-spans';
+import { pictureNodes, type PictureNode } from '../picture-nodes';
 import { keptIfSame } from '../kept-decorations';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
@@ -248,14 +249,6 @@ function iframeEnd(doc: Text, tagEnd: number): number {
 // resolving every other fence of the note).
 const embedFences = namedNodeFinder(['FencedCode'], (doc, from) => doc.lineAt(from).text.includes('embed'));
 
-// The pictures with their address and label, read once per picture text.
-const embedImages = keptNodeReader<{ link: string; label: string }>(['Image'], (node, doc) => {
-  const url = node.getChild('URL');
-  if (!url || url.from === url.to) return null;
-  const marks = node.getChildren('LinkMark');
-  return { link: doc.sliceString(url.from, url.to), label: marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '' };
-});
-
 /// The embeds of a document: decorations, the regions they cover and the selection key.
 export function build_embed_decorations(state: EditorState, contextOf: () => EmbedContext): EmbedState {
   const { doc } = state;
@@ -293,11 +286,11 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
       const block = parse_embed_block(text ? doc.sliceString(text.from, text.to) : '');
       if (block && !claimed.has(first.number)) claim(first.number, last.number, choose_provider_embed(block.link, block.width, block.height));
     };
-    const image = ({ from, to, value: { link, label } }: NodeReading<{ link: string; label: string }>) =>
-      single(from, to, () => (/^https?:/i.test(link) ? link_embed_widget(link, label) : media_embed_widget(link, contextOf)));
+    const image = ({ from, to, value: { url, label } }: NodeReading<PictureNode>) =>
+      single(from, to, () => (/^https?:/i.test(url) ? link_embed_widget(url, label) : media_embed_widget(url, contextOf)));
     // In document order, as the two kinds claim lines.
     const fences = embedFences(tree, doc);
-    const images = embedImages(tree, doc);
+    const images = pictureNodes(tree, doc);
     for (let f = 0, i = 0; f < fences.length || i < images.length; )
       if (i >= images.length || (f < fences.length && fences[f].from < images[i].from)) fence(fences[f++]);
       else image(images[i++]);
