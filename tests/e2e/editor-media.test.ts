@@ -109,6 +109,20 @@ describe('inline images', () => {
     expect((await images()).map((r) => r.row).slice(0, 4)).toEqual(['wx-image-row is-grid wx-grid-2', 'wx-image-row', 'wx-image-row is-grid wx-grid-3', 'wx-image-row is-grid wx-grid-6']);
   });
 
+  // The row under a mixed line is a block widget; the browser's reading of a key typed at that
+  // line's end took the line break after the row for the typed text, and the note lost a line.
+  it('keeps the line break after a row of pictures when typing at the end of the line above it', async () => {
+    await vault({ 'a.png': PNG });
+    await open('See ![a](a.png) here\n\n> A quote.', 0);
+    await settled(1);
+    const line = page.locator('.cm-line', { hasText: 'See a here' });
+    const box = (await line.boundingBox())!;
+    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+    await expect.poll(() => h<{ cursor: { pos: number } }>(page, 'info').then((i) => i.cursor.pos)).toBe(20);
+    await page.keyboard.type('xy');
+    await expect.poll(() => h<{ doc: string }>(page, 'info').then((i) => i.doc)).toBe('See ![a](a.png) herexy\n\n> A quote.');
+  });
+
   it('shows the source with the pictures below while the cursor is in a block, never in reading mode', async () => {
     await vault({ 'a.png': PNG });
     await open('![Sunset](gone.png)\n\n![a](a.png)\n\nend');

@@ -31,6 +31,7 @@ import { multiSelectionSetup } from './multi-selection';
 import { markdownHighlighting } from './highlight';
 import { editorBaseTheme } from './base-theme';
 import { typewriterExtension } from './typewriter';
+import { keepTypedLineBreaks } from './typed-line-breaks';
 import { blockWidgetArrows } from './block-widgets';
 import { markHidingPlugin } from './mark-hiding';
 import { listBulletPlugin } from './bullets';
@@ -132,6 +133,7 @@ export const markdownSlots: readonly Slot[] = [
     },
   },
   { name: 'typing aids', build: () => typingAids() },
+  { name: 'line breaks beside block widgets', build: () => keepTypedLineBreaks() },
   { name: 'plain-paste recorder', build: () => plainPasteRecorder },
   // URL over a selection, then image paste, then HTML paste.
   { name: 'paste handler', build: () => pasteHandler },

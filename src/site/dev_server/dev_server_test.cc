@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -331,7 +332,15 @@ TEST_F(DevServerTest, TheSiteRunsIsStoppedWholeAndMovesOffATakenPort) {
   ASSERT_EQ(s["state"], "ready") << s.dump() << "\n" << dev_server_log(*state_.log).dump(1);
   EXPECT_EQ(s["port"], kSitePort);
   EXPECT_EQ(http_status(kSitePort), 200);
-  auto lines = log();
+  // Astro logs the request after answering it, and the line reaches the log on the reader's
+  // thread: the log is taken once it holds that line, so nothing the site prints later is
+  // taken for a line that starting again or stopping added.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) {
+    lines = log();
+    if (std::ranges::any_of(lines, [](const std::string& l) { return l.find("[200] /") != std::string::npos; })) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_FALSE(lines.empty());
   EXPECT_EQ(start(root), pid);
   EXPECT_EQ(log().size(), lines.size());
