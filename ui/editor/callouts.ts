@@ -10,7 +10,7 @@ import caretDown from '@phosphor-icons/core/assets/regular/caret-down.svg?raw';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { paragraphOnlyChange, treeSpans, type SpanWalk } from './tree-spans';
+import { keptOverParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { selectionTouches } from './touch';
 
 /// A callout head from the line's very start: `>`, the `[!type]` marker, an optional fold sign
@@ -263,7 +263,7 @@ const calloutDecorations = StateField.define<Built>({
     }
     // An edit inside one paragraph moves the quotes it leaves as they were.
     const regions =
-      built.tree === syntaxTree(tr.startState) && paragraphOnlyChange(built.tree, tree, tr.changes)
+      keptOverParagraphEdit(built.tree, tr)
         ? built.regions.map((r) => ({ ...r, head: tr.changes.mapPos(r.head, 1), headEnd: tr.changes.mapPos(r.headEnd, -1), end: tr.changes.mapPos(r.end, -1) }))
         : calloutRegions(state);
     if (!movedOnly(built, tr, regions, folds)) return build(state);

@@ -55,6 +55,11 @@ export function closesFence(text: string, fence: { char: string; length: number 
 /// The document with front matter, fenced blocks and inline code turned into spaces; every line
 /// keeps its length, so offsets equal document offsets.
 export function codeMaskedText(doc: Text): string {
+  return codeMaskedLines(doc).join('\n');
+}
+
+/// The lines of `codeMaskedText`.
+export function codeMaskedLines(doc: Text): string[] {
   const out: string[] = [];
   let n = 1;
   if (doc.lines > 0 && doc.line(1).text.trim() === '---') {
@@ -80,7 +85,7 @@ export function codeMaskedText(doc: Text): string {
       out.push(blank(text.length));
     } else out.push(text.includes('`') ? maskInlineCode(text) : text);
   }
-  return out.join('\n');
+  return out;
 }
 
 export type CommentSpan = { from: number; to: number };

@@ -14,7 +14,7 @@ import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
-import { paragraphOnlyChange } from './tree-spans';
+import { keptOverParagraphEdit } from './tree-spans';
 import { selectionTouches } from './touch';
 
 export type DirectiveHead = {
@@ -344,7 +344,7 @@ const directiveDecorations = StateField.define<Built>({
     // An edit inside one paragraph that brings and takes no colon leaves every line that could
     // open, close or be a directive as it was: the boxes and cards only move.
     const quiet =
-      built.tree === syntaxTree(tr.startState) && paragraphOnlyChange(built.tree, tree, tr.changes) && !changedLinesHold(tr, ':');
+      keptOverParagraphEdit(built.tree, tr) && !changedLinesHold(tr, ':');
     const move = (r: Region) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) });
     const { regions, lines } = quiet ? { regions: built.regions.map(move), lines: built.lines.map(move) } : shapeOf(state);
     if (!movedOnly(built, tr, regions)) return build(state);

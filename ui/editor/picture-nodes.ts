@@ -7,7 +7,7 @@ import { keptNodeReader } from './tree-spans';
 export type PictureNode = { url: string; label: string };
 
 /// Every picture node that has an address, in document order, read once per block of the tree.
-export const pictureNodes = keptNodeReader<PictureNode>(['Image'], (node, doc) => {
+export const pictureNodes = keptNodeReader<PictureNode>('Image', (node, doc) => {
   const url = node.getChild('URL');
   if (!url || url.from === url.to) return null;
   const marks = node.getChildren('LinkMark');

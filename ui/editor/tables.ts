@@ -15,7 +15,7 @@ import type { LinkContext } from './link-following';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle } from './sanitize';
 import { taskBoxPlugin } from './task-boxes';
-import { paragraphOnlyChange, treeSpans, type SpanWalk } from './tree-spans';
+import { keptOverParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { selectionTouches } from './touch';
 
@@ -303,7 +303,7 @@ export const tableField = StateField.define<FieldValue>({
     if (tr.docChanged || syntaxTree(tr.state) !== value.tree) {
       const tree = syntaxTree(tr.state);
       // An edit inside one paragraph moves the tables it leaves as they were.
-      if (value.tree === syntaxTree(tr.startState) && paragraphOnlyChange(value.tree, tree, tr.changes)) {
+      if (keptOverParagraphEdit(value.tree, tr)) {
         const tables = value.tables.map((t) => ({ ...t, from: tr.changes.mapPos(t.from, 1), to: tr.changes.mapPos(t.to, -1) }));
         if (touchedTables(tr.startState, value.tables) === touchedTables(tr.state, tables))
           return { tree, tables, decorations: value.decorations.map(tr.changes) };

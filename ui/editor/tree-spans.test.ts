@@ -272,8 +272,8 @@ describe('kept node readings', () => {
       const url = node.getChild('URL');
       return url ? doc.sliceString(url.from, url.to) : null;
     };
-    const reader = keptNodeReader<string>(['Image'], (node, doc) => (reads++, readUrl(node, doc)));
-    const fresh = () => keptNodeReader<string>(['Image'], readUrl);
+    const reader = keptNodeReader<string>('Image', (node, doc) => (reads++, readUrl(node, doc)));
+    const fresh = () => keptNodeReader<string>('Image', readUrl);
     const urls = (read: typeof reader, state: EditorState) =>
       read(ensureSyntaxTree(state, state.doc.length, 10_000)!, state.doc).map((r) => `${r.from}:${r.value}`);
     const pictures = Array.from({ length: 40 }, (_, i) => `Para ${i} ![p${i}](p${i}.png) and ![ref][r${i}].`);

@@ -9,7 +9,8 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
-import type { ChangeDesc, Text } from '@codemirror/state';
+import { syntaxTree } from '@codemirror/language';
+import type { ChangeDesc, Text, Transaction } from '@codemirror/state';
 import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
 
 export type SpanWalk = {
@@ -214,6 +215,12 @@ export function paragraphOnlyChange(old: Tree, tree: Tree, changes: ChangeDesc):
   return answer;
 }
 
+/// Whether `tr` is such an edit for findings kept with the tree `kept`: only findings of the start
+/// state's own tree can be moved.
+export function keptOverParagraphEdit(kept: Tree, tr: Transaction): boolean {
+  return kept === syntaxTree(tr.startState) && paragraphOnlyChange(kept, syntaxTree(tr.state), tr.changes);
+}
+
 function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): boolean {
   if (changes.empty) return false;
   const delta = changes.newLength - changes.length;
@@ -291,40 +298,38 @@ function answerOf(tree: Tree, walk: SpanWalk): Answer {
 export function namedNodeFinder(
   names: readonly string[],
   admit?: (doc: Text, from: number, to: number) => boolean,
-): (tree: Tree, doc?: Text) => SyntaxNode[] {
+): (tree: Tree, doc: Text) => SyntaxNode[] {
   const named = new Set(names);
-  const walk = namedWalk(names, false);
+  const walk = namedWalk(names);
   return (tree, doc) => {
     const out: SyntaxNode[] = [];
     const spans = treeSpans(tree, walk);
     for (let i = 0; i < spans.length; i += 2) {
-      if (admit && doc && !admit(doc, spans[i], spans[i + 1])) continue;
+      if (admit && !admit(doc, spans[i], spans[i + 1])) continue;
       const node = nodeAt(tree, named, spans[i], spans[i + 1]);
       if (node) out.push(node);
     }
     const inComponents = componentNodes(tree, named);
     if (inComponents.length === 0) return out;
-    for (const node of inComponents) if (!admit || !doc || admit(doc, node.from, node.to)) out.push(node);
+    for (const node of inComponents) if (!admit || admit(doc, node.from, node.to)) out.push(node);
     return out.sort((a, b) => a.from - b.from);
   };
 }
 
-/// One node named `name`, with what `read` answered for it.
-export type NodeReading<T> = { from: number; to: number; name: string; value: T };
+/// One node, with what `read` answered for it.
+export type NodeReading<T> = { from: number; to: number; value: T };
 
-/// Reads the nodes named `names`, found as `namedNodeFinder` finds them, through `read`, which
-/// answers from the node alone: its name, text and subtree, never the text around it (null for
-/// no answer). The answers are kept per block of the tree: a block the parser reused holds the
+/// Reads the nodes named `name`, found as `namedNodeFinder` finds them, through `read`, which
+/// answers from the node alone: its text and subtree, never the text around it (null for no
+/// answer). The answers are kept per block of the tree: a block the parser reused holds the
 /// same nodes over the same text, so after a keystroke only the nodes of the blocks it read anew
 /// are resolved and read. Nodes in component content are read afresh each time.
 export function keptNodeReader<T>(
-  names: readonly string[],
+  name: string,
   read: (node: SyntaxNode, doc: Text) => T | null,
 ): (tree: Tree, doc: Text) => readonly NodeReading<T>[] {
-  const named = new Set(names);
-  const kinds = [...named];
-  const walk = namedWalk(kinds, kinds.length > 1);
-  const stride = walk.kind ? 3 : 2;
+  const named = new Set([name]);
+  const walk = namedWalk([name]);
   // Per block: its readings, placed relative to its start.
   const kept = new WeakMap<Block, NodeReading<T>[]>();
   // Several features read the same nodes of the same state one after another.
@@ -340,21 +345,20 @@ export function keptNodeReader<T>(
       let block = kept.get(nodes[i]);
       if (!block) {
         block = [];
-        for (let k = j; k < ends[i]; k += stride) {
+        for (let k = j; k < ends[i]; k += 2) {
           const [from, to] = [spans[k], spans[k + 1]];
-          const name = stride === 3 ? kinds[spans[k + 2]] : kinds[0];
           const node = nodeAt(tree, named, from, to);
           const value = node ? read(node, doc) : null;
-          if (value !== null) block.push({ from: from - at, to: to - at, name, value });
+          if (value !== null) block.push({ from: from - at, to: to - at, value });
         }
         kept.set(nodes[i], block);
       }
-      for (const r of block) out.push({ from: r.from + at, to: r.to + at, name: r.name, value: r.value });
+      for (const r of block) out.push({ from: r.from + at, to: r.to + at, value: r.value });
     }
     const inComponents = componentNodes(tree, named);
     for (const node of inComponents) {
       const value = read(node, doc);
-      if (value !== null) out.push({ from: node.from, to: node.to, name: node.name, value });
+      if (value !== null) out.push({ from: node.from, to: node.to, value });
     }
     if (inComponents.length > 0) out.sort((a, b) => a.from - b.from);
     last = { tree, doc, out };
@@ -366,13 +370,12 @@ export function keptNodeReader<T>(
 // spans: each walk copies its spans for every new tree.
 const namedWalks = new Map<string, SpanWalk>();
 
-function namedWalk(names: readonly string[], withKinds: boolean): SpanWalk {
-  const key = `${withKinds ? 'k' : 'n'}:${names.join(',')}`;
+function namedWalk(names: readonly string[]): SpanWalk {
+  const key = names.join(',');
   let walk = namedWalks.get(key);
   if (!walk) {
     const named = new Set(names);
     walk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent' };
-    if (withKinds) walk.kind = (t) => names.indexOf(t.name);
     namedWalks.set(key, walk);
   }
   return walk;

@@ -5,7 +5,7 @@
 import { StateField, Text, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import type { DialectFeature, SiteDialect } from '../core/dialect/features';
-import { closesFence, codeMaskedText, findComments, maskInlineCode } from './comments';
+import { closesFence, codeMaskedLines, codeMaskedText, findComments, maskInlineCode } from './comments';
 import { is_embed_target } from './link-readers';
 
 export type UnrenderedItem = { feature: DialectFeature; from: number; to: number; line: boolean };
@@ -131,8 +131,8 @@ type Marks = { set: DecorationSet; masked: Text };
 
 function build(doc: Text, dialect: SiteDialect, off: Set<DialectFeature>): Marks {
   if (doc.length === 0 || off.size === 0) return { set: Decoration.none, masked: Text.empty };
-  const masked = codeMaskedText(doc);
-  return { set: Decoration.set(decorations(findUnrenderedSyntax(doc, off, masked), dialect), true), masked: Text.of(masked.split('\n')) };
+  const lines = codeMaskedLines(doc);
+  return { set: Decoration.set(decorations(findUnrenderedSyntax(doc, off, lines.join('\n')), dialect), true), masked: Text.of(lines) };
 }
 
 // Characters that can open or close something wider than a line: math and comments. Code
