@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { directivesExtension, findDirectiveBlocks, parseDirectiveHead } from './directives';
+import { directivesExtension, findDirectiveBlocks, findGithubCards, parseDirectiveHead } from './directives';
 import { firstDivergence, generatedDoc, seeded } from './testing/generated-edits';
 import { inCodePlace, lineInCodeBlock } from './code-places';
 
@@ -94,6 +94,15 @@ describe('the box decorations over generated edits', () => {
     for (let seed = 1; seed <= 30; seed++) {
       const r = seeded(seed);
       expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 60, inserts), `seed ${seed}`).toBeNull();
+    }
+  }, 30_000);
+
+  it('the boxes and cards kept over edits are those a fresh scan finds', () => {
+    const extensions = [markdown({ base: markdownLanguage }), directivesExtension()];
+    const found = (state: EditorState) => [JSON.stringify(findDirectiveBlocks(state)), JSON.stringify(findGithubCards(state))];
+    for (let seed = 1; seed <= 30; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 60, inserts, found), `seed ${seed}`).toBeNull();
     }
   }, 30_000);
 });

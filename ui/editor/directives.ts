@@ -13,7 +13,7 @@ import { lineInCodeBlock } from './code-places';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { linesWith } from './doc-text';
+import { changedLinesHold, linesWith } from './doc-text';
 import { keptOverParagraphEdit } from './tree-spans';
 import { selectionTouches } from './touch';
 
@@ -126,6 +126,27 @@ function scan(state: EditorState): Scan {
   const result = { blocks, cards };
   scanCache.set(state.doc, { tree, starlight, scan: result });
   return result;
+}
+
+// After an edit inside one paragraph that brings and takes no colon, the boxes and cards of the
+// start document are the new document's, moved: every line they hold has a colon, so each lies
+// wholly before or after the edited lines.
+function keepScanOver(tr: Transaction) {
+  const cached = scanCache.get(tr.startState.doc);
+  if (!cached || cached.tree !== syntaxTree(tr.startState) || cached.starlight !== isStarlight()) return;
+  const { doc } = tr.startState;
+  const shift = tr.newDoc.lines - doc.lines;
+  let edited = 0;
+  tr.changes.iterChangedRanges((fromA) => {
+    edited ||= doc.lineAt(fromA).number;
+  });
+  const line = (n: number) => (n > edited ? n + shift : n);
+  const { blocks, cards } = cached.scan;
+  const scan: Scan = {
+    blocks: shift === 0 ? blocks : blocks.map((b) => ({ ...b, head: line(b.head), close: line(b.close) })),
+    cards: cards.map((c) => ({ ...c, from: tr.changes.mapPos(c.from, 1), to: tr.changes.mapPos(c.to, -1) })),
+  };
+  scanCache.set(tr.newDoc, { tree: syntaxTree(tr.state), starlight: cached.starlight, scan });
 }
 
 /// The `:::` blocks of a document in order: a head needs a closing `:::` line, neither inside
@@ -318,19 +339,6 @@ function build(state: EditorState): Built {
   };
 }
 
-// Whether a line a change touched, before or after it, holds `text`.
-function changedLinesHold(tr: Transaction, text: string): boolean {
-  let holds = false;
-  const scan = (doc: Text, from: number, to: number) => {
-    for (let n = doc.lineAt(from).number, last = doc.lineAt(to).number; n <= last && !holds; n++) holds = doc.line(n).text.includes(text);
-  };
-  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-    if (!holds) scan(tr.startState.doc, fromA, toA);
-    if (!holds) scan(tr.newDoc, fromB, toB);
-  });
-  return holds;
-}
-
 const directiveDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
@@ -343,8 +351,8 @@ const directiveDecorations = StateField.define<Built>({
     }
     // An edit inside one paragraph that brings and takes no colon leaves every line that could
     // open, close or be a directive as it was: the boxes and cards only move.
-    const quiet =
-      keptOverParagraphEdit(built.tree, tr) && !changedLinesHold(tr, ':');
+    const quiet = keptOverParagraphEdit(built.tree, tr) && !changedLinesHold(tr, ':');
+    if (quiet) keepScanOver(tr);
     const move = (r: Region) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) });
     const { regions, lines } = quiet ? { regions: built.regions.map(move), lines: built.lines.map(move) } : shapeOf(state);
     if (!movedOnly(built, tr, regions)) return build(state);

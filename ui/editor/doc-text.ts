@@ -3,7 +3,7 @@
 // chunks costs more than most of them); the features that look for lines holding some mark read
 // them by pieces of text instead, only as far as they need.
 
-import type { Text } from '@codemirror/state';
+import type { Text, Transaction } from '@codemirror/state';
 
 const texts = new WeakMap<Text, string>();
 
@@ -68,4 +68,17 @@ export function linesWith(doc: Text, needle: string, upTo = doc.length + 1): Doc
 export function anyLineWith(doc: Text, needle: string): boolean {
   const { children } = doc;
   return children ? children.some((c) => anyLineWith(c, needle)) : linesOfPiece(doc, needle).length > 0;
+}
+
+/// Whether a line `tr` touched, before or after it, holds `needle`.
+export function changedLinesHold(tr: Transaction, needle: string): boolean {
+  let holds = false;
+  const scan = (doc: Text, from: number, to: number) => {
+    for (let n = doc.lineAt(from).number, last = doc.lineAt(to).number; n <= last && !holds; n++) holds = doc.line(n).text.includes(needle);
+  };
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!holds) scan(tr.startState.doc, fromA, toA);
+    if (!holds) scan(tr.newDoc, fromB, toB);
+  });
+  return holds;
 }

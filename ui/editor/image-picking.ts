@@ -20,6 +20,14 @@ export type ImageItem = {
   to: number;
 };
 
+/// One picture as its row's widget keeps it: its positions counted back from the end of the row's
+/// decoration, so that a row moved over an edit elsewhere still tells where its pictures are.
+export type RowItem = Omit<ImageItem, 'from' | 'to'> & { fromEnd: number; toEnd: number };
+
+/// The items of a row whose decoration ends at `end`, as its widget keeps them.
+export const rowItems = (items: readonly ImageItem[], end: number): RowItem[] =>
+  items.map(({ from, to, ...picture }) => ({ ...picture, fromEnd: end - from, toEnd: end - to }));
+
 /// What the inline images publish for picking: their decorations, replaced blocks and blocks.
 export type ImageRows = { deco: DecorationSet; replaced: DecorationSet; blocks: readonly ImageBlock[] };
 export const imageRowsSource = Facet.define<(state: EditorState) => ImageRows | undefined>();
@@ -38,16 +46,17 @@ export const imageRowsOf = (state: EditorState): ImageRows | undefined => {
 
 const editable = (view: EditorView) => view.state.facet(EditorView.editable) && !view.state.readOnly;
 
-type RowLike = { items: readonly ImageItem[] };
+type RowLike = { items: readonly RowItem[] };
 const isRow = (w: unknown): w is RowLike => !!w && Array.isArray((w as RowLike).items);
 
-// The row widgets whose decoration starts or ends at `pos`.
-function rowsAt(state: EditorState, pos: number): RowLike[] {
+/// The rows whose decoration starts or ends at `pos`, with their items' positions.
+export function rowsAt(state: EditorState, pos: number): { items: readonly ImageItem[] }[] {
   const rows = imageRowsOf(state);
-  const out: RowLike[] = [];
+  const out: { items: readonly ImageItem[] }[] = [];
   rows?.deco.between(pos, pos, (from, to, value) => {
     const widget = value.spec.widget;
-    if ((from === pos || to === pos) && isRow(widget)) out.push(widget);
+    if (!(from === pos || to === pos) || !isRow(widget)) return;
+    out.push({ items: widget.items.map(({ fromEnd, toEnd, ...picture }) => ({ ...picture, from: to - fromEnd, to: to - toEnd })) });
   });
   return out;
 }

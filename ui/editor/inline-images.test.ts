@@ -9,7 +9,8 @@ import type { ImageContext } from './media/contexts';
 import { installFakeBridge } from '../core/testing/fake-bridge';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { mdxSyntax } from './mdx-syntax';
-import { firstDivergence, generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+import { drawnDecorations, firstDivergence, generatedDoc, generatedEdit, seeded, settled } from './testing/generated-edits';
+import { imageRowsOf, rowsAt } from './image-picking';
 
 const context: ImageContext = {
   resolve: (src) => (src.startsWith('http') ? null : `/v/${src}`),
@@ -91,12 +92,48 @@ describe('finding the pictures', () => {
       }
   }, 60_000);
 
-  it('keeps the drawn pictures equal to a fresh build over generated edits', () => {
+  // With the positions picking reads.
+  const drawnRows = (state: EditorState) => {
+    const out = drawnDecorations(state);
+    imageRowsOf(state)?.deco.between(0, state.doc.length, (from, to) => {
+      for (const at of [from, to]) out.push(`${at}: ${JSON.stringify(rowsAt(state, at).map((r) => r.items.map((i) => [i.from, i.to])))}`);
+    });
+    return out;
+  };
+
+  it('keeps the drawn pictures, and the positions picking reads, equal to a fresh build over generated edits', () => {
     installFakeBridge();
     const extensions = [md, inlineImages(() => context)];
     for (let seed = 1; seed <= 15; seed++) {
       const r = seeded(seed);
-      expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 40, inserts), `seed ${seed}`).toBeNull();
+      expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 40, inserts, drawnRows), `seed ${seed}`).toBeNull();
     }
   }, 60_000);
+
+  it('draws a picture typed or pasted into a paragraph, and drops one deleted from it, key by key', () => {
+    installFakeBridge();
+    const extensions = [md, inlineImages(() => context)];
+    const doc = '# Pictures\n\n![a](a.png)\n\nplain words\nand more\n\n![b](b.png) ![c](c.png)\n\ntext before\n![in](in.png) with words ` and\n![row](row.png)\n\nend';
+    let state = settled(EditorState.create({ doc, extensions }));
+    const at = doc.indexOf(' words');
+    const keys = [...'![x](y.png)'].map((insert, i) => ({ changes: { from: at + i, insert } }));
+    const deletions = [...'![x](y.png)'].map(() => ({ changes: { from: at, to: at + 1 } }));
+    const paste = { changes: { from: at, insert: '![x](y.png)' } };
+    // A key in the paragraph whose transaction also puts the cursor on a row, which then shows its source.
+    const onRow = { changes: { from: at, insert: 'z' }, selection: { anchor: doc.indexOf('![b]') + 2 } };
+    // Keys on a line of a paragraph with pictures on other lines; a backtick that makes code of
+    // them with the one further down.
+    const before = doc.indexOf('before');
+    const beside = [{ changes: { from: before, insert: 'x' } }, { changes: { from: before, insert: '\n' } }, { changes: { from: before, insert: '`' } }];
+    const steps = [...keys, { changes: { from: at, insert: '\n' } }, { changes: { from: at, to: at + 1 } }, ...deletions, onRow, paste, ...beside];
+    for (const [n, step] of steps.entries()) {
+      state = settled(state.update(step).state);
+      const fresh = settled(EditorState.create({ doc: state.doc.toString(), selection: state.selection, extensions }));
+      expect(drawnRows(state), `key ${n}`).toEqual(drawnRows(fresh));
+      // Picking finds each picture's own text.
+      imageRowsOf(state)?.deco.between(0, state.doc.length, (_from, to) => {
+        for (const row of rowsAt(state, to)) for (const item of row.items) expect(state.sliceDoc(item.from, item.to), `key ${n}`).toMatch(/^!\[.*\)$/);
+      });
+    }
+  });
 });

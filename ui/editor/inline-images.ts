@@ -4,10 +4,10 @@
 // stays. A paragraph the site lays out as a grid is drawn with the site's own column rules.
 
 import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension } from '@codemirror/state';
+import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { pictureNodes } from './picture-nodes';
+import { pictureNodes, picturesKeptOver } from './picture-nodes';
 import type { ImageGridRules } from '../core/dialect/image-grid-rules';
 import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
@@ -31,7 +31,9 @@ import {
   imageRowsOf,
   imageRowsSource,
   type FrameElement,
+  rowItems,
   type ImageItem,
+  type RowItem,
 } from './image-picking';
 import type { ImageContext } from './media/contexts';
 import { imageBlocks, pickedImage, type ImageBlock } from './picked-image';
@@ -49,9 +51,12 @@ type ImageFieldValue = {
   blocks: ImageBlock[];
   selKey: string;
   tree: Tree;
+  // The context's answers the decorations were built with.
+  grids: ImageGridRules | null;
+  wikiEmbeds: boolean;
 };
 
-const sameItem = (a: ImageItem, b: ImageItem) =>
+const sameItem = (a: RowItem, b: RowItem) =>
   a.absPath === b.absPath &&
   a.label === b.label &&
   a.src === b.src &&
@@ -60,9 +65,9 @@ const sameItem = (a: ImageItem, b: ImageItem) =>
   (a.size?.width ?? null) === (b.size?.width ?? null) &&
   (a.size?.height ?? null) === (b.size?.height ?? null);
 
-const keyOfItem = (item: ImageItem) => [pathKey(item.absPath), item.version, formatImageSize(item.size), item.label].join('|');
+const keyOfItem = (item: RowItem) => [pathKey(item.absPath), item.version, formatImageSize(item.size), item.label].join('|');
 
-function errorName(item: ImageItem): string {
+function errorName(item: RowItem): string {
   if (item.label) return item.label;
   const last = item.src.split(/[/\\]/).pop() ?? item.src;
   try {
@@ -74,7 +79,7 @@ function errorName(item: ImageItem): string {
 
 export class ImageRowWidget extends WidgetType {
   constructor(
-    readonly items: readonly ImageItem[],
+    readonly items: readonly RowItem[],
     readonly grid: number | null,
     readonly context: () => ImageContext,
   ) {
@@ -131,7 +136,7 @@ export class ImageRowWidget extends WidgetType {
     row.replaceChildren(...frames);
     settled(row);
   }
-  private frame(item: ImageItem, key: string, view: EditorView): FrameElement {
+  private frame(item: RowItem, key: string, view: EditorView): FrameElement {
     const frame = document.createElement('div') as FrameElement;
     frame.className = 'wx-image-frame';
     frame[frameKey] = key;
@@ -281,7 +286,7 @@ function buildImages(state: EditorState, contextOf: () => ImageContext): ImageFi
     const from = doc.line(run.first).from;
     const to = doc.line(run.last).to;
     blocks.push({ from, to });
-    const widget = new ImageRowWidget(run.items, gridCount(state, from, to, run.items, context.imageGrids), contextOf);
+    const widget = new ImageRowWidget(rowItems(run.items, to), gridCount(state, from, to, run.items, context.imageGrids), contextOf);
     const pickHolds = pick && !pick.keepSource && pick.from >= from && pick.from <= to;
     if (!state.readOnly && touches(state, from, to) && !pickHolds) {
       decos.push({ from: to, to, deco: Decoration.widget({ widget, block: true, side: 1 }) });
@@ -315,11 +320,30 @@ function buildImages(state: EditorState, contextOf: () => ImageContext): ImageFi
       }
     } else {
       closeRun();
-      if (items.length > 0) decos.push({ from: line.to, to: line.to, deco: Decoration.widget({ widget: new ImageRowWidget(items, null, contextOf), block: true, side: 1 }) });
+      if (items.length > 0) decos.push({ from: line.to, to: line.to, deco: Decoration.widget({ widget: new ImageRowWidget(rowItems(items, line.to), null, contextOf), block: true, side: 1 }) });
     }
   }
   closeRun();
-  return { deco: Decoration.set(decos.map((d) => d.deco.range(d.from, d.to)), true), replaced: replaced.finish(), blocks, selKey: selectionKey(state, blocks), tree: syntaxTree(state) };
+  return {
+    deco: Decoration.set(decos.map((d) => d.deco.range(d.from, d.to)), true),
+    replaced: replaced.finish(),
+    blocks,
+    selKey: selectionKey(state, blocks),
+    tree: syntaxTree(state),
+    grids: context.imageGrids,
+    wikiEmbeds: context.wikiEmbeds,
+  };
+}
+
+// The pictures moved over an edit inside one paragraph that leaves its pictures as they were.
+// Null where they must be found again.
+function movedImages(value: ImageFieldValue, tr: Transaction, context: ImageContext): ImageFieldValue | null {
+  if (context.imageGrids !== value.grids || context.wikiEmbeds !== value.wikiEmbeds) return null;
+  if (!picturesKeptOver(value.tree, tr, context.wikiEmbeds ? ['![['] : [])) return null;
+  const blocks = value.blocks.map((b) => ({ from: tr.changes.mapPos(b.from, 1), to: tr.changes.mapPos(b.to, -1) }));
+  const selKey = selectionKey(tr.state, blocks);
+  if (selKey !== value.selKey) return null;
+  return { ...value, deco: value.deco.map(tr.changes), replaced: value.replaced.map(tr.changes), blocks, selKey, tree: syntaxTree(tr.state) };
 }
 
 function imageField(contextOf: () => ImageContext) {
@@ -327,6 +351,10 @@ function imageField(contextOf: () => ImageContext) {
     create: (s) => buildImages(s, contextOf),
     update(value, tr) {
       const refreshed = tr.effects.some((e) => e.is(refreshImages));
+      if (tr.docChanged && !refreshed && !tr.reconfigured) {
+        const moved = movedImages(value, tr, contextOf());
+        if (moved) return moved;
+      }
       if (
         tr.docChanged ||
         refreshed ||

@@ -8,7 +8,7 @@ import { findDirectiveBlocks } from './directives';
 import { liveLineClasses } from './line-classes';
 
 describe('box line classes', () => {
-  it('every drawn line of a box has its classes, boxes reaching into the viewport from above included', () => {
+  it('every drawn line of a box has its classes, boxes reaching into the viewport from above included, through keys in its paragraphs', () => {
     const lines: string[] = [];
     for (let i = 0; i < 300; i++) lines.push(`:::note[Box ${i}]`, ...Array.from({ length: i % 7 }, (_, j) => `body ${j}`), ':::', '', 'between', '');
     const text = lines.join('\n');
@@ -18,8 +18,23 @@ describe('box line classes', () => {
     const parent = document.createElement('div');
     document.body.appendChild(parent);
     const view = new EditorView({ state, parent });
-    for (const anchor of [0, Math.floor(text.length / 2), text.length]) {
-      view.dispatch({ selection: { anchor }, scrollIntoView: true });
+    // A key inside a paragraph moves the classes it kept; one that opens a box there, or adds a
+    // line to a box, changes the classes of lines it did not touch.
+    const middle = text.indexOf('between', Math.floor(text.length / 2));
+    const steps: { anchor: number; insert?: string }[] = [
+      { anchor: 0 },
+      { anchor: middle },
+      { anchor: middle, insert: 'x' },
+      { anchor: middle, insert: ':::tip\n' },
+      { anchor: middle + ':::tip\n'.length, insert: 'more\n' },
+      { anchor: text.indexOf('body 0', middle), insert: 'y\n' },
+      { anchor: text.length },
+    ];
+    for (const { anchor, insert } of steps) {
+      if (insert) view.dispatch({ changes: { from: anchor, insert }, selection: { anchor: anchor + insert.length } });
+      else view.dispatch({ selection: { anchor }, scrollIntoView: true });
+      ensureSyntaxTree(view.state, view.state.doc.length, 10_000);
+      view.dispatch({});
       const want = new Map<number, string[]>();
       for (const b of findDirectiveBlocks(view.state))
         for (let n = b.head; n <= b.close; n++) {

@@ -2,15 +2,21 @@
 // quotes and the callout and `:::` boxes. The boxes' look comes from the stylesheet.
 
 import { language, syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, type EditorState, type Extension } from '@codemirror/state';
+import type { Tree } from '@lezer/common';
+import { RangeSetBuilder, type EditorState, type Extension, type Range } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { CALLOUT_HEAD } from './callouts';
 import { findDirectiveBlocks } from './directives';
+import { changedLinesHold } from './doc-text';
+import { keptOverParagraphEdit } from './tree-spans';
 
 const FRONTMATTER_SCAN_LINES = 200;
 
 type Classes = Map<number, string[]>;
+
+/// The document range whose lines get their classes: the viewport, or the lines around an edit.
+type Span = { from: number; to: number };
 
 function add(classes: Classes, lineFrom: number, ...names: string[]) {
   const list = classes.get(lineFrom);
@@ -31,10 +37,10 @@ function frontmatter(view: EditorView, classes: Classes) {
 }
 
 // Only the boxes that reach the viewport: the classes of lines outside it are never drawn.
-function directives(view: EditorView, classes: Classes) {
+function directives(view: EditorView, classes: Classes, span: Span) {
   const { doc } = view.state;
-  const first = doc.lineAt(view.viewport.from).number;
-  const last = doc.lineAt(view.viewport.to).number;
+  const first = doc.lineAt(span.from).number;
+  const last = doc.lineAt(span.to).number;
   for (const block of findDirectiveBlocks(view.state)) {
     if (block.close < first || block.head > last) continue;
     const box = ['cm-bq', 'cm-callout', `cm-callout-${block.type}`];
@@ -61,7 +67,7 @@ function paragraphsInlineOnly(state: EditorState): boolean {
   return only;
 }
 
-function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: boolean, enterParagraphs: boolean) {
+function fromTree(view: EditorView, classes: Classes, span: Span, live: boolean, callouts: boolean, enterParagraphs: boolean) {
   const { doc } = view.state;
   const tree = syntaxTree(view.state);
   const skipParagraphs = !enterParagraphs && paragraphsInlineOnly(view.state);
@@ -74,7 +80,7 @@ function fromTree(view: EditorView, classes: Classes, live: boolean, callouts: b
   // One walk over the viewport: a walk per visible range would start from the top each time,
   // and folds split the viewport into many ranges.
   {
-    const { from, to } = view.viewport;
+    const { from, to } = span;
     tree.iterate({
       from,
       to,
@@ -138,39 +144,94 @@ function lineDecoration(names: string[]): Decoration {
 
 /// The class names of each line start the view draws classes on; `enterParagraphs` walks into
 /// every paragraph, as the walk before the plain-Markdown shortcut did.
-export function lineClassLists(view: EditorView, live: boolean, dialect: SiteDialect | null, enterParagraphs = false): ReadonlyMap<number, string[]> {
+export function lineClassLists(
+  view: EditorView,
+  live: boolean,
+  dialect: SiteDialect | null,
+  enterParagraphs = false,
+  span: Span = view.viewport,
+): ReadonlyMap<number, string[]> {
   const classes: Classes = new Map();
   if (live) {
     frontmatter(view, classes);
-    if (isFeatureOn('directives', dialect)) directives(view, classes);
+    if (isFeatureOn('directives', dialect)) directives(view, classes, span);
   }
-  fromTree(view, classes, live, isFeatureOn('callouts', dialect), enterParagraphs);
+  fromTree(view, classes, span, live, isFeatureOn('callouts', dialect), enterParagraphs);
   return classes;
 }
 
-function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
-  const classes = lineClassLists(view, live, dialect);
-  const builder = new RangeSetBuilder<Decoration>();
+// The decorations of the classed line starts from `from` to `to`, in order.
+function decorations(view: EditorView, classes: ReadonlyMap<number, string[]>, from = 0, to = Infinity): Range<Decoration>[] {
+  const out: Range<Decoration>[] = [];
   const { doc } = view.state;
   for (const at of [...classes.keys()].sort((a, b) => a - b)) {
-    builder.add(at, at, lineDecoration(classes.get(at)!));
+    if (at < from || at > to) continue;
+    out.push(lineDecoration(classes.get(at)!).range(at));
     const end = doc.lineAt(at).to;
-    if (end > at) builder.add(at, end, lineText);
+    if (end > at) out.push(lineText.range(at, end));
   }
-  return builder.finish();
+  return out;
+}
+
+function build(view: EditorView, live: boolean, dialect: SiteDialect | null): DecorationSet {
+  return Decoration.set(decorations(view, lineClassLists(view, live, dialect)));
+}
+
+// An edit inside one paragraph leaves every other block as it was, moved, so only the lines it
+// touched can change their classes. Boxes and the front matter are found by their lines, not by the tree:
+// an edit of a line with a colon, or among the first lines of a note with front matter, is
+// rebuilt whole.
+function rebuildEditedLines(u: ViewUpdate, set: DecorationSet, live: boolean, dialect: SiteDialect | null): DecorationSet | null {
+  const { doc } = u.state;
+  let from = Infinity;
+  let to = -1;
+  u.changes.iterChangedRanges((_fa, _ta, fb, tb) => {
+    from = Math.min(from, fb);
+    to = Math.max(to, tb);
+  });
+  const first = doc.lineAt(from).number;
+  const last = doc.lineAt(to).number;
+  if (first < 3 || (first <= FRONTMATTER_SCAN_LINES + 1 && doc.line(1).text.trim() === '---')) return null;
+  const lines = { from: doc.line(first).from, to: doc.line(last).to };
+  // Two lines more above: a heading's class looks two lines up for the heading before it.
+  const walked = { from: doc.line(first - 2).from, to: lines.to };
+  const fresh = decorations(u.view, lineClassLists(u.view, live, dialect, false, walked), lines.from, lines.to);
+  return set.map(u.changes).update({
+    filterFrom: lines.from,
+    filterTo: lines.to,
+    filter: (at) => at < lines.from || at > lines.to,
+    add: fresh,
+  });
 }
 
 function lineClassesPlugin(live: boolean, dialect: SiteDialect | null) {
   return ViewPlugin.fromClass(
     class {
       decorations: DecorationSet;
+      // What the decorations were built from: the tree and the viewport they cover.
+      tree: Tree;
+      covered: Span;
       constructor(view: EditorView) {
         this.decorations = build(view, live, dialect);
+        this.tree = syntaxTree(view.state);
+        this.covered = view.viewport;
       }
       update(u: ViewUpdate) {
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
-        if (u.docChanged || u.viewportChanged || reconfigured || syntaxTree(u.startState) !== syntaxTree(u.state))
-          this.decorations = build(u.view, live, dialect);
+        if (!(u.docChanged || u.viewportChanged || reconfigured || syntaxTree(u.startState) !== syntaxTree(u.state))) return;
+        const moved = u.docChanged && !reconfigured && u.transactions.length === 1 ? this.movedOver(u) : null;
+        this.decorations = moved ?? build(u.view, live, dialect);
+        this.tree = syntaxTree(u.state);
+        this.covered = moved ? { from: u.changes.mapPos(this.covered.from, -1), to: u.changes.mapPos(this.covered.to, 1) } : u.view.viewport;
+      }
+      // The decorations moved over an edit inside one paragraph, while the viewport lies within
+      // what they covered: null where they must be built again.
+      movedOver(u: ViewUpdate): DecorationSet | null {
+        const { viewport } = u.view;
+        if (viewport.from < u.changes.mapPos(this.covered.from, -1) || viewport.to > u.changes.mapPos(this.covered.to, 1)) return null;
+        const [tr] = u.transactions;
+        if (!keptOverParagraphEdit(this.tree, tr) || (live && isFeatureOn('directives', dialect) && changedLinesHold(tr, ':'))) return null;
+        return rebuildEditedLines(u, this.decorations, live, dialect);
       }
     },
     { decorations: (p) => p.decorations },

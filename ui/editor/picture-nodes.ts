@@ -1,7 +1,10 @@
 // The picture nodes of a note with their address and label text, for the inline pictures and
 // the embeds, which read the same nodes of each state.
 
-import { keptNodeReader } from './tree-spans';
+import { syntaxTree } from '@codemirror/language';
+import type { Transaction } from '@codemirror/state';
+import type { Tree } from '@lezer/common';
+import { keptNodeReader, keptParagraphEdit, type EditedParagraph } from './tree-spans';
 
 /// A picture node's address (never empty) and the text between its brackets.
 export type PictureNode = { url: string; label: string };
@@ -13,3 +16,58 @@ export const pictureNodes = keptNodeReader<PictureNode>('Image', (node, doc) => 
   const marks = node.getChildren('LinkMark');
   return { url: doc.sliceString(url.from, url.to), label: marks.length >= 2 ? doc.sliceString(marks[0].to, marks[1].from) : '' };
 });
+
+// The [from, to] pairs of the picture nodes between `from` and `to`.
+function pictureSpans(tree: Tree, from: number, to: number): number[] {
+  const out: number[] = [];
+  tree.iterate({
+    from,
+    to,
+    enter: (node) => {
+      if (node.name === 'Image') out.push(node.from, node.to);
+    },
+  });
+  return out;
+}
+
+// The first and last positions of the lines the changes touched, in the document before them
+// (`before`) or after them.
+function changedLines(tr: Transaction, before: boolean): [number, number] {
+  const doc = before ? tr.startState.doc : tr.newDoc;
+  let from = Infinity;
+  let to = -1;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    from = Math.min(from, before ? fromA : fromB);
+    to = Math.max(to, before ? toA : toB);
+  });
+  return [doc.lineAt(from).from, doc.lineAt(to).to];
+}
+
+// Whether the edited paragraph holds the same picture nodes after the edit as before it, moved,
+// none of them on a line the edit touched.
+function samePicturesOver(tr: Transaction, edited: EditedParagraph): boolean {
+  const old = pictureSpans(syntaxTree(tr.startState), edited.from, edited.toBefore);
+  const now = pictureSpans(syntaxTree(tr.state), edited.from, edited.to);
+  if (old.length !== now.length) return false;
+  const [fromA, toA] = changedLines(tr, true);
+  const [fromB, toB] = changedLines(tr, false);
+  for (let i = 0; i < old.length; i += 2) {
+    if (old[i] <= toA && old[i + 1] >= fromA) return false;
+    if (now[i] <= toB && now[i + 1] >= fromB) return false;
+    if (tr.changes.mapPos(old[i]) !== now[i] || tr.changes.mapPos(old[i + 1]) !== now[i + 1]) return false;
+  }
+  return true;
+}
+
+/// Whether what was drawn of the pictures, and of text holding any of `marks`, by the tree `kept`
+/// only moves over `tr`: an edit inside one paragraph (every other block keeps its text) that
+/// holds no mark before or after it and leaves the paragraph's pictures as they were, each on a
+/// line the edit did not touch, whose text is then the same.
+export function picturesKeptOver(kept: Tree, tr: Transaction, marks: readonly string[]): boolean {
+  const edited = keptParagraphEdit(kept, tr);
+  if (!edited) return false;
+  const before = tr.startState.sliceDoc(edited.from, edited.toBefore);
+  const after = tr.state.sliceDoc(edited.from, edited.to);
+  if (marks.some((m) => before.includes(m) || after.includes(m))) return false;
+  return !(before.includes('!') || after.includes('!')) || samePicturesOver(tr, edited);
+}

@@ -4,7 +4,7 @@ import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { IterMode, NodeType, Tree, type SyntaxNode } from '@lezer/common';
 import { codePlaceNodes, lineInCodeBlock } from './code-places';
-import { keptNodeReader, paragraphOnlyChange, treeSpans, type SpanWalk } from './tree-spans';
+import { editedParagraph, keptNodeReader, treeSpans, type SpanWalk } from './tree-spans';
 import { mdxSyntax } from './mdx-syntax';
 import { findDiagramBlocks, type DiagramBlock } from './diagrams';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -298,20 +298,23 @@ describe('kept node readings', () => {
 describe('edits inside one paragraph', () => {
   const md = markdown({ base: markdownLanguage });
   const doc = '# Title\n\nSome words here\nand more.\n\n> [!note] A callout\n\na b\n|---|---|\n\nLast words\n---\n';
-  it.each<[string, string, string, boolean]>([
-    ['a letter in a paragraph', 'words', 'wor ds', true],
-    ['a new paragraph', 'words', 'words\n\nnew', false],
-    ['a heading made of a paragraph', 'Some', '# Some', false],
-    ['a table made of a paragraph', 'a b', 'a | b', false],
-    ['a letter in a heading', 'Title', 'Titles', false],
-    ['a letter in a setext heading', 'Last', 'Lost', false],
-    ['a letter in a callout', 'callout', 'callouts', false],
+  // The edited paragraph's text before and after the edit, or null where the edit is no such one.
+  it.each<[string, string, string, [string, string] | null]>([
+    ['a letter in a paragraph', 'words', 'wor ds', ['Some words here\nand more.', 'Some wor ds here\nand more.']],
+    ['a line added to a paragraph', 'more.', 'more.\nline', ['Some words here\nand more.', 'Some words here\nand more.\nline']],
+    ['a new paragraph', 'words', 'words\n\nnew', null],
+    ['a heading made of a paragraph', 'Some', '# Some', null],
+    ['a table made of a paragraph', 'a b', 'a | b', null],
+    ['a letter in a heading', 'Title', 'Titles', null],
+    ['a letter in a setext heading', 'Last', 'Lost', null],
+    ['a letter in a callout', 'callout', 'callouts', null],
   ])('%s: %s', (_name, find, replace, want) => {
     const before = EditorState.create({ doc, extensions: md });
     const old = ensureSyntaxTree(before, doc.length, 10_000)!;
     const at = doc.indexOf(find);
     const tr = before.update({ changes: { from: at, to: at + find.length, insert: replace } });
     const tree = ensureSyntaxTree(tr.state, tr.state.doc.length, 10_000)!;
-    expect(paragraphOnlyChange(old, tree, tr.changes)).toBe(want);
+    const edited = editedParagraph(old, tree, tr.changes);
+    expect(edited && [doc.slice(edited.from, edited.toBefore), tr.state.sliceDoc(edited.from, edited.to)]).toEqual(want);
   });
 });

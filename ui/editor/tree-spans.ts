@@ -199,15 +199,19 @@ function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk,
   return { tree, blocks, ends, spans };
 }
 
-const paragraphChanges = new WeakMap<Tree, { old: Tree; answer: boolean }>();
+/// The paragraph an edit inside one paragraph changed: where it starts, and where it ended before
+/// and ends after the edit.
+export type EditedParagraph = { from: number; toBefore: number; to: number };
 
-/// Whether `changes` took the tree `old` to `tree` by editing inside one top-level paragraph,
+const paragraphChanges = new WeakMap<Tree, { old: Tree; answer: EditedParagraph | null }>();
+
+/// Where `changes` took the tree `old` to `tree` by editing inside one top-level paragraph,
 /// which stays a paragraph starting where it did, while every other top-level block stays one of
 /// the same kind and length, moved by the edit (the very block, or one the parser read again
-/// over the same text). Then a feature whose findings never lie in a top-level paragraph, and
-/// depend only on their block's kind, extent and text, can move what it found instead of
-/// looking again. Known once per pair of trees.
-export function paragraphOnlyChange(old: Tree, tree: Tree, changes: ChangeDesc): boolean {
+/// over the same text), that paragraph; else null. Then a feature whose findings never lie in a
+/// top-level paragraph, and depend only on their block's kind, extent and text, can move what it
+/// found instead of looking again. Known once per pair of trees.
+export function editedParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedParagraph | null {
   const known = paragraphChanges.get(tree);
   if (known && known.old === old) return known.answer;
   const answer = editsOneParagraph(old, tree, changes);
@@ -218,17 +222,22 @@ export function paragraphOnlyChange(old: Tree, tree: Tree, changes: ChangeDesc):
 /// Whether `tr` is such an edit for findings kept with the tree `kept`: only findings of the start
 /// state's own tree can be moved.
 export function keptOverParagraphEdit(kept: Tree, tr: Transaction): boolean {
-  return kept === syntaxTree(tr.startState) && paragraphOnlyChange(kept, syntaxTree(tr.state), tr.changes);
+  return keptParagraphEdit(kept, tr) !== null;
 }
 
-function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): boolean {
-  if (changes.empty) return false;
+/// The paragraph `tr` edited, where `keptOverParagraphEdit` holds; else null.
+export function keptParagraphEdit(kept: Tree, tr: Transaction): EditedParagraph | null {
+  return kept === syntaxTree(tr.startState) ? editedParagraph(kept, syntaxTree(tr.state), tr.changes) : null;
+}
+
+function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedParagraph | null {
+  if (changes.empty) return null;
   const delta = changes.newLength - changes.length;
-  if (tree.length !== old.length + delta) return false;
+  if (tree.length !== old.length + delta) return null;
   const a = blocksOf(old);
   const b = blocksOf(tree);
   const n = b.nodes.length;
-  if (n === 0 || n !== a.nodes.length) return false;
+  if (n === 0 || n !== a.nodes.length) return null;
   let fromA = -1;
   let toA = -1;
   changes.iterChangedRanges((from, to) => {
@@ -245,16 +254,16 @@ function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): boolean 
   }
   const k = lo;
   const [was, is] = [a.nodes[k], b.nodes[k]];
-  if (!(was instanceof Tree) || !(is instanceof Tree) || was.type.name !== 'Paragraph' || is.type.name !== 'Paragraph') return false;
-  if (a.starts[k] > fromA || b.starts[k] !== a.starts[k] || toA > a.starts[k] + was.length || is.length !== was.length + delta) return false;
+  if (!(was instanceof Tree) || !(is instanceof Tree) || was.type.name !== 'Paragraph' || is.type.name !== 'Paragraph') return null;
+  if (a.starts[k] > fromA || b.starts[k] !== a.starts[k] || toA > a.starts[k] + was.length || is.length !== was.length + delta) return null;
   for (let i = 0; i < n; i++) {
     if (i === k) continue;
-    if (b.starts[i] !== a.starts[i] + (i > k ? delta : 0)) return false;
+    if (b.starts[i] !== a.starts[i] + (i > k ? delta : 0)) return null;
     const [x, y] = [a.nodes[i], b.nodes[i]];
     if (x === y) continue;
-    if (!(x instanceof Tree) || !(y instanceof Tree) || x.type !== y.type || x.length !== y.length) return false;
+    if (!(x instanceof Tree) || !(y instanceof Tree) || x.type !== y.type || x.length !== y.length) return null;
   }
-  return true;
+  return { from: a.starts[k], toBefore: a.starts[k] + was.length, to: b.starts[k] + is.length };
 }
 
 /// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the

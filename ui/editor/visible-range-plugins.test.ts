@@ -170,7 +170,7 @@ function firstDifference(text: string, mdx: boolean, r: Random, steps: number, i
   return { found, drawn };
 }
 
-const inserts = ['==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
+const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
 
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
@@ -201,6 +201,10 @@ describe('narrowed visible-range walks', () => {
       '> ```md\n> **not hidden** and [x](https://q.org)\n> ```',
       '<Card title="[x](https://in.attr)" /> and <Badge text="*b*" />',
       '{props.a ? "[y](https://expr.org)" : "**z**"}',
+      // Boxes, callouts and headings: line classes that hang on lines around a paragraph.
+      ':::note[Title]\nBoxed **text**\nmore of it\n:::',
+      '> [!TIP]\n> A callout line',
+      '# One\n\n## Two right under',
     ];
     for (let seed = 1; seed <= 20; seed++) {
       const r = seeded(seed);

@@ -4,7 +4,8 @@ import { ensureSyntaxTree } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { EditorSelection, EditorState } from '@codemirror/state';
 import type { EmbedContext } from '../media/contexts';
-import { FrameEmbedWidget, MediaEmbedWidget, build_embed_decorations, parse_embed_block, tweet_embed_target } from './placement';
+import { FrameEmbedWidget, MediaEmbedWidget, build_embed_decorations, embed_extension, parse_embed_block, tweet_embed_target } from './placement';
+import { drawnDecorations, firstDivergence, generatedDoc, seeded, settled } from '../testing/generated-edits';
 import { XPostWidget, YouTubeEmbedWidget } from './players';
 
 const context = (markdownEmbeds = true): (() => EmbedContext) => () => ({
@@ -104,4 +105,53 @@ describe('tweet_embed_target', () => {
     ['longer than 6,000 characters', quote(`<a href="https://x.com/a/status/1">1</a>${' '.repeat(6001)}`), null],
     ['any case and a script after a line break', `<BLOCKQUOTE class="twitter-tweet"><a href="https://x.com/a/status/7">x</a></BLOCKQUOTE>\n\n<script async src="x"></script>`, 'https://x.com/a/status/7'],
   ])('%s', (_n, html, want) => expect(tweet_embed_target(html)).toBe(want));
+});
+
+describe('embeds over generated edits', () => {
+  // Embeds of every kind inside paragraphs and beside them, and paragraphs with pictures that
+  // are none: edits there are the ones whose embeds are moved rather than found again.
+  const fragments = [
+    'plain words\nand more words',
+    'A line before\n![clip](talk.webm)\nand a line after',
+    '![[clip.mp4]]',
+    'text with ![a](a.png) inside\nsecond line',
+    'words\n<iframe src="https://a.example/"></iframe>',
+    '<blockquote class="twitter-tweet"><a href="https://x.com/b/status/7">y</a></blockquote>',
+    '```embed\nhttps://vimeo.com/5\n```',
+    '![Intro](https://youtu.be/dQw4w9WgXcQ)',
+    '`code ![x](y.mp4)` and text',
+    '',
+  ];
+  const inserts = ['a', ' ', '\n', '!', '`', '![v](v.mp4)', '![[w.mp4]]', '<iframe src="https://b.example/"></iframe>', '\n\n', '</iframe>'];
+  it('draw what a fresh build draws', () => {
+    const extensions = [markdown({ base: markdownLanguage }), embed_extension(context())];
+    for (let seed = 1; seed <= 30; seed++) {
+      const r = seeded(seed);
+      expect(firstDivergence(generatedDoc(r, fragments, 40), extensions, r, 60, inserts), `seed ${seed}`).toBeNull();
+    }
+  }, 60_000);
+
+  it('draw what a fresh build draws as paragraphs gain and lose embeds of their own lines', () => {
+    const extensions = [markdown({ base: markdownLanguage }), embed_extension(context())];
+    const frame = '<iframe src="https://b.example/"></iframe>';
+    // Indented past an HTML block's start, the frame's line is paragraph text.
+    const doc = `Intro\n\n![clip](talk.webm)\n\nplain words\nand more\n\nwords\n    ${frame}\n\nend`;
+    const at = doc.indexOf('\nand more');
+    const frameEnd = doc.indexOf(frame) + frame.length;
+    const steps = [
+      { changes: { from: at, insert: '\n![[w.mp4]]' }, selection: { anchor: 0 } },
+      { changes: { from: at, to: at + '\n![[w.mp4]]'.length } },
+      // Text after the frame's closing tag, on its line: no frame then.
+      { changes: { from: frameEnd, insert: 'x' } },
+      { changes: { from: frameEnd, to: frameEnd + 1 } },
+      // A key in the paragraph that also puts the cursor on the video, which then shows its source.
+      { changes: { from: at, insert: 'z' }, selection: { anchor: doc.indexOf('talk') } },
+    ];
+    let state = settled(EditorState.create({ doc, extensions }));
+    for (const [n, step] of steps.entries()) {
+      state = settled(state.update(step).state);
+      const fresh = settled(EditorState.create({ doc: state.doc.toString(), selection: state.selection, extensions }));
+      expect(drawnDecorations(state), `step ${n}`).toEqual(drawnDecorations(fresh));
+    }
+  });
 });

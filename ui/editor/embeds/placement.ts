@@ -4,7 +4,7 @@
 // again as soon as the selection touches them.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { parse_x_link, parse_youtube_link } from '../link-readers';
@@ -18,7 +18,7 @@ import { injectEmbedStyles } from './styles';
 import { parseCatchUpPlugin } from '../parse-catch-up';
 import { linesWith, type DocLine } from '../doc-text';
 import { namedNodeFinder, type NodeReading } from '../tree-spans';
-import { pictureNodes, type PictureNode } from '../picture-nodes';
+import { pictureNodes, picturesKeptOver, type PictureNode } from '../picture-nodes';
 import { keptIfSame } from '../kept-decorations';
 
 const MEDIA_ESTIMATE: Record<MediaKind, number> = { video: 320, pdf: 460, audio: 56 };
@@ -181,7 +181,7 @@ export function tweet_embed_target(html: string): string | null {
 }
 
 type Region = { from: number; to: number };
-type EmbedState = { deco: DecorationSet; regions: Region[]; selKey: string; tree: Tree };
+type EmbedState = { deco: DecorationSet; regions: Region[]; selKey: string; tree: Tree; markdownEmbeds: boolean };
 
 const touches = (r: { from: number; to: number }, region: Region) => r.from <= region.to && r.to >= region.from;
 
@@ -331,7 +331,18 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
       if (!claimed.has(first)) claim(first, doc.lineAt(end).number, new FrameEmbedWidget(src, height));
     }
 
-  return { deco: Decoration.set(decos, true), regions, selKey: selectionKey(state, regions), tree };
+  return { deco: Decoration.set(decos, true), regions, selKey: selectionKey(state, regions), tree, markdownEmbeds: context.markdownEmbeds };
+}
+
+// The embeds moved over an edit inside one paragraph that brings and takes no embed: posts and
+// frames are found by their tags' text, wiki embeds by theirs, the others are pictures alone on
+// their line. Null where they must be found again.
+function movedEmbeds(value: EmbedState, tr: Transaction, context: EmbedContext): EmbedState | null {
+  if (context.markdownEmbeds !== value.markdownEmbeds || !picturesKeptOver(value.tree, tr, ['<', '![['])) return null;
+  const regions = value.regions.map((r) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) }));
+  const selKey = selectionKey(tr.state, regions);
+  if (selKey !== value.selKey) return null;
+  return { ...value, deco: value.deco.map(tr.changes), regions, selKey, tree: syntaxTree(tr.state) };
 }
 
 /// The embeds of a note whose media `context` finds.
@@ -340,6 +351,8 @@ export function embed_extension(context: () => EmbedContext): Extension {
   const field = StateField.define<EmbedState>({
     create: (s) => build_embed_decorations(s, context),
     update(value, tr) {
+      const moved = tr.docChanged && !tr.reconfigured ? movedEmbeds(value, tr, context()) : null;
+      if (moved) return moved;
       if (tr.docChanged || tr.reconfigured || syntaxTree(tr.state) !== value.tree || selectionKey(tr.state, value.regions) !== value.selKey) {
         const built = build_embed_decorations(tr.state, context);
         return tr.reconfigured ? built : { ...built, deco: keptIfSame(value.deco, tr.changes, built.deco) };

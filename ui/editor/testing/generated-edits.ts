@@ -56,9 +56,9 @@ export function drawnDecorations(state: EditorState): string[] {
   return out;
 }
 
-// The parser works to a time budget; a test must not depend on how far it got, so the parse is
-// finished and handed to the state as the app's catch-up does, by an empty transaction.
-function settled(state: EditorState): EditorState {
+/// The parser works to a time budget; a test must not depend on how far it got, so the parse is
+/// finished and handed to the state as the app's catch-up does, by an empty transaction.
+export function settled(state: EditorState): EditorState {
   const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
   return tree && tree !== syntaxTree(state) ? state.update({}).state : state;
 }
@@ -72,15 +72,17 @@ export function firstDivergence(
   r: Random,
   edits: number,
   inserts: readonly string[],
+  read: (state: EditorState) => string[] = drawnDecorations,
 ): { step: number; doc: string; kept: string[]; fresh: string[] } | null {
   let state = settled(EditorState.create({ doc, extensions }));
   for (let step = 0; step < edits; step++) {
     const edit = generatedEdit(r, state, inserts);
     state = settled(state.update(edit).state);
     if (r.int(3) === 0) state = state.update({ selection: { anchor: r.int(state.doc.length + 1) } }).state;
-    const fresh = settled(EditorState.create({ doc: state.doc, selection: state.selection, extensions }));
-    const a = drawnDecorations(state);
-    const b = drawnDecorations(fresh);
+    // A copy of the document, so that nothing kept for the document itself is shared.
+    const fresh = settled(EditorState.create({ doc: state.doc.toString(), selection: state.selection, extensions }));
+    const a = read(state);
+    const b = read(fresh);
     if (a.join('\n') !== b.join('\n')) return { step, doc: state.doc.toString(), kept: a, fresh: b };
   }
   return null;
