@@ -8,6 +8,7 @@ import { StateField, type ChangeDesc, type EditorState, type Extension, type Ran
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import { treeSpans, type SpanWalk } from './tree-spans';
+import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle, sanitizeHtmlTextInto } from './sanitize';
@@ -485,7 +486,8 @@ export const inlineHtmlField = StateField.define<FieldValue>({
   update(value, tr) {
     if (tr.docChanged) {
       const mapped = mapAnalysis(value.analysis, tr);
-      return mapped ? build(tr.state, mapped) : build(tr.state);
+      const built = mapped ? build(tr.state, mapped) : build(tr.state);
+      return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
     }
     if (syntaxTree(tr.state) !== value.analysis.tree) {
       const kept = keptOverNewTree(value.analysis, tr.state);

@@ -169,7 +169,8 @@ function updateOneLine(marks: Marks, tr: Transaction, dialect: SiteDialect, off:
   if (inCode ? ownMask.trim() === '' : maskedBefore !== ownMask) return null;
   const maskedAfter = inCode ? ' '.repeat(after.length) : after.includes('`') ? maskInlineCode(after) : after;
   const masked = marks.masked.replace(oldLine.from, oldLine.to, Text.of([maskedAfter]));
-  let set = marks.set.map(tr.changes).update({ filter: (from, to) => !(from >= newLine.from && to <= newLine.to) });
+  // Bounded, so that the set's other chunks are kept and the view's compare skips them.
+  let set = marks.set.map(tr.changes).update({ filterFrom: newLine.from, filterTo: newLine.to, filter: (from, to) => !(from >= newLine.from && to <= newLine.to) });
   if (!inCode) set = set.update({ add: decorations(findUnrenderedSyntax(Text.of([after]), off), dialect, newLine.from), sort: true });
   return { set, masked };
 }
