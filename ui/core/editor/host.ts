@@ -439,7 +439,7 @@ export function restoreLineEndings(path: string, text: string): string {
 // position through the same changes so the viewport stays put.
 function applyMinimalEdit(text: string, spec: { addToHistory?: boolean; userEvent?: string }): boolean {
   const v = view!;
-  const old = v.state.doc.toString();
+  const old = docText(v.state.doc);
   const edits = minimalEdits(old, text);
   if (edits.length === 0) return false;
   const changes = ChangeSet.of(edits, old.length);
@@ -462,7 +462,7 @@ export function replaceFromDisk(path: string, text: string): boolean {
   const lf = toLf(text);
   if (view && viewPath === key) {
     if (!applyMinimalEdit(lf, { addToHistory: false })) return false;
-    files.saved.set(key, view.state.doc.toString());
+    files.saved.set(key, docText(view.state.doc));
     cancelAutosave(key);
     setTabDirty(key, false);
     call(cleanHandler, key);
@@ -470,7 +470,7 @@ export function replaceFromDisk(path: string, text: string): boolean {
   }
   const parked = files.states.get(key);
   if (!parked) return false;
-  const edits = minimalEdits(parked.doc.toString(), lf);
+  const edits = minimalEdits(docText(parked.doc), lf);
   if (edits.length === 0) return false;
   files.states.set(key, parked.update({ changes: edits, annotations: Transaction.addToHistory.of(false) }).state);
   files.saved.set(key, lf);
@@ -485,7 +485,7 @@ export function reloadInEditor(path: string, text: string): boolean {
   if (key === null || !view || viewPath !== key) return false;
   noteLineEndings(key, text);
   applyMinimalEdit(toLf(text), { userEvent: 'input.reload' });
-  files.saved.set(key, view.state.doc.toString());
+  files.saved.set(key, docText(view.state.doc));
   cancelAutosave(key);
   setTabDirty(key, false);
   call(cleanHandler, key);
@@ -509,7 +509,7 @@ export function replaceParkedText(path: string, text: string): boolean {
   if (key === null || (view && viewPath === key)) return false;
   const parked = files.states.get(key);
   if (!parked) return false;
-  const edits = minimalEdits(parked.doc.toString(), toLf(text));
+  const edits = minimalEdits(docText(parked.doc), toLf(text));
   if (edits.length === 0) return false;
   files.states.set(key, parked.update({ changes: edits, userEvent: 'input.rewrite' }).state);
   setTabDirty(key, isDirty(key));
@@ -751,7 +751,7 @@ export function setFrontmatterField(path: string, key: string, value: unknown, w
   const inView = view !== null && viewPath === at;
   const state = inView ? view!.state : files.states.get(at);
   if (!state) return false;
-  const text = state.doc.toString();
+  const text = docText(state.doc);
   if (key.trim() === '') return frontmatterBlock(text) !== null;
   const next = setDocumentFrontmatterKey(text, key, value, written);
   if (next === null) return false;
@@ -776,7 +776,7 @@ export function writeParkedFrontmatter(path: string, fields: FrontmatterEntry[])
   const inView = view !== null && viewPath === at;
   const state = inView ? view!.state : files.states.get(at);
   if (!state) return null;
-  const text = state.doc.toString();
+  const text = docText(state.doc);
   const block = frontmatterBlock(text);
   if (block === null) return null;
   let next: string;

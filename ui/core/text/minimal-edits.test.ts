@@ -196,6 +196,12 @@ describe('minimalEdits against the full line search', () => {
       [long, long.slice(0, -1)],
       [long, long.replaceAll('text', 'word')],
       ['', long],
+      // A difference on either side of where the shared runs are compared a block at a time.
+      ...[1023, 1024, 1025, 2048].flatMap((n): [string, string][] => [
+        [long, `${long.slice(0, n)}X${long.slice(n)}`],
+        [long, `${long.slice(0, long.length - n)}X${long.slice(long.length - n)}`],
+        [long.slice(0, n), long.slice(0, n + 1)],
+      ]),
     ];
     for (const [a, b] of cases) expect(minimalEdits(a, b)).toEqual(oracleMinimalEdits(a, b));
   });

@@ -47,11 +47,30 @@ function unpairedLines(a: readonly string[], b: readonly string[]): number {
   return unpaired;
 }
 
-/// The length of the whole lines both texts start with (up to and with a line feed).
-function commonLeadingLines(a: string, b: string): number {
+// Equal runs are skipped a block at a time: comparing two slices is one native comparison, far
+// quicker than stepping a long shared text code unit by code unit.
+const RUN = 1024;
+
+/// How many code units both texts start with.
+function commonPrefix(a: string, b: string): number {
   const shorter = Math.min(a.length, b.length);
   let p = 0;
+  while (p + RUN <= shorter && a.slice(p, p + RUN) === b.slice(p, p + RUN)) p += RUN;
   while (p < shorter && a.charCodeAt(p) === b.charCodeAt(p)) p++;
+  return p;
+}
+
+/// How many code units both texts end with, at most `room`.
+function commonSuffix(a: string, b: string, room: number): number {
+  let q = 0;
+  while (q + RUN <= room && a.slice(a.length - q - RUN, a.length - q) === b.slice(b.length - q - RUN, b.length - q)) q += RUN;
+  while (q < room && a.charCodeAt(a.length - 1 - q) === b.charCodeAt(b.length - 1 - q)) q++;
+  return q;
+}
+
+/// The length of the whole lines both texts start with (up to and with a line feed).
+function commonLeadingLines(a: string, b: string): number {
+  const p = commonPrefix(a, b);
   // A text that is all of the other's beginning ends a line there only after a line feed.
   return p === 0 ? 0 : a.lastIndexOf('\n', p - 1) + 1;
 }
@@ -59,9 +78,7 @@ function commonLeadingLines(a: string, b: string): number {
 /// The length of the whole lines both texts end with, kept clear of their first `head` code
 /// units.
 function commonTrailingLines(a: string, b: string, head: number): number {
-  const room = Math.min(a.length, b.length) - head;
-  let q = 0;
-  while (q < room && a.charCodeAt(a.length - 1 - q) === b.charCodeAt(b.length - 1 - q)) q++;
+  let q = commonSuffix(a, b, Math.min(a.length, b.length) - head);
   const startsLine = (t: string) => t.length - q === 0 || t.charCodeAt(t.length - q - 1) === 10;
   while (q > 0 && !(startsLine(a) && startsLine(b))) q--;
   return q;
