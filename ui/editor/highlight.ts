@@ -2,10 +2,11 @@
 // and list marks (the stylesheet colours them), weights and styles for emphasis.
 
 import { HighlightStyle, syntaxTree } from '@codemirror/language';
-import { Facet, Prec, RangeSetBuilder, type EditorState, type Extension } from '@codemirror/state';
+import { Facet, Prec, RangeSetBuilder, type EditorState, type Extension, type Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { getStyleTags, highlightTree, tags as t, type Highlighter } from '@lezer/highlight';
 import type { Tree } from '@lezer/common';
+import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
 
 export const markdownHighlightStyle = HighlightStyle.define([
   { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6], class: 'cm-hd' },
@@ -45,6 +46,7 @@ class BlockwiseHighlighter {
   decorations: DecorationSet;
   tree: Tree;
   decoratedTo: number;
+  drawnFrom: DrawnFrom;
   markCache: Record<string, Decoration> = Object.create(null);
 
   constructor(
@@ -54,30 +56,46 @@ class BlockwiseHighlighter {
     this.tree = syntaxTree(view.state);
     this.decorations = this.build(view, highlightersOf(view.state));
     this.decoratedTo = view.viewport.to;
+    this.drawnFrom = new DrawnFrom(view);
   }
 
   // As the library's: while the parse has not reached the viewport's end, the old classes move
-  // with the text instead of going away.
+  // with the text instead of going away. A block's classes come from its own nodes, so after an
+  // edit inside one paragraph only that paragraph is highlighted again.
   update(u: ViewUpdate) {
     const tree = syntaxTree(u.state);
     const highlighters = this.highlightersOf(u.state);
     const styleChange = highlighters !== this.highlightersOf(u.startState);
     const { viewport } = u.view;
     const decoratedToMapped = u.changes.mapPos(this.decoratedTo, 1);
+    const edited = !styleChange && tree.length >= viewport.to && tree !== this.tree ? this.drawnFrom.movedOver(u) : null;
     if (tree.length < viewport.to && !styleChange && tree.type === this.tree.type && decoratedToMapped >= viewport.to) {
       this.decorations = this.decorations.map(u.changes);
       this.decoratedTo = decoratedToMapped;
+    } else if (edited) {
+      this.tree = tree;
+      const fresh: Range<Decoration>[] = [];
+      const put: Put = (from, to, cls) => fresh.push(this.mark(cls).range(from, to));
+      for (const { from, to } of u.view.visibleRanges)
+        if (from < edited.to && to > edited.from) highlightRange(tree, highlighters, Math.max(from, edited.from), Math.min(to, edited.to), put);
+      this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, fresh);
+      this.decoratedTo = viewport.to;
     } else if (tree !== this.tree || u.viewportChanged || styleChange) {
       this.tree = tree;
       this.decorations = this.build(u.view, highlighters);
       this.decoratedTo = viewport.to;
+      this.drawnFrom.drawn(u.view);
     }
+  }
+
+  mark(cls: string): Decoration {
+    return this.markCache[cls] ?? (this.markCache[cls] = Decoration.mark({ class: cls }));
   }
 
   build(view: EditorView, highlighters: Highlighters): DecorationSet {
     if (!this.tree.length) return Decoration.none;
     const builder = new RangeSetBuilder<Decoration>();
-    const put: Put = (from, to, cls) => builder.add(from, to, this.markCache[cls] ?? (this.markCache[cls] = Decoration.mark({ class: cls })));
+    const put: Put = (from, to, cls) => builder.add(from, to, this.mark(cls));
     for (const { from, to } of view.visibleRanges) highlightRange(this.tree, highlighters, from, to, put);
     return builder.finish();
   }

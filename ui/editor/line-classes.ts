@@ -2,14 +2,13 @@
 // quotes and the callout and `:::` boxes. The boxes' look comes from the stylesheet.
 
 import { language, syntaxTree } from '@codemirror/language';
-import type { Tree } from '@lezer/common';
 import { RangeSetBuilder, type EditorState, type Extension, type Range } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { CALLOUT_HEAD } from './callouts';
 import { findDirectiveBlocks } from './directives';
 import { changedLinesHold } from './doc-text';
-import { keptOverParagraphEdit } from './tree-spans';
+import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
 
 const FRONTMATTER_SCAN_LINES = 200;
 
@@ -196,42 +195,28 @@ function rebuildEditedLines(u: ViewUpdate, set: DecorationSet, live: boolean, di
   // Two lines more above: a heading's class looks two lines up for the heading before it.
   const walked = { from: doc.line(first - 2).from, to: lines.to };
   const fresh = decorations(u.view, lineClassLists(u.view, live, dialect, false, walked), lines.from, lines.to);
-  return set.map(u.changes).update({
-    filterFrom: lines.from,
-    filterTo: lines.to,
-    filter: (at) => at < lines.from || at > lines.to,
-    add: fresh,
-  });
+  return replacedWithin(set, u, lines.from, lines.to, fresh);
 }
 
 function lineClassesPlugin(live: boolean, dialect: SiteDialect | null) {
   return ViewPlugin.fromClass(
     class {
       decorations: DecorationSet;
-      // What the decorations were built from: the tree and the viewport they cover.
-      tree: Tree;
-      covered: Span;
+      drawnFrom: DrawnFrom;
       constructor(view: EditorView) {
         this.decorations = build(view, live, dialect);
-        this.tree = syntaxTree(view.state);
-        this.covered = view.viewport;
+        this.drawnFrom = new DrawnFrom(view);
       }
       update(u: ViewUpdate) {
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
         if (!(u.docChanged || u.viewportChanged || reconfigured || syntaxTree(u.startState) !== syntaxTree(u.state))) return;
-        const moved = u.docChanged && !reconfigured && u.transactions.length === 1 ? this.movedOver(u) : null;
-        this.decorations = moved ?? build(u.view, live, dialect);
-        this.tree = syntaxTree(u.state);
-        this.covered = moved ? { from: u.changes.mapPos(this.covered.from, -1), to: u.changes.mapPos(this.covered.to, 1) } : u.view.viewport;
-      }
-      // The decorations moved over an edit inside one paragraph, while the viewport lies within
-      // what they covered: null where they must be built again.
-      movedOver(u: ViewUpdate): DecorationSet | null {
-        const { viewport } = u.view;
-        if (viewport.from < u.changes.mapPos(this.covered.from, -1) || viewport.to > u.changes.mapPos(this.covered.to, 1)) return null;
-        const [tr] = u.transactions;
-        if (!keptOverParagraphEdit(this.tree, tr) || (live && isFeatureOn('directives', dialect) && changedLinesHold(tr, ':'))) return null;
-        return rebuildEditedLines(u, this.decorations, live, dialect);
+        const moved = this.drawnFrom.movedOver(u) && !(live && isFeatureOn('directives', dialect) && changedLinesHold(u.transactions[0], ':'));
+        const kept = moved ? rebuildEditedLines(u, this.decorations, live, dialect) : null;
+        if (kept) this.decorations = kept;
+        else {
+          this.decorations = build(u.view, live, dialect);
+          this.drawnFrom.drawn(u.view);
+        }
       }
     },
     { decorations: (p) => p.decorations },

@@ -16,6 +16,8 @@ import { lineClassLists, liveLineClasses } from './line-classes';
 import { highlightDecorations, highlightMarks, highlightPlugin } from './highlights';
 import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
 import { mdxSyntax } from './mdx-syntax';
+import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
+import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
 
@@ -54,7 +56,8 @@ type Case = {
   kept: (view: EditorView) => DecorationSet;
   plain: (view: EditorView) => DecorationSet;
   /// Only what lies in the visible ranges is compared: the line classes cover the whole viewport,
-  /// folded text included, and a viewport that grows only into folded text is no update.
+  /// folded text included, a viewport that grows only into folded text is no update, and what
+  /// an edit leaves of a set outside them is never drawn.
   visibleOnly?: boolean;
 };
 
@@ -75,7 +78,21 @@ function plainLineClasses(view: EditorView): DecorationSet {
   }
   return builder.finish();
 }
+// What the library's highlighter draws: the whole tree walked once per visible range.
+function libraryHighlights(view: EditorView): DecorationSet {
+  const builder = new RangeSetBuilder<Decoration>();
+  for (const { from, to } of view.visibleRanges)
+    highlightTree(syntaxTree(view.state), markdownHighlightStyle, (a, b, cls) => builder.add(a, b, Decoration.mark({ class: cls })), from, to);
+  return builder.finish();
+}
 const cases: Case[] = [
+  {
+    name: 'Markdown highlighting',
+    extension: markdownHighlighting,
+    kept: (view) => view.plugin(markdownHighlighter)!.decorations,
+    plain: libraryHighlights,
+    visibleOnly: true,
+  },
   {
     name: 'mark hiding',
     extension: markHiding,
