@@ -4,6 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range, Text } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
+import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { anyLineWith } from './doc-text';
 
@@ -86,12 +87,21 @@ function linkTarget(state: EditorState, node: SyntaxNode, refs: () => ReadonlyMa
 /// The icons of the visible ranges, with the reference definitions read by `targetsOf` (the
 /// plugin's own reader unless a test brings another).
 export function externalIcons(view: EditorView, targetsOf: (state: EditorState) => ReadonlyMap<string, string> = referenceTargets): DecorationSet {
+  return Decoration.set(iconsIn(view, view.visibleRanges, targetsOf), true);
+}
+
+// The icons of `ranges`, in order.
+function iconsIn(
+  view: EditorView,
+  ranges: readonly { from: number; to: number }[],
+  targetsOf: (state: EditorState) => ReadonlyMap<string, string> = referenceTargets,
+): Range<Decoration>[] {
   const { state } = view;
   const out: Range<Decoration>[] = [];
   let refs: ReadonlyMap<string, string> | null = null;
   const lazyRefs = () => (refs ??= targetsOf(state));
   const tree = syntaxTree(state);
-  for (const { from, to } of view.visibleRanges)
+  for (const { from, to } of ranges)
     tree.iterate({
       from,
       to,
@@ -106,17 +116,31 @@ export function externalIcons(view: EditorView, targetsOf: (state: EditorState) 
         return undefined;
       },
     });
-  return Decoration.set(out, true);
+  return out;
 }
 
 export const externalLinkIconPlugin: Extension = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
+    drawnFrom: DrawnFrom;
     constructor(view: EditorView) {
       this.decorations = externalIcons(view);
+      this.drawnFrom = new DrawnFrom(view);
     }
+    // A link's icon hangs on its own block and the reference definitions, which are blocks of
+    // their own: an edit inside one paragraph changes only that paragraph's icons.
     update(u: ViewUpdate) {
-      if (u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state)) this.decorations = externalIcons(u.view);
+      if (!(u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state))) return;
+      const edited = this.drawnFrom.movedOver(u);
+      if (edited) {
+        const within = u.view.visibleRanges
+          .filter((r) => r.from < edited.to && r.to > edited.from)
+          .map((r) => ({ from: Math.max(r.from, edited.from), to: Math.min(r.to, edited.to) }));
+        this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, iconsIn(u.view, within));
+      } else {
+        this.decorations = externalIcons(u.view);
+        this.drawnFrom.drawn(u.view);
+      }
     }
   },
   { decorations: (p) => p.decorations },

@@ -104,6 +104,7 @@ const cases: Case[] = [
     extension: externalLinkIconPlugin,
     kept: (view) => decorationsOf(view, externalLinkIconPlugin),
     plain: (view) => externalIcons(view, plainTargets),
+    visibleOnly: true,
   },
   {
     name: '==highlights==',
