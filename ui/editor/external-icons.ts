@@ -4,7 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range, Text } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
+import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { anyLineWith } from './doc-text';
 
@@ -133,10 +133,8 @@ export const externalLinkIconPlugin: Extension = ViewPlugin.fromClass(
       if (!(u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state))) return;
       const edited = this.drawnFrom.movedOver(u);
       if (edited) {
-        const within = u.view.visibleRanges
-          .filter((r) => r.from < edited.to && r.to > edited.from)
-          .map((r) => ({ from: Math.max(r.from, edited.from), to: Math.min(r.to, edited.to) }));
-        this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, iconsIn(u.view, within));
+        const icons = iconsIn(u.view, visibleWithin(u.view, edited.from, edited.to));
+        this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, icons);
       } else {
         this.decorations = externalIcons(u.view);
         this.drawnFrom.drawn(u.view);

@@ -6,7 +6,7 @@ import { Facet, Prec, RangeSetBuilder, type EditorState, type Extension, type Ra
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { getStyleTags, highlightTree, tags as t, type Highlighter } from '@lezer/highlight';
 import type { Tree } from '@lezer/common';
-import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
+import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
 
 export const markdownHighlightStyle = HighlightStyle.define([
   { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6], class: 'cm-hd' },
@@ -76,8 +76,7 @@ class BlockwiseHighlighter {
       this.tree = tree;
       const fresh: Range<Decoration>[] = [];
       const put: Put = (from, to, cls) => fresh.push(this.mark(cls).range(from, to));
-      for (const { from, to } of u.view.visibleRanges)
-        if (from < edited.to && to > edited.from) highlightRange(tree, highlighters, Math.max(from, edited.from), Math.min(to, edited.to), put);
+      for (const { from, to } of visibleWithin(u.view, edited.from, edited.to)) highlightRange(tree, highlighters, from, to, put);
       this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, fresh);
       this.decoratedTo = viewport.to;
     } else if (tree !== this.tree || u.viewportChanged || styleChange) {

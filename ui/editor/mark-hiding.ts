@@ -10,7 +10,8 @@ import type { SyntaxNode } from '@lezer/common';
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { is_embed_target } from './link-readers';
 import { imageBlocks, inImageBlock, pickedImage } from './picked-image';
-import { notePointerSelection, selectionTouchesByPointerRule } from './touch';
+import { notePointerSelection, selectionInside, selectionTouchesByPointerRule } from './touch';
+import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
 import { codePlaceOverlaps } from './code-places';
 
 const hidden = Decoration.replace({});
@@ -69,6 +70,11 @@ export type CodeFilter = (state: EditorState, ranges: Range<Decoration>[], ends:
 /// The hidden marks of the visible ranges, filtered by `outside` (the plugin's own filter unless
 /// a test brings another).
 export function collectHiddenMarks(view: EditorView, dialect: SiteDialect | null, outside: CodeFilter = outsideCode): DecorationSet {
+  return Decoration.set(hiddenMarks(view, dialect, outside, view.visibleRanges));
+}
+
+// The hidden marks of `ranges`, in order.
+function hiddenMarks(view: EditorView, dialect: SiteDialect | null, outside: CodeFilter, ranges: readonly { from: number; to: number }[]): Range<Decoration>[] {
   const c: Ctx = { state: view.state, dialect, out: [] };
   const { doc } = c.state;
   const tree = syntaxTree(c.state);
@@ -76,7 +82,7 @@ export function collectHiddenMarks(view: EditorView, dialect: SiteDialect | null
   const linkAnswers = new Map<number, boolean>();
   // Where each visible range's ranges end in the list.
   const ends: number[] = [];
-  for (const { from, to } of view.visibleRanges) {
+  for (const { from, to } of ranges) {
     tree.iterate({
       from,
       to,
@@ -106,7 +112,7 @@ export function collectHiddenMarks(view: EditorView, dialect: SiteDialect | null
     });
     ends.push(c.out.length);
   }
-  return sortedSet(outside(c.state, c.out, ends));
+  return sortedRanges(outside(c.state, c.out, ends));
 }
 
 // The ranges that share no text with a code place. The ranges of one visible range are checked
@@ -132,6 +138,10 @@ function outsideCode(state: EditorState, ranges: Range<Decoration>[], ends: read
 
 /// Sorted by start then end; empty ranges and ranges starting inside the previous one dropped.
 export function sortedSet(ranges: Range<Decoration>[]): DecorationSet {
+  return Decoration.set(sortedRanges(ranges));
+}
+
+function sortedRanges(ranges: Range<Decoration>[]): Range<Decoration>[] {
   ranges.sort((a, b) => a.from - b.from || a.to - b.to);
   const kept: Range<Decoration>[] = [];
   let end = -1;
@@ -141,13 +151,14 @@ export function sortedSet(ranges: Range<Decoration>[]): DecorationSet {
     kept.push(r);
     end = r.to;
   }
-  return Decoration.set(kept);
+  return kept;
 }
 
 export function markHidingPlugin(dialect: SiteDialect | null): Extension {
   return ViewPlugin.fromClass(
     class {
       decorations: DecorationSet;
+      drawnFrom: DrawnFrom;
       dragging = false;
       released = false;
       view: EditorView;
@@ -156,6 +167,7 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
       constructor(view: EditorView) {
         this.view = view;
         this.decorations = collectHiddenMarks(view, dialect);
+        this.drawnFrom = new DrawnFrom(view);
         view.contentDOM.addEventListener('mousedown', this.onDown, true);
       }
 
@@ -185,9 +197,17 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
         const treeMoved = syntaxTree(u.startState) !== syntaxTree(u.state);
         const pickMoved = u.startState.field(pickedImage, false) !== u.state.field(pickedImage, false);
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
-        if (this.released || u.docChanged || u.viewportChanged || u.selectionSet || treeMoved || pickMoved || reconfigured) {
-          this.released = false;
+        if (!(this.released || u.docChanged || u.viewportChanged || u.selectionSet || treeMoved || pickMoved || reconfigured)) return;
+        // A key inside a paragraph, with the cursor inside it before and after, reveals and
+        // hides nothing outside it: only the paragraph's marks are collected again.
+        const edited = this.released || pickMoved ? null : this.drawnFrom.movedOver(u);
+        this.released = false;
+        if (edited && selectionInside(u.startState.selection, edited.from, edited.toBefore) && selectionInside(u.state.selection, edited.from, edited.to)) {
+          const marks = hiddenMarks(u.view, dialect, outsideCode, visibleWithin(u.view, edited.from, edited.to));
+          this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, marks);
+        } else {
           this.decorations = collectHiddenMarks(u.view, dialect);
+          this.drawnFrom.drawn(u.view);
         }
       }
 

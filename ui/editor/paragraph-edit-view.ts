@@ -47,3 +47,8 @@ export class DrawnFrom {
 export function replacedWithin(set: DecorationSet, u: ViewUpdate, from: number, to: number, fresh: readonly Range<Decoration>[]): DecorationSet {
   return set.map(u.changes).update({ filterFrom: from, filterTo: to, filter: (a, b) => !(a >= from && b <= to), add: fresh });
 }
+
+/// The view's visible ranges cut to `from`-`to`.
+export function visibleWithin(view: EditorView, from: number, to: number): Span[] {
+  return view.visibleRanges.filter((r) => r.from < to && r.to > from).map((r) => ({ from: Math.max(r.from, from), to: Math.min(r.to, to) }));
+}

@@ -37,3 +37,9 @@ export function selectionTouchesByPointerRule(selection: EditorSelection, from: 
   }
   return false;
 }
+
+/// Whether every range lies strictly inside [from, to]: then it touches nothing that starts or
+/// ends outside, whichever touch rule applies.
+export function selectionInside(selection: EditorSelection, from: number, to: number): boolean {
+  return selection.ranges.every((r) => from < r.from && r.to < to);
+}

@@ -98,6 +98,7 @@ const cases: Case[] = [
     extension: markHiding,
     kept: (view) => decorationsOf(view, markHiding),
     plain: (view) => collectHiddenMarks(view, null, plainCodeFilter),
+    visibleOnly: true,
   },
   {
     name: 'external-link icons',
@@ -134,14 +135,20 @@ function settle(view: EditorView) {
   if (tree && tree !== syntaxTree(view.state)) view.dispatch({});
 }
 
-// One random step: an edit, a cursor move, folds at random lines, all folded or none, or a
-// scroll to a random place.
+// One random step: an edit, an edit that also moves the cursor anywhere, a cursor move, folds at
+// random lines, all folded or none, or a scroll to a random place.
 function step(view: EditorView, r: Random, inserts: readonly string[]) {
   const { doc } = view.state;
-  switch (r.int(5)) {
+  switch (r.int(6)) {
     case 0:
       view.dispatch(generatedEdit(r, view.state, inserts));
       break;
+    case 5: {
+      const edit = generatedEdit(r, view.state, inserts);
+      const length = view.state.update(edit).newDoc.length;
+      view.dispatch({ ...edit, selection: { anchor: r.int(length + 1) } });
+      break;
+    }
     case 1:
       view.dispatch({ selection: { anchor: r.int(doc.length + 1) } });
       break;
