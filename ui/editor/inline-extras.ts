@@ -7,7 +7,8 @@ import type { EditorState, Extension, Range } from '@codemirror/state';
 import { Decoration, ViewPlugin, WidgetType, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
 import { openExternalLink } from '../core/messages/links';
-import { selectionTouches } from './touch';
+import { selectionInside, selectionTouches } from './touch';
+import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
 import { frontmatterSpan, overlapsCodePlace } from './code-places';
 
 class RuleWidget extends WidgetType {
@@ -85,10 +86,15 @@ function inSetextHeading(state: EditorState, pos: number): boolean {
   return false;
 }
 
-function build(view: EditorView): DecorationSet {
+/// The footnote, rule and link-directive decorations of the visible ranges, built whole.
+export function inlineExtras(view: EditorView): DecorationSet {
+  return Decoration.set(extrasIn(view, view.visibleRanges, frontmatterSpan(view.state.doc)?.to ?? -1));
+}
+
+// The decorations of `ranges`, in order, for a note whose front matter ends at `fmEnd`.
+function extrasIn(view: EditorView, ranges: readonly { from: number; to: number }[], fmEnd: number): Range<Decoration>[] {
   const { state } = view;
   const sel = state.selection;
-  const fmEnd = frontmatterSpan(state.doc)?.to ?? -1;
   const out: Range<Decoration>[] = [];
   const ruleLines = new Set<number>();
   const addRule = (lineFrom: number) => {
@@ -98,7 +104,7 @@ function build(view: EditorView): DecorationSet {
     if (!selectionTouches(sel, line.from, line.to)) out.push(rule.range(line.from, line.to));
   };
   const tree = syntaxTree(state);
-  for (const { from, to } of view.visibleRanges) {
+  for (const { from, to } of ranges) {
     tree.iterate({
       from,
       to,
@@ -152,18 +158,36 @@ function build(view: EditorView): DecorationSet {
     kept.push(r);
     end = r.to;
   }
-  return Decoration.set(kept);
+  return kept;
 }
 
 export const inlineExtrasPlugin: Extension = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
+    drawnFrom: DrawnFrom;
     constructor(view: EditorView) {
-      this.decorations = build(view);
+      this.decorations = inlineExtras(view);
+      this.drawnFrom = new DrawnFrom(view);
     }
+    // What is drawn here belongs to single lines, the rules to lines the tree shows, so a key
+    // inside a paragraph past the front matter, the cursor inside it before and after, changes
+    // only that paragraph's lines.
     update(u: ViewUpdate) {
-      if (u.docChanged || u.viewportChanged || u.selectionSet || syntaxTree(u.startState) !== syntaxTree(u.state))
-        this.decorations = build(u.view);
+      if (!(u.docChanged || u.viewportChanged || u.selectionSet || syntaxTree(u.startState) !== syntaxTree(u.state))) return;
+      const edited = this.drawnFrom.movedOver(u);
+      const fmEnd = edited ? Math.max(frontmatterSpan(u.startState.doc)?.to ?? -1, frontmatterSpan(u.state.doc)?.to ?? -1) : -1;
+      if (
+        edited &&
+        fmEnd < edited.from &&
+        selectionInside(u.startState.selection, edited.from, edited.toBefore) &&
+        selectionInside(u.state.selection, edited.from, edited.to)
+      ) {
+        const extras = extrasIn(u.view, visibleWithin(u.view, edited.from, edited.to), fmEnd);
+        this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, extras);
+      } else {
+        this.decorations = inlineExtras(u.view);
+        this.drawnFrom.drawn(u.view);
+      }
     }
   },
   { decorations: (p) => p.decorations },

@@ -16,6 +16,7 @@ import { lineClassLists, liveLineClasses } from './line-classes';
 import { highlightDecorations, highlightMarks, highlightPlugin } from './highlights';
 import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
 import { mdxSyntax } from './mdx-syntax';
+import { inlineExtras, inlineExtrasPlugin } from './inline-extras';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
 import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -87,6 +88,13 @@ function libraryHighlights(view: EditorView): DecorationSet {
 }
 const cases: Case[] = [
   {
+    name: 'footnotes, rules and link directives',
+    extension: inlineExtrasPlugin,
+    kept: (view) => decorationsOf(view, inlineExtrasPlugin),
+    plain: inlineExtras,
+    visibleOnly: true,
+  },
+  {
     name: 'Markdown highlighting',
     extension: markdownHighlighting,
     kept: (view) => view.plugin(markdownHighlighter)!.decorations,
@@ -135,8 +143,9 @@ function settle(view: EditorView) {
   if (tree && tree !== syntaxTree(view.state)) view.dispatch({});
 }
 
-// One random step: an edit, an edit that also moves the cursor anywhere, a cursor move, folds at
-// random lines, all folded or none, or a scroll to a random place.
+// One random step: an edit, an edit that also puts the cursor after it (as typing does) or
+// anywhere, a cursor move, folds at random lines, all folded or none, or a scroll to a random
+// place.
 function step(view: EditorView, r: Random, inserts: readonly string[]) {
   const { doc } = view.state;
   switch (r.int(6)) {
@@ -145,8 +154,18 @@ function step(view: EditorView, r: Random, inserts: readonly string[]) {
       break;
     case 5: {
       const edit = generatedEdit(r, view.state, inserts);
-      const length = view.state.update(edit).newDoc.length;
-      view.dispatch({ ...edit, selection: { anchor: r.int(length + 1) } });
+      const tr = view.state.update(edit);
+      let after = 0;
+      tr.changes.iterChangedRanges((_fromA, _toA, _fromB, toB) => (after = toB));
+      view.dispatch({ ...edit, selection: { anchor: r.int(2) ? after : r.int(tr.newDoc.length + 1) } });
+      // Then a few keys typed at the cursor, the last one sometimes sending the cursor anywhere.
+      for (let k = r.int(5); k > 0; k--) {
+        const at = view.state.selection.main.head;
+        const insert = inserts[r.int(inserts.length)];
+        const away = k === 1 && r.int(2) === 0;
+        view.dispatch({ changes: { from: at, insert }, selection: { anchor: away ? r.int(view.state.doc.length + 1) : at + insert.length } });
+        settle(view);
+      }
       break;
     }
     case 1:
@@ -173,6 +192,10 @@ function step(view: EditorView, r: Random, inserts: readonly string[]) {
 }
 
 function firstDifference(text: string, mdx: boolean, r: Random, steps: number, inserts: readonly string[]) {
+  return firstDifferenceOver(text, mdx, steps, (view) => step(view, r, inserts));
+}
+
+function firstDifferenceOver(text: string, mdx: boolean, steps: number, next: (view: EditorView, step: number) => void) {
   const parent = document.createElement('div');
   document.body.appendChild(parent);
   const extensions = [mdx ? languages.mdx : languages.md, headingFolds(), ...cases.map((c) => c.extension)];
@@ -181,7 +204,7 @@ function firstDifference(text: string, mdx: boolean, r: Random, steps: number, i
   let found: string | null = null;
   let drawn = 0;
   for (let s = 0; s <= steps && !found; s++) {
-    if (s > 0) step(view, r, inserts);
+    if (s > 0) next(view, s - 1);
     for (const c of cases) {
       const only = (set: DecorationSet) => (c.visibleOnly ? visibleOnly(view, set) : set);
       const kept = listed(only(c.kept(view)));
@@ -208,6 +231,23 @@ describe('narrowed visible-range walks', () => {
     expect(drawn).toBeGreaterThan(1000);
   }, 300_000);
 
+  it('draw what the plain walks draw when a key in a paragraph sends the cursor onto drawn syntax elsewhere, and back', () => {
+    const text = 'Plain words in a paragraph\nwith two lines.\n\nA footnote[^1], :link[docs]{id=https://d.example}, **bold**, [x](https://x.org) and `code`.\n\n[^1]: The note.';
+    const typedAt = text.indexOf('words');
+    const elsewhere = ['[^1]', ':link', 'bold', '[x]', 'code'];
+    const { found } = firstDifferenceOver(text, false, elsewhere.length * 3, (view, n) => {
+      const target = view.state.doc.toString().indexOf(elsewhere[Math.floor(n / 3)], 30) + 2;
+      const at = typedAt;
+      // A key in the paragraph with the cursor inside; the same key sending it onto the syntax;
+      // a key there bringing it back.
+      if (n % 3 === 0) view.dispatch({ changes: { from: at, insert: 'a' }, selection: { anchor: at + 2 } });
+      else if (n % 3 === 1) view.dispatch({ changes: { from: at, insert: 'b' }, selection: { anchor: target + 1 } });
+      else view.dispatch({ changes: { from: typedAt, insert: 'c' }, selection: { anchor: typedAt + 2 } });
+      settle(view);
+    });
+    expect(found).toBeNull();
+  });
+
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
     const fragments = [
       '## Section',
@@ -230,6 +270,7 @@ describe('narrowed visible-range walks', () => {
       ':::note[Title]\nBoxed **text**\nmore of it\n:::',
       '> [!TIP]\n> A callout line',
       '# One\n\n## Two right under',
+      'A footnote[^1] and :link[docs]{id=https://d.example} here.\n[^1]: The note.',
     ];
     for (let seed = 1; seed <= 20; seed++) {
       const r = seeded(seed);
