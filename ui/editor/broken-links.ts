@@ -106,7 +106,10 @@ function bringsForms(tr: Transaction, known: KnownPages | null): boolean {
 
 const theme = EditorView.baseTheme({
   '.cm-wx-broken-link': {
-    textDecoration: 'underline wavy var(--danger, #e5534b)',
+    // Longhands: WebKitGTK drops a text-decoration shorthand that names a style or a colour.
+    textDecorationLine: 'underline',
+    textDecorationStyle: 'wavy',
+    textDecorationColor: 'var(--danger, #e5534b)',
     textDecorationThickness: '1px',
     textUnderlineOffset: '.25em',
   },

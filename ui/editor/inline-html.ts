@@ -531,7 +531,8 @@ const theme = EditorView.baseTheme({
   '.wx-ihtml-small': { fontSize: '.85em' },
   '.wx-ihtml-sub': { fontSize: '.8em', verticalAlign: 'sub' },
   '.wx-ihtml-sup': { fontSize: '.8em', verticalAlign: 'super' },
-  '.wx-ihtml-abbr': { textDecoration: 'underline dotted', cursor: 'help' },
+  // Longhands: WebKitGTK drops a text-decoration shorthand that names a style.
+  '.wx-ihtml-abbr': { textDecorationLine: 'underline', textDecorationStyle: 'dotted', cursor: 'help' },
   '.wx-ihtml-b, .wx-ihtml-strong': { fontWeight: '700' },
   '.wx-ihtml-i, .wx-ihtml-em, .wx-ihtml-cite': { fontStyle: 'italic' },
 });

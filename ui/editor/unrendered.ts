@@ -177,7 +177,10 @@ function updateOneLine(marks: Marks, tr: Transaction, dialect: SiteDialect, off:
 
 const theme = EditorView.baseTheme({
   '.cm-wx-unrendered': {
-    textDecoration: 'underline dotted var(--warning)',
+    // Longhands: WebKitGTK drops a text-decoration shorthand that names a style or a colour.
+    textDecorationLine: 'underline',
+    textDecorationStyle: 'dotted',
+    textDecorationColor: 'var(--warning)',
     textDecorationThickness: '1.5px',
     textUnderlineOffset: '.3em',
   },
