@@ -82,3 +82,15 @@ export function changedLinesHold(tr: Transaction, needle: string): boolean {
   });
   return holds;
 }
+
+/// Where the lines `tr` touched start and end, in the document before it (`before`) or after it.
+export function changedLineSpan(tr: Transaction, before: boolean): [number, number] {
+  const doc = before ? tr.startState.doc : tr.newDoc;
+  let from = Infinity;
+  let to = -1;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    from = Math.min(from, before ? fromA : fromB);
+    to = Math.max(to, before ? toA : toB);
+  });
+  return [doc.lineAt(from).from, doc.lineAt(to).to];
+}

@@ -44,8 +44,8 @@ function highlightRange(tree: Tree, highlighters: Highlighters, from: number, to
 
 class BlockwiseHighlighter {
   decorations: DecorationSet;
-  tree: Tree;
   decoratedTo: number;
+  // Its tree is the one the classes were drawn from.
   drawnFrom: DrawnFrom;
   markCache: Record<string, Decoration> = Object.create(null);
 
@@ -53,10 +53,9 @@ class BlockwiseHighlighter {
     view: EditorView,
     readonly highlightersOf: (state: EditorState) => Highlighters,
   ) {
-    this.tree = syntaxTree(view.state);
+    this.drawnFrom = new DrawnFrom(view);
     this.decorations = this.build(view, highlightersOf(view.state));
     this.decoratedTo = view.viewport.to;
-    this.drawnFrom = new DrawnFrom(view);
   }
 
   // As the library's: while the parse has not reached the viewport's end, the old classes move
@@ -68,22 +67,21 @@ class BlockwiseHighlighter {
     const styleChange = highlighters !== this.highlightersOf(u.startState);
     const { viewport } = u.view;
     const decoratedToMapped = u.changes.mapPos(this.decoratedTo, 1);
-    const edited = !styleChange && tree.length >= viewport.to && tree !== this.tree ? this.drawnFrom.movedOver(u) : null;
-    if (tree.length < viewport.to && !styleChange && tree.type === this.tree.type && decoratedToMapped >= viewport.to) {
+    const drawnTree = this.drawnFrom.tree;
+    const edited = !styleChange && tree.length >= viewport.to && tree !== drawnTree ? this.drawnFrom.movedOver(u) : null;
+    if (tree.length < viewport.to && !styleChange && tree.type === drawnTree.type && decoratedToMapped >= viewport.to) {
       this.decorations = this.decorations.map(u.changes);
       this.decoratedTo = decoratedToMapped;
     } else if (edited) {
-      this.tree = tree;
       const fresh: Range<Decoration>[] = [];
       const put: Put = (from, to, cls) => fresh.push(this.mark(cls).range(from, to));
       for (const { from, to } of visibleWithin(u.view, edited.from, edited.to)) highlightRange(tree, highlighters, from, to, put);
       this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, fresh);
       this.decoratedTo = viewport.to;
-    } else if (tree !== this.tree || u.viewportChanged || styleChange) {
-      this.tree = tree;
+    } else if (tree !== drawnTree || u.viewportChanged || styleChange) {
+      this.drawnFrom.drawn(u.view);
       this.decorations = this.build(u.view, highlighters);
       this.decoratedTo = viewport.to;
-      this.drawnFrom.drawn(u.view);
     }
   }
 
@@ -92,10 +90,11 @@ class BlockwiseHighlighter {
   }
 
   build(view: EditorView, highlighters: Highlighters): DecorationSet {
-    if (!this.tree.length) return Decoration.none;
+    const { tree } = this.drawnFrom;
+    if (!tree.length) return Decoration.none;
     const builder = new RangeSetBuilder<Decoration>();
     const put: Put = (from, to, cls) => builder.add(from, to, this.mark(cls));
-    for (const { from, to } of view.visibleRanges) highlightRange(this.tree, highlighters, from, to, put);
+    for (const { from, to } of view.visibleRanges) highlightRange(tree, highlighters, from, to, put);
     return builder.finish();
   }
 }

@@ -7,7 +7,7 @@ import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewU
 import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { CALLOUT_HEAD } from './callouts';
 import { findDirectiveBlocks } from './directives';
-import { changedLinesHold } from './doc-text';
+import { changedLineSpan, changedLinesHold } from './doc-text';
 import { DrawnFrom, replacedWithin } from './paragraph-edit-view';
 
 const FRONTMATTER_SCAN_LINES = 200;
@@ -176,22 +176,16 @@ function build(view: EditorView, live: boolean, dialect: SiteDialect | null): De
   return Decoration.set(decorations(view, lineClassLists(view, live, dialect)));
 }
 
-// An edit inside one paragraph leaves every other block as it was, moved, so only the lines it
-// touched can change their classes. Boxes and the front matter are found by their lines, not by the tree:
-// an edit of a line with a colon, or among the first lines of a note with front matter, is
-// rebuilt whole.
+// An edit inside one paragraph (an update of one transaction) leaves every other block as it was,
+// moved, so only the lines it touched can change their classes. Boxes and the front matter are
+// found by their lines, not by the tree: an edit of a line with a colon, or among the first lines
+// of a note with front matter, is rebuilt whole.
 function rebuildEditedLines(u: ViewUpdate, set: DecorationSet, live: boolean, dialect: SiteDialect | null): DecorationSet | null {
   const { doc } = u.state;
-  let from = Infinity;
-  let to = -1;
-  u.changes.iterChangedRanges((_fa, _ta, fb, tb) => {
-    from = Math.min(from, fb);
-    to = Math.max(to, tb);
-  });
+  const [from, to] = changedLineSpan(u.transactions[0], false);
   const first = doc.lineAt(from).number;
-  const last = doc.lineAt(to).number;
   if (first < 3 || (first <= FRONTMATTER_SCAN_LINES + 1 && doc.line(1).text.trim() === '---')) return null;
-  const lines = { from: doc.line(first).from, to: doc.line(last).to };
+  const lines = { from, to };
   // Two lines more above: a heading's class looks two lines up for the heading before it.
   const walked = { from: doc.line(first - 2).from, to: lines.to };
   const fresh = decorations(u.view, lineClassLists(u.view, live, dialect, false, walked), lines.from, lines.to);

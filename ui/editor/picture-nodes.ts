@@ -4,6 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { Transaction } from '@codemirror/state';
 import type { Tree } from '@lezer/common';
+import { changedLineSpan } from './doc-text';
 import { keptNodeReader, keptParagraphEdit, type EditedParagraph } from './tree-spans';
 
 /// A picture node's address (never empty) and the text between its brackets.
@@ -30,27 +31,14 @@ function pictureSpans(tree: Tree, from: number, to: number): number[] {
   return out;
 }
 
-// The first and last positions of the lines the changes touched, in the document before them
-// (`before`) or after them.
-function changedLines(tr: Transaction, before: boolean): [number, number] {
-  const doc = before ? tr.startState.doc : tr.newDoc;
-  let from = Infinity;
-  let to = -1;
-  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-    from = Math.min(from, before ? fromA : fromB);
-    to = Math.max(to, before ? toA : toB);
-  });
-  return [doc.lineAt(from).from, doc.lineAt(to).to];
-}
-
 // Whether the edited paragraph holds the same picture nodes after the edit as before it, moved,
 // none of them on a line the edit touched.
 function samePicturesOver(tr: Transaction, edited: EditedParagraph): boolean {
   const old = pictureSpans(syntaxTree(tr.startState), edited.from, edited.toBefore);
   const now = pictureSpans(syntaxTree(tr.state), edited.from, edited.to);
   if (old.length !== now.length) return false;
-  const [fromA, toA] = changedLines(tr, true);
-  const [fromB, toB] = changedLines(tr, false);
+  const [fromA, toA] = changedLineSpan(tr, true);
+  const [fromB, toB] = changedLineSpan(tr, false);
   for (let i = 0; i < old.length; i += 2) {
     if (old[i] <= toA && old[i + 1] >= fromA) return false;
     if (now[i] <= toB && now[i + 1] >= fromB) return false;
