@@ -14,6 +14,7 @@
 
 #include "links/link_tokens.h"
 #include "links/note_index.h"
+#include "links/page_addresses.h"
 #include "shell/rewrite_report.h"
 #include "vault/vault_files.h"
 #include "shell/unicode_chars.h"
@@ -73,16 +74,23 @@ bool slug_is_set(const json& front_matter) {
   return true;
 }
 
-// One note's move as the rewrite reads it.
+// One note's move as the rewrite reads it. The site's own addresses of the page, where the UI
+// learned them, stand in for the ones read from its path below the vault.
 struct Move {
   std::string old_path, new_path, old_key, old_address, new_name, new_stem;
   bool fixed_address;
+  std::optional<std::string> new_address;  // the learned new address; none: from the new path
 };
 
-Move make_move(std::string old_path, std::string new_path, bool fixed_address) {
+Move make_move(const NoteMove& move, std::string old_path, std::string new_path, bool fixed_address) {
   Move m{.old_path = std::move(old_path), .new_path = std::move(new_path), .fixed_address = fixed_address};
   m.old_key = unicode_lower(m.old_path);
-  m.old_address = note_url_path(m.old_path, false);
+  if (!move.old_address.empty()) {
+    m.old_address = page_address_key(move.old_address);
+    m.new_address = move.new_address;
+  } else {
+    m.old_address = note_url_path(m.old_path, false);
+  }
   const std::string_view name = last_segment(m.new_path);
   m.new_name = std::string(name);
   m.new_stem = std::string(file_stem(name));
@@ -98,7 +106,7 @@ class Rewriter {
   explicit Rewriter(std::vector<Move> moves) : moves_(std::move(moves)) {
     for (std::size_t i = 0; i < moves_.size(); ++i) {
       by_key_[moves_[i].old_key].push_back(i);
-      by_address_[moves_[i].old_address].push_back(i);
+      (moves_[i].new_address ? by_page_ : by_address_)[moves_[i].old_address].push_back(i);
     }
   }
 
@@ -244,19 +252,27 @@ class Rewriter {
       if (!joined) continue;
       const bool site = path.starts_with('/');
       const std::string address = site ? "/" + unicode_lower(trim_slashes(d)) : std::string();
+      const std::string page = site ? page_address_key(path) : std::string();
+      // A query stays with the address, as the fragment does.
+      const std::string_view query = path.substr(std::min(path.find('?'), path.size()));
+      const std::string_view written = path.substr(0, path.size() - query.size());
       // A link that leaves the note's folder by ./ or ../ was written relative to it; any other
       // may have been written from the vault's root.
       const bool from_root_too = !(path.starts_with("./") || path.starts_with("../") || site || folder.empty());
       const auto from_root = from_root_too ? lowered(join_vault_path("", d)) : std::nullopt;
       std::vector<std::size_t> candidates;
       if (site) add(candidates, by_address_, address);
+      if (site) add(candidates, by_page_, page);
       note_moves(candidates, *joined);
       if (from_root) note_moves(candidates, *from_root);
       in_order(candidates);
       for (const std::size_t i : candidates) {
         const Move& m = moves_[i];
         std::string replacement;
-        if (site && address == m.old_address) {
+        if (site && m.new_address && page == m.old_address) {
+          if (m.fixed_address || m.new_address->empty()) continue;
+          replacement = site_address_text(*m.new_address, written.ends_with('/')) + std::string(query);
+        } else if (site && !m.new_address && address == m.old_address) {
           if (m.fixed_address) continue;
           replacement = note_url_path(m.new_path, path.ends_with('/'));
         } else if (refers_to_note(m, *joined)) {
@@ -313,7 +329,8 @@ class Rewriter {
 
   std::vector<Move> moves_;
   Lookup by_key_;      // old key -> moves, in order
-  Lookup by_address_;  // old address -> moves, in order
+  Lookup by_address_;  // old address from the path -> moves, in order
+  Lookup by_page_;     // learned old address key -> moves, in order
 };
 
 std::string apply_edits(std::string_view text, std::vector<Edit> edits) {
@@ -394,7 +411,7 @@ NoteRewrite link_rewrite_for_moves(const fs::path& root, std::vector<std::string
     // Links written to a moved file must still resolve to its old path.
     if (listed.insert(unicode_lower(old_path)).second) files.push_back(old_path);
     const bool fixed = slug_is_set(read_front_matter(root / new_path));
-    prepared.push_back(make_move(std::move(old_path), std::move(new_path), fixed));
+    prepared.push_back(make_move(move, std::move(old_path), std::move(new_path), fixed));
   }
   auto index = std::make_shared<const NoteIndex>(build_note_index(files));
   auto rewriter = std::make_shared<const Rewriter>(std::move(prepared));
@@ -507,15 +524,39 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
 
 }  // namespace
 
-Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel) {
+std::expected<std::optional<AddressMoves>, std::string> address_moves_from(
+    const std::optional<std::vector<std::string>>& old_addresses,
+    const std::optional<std::vector<std::string>>& new_addresses, std::size_t notes) {
+  if (!old_addresses && !new_addresses) return std::optional<AddressMoves>();
+  if (!old_addresses || !new_addresses || old_addresses->size() != notes || new_addresses->size() != notes)
+    return std::unexpected(std::string("Each moved note needs its old and its new page address. Nothing changed."));
+  return std::optional<AddressMoves>(AddressMoves{*old_addresses, *new_addresses});
+}
+
+namespace {
+
+// The moves with their learned addresses, pair i going with move i.
+std::vector<NoteMove> with_addresses(std::vector<NoteMove> moves, const std::optional<AddressMoves>& addresses) {
+  if (!addresses) return moves;
+  for (std::size_t i = 0; i < moves.size() && i < addresses->old_addresses.size(); ++i) {
+    moves[i].old_address = addresses->old_addresses[i];
+    moves[i].new_address = addresses->new_addresses[i];
+  }
+  return moves;
+}
+
+}  // namespace
+
+Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel,
+                     const std::optional<AddressMoves>& addresses) {
   auto root = resolve_project_path(vault);
   if (!root) return fail(root.error());
   if (normalize_rel_path(old_rel).empty() || normalize_rel_path(new_rel).empty()) return fail("empty path");
-  return rewrite_for_moves(*root, {{std::string(old_rel), std::string(new_rel)}});
+  return rewrite_for_moves(*root, with_addresses({{std::string(old_rel), std::string(new_rel)}}, addresses));
 }
 
 Result rewrite_folder_links(std::string_view vault, std::string_view old_folder, std::string_view new_folder,
-                            const std::vector<std::string>& notes) {
+                            const std::vector<std::string>& notes, const std::optional<AddressMoves>& addresses) {
   auto root = resolve_project_path(vault);
   if (!root) return fail(root.error());
   const std::string from(trim_slashes(normalize_rel_path(old_folder)));
@@ -531,7 +572,7 @@ Result rewrite_folder_links(std::string_view vault, std::string_view old_folder,
     moves.push_back({old_rel, to + old_rel.substr(from.size())});
   }
   if (moves.empty()) return rewrite_report_json(RewriteReport{});
-  return rewrite_for_moves(*root, moves);
+  return rewrite_for_moves(*root, with_addresses(std::move(moves), addresses));
 }
 
 }  // namespace wexa

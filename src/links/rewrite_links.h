@@ -4,6 +4,7 @@
 // values and path values in front matter.
 #include <filesystem>
 #include <functional>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,21 @@ using NoteRewrite = std::function<std::optional<std::string>(std::string_view re
 NoteRewrite link_rewrite_for_move(const std::filesystem::path& root, std::vector<std::string>& files,
                                   std::string_view old_rel, std::string_view new_rel);
 
-/// A note's old and new path below the vault.
+/// A note's old and new path below the vault, and, where the site's collections give the page
+/// its address, its old and new address: links by address then follow those instead of the
+/// address read from the path. An empty old address: none learned. An empty new address: the
+/// note is no page any more, and links to its old address are left as they are.
 struct NoteMove {
   std::string old_rel;
   std::string new_rel;
+  std::string old_address = {};
+  std::string new_address = {};
+};
+
+/// The learned old and new addresses of the moved notes, one pair per note in their order.
+struct AddressMoves {
+  std::vector<std::string> old_addresses;
+  std::vector<std::string> new_addresses;
 };
 
 /// link_rewrite_for_move for several notes moved at once, as a folder's notes move with it: a
@@ -50,7 +62,8 @@ NoteRewrite link_rewrite_for_moves(const std::filesystem::path& root, std::vecto
 /// The rewrite_links command: answers {changed, skipped}; "empty path" when either path is
 /// empty after normalising. A failed write stops the command with a sentence naming the notes
 /// already written.
-Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel);
+Result rewrite_links(std::string_view vault, std::string_view old_rel, std::string_view new_rel,
+                     const std::optional<AddressMoves>& addresses = std::nullopt);
 
 /// The rewrite_links command given `notes`: the folder `old_folder` is now `new_folder`, and the
 /// notes, named by their old paths below the vault, moved with it. The links to all of them are
@@ -58,6 +71,13 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
 /// single-note command. "empty path" for an empty folder; a note outside the old folder is
 /// refused before anything is read.
 Result rewrite_folder_links(std::string_view vault, std::string_view old_folder, std::string_view new_folder,
-                            const std::vector<std::string>& notes);
+                            const std::vector<std::string>& notes,
+                            const std::optional<AddressMoves>& addresses = std::nullopt);
+
+/// The address pairs of a call from its two optional lists; the sentence when only one is
+/// given or either does not hold one address per moved note.
+std::expected<std::optional<AddressMoves>, std::string> address_moves_from(
+    const std::optional<std::vector<std::string>>& old_addresses,
+    const std::optional<std::vector<std::string>>& new_addresses, std::size_t notes);
 
 }  // namespace wexa

@@ -3,6 +3,7 @@
 #include "links/link_tokens.h"
 #include "links/note_index.h"
 #include "links/note_text.h"
+#include "links/page_addresses.h"
 #include "vault/vault_files.h"
 #include "shell/unicode_chars.h"
 #include "vault/gate.h"
@@ -18,15 +19,25 @@ std::string_view folder_of(std::string_view rel) {
   return slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
 }
 
-void scan_markdown(const NoteIndex& index, std::string_view folder, std::string_view line, std::uint32_t number,
-                   const std::string& source, std::vector<LinkRecord>& out) {
+// The note a link by site address names, through the learned addresses of the site's pages.
+std::optional<std::string> page_at(const NoteIndex& index, const PageAddresses& pages, std::string_view address) {
+  const auto it = pages.find(page_address_key(address));
+  if (it == pages.end()) return std::nullopt;
+  return resolve_note_path(index, it->second);
+}
+
+void scan_markdown(const NoteIndex& index, const PageAddresses* pages, std::string_view folder, std::string_view line,
+                   std::uint32_t number, const std::string& source, std::vector<LinkRecord>& out) {
   for (const auto& span : find_markdown_link_targets(line)) {
     const std::string_view t = trim_white_space(line.substr(span.start, span.end - span.start));
     if (is_non_note_target(t)) continue;
     std::string d = percent_decode(t.substr(0, t.find('#')));
     while (d.ends_with('/')) d.pop_back();
+    const bool site = trim_white_space(t.substr(0, t.find('#'))).starts_with('/');
     std::optional<std::string> target;
-    if (!d.empty()) {
+    // A site whose pages' addresses are known is linked by address: the address names the page.
+    if (site && pages) target = page_at(index, *pages, t);
+    if (!target && !d.empty()) {
       std::vector<std::optional<std::string>> candidates;
       if (d.starts_with("./") || d.starts_with("../")) {
         candidates.push_back(join_vault_path(folder, d));
@@ -44,8 +55,9 @@ void scan_markdown(const NoteIndex& index, std::string_view folder, std::string_
       }
     }
     if (!target) {
-      // A broken image is not reported, nor a site address, which names a page and not a file.
-      if (is_image_name(t) || trim_white_space(t.substr(0, t.find('#'))).starts_with('/')) continue;
+      // A broken image is not reported, nor a site address, which names a page and not a file,
+      // unless the site's pages are known: then it is a link to a page that is not there.
+      if (is_image_name(t) || (site && !pages)) continue;
     }
     out.push_back({source, target.value_or(""), "markdown", number, std::string(t), target.has_value()});
   }
@@ -83,7 +95,8 @@ ordered_json link_record_json(const LinkRecord& r) {
   return out;
 }
 
-std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, const std::vector<std::string>& files) {
+std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, const std::vector<std::string>& files,
+                                         const PageAddresses* pages) {
   const NoteIndex index = build_note_index(files);
   std::vector<LinkRecord> out;
   for (const auto& rel : files) {
@@ -94,20 +107,21 @@ std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, con
     LineWalk walk(*text);
     for (NoteLine line; walk.next(line);) {
       if (!line.scanned) continue;
-      scan_markdown(index, folder, line.text, line.number, rel, out);
+      scan_markdown(index, pages, folder, line.text, line.number, rel, out);
       scan_wiki(index, line.text, line.number, rel, out);
     }
   }
   return out;
 }
 
-Result scan_links(std::string_view vault) {
+Result scan_links(std::string_view vault, const std::optional<PageAddresses>& pages) {
   auto root = resolve_project_path(vault);
   if (!root) return fail(root.error());
   std::vector<std::string> files;
   list_vault_files(*root, *root, files);
   ordered_json out = ordered_json::array();
-  for (const auto& record : scan_vault_links(*root, files)) out.push_back(link_record_json(record));
+  for (const auto& record : scan_vault_links(*root, files, pages ? &*pages : nullptr))
+    out.push_back(link_record_json(record));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "links/page_addresses.h"
 #include "shell/result.h"
 
 namespace wexa {
@@ -24,9 +25,12 @@ ordered_json link_record_json(const LinkRecord& record);
 
 /// The links of the notes among `files` (the vault's file list, relative paths in walk order),
 /// every listed file counting as a target. Notes are read up to 1 MiB; unreadable ones add nothing.
-std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, const std::vector<std::string>& files);
+/// With the site's page addresses, a link by address resolves to the page that has it, and one
+/// that names no page and no file is reported unresolved; without them such a link is left out.
+std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, const std::vector<std::string>& files,
+                                         const PageAddresses* pages = nullptr);
 
 /// The scan_links command: the vault through the open-project gate, then every LinkRecord.
-Result scan_links(std::string_view vault);
+Result scan_links(std::string_view vault, const std::optional<PageAddresses>& pages = std::nullopt);
 
 }  // namespace wexa

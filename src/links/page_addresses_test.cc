@@ -1,0 +1,172 @@
+#include "links/page_addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "links/rewrite_links.h"
+#include "links/scan_links.h"
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::read_file;
+using wexa::testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(PageAddresses, KeysAndWrittenForms) {
+  const std::pair<const char*, const char*> keys[] = {
+      {"/guides/sidebar/", "/guides/sidebar"}, {"/Guides//Sidebar#intro", "/guides/sidebar"},
+      {"/reference/configuration/?x=1#editlink", "/reference/configuration"}, {"/", "/"}, {"", "/"},
+      {"/de/guides/%C3%BCber/", "/de/guides/über"},
+  };
+  for (const auto& [address, key] : keys) EXPECT_EQ(page_address_key(address), key) << address;
+  EXPECT_EQ(site_address_text("/guides/custom-pages/", true), "/guides/custom-pages/");
+  EXPECT_EQ(site_address_text("guides/custom-pages", false), "/guides/custom-pages");
+  EXPECT_EQ(site_address_text("/", true), "/");
+  EXPECT_FALSE(page_addresses_from(std::vector<std::string>{"/a/"}, std::nullopt));
+  EXPECT_FALSE(page_addresses_from(std::vector<std::string>{"/a/"}, std::vector<std::string>{}));
+  EXPECT_FALSE(page_addresses_from(std::nullopt, std::nullopt).value().has_value());
+}
+
+// The documentation fixture as the app opens it: the vault is the site's content folder, and
+// the docs collection gives each page its address without the collection's folder.
+class DocsSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(WEXA_SOURCE_DIR) / "tests/fixtures/starlight-site", work_ / "site", fs::copy_options::recursive);
+    vault_ = work_ / "site/src/content";
+    set_open_project(vault_, std::nullopt);
+  }
+
+  fs::path docs(const char* rel) const { return vault_ / "docs" / rel; }
+
+  const std::vector<std::string> addresses_{"/", "/guides/sidebar/", "/guides/pages/", "/reference/configuration/",
+                                            "/manual-setup/", "/de/guides/pages/"};
+  const std::vector<std::string> paths_{"docs/index.mdx", "docs/guides/sidebar.mdx", "docs/guides/pages.md",
+                                        "docs/reference/configuration.md", "docs/manual-setup.md",
+                                        "docs/de/guides/pages.md"};
+  TempDir work_;
+  fs::path vault_;
+};
+
+// The changed notes of a report, in name order (the walk's order is the file system's).
+std::vector<std::string> changed(const ordered_json& report) {
+  std::vector<std::string> out;
+  for (const auto& path : report["changed"]) out.push_back(path.get<std::string>());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Source -> (target, raw) of every link by address the scan reports.
+std::multimap<std::string, std::pair<std::string, std::string>> site_links(const ordered_json& records) {
+  std::multimap<std::string, std::pair<std::string, std::string>> out;
+  for (const auto& r : records) {
+    const auto raw = r["raw"].get<std::string>();
+    if (raw.starts_with('/'))
+      out.emplace(r["sourceRel"].get<std::string>(), std::pair{r["targetRel"].get<std::string>(), raw});
+  }
+  return out;
+}
+
+TEST_F(DocsSite, LinksByAddressResolveThroughThePagesAddresses) {
+  auto pages = page_addresses_from(addresses_, paths_);
+  ASSERT_TRUE(pages);
+  auto got = scan_links(vault_.string(), *pages);
+  ASSERT_TRUE(got) << got.error();
+  const auto links = site_links(*got);
+  using Link = std::pair<std::string, std::string>;
+  auto of = [&](const char* source) {
+    std::vector<Link> out;
+    for (auto [it, end] = links.equal_range(source); it != end; ++it) out.push_back(it->second);
+    return out;
+  };
+  EXPECT_EQ(of("docs/guides/pages.md"),
+            (std::vector<Link>{{"docs/guides/sidebar.mdx", "/guides/sidebar/"},
+                               {"docs/reference/configuration.md", "/reference/configuration/#editlink"},
+                               {"docs/de/guides/pages.md", "/de/guides/pages/"}}));
+  EXPECT_EQ(of("docs/guides/sidebar.mdx"),
+            (std::vector<Link>{{"docs/guides/pages.md", "/guides/pages/"},
+                               {"docs/reference/configuration.md", "/reference/configuration/#sidebar"},
+                               {"docs/manual-setup.md", "/manual-setup#use-a-subpath"}}));
+  EXPECT_EQ(of("docs/reference/configuration.md"),
+            (std::vector<Link>{{"docs/guides/sidebar.mdx", "/guides/sidebar"},
+                               {"docs/guides/pages.md", "/guides/pages/#custom-pages"}}));
+  EXPECT_EQ(of("docs/de/guides/pages.md"),
+            (std::vector<Link>{{"docs/guides/sidebar.mdx", "/guides/sidebar/"},
+                               {"docs/guides/pages.md", "/guides/pages/#custom-pages"}}));
+
+  // An address no page has is reported as a link that leads nowhere.
+  std::ofstream(docs("guides/first.md"), std::ios::app) << "\nSee [gone](/guides/gone/).\n";
+  got = scan_links(vault_.string(), *pages);
+  ASSERT_TRUE(got);
+  const auto after = site_links(*got);
+  const auto gone = after.find("docs/guides/first.md");
+  ASSERT_NE(gone, after.end());
+  EXPECT_EQ(gone->second, (Link{"", "/guides/gone/"}));
+
+  // Without learned addresses the path rule stands: from the content folder no address is a file.
+  got = scan_links(vault_.string());
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(site_links(*got).empty());
+}
+
+TEST_F(DocsSite, ARenameRewritesLinksToThePagesOldAddress) {
+  const std::string pages_before = read_file(docs("guides/pages.md"));
+  fs::rename(docs("manual-setup.md"), docs("manual-install.md"));
+  auto report = rewrite_links(vault_.string(), "docs/manual-setup.md", "docs/manual-install.md",
+                              AddressMoves{{"/manual-setup/"}, {"/manual-install/"}});
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(changed(*report), (std::vector<std::string>{docs("guides/sidebar.mdx").string()}));
+  // The fragment is kept, and so is the missing trailing slash.
+  EXPECT_NE(read_file(docs("guides/sidebar.mdx")).find("[manual setup](/manual-install#use-a-subpath)"), std::string::npos);
+
+  fs::rename(docs("guides/pages.md"), docs("guides/custom-pages.md"));
+  report = rewrite_links(vault_.string(), "docs/guides/pages.md", "docs/guides/custom-pages.md",
+                         AddressMoves{{"/guides/pages/"}, {"/guides/custom-pages/"}});
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(changed(*report), (std::vector<std::string>{docs("de/guides/pages.md").string(),
+                                                         docs("guides/sidebar.mdx").string(),
+                                                         docs("reference/configuration.md").string()}));
+  EXPECT_NE(read_file(docs("reference/configuration.md")).find("[custom pages](/guides/custom-pages/#custom-pages)"),
+            std::string::npos);
+  EXPECT_NE(read_file(docs("de/guides/pages.md")).find("(/guides/custom-pages/#custom-pages)"), std::string::npos);
+  EXPECT_NE(read_file(docs("guides/sidebar.mdx")).find("[custom pages](/guides/custom-pages/)"), std::string::npos);
+  // The German page has an address of its own, which the move of the English one leaves alone.
+  EXPECT_EQ(read_file(docs("guides/custom-pages.md")), pages_before);
+
+  // A page whose slug fixes its address keeps the links to it.
+  std::ofstream(docs("guides/custom-pages.md"), std::ios::trunc) << "---\ntitle: Pages\nslug: guides/pages\n---\n";
+  fs::rename(docs("guides/custom-pages.md"), docs("guides/elsewhere.md"));
+  report = rewrite_links(vault_.string(), "docs/guides/custom-pages.md", "docs/guides/elsewhere.md",
+                         AddressMoves{{"/guides/custom-pages/"}, {"/guides/elsewhere/"}});
+  ASSERT_TRUE(report);
+  EXPECT_EQ((*report)["changed"], ordered_json::array());
+}
+
+TEST_F(DocsSite, WithoutLearnedAddressesARenameKeepsThePathRule) {
+  // From the content folder the path reads /docs/manual-setup, which no link is written to.
+  fs::rename(docs("manual-setup.md"), docs("manual-install.md"));
+  auto report = rewrite_links(vault_.string(), "docs/manual-setup.md", "docs/manual-install.md");
+  ASSERT_TRUE(report);
+  EXPECT_EQ((*report)["changed"], ordered_json::array());
+
+  // A folder's notes move with their own pairs; a list of another length is refused.
+  EXPECT_FALSE(address_moves_from(std::vector<std::string>{"/a/"}, std::vector<std::string>{"/b/"}, 2));
+  EXPECT_FALSE(address_moves_from(std::vector<std::string>{"/a/"}, std::nullopt, 1));
+  fs::rename(docs("guides"), docs("howto"));
+  report = rewrite_folder_links(vault_.string(), "docs/guides", "docs/howto",
+                                {"docs/guides/sidebar.mdx", "docs/guides/pages.md"},
+                                AddressMoves{{"/guides/sidebar/", "/guides/pages/"}, {"/howto/sidebar/", "/howto/pages/"}});
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_NE(read_file(docs("reference/configuration.md")).find("[sidebar](/howto/sidebar)"), std::string::npos);
+  EXPECT_NE(read_file(docs("howto/sidebar.mdx")).find("[custom pages](/howto/pages/)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wexa
