@@ -174,13 +174,29 @@ export const writeWexaJson = (vault: string, relPath: string, updates: unknown) 
 export type SearchHit = { path: string; relPath: string; line: number; snippet: string; titleHit: boolean };
 export const searchNotes = (vault: string, query: string, limit: number) =>
   invoke<SearchHit[]>('search_notes', { vault, query, limit });
-export const scanLinks = (vault: string) => invoke<JsonObject[]>('scan_links', { vault });
-export const rewriteLinks = (vault: string, oldRel: string, newRel: string) =>
-  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel });
+/// The vault's links; with the site's pages (address key -> the note's vault-relative path), a
+/// link by address resolves to the page that has it.
+export function scanLinks(vault: string, pages?: ReadonlyMap<string, string>) {
+  if (!pages || pages.size === 0) return invoke<JsonObject[]>('scan_links', { vault });
+  return invoke<JsonObject[]>('scan_links', { vault, addresses: [...pages.keys()], addressPaths: [...pages.values()] });
+}
+/// A moved page's old and new site address, where its collection gives it one.
+export type AddressMove = { from: string; to: string };
+const addressArgs = (moves: readonly (AddressMove | null)[] | undefined) =>
+  moves && moves.some((m) => m !== null)
+    ? { oldAddresses: moves.map((m) => m?.from ?? ''), newAddresses: moves.map((m) => m?.to ?? '') }
+    : {};
+export const rewriteLinks = (vault: string, oldRel: string, newRel: string, address: AddressMove | null = null) =>
+  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, ...addressArgs([address]) });
 /// The links to every note that went with a renamed or moved folder, in one pass over the vault;
-/// `notes` are their old vault-relative paths.
-export const rewriteFolderLinks = (vault: string, oldRel: string, newRel: string, notes: readonly string[]) =>
-  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, notes });
+/// `notes` are their old vault-relative paths, `addresses` their pages' moves in the same order.
+export const rewriteFolderLinks = (
+  vault: string,
+  oldRel: string,
+  newRel: string,
+  notes: readonly string[],
+  addresses?: readonly (AddressMove | null)[],
+) => invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, notes, ...addressArgs(addresses) });
 
 // Subsystem 6: Astro project analysis
 

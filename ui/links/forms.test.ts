@@ -115,6 +115,26 @@ describe('page addresses', () => {
     expect(known.prefixes).toEqual(['/blog/']);
   });
 
+  it('knows which note has each address, and the folders of documentation pages as prefixes', () => {
+    const docs = collectionDefinition({ id: 'docs', folder: 'docs', routed: true, linkBasePath: '/', starlightDocs: true });
+    const notes = [
+      { relPath: 'docs/index.mdx', frontmatter: null },
+      { relPath: 'docs/guides/sidebar.mdx', frontmatter: null },
+      { relPath: 'docs/de/guides/pages.md', frontmatter: null },
+      { relPath: 'docs/guides/Fixed.md', frontmatter: { slug: 'elsewhere/kept' } },
+    ];
+    const known = knownPageAddressesOf(notes, [docs], (r) => r);
+    expect([...(known.pages ?? [])]).toEqual([
+      ['/', 'docs/index.mdx'],
+      ['/guides/sidebar', 'docs/guides/sidebar.mdx'],
+      ['/de/guides/pages', 'docs/de/guides/pages.md'],
+      ['/elsewhere/kept', 'docs/guides/Fixed.md'],
+    ]);
+    expect(known.prefixes).toEqual(['/guides/', '/de/', '/de/guides/', '/elsewhere/']);
+    const broken = (a: string) => isBrokenSiteLink(a, known);
+    expect(['/guides/gone/', '/de/guides/gone', '/guides/sidebar/#x', '/gone/', '/guides/a/b/'].map(broken)).toEqual([true, true, false, false, false]);
+  });
+
   it.each([
     ['/blog/missing', true],
     ['/Blog/Missing/?q#a', true],

@@ -94,31 +94,53 @@ export function activeNoteFolder(): string {
   return slash < 0 ? '' : rel.slice(0, slash);
 }
 
-export type KnownPages = { addresses: Set<string>; prefixes: string[] };
+/// The site's pages by address key (the note with that address, from the content folder), and
+/// the route prefixes under which an address that no page has is a broken link.
+export type KnownPages = { addresses: Set<string>; pages?: ReadonlyMap<string, string>; prefixes: string[] };
+
+/// The folder addresses above a page's address key and below its collection's base key
+/// ("/de/guides/pages" under "/" gives /de/ and /de/guides/); never the base itself.
+function foldersBelowBase(key: string, base: string): string[] {
+  const parts = key.split('/').filter((p) => p !== '');
+  const below = base === '/' ? '/' : base + '/';
+  return parts
+    .slice(0, -1)
+    .map((_, i) => `/${parts.slice(0, i + 1).join('/')}/`)
+    .filter((p) => p.startsWith(below) && p.length > below.length);
+}
 
 /// The address keys of the site's pages, and the route prefixes under which a missing page is a
 /// broken link ("/blog/"; never "/", and none for collections whose pages the site names itself).
+/// A documentation collection's pages nest in folders below its base, so the folders its pages
+/// lie in are its prefixes; its base is not, as pages of the site's own may sit beside them.
 export function knownPageAddressesOf(
   notes: readonly Pick<NoteEntry, 'relPath' | 'frontmatter'>[],
   defs: readonly CollectionDefinition[],
   shape: (route: string) => string,
 ): KnownPages {
   const addresses = new Set<string>();
+  const pages = new Map<string, string>();
+  const prefixes: string[] = [];
+  const addPrefix = (prefix: string) => {
+    if (!prefixes.includes(prefix)) prefixes.push(prefix);
+  };
   for (const n of notes) {
     const def = collectionOfNote(n, defs);
     if (!def || def.routed === false) continue;
     const route = entryUrl(n, def);
-    if (route !== '') addresses.add(pageAddressKey(shape(route)));
+    if (route === '') continue;
+    const key = pageAddressKey(shape(route));
+    addresses.add(key);
+    if (!pages.has(key)) pages.set(key, n.relPath);
+    if (def.starlightDocs)
+      for (const p of foldersBelowBase(key, pageAddressKey(shape(normalisedBasePath(def.linkBasePath))))) addPrefix(p);
   }
-  const prefixes: string[] = [];
   for (const def of defs) {
     if (def.routed === false || def.customId || def.starlightDocs) continue;
     const key = pageAddressKey(shape(normalisedBasePath(def.linkBasePath)));
-    if (key === '/') continue;
-    const prefix = key + '/';
-    if (!prefixes.includes(prefix)) prefixes.push(prefix);
+    if (key !== '/') addPrefix(key + '/');
   }
-  return { addresses, prefixes };
+  return { addresses, pages, prefixes };
 }
 
 let memo: { notes: unknown; defs: unknown; base: unknown; known: KnownPages } | null = null;
@@ -144,10 +166,12 @@ export function isBrokenSiteLink(address: string, known: KnownPages): boolean {
   if (!address.startsWith('/') || address.startsWith('//')) return false;
   const key = pageAddressKey(address);
   if (known.addresses.has(key) || FILE_EXTENSION.test(key)) return false;
-  const prefix = known.prefixes.find((p) => key.startsWith(p));
-  if (prefix === undefined) return false;
-  const rest = key.slice(prefix.length);
-  return rest !== '' && !rest.includes('/') && !/^\d+$/.test(rest);
+  // Prefixes nest ("/de/" and "/de/guides/"): the one the address lies directly under decides.
+  return known.prefixes.some((p) => {
+    if (!key.startsWith(p)) return false;
+    const rest = key.slice(p.length);
+    return rest !== '' && !rest.includes('/') && !/^\d+$/.test(rest);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

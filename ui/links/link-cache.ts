@@ -4,6 +4,7 @@
 
 import { scanLinks } from '../core/client';
 import { pathKey, relPathKey } from '../core/paths';
+import { isBrokenSiteLink, knownPageAddresses, type KnownPages } from './forms';
 
 export type LinkRecord = {
   sourceRel: string;
@@ -14,22 +15,29 @@ export type LinkRecord = {
   resolved: boolean;
 };
 
-let cached: { vault: string; links: LinkRecord[] } | null = null;
-let scanning: { vault: string; ticket: number; done: Promise<LinkRecord[]> } | null = null;
+// Each scan is of one vault as its pages' addresses stood: once the notes or the collections
+// change, links by address may lead elsewhere, so the next ask scans again.
+let cached: { vault: string; known: KnownPages; links: LinkRecord[] } | null = null;
+let scanning: { vault: string; known: KnownPages; ticket: number; done: Promise<LinkRecord[]> } | null = null;
 let tickets = 0;
+
+/// A link by site address that the scan found no page for counts as broken only where the
+/// editor's marks call it so: under a route of the site, not a file, not a listing's page.
+const keptAsBroken = (l: LinkRecord, known: KnownPages) => l.resolved || !l.raw.startsWith('/') || isBrokenSiteLink(l.raw, known);
 
 /// The link index of a vault: the cached one unless `force`, else one scan shared by every caller
 /// asking meanwhile. Rejects when the scan fails.
 export function linkIndexFor(vault: string, force = false): Promise<LinkRecord[]> {
   const key = pathKey(vault);
-  if (!force && cached?.vault === key) return Promise.resolve(cached.links);
-  if (scanning?.vault === key) return scanning.done;
+  const known = knownPageAddresses();
+  if (!force && cached?.vault === key && cached.known === known) return Promise.resolve(cached.links);
+  if (scanning?.vault === key && scanning.known === known) return scanning.done;
   const ticket = ++tickets;
-  const done = scanLinks(vault).then(
+  const done = scanLinks(vault, known.pages).then(
     (answer) => {
-      const links = answer as unknown as LinkRecord[];
+      const links = (answer as unknown as LinkRecord[]).filter((l) => keptAsBroken(l, known));
       // A scan of a vault asked for later owns the cache; this older answer only goes to its callers.
-      if (ticket === tickets) cached = { vault: key, links };
+      if (ticket === tickets) cached = { vault: key, known, links };
       if (scanning?.ticket === ticket) scanning = null;
       return links;
     },
@@ -38,7 +46,7 @@ export function linkIndexFor(vault: string, force = false): Promise<LinkRecord[]
       throw error;
     },
   );
-  scanning = { vault: key, ticket, done };
+  scanning = { vault: key, known, ticket, done };
   return done;
 }
 

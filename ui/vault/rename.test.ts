@@ -12,7 +12,7 @@ import type { CollectionDefinition } from '../project/entries';
 import { resetEntries } from './entries';
 import { folderChoices, pickDestination } from './folder-choices';
 import { duplicateNote, moveFolderTo, moveNoteTo } from './move';
-import { currentSlug, moveRefusal, renameFolder, renameNoteBySlug, slugRenameRefusal } from './rename';
+import { currentSlug, moveRefusal, promptRenameNote, renameFolder, renameNoteBySlug, slugRenameRefusal } from './rename';
 
 type Args = Record<string, unknown>;
 let fake: FakeBridge;
@@ -134,9 +134,47 @@ describe('renaming by slug', () => {
     setUp({ 'blog/first.md': { redirectFrom: ['x'] } }, [{ id: 'blog', folder: 'blog', routed: true }]);
     fake.answer('rewrite_links', { changed, skipped: [] });
     await renameNoteBySlug('/v/blog/first.md', 'second');
-    expect(fake.callsOf('rewrite_links')[0].args).toEqual({ vault: '/v', oldRel: 'blog/first.md', newRel: 'blog/second.md' });
+    // The collection gives the page its address, which links by address follow.
+    expect(fake.callsOf('rewrite_links')[0].args).toEqual({
+      vault: '/v',
+      oldRel: 'blog/first.md',
+      newRel: 'blog/second.md',
+      oldAddresses: ['/first/'],
+      newAddresses: ['/second/'],
+    });
     expect(app.status).toBe(status);
     expect(fake.callsOf('update_frontmatter_value')).toEqual([]);
+  });
+
+  it.each([
+    ['a docs page', 'docs/guides/pages.md', { oldAddresses: ['/guides/pages/'], newAddresses: ['/guides/custom-pages/'] }],
+    ['a page whose slug fixes its address', 'docs/guides/fixed.md', { oldAddresses: ['/guides/kept/'], newAddresses: ['/guides/kept/'] }],
+    ['a note of no page', 'notes/pages.md', {}],
+  ])('%s: the rewrite is given its old and new site address', async (_, rel, addresses) => {
+    setUp({ 'docs/guides/pages.md': {}, 'docs/guides/fixed.md': { slug: 'guides/kept' }, 'notes/pages.md': {} }, [
+      { id: 'docs', folder: 'docs', routed: true, linkBasePath: '/', starlightDocs: true },
+      { id: 'notes', folder: 'notes', routed: false },
+    ]);
+    const newRel = rel.replace(/[^/]+\.md$/, 'custom-pages.md');
+    await renameNoteBySlug(`/v/${rel}`, 'custom-pages');
+    expect(fake.callsOf('rewrite_links')[0].args).toEqual({ vault: '/v', oldRel: rel, newRel, ...addresses });
+  });
+
+  it('the question names the translations that keep the old name', async () => {
+    setUp({ 'docs/en/a.md': {}, 'docs/de/a.md': {}, 'docs/fr/a.md': {}, 'docs/en/b.md': {} }, [
+      { id: 'docs', folder: 'docs', routed: true, linkBasePath: '/' },
+    ]);
+    const asked: (string | null)[] = [];
+    const answer = () => {
+      if (!dialogs.prompt) return void setTimeout(answer, 0);
+      asked.push(dialogs.prompt.request.detail);
+      dialogs.prompt.answer(null);
+    };
+    answer();
+    await promptRenameNote('/v/docs/en/a.md');
+    answer();
+    await promptRenameNote('/v/docs/en/b.md');
+    expect(asked).toEqual(['Its translations docs/de/a.md and docs/fr/a.md keep the old name.', null]);
   });
 
   it('a link rewrite that stopped half-way is said', async () => {

@@ -2,17 +2,19 @@
 // folder, the links that follow, the old address kept as a redirect where the site keeps them,
 // and the tabs, history and goals that follow the new path.
 
-import { renameFolder as renameFolderCommand, renameNote, rewriteFolderLinks, rewriteLinks, updateFrontmatterValue } from '../core/client';
+import { renameFolder as renameFolderCommand, renameNote, rewriteFolderLinks, rewriteLinks, updateFrontmatterValue, type AddressMove } from '../core/client';
 import { confirm, prompt } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { rewriteMovedNote } from '../core/dialect/rewrite';
 import { explain_fs_error } from '../core/messages/file-errors';
-import { baseName, isAtOrInside, parentPath, relativeTo, samePath } from '../core/paths';
+import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
+import { notePageAddress } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import { moveWordGoals } from '../core/word-goals.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
+import { siteLocales, translationsOf } from '../project/translations';
 import { schemaStore } from '../project/schemas.svelte';
 import { savePath } from './entries';
 import { busyError, countOf, plainError, runWithBusyRetry, showStatus } from './errors';
@@ -129,6 +131,19 @@ export function followRename(from: string, to: string) {
 
 const NO_REDIRECTS = 'This site keeps no redirects, so the old address will stop working.';
 
+/// The site address each of the notes had at its old place and has at its new one (old and new
+/// paths from the vault), where its collection gives it an address; null for the others, whose
+/// links by address follow the path rule. Asked before the notes index is read again: its
+/// entries, re-pointed to the new place, still hold their old relative paths.
+export function pageAddressMoves(moves: readonly { oldRel: string; newRel: string }[]): (AddressMove | null)[] {
+  const byRel = new Map(app.notesIndex.map((n) => [relPathKey(n.relPath), n]));
+  return moves.map(({ oldRel, newRel }) => {
+    const note = byRel.get(relPathKey(oldRel));
+    const from = note ? notePageAddress(note) : '';
+    return from === '' ? null : { from, to: notePageAddress({ relPath: newRel, frontmatter: note!.frontmatter }) };
+  });
+}
+
 /// `rewrite_links` for a move or rename; answers the changed files and, when it stopped half-way,
 /// the sentence to add.
 export async function rewriteLinksFor(vault: string, from: string, to: string): Promise<{ changed: string[]; failed: string | null }> {
@@ -136,7 +151,7 @@ export async function rewriteLinksFor(vault: string, from: string, to: string): 
   const newRel = relativeTo(to, vault);
   if (oldRel == null || newRel == null) return { changed: [], failed: null };
   try {
-    const report = await rewriteLinks(vault, oldRel, newRel);
+    const report = await rewriteLinks(vault, oldRel, newRel, pageAddressMoves([{ oldRel, newRel }])[0]);
     return { changed: (report?.changed ?? []).map(plainError), failed: null };
   } catch (e) {
     return { changed: [], failed: plainError(e) };
@@ -144,6 +159,23 @@ export async function rewriteLinksFor(vault: string, from: string, to: string): 
 }
 
 export const linksNotUpdated = (sentence: string) => `. Some links were not updated: ${sentence}`;
+
+/// The rename question's word about the page's translations: the versions in the other
+/// languages keep their names, as a rename gives a new name to the one file only. Null when the
+/// page has none.
+export function translationsKeepingName(path: string): string | null {
+  const note = noteAt(path);
+  const def = note ? defOf(note) : null;
+  if (!note || !def) return null;
+  const map = translationsOf(note.relPath, def, app.notesIndex, types(), siteLocales());
+  const kept = (map?.rows ?? []).filter((r) => !r.current && r.note !== null).map((r) => r.note!.relPath);
+  if (kept.length === 0) return null;
+  const list = kept.length === 1 ? kept[0] : `${kept.slice(0, -1).join(', ')} and ${kept[kept.length - 1]}`;
+  return kept.length === 1 ? `Its translation ${list} keeps the old name.` : `Its translations ${list} keep the old name.`;
+}
+
+const withTranslations = (detail: string | null, path: string) =>
+  [detail, translationsKeepingName(path)].filter((d): d is string => d !== null).join(' ') || undefined;
 
 /// Renames a note to a new slug.
 export async function renameNoteBySlug(path: string, slug: string): Promise<void> {
@@ -207,7 +239,7 @@ export function renameActiveSlug(slug: string): Promise<void> {
 export async function promptRenameNote(path: string): Promise<void> {
   if (refused(slugRenameRefusal(path))) return;
   const current = currentSlug(path);
-  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename' });
+  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename', detail: withTranslations(null, path) });
   const slug = answer?.trim() ?? '';
   if (slug === '' || slug === current) return;
   await renameNoteBySlug(path, slug);
@@ -223,7 +255,11 @@ export async function promptRenameByTitle(path: string): Promise<void> {
   if (refused(slugRenameRefusal(path))) return;
   const v = frontmatterValue(note?.frontmatter ?? null, def.titleField);
   const current = typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
-  const answer = await prompt(`Rename ${def.name} content`, { value: current, okLabel: 'Rename', detail: 'The title, and the address made from it.' });
+  const answer = await prompt(`Rename ${def.name} content`, {
+    value: current,
+    okLabel: 'Rename',
+    detail: withTranslations('The title, and the address made from it.', path),
+  });
   const title = answer?.trim() ?? '';
   if (title === '' || title === current.trim()) return;
   try {
@@ -287,7 +323,8 @@ export async function afterFolderMoved(vault: string, from: string, to: string, 
   // One pass over the vault for all of them: a call per note reads every note once per note.
   if (notes.length > 0) {
     try {
-      const report = await rewriteFolderLinks(vault, oldRel, newRel, notes);
+      const addresses = pageAddressMoves(notes.map((n) => ({ oldRel: n, newRel: newRel + n.slice(oldRel.length) })));
+      const report = await rewriteFolderLinks(vault, oldRel, newRel, notes, addresses);
       for (const c of report?.changed ?? []) changed.add(plainError(c));
     } catch (e) {
       failed = plainError(e);
