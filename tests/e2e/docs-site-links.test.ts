@@ -1,0 +1,121 @@
+// Link upkeep on a documentation site, whose pages link each other by page address: the Links
+// tab, the broken-link marks and a rename over the real core, on the Starlight fixture opened at
+// its content folder (where the docs collection's folder is not part of an address).
+
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
+import { startHost, type Host } from './support/host';
+import { appPage, type AppPage } from './app-page';
+import { answerPrompt, statusText } from './entry-ops-page';
+import { copyFixture, row, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault;
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
+
+async function openDocs(): Promise<AppPage & { docs: string }> {
+  vault = await copyFixture('starlight-site');
+  // The German pages are translations of the English ones.
+  const config = join(vault.path, 'astro.config.mjs');
+  const text = await readFile(config, 'utf8');
+  await writeFile(
+    config,
+    text.replace("title: 'Field Notes',", "title: 'Field Notes',\n\t\t\tdefaultLocale: 'root',\n\t\t\tlocales: { root: { label: 'English', lang: 'en' }, de: { label: 'Deutsch' } },"),
+  );
+  const configDir = join(dirname(vault.path), 'config');
+  await mkdir(configDir, { recursive: true });
+  await writeFile(join(configDir, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, devServerPolicy: 'manual' } }));
+  host = await startHost({ vault: vault.path, configDir });
+  const app = await appPage(browser);
+  await app.page.goto(host.url);
+  await waitForTree(app);
+  return { ...app, docs: join(vault.path, 'src/content/docs') };
+}
+
+/// Opens the folders from the content folder down to a note by their chevrons (a folder with an
+/// index page opens that page on a click of its row) and opens the note.
+async function openNote(page: Page, docs: string, rel: string) {
+  const parts = rel.split('/');
+  for (let i = 0; i < parts.length; i++) {
+    const at = [docs, ...parts.slice(0, i)].join('/');
+    const r = row(page, at);
+    await r.waitFor();
+    if ((await r.getAttribute('aria-expanded')) === 'false') await r.locator('.wx-tree-chevron').click();
+  }
+  await row(page, `${docs}/${rel}`).click();
+  await page.locator(`.wx-tab.is-active[data-path="${docs}/${rel}"]`).waitFor();
+}
+
+const linksTab = (page: Page) => page.locator('.wx-right-tab[data-tab="links"]');
+const rows = (page: Page, section: string) =>
+  page
+    .locator(`.links [data-section="${section}"] .links-row`)
+    .evaluateAll((els) => els.map((e) => `${e.querySelector('.links-title')?.textContent} ${e.querySelector('.links-where')?.textContent}`))
+    .then((r) => r.sort());
+
+describe('links by page address on a documentation site', () => {
+  it('lists the links and backlinks of a page, and marks and lists an address no page has', async () => {
+    const { page, docs, errors } = await openDocs();
+    await openNote(page, docs, 'guides/pages.md');
+    await page.keyboard.press('Control+Alt+X');
+    await linksTab(page).click();
+    await expect
+      .poll(() => rows(page, 'outgoing'))
+      .toEqual(['Configuration reference markdown · L7', 'Seiten markdown · L11', 'Sidebar navigation markdown · L6']);
+    expect(await rows(page, 'backlinks')).toEqual([
+      'Configuration reference markdown · L13',
+      'Seiten markdown · L7',
+      'Sidebar navigation markdown · L6',
+    ]);
+
+    // An address under the docs' folders that no page has is marked; one a page has is not.
+    await page.locator('.cm-line', { hasText: 'Read the German version' }).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' See [gone](/guides/gone/) and [the sidebar](/guides/sidebar).');
+    // The live view shows a link by its text: only "gone" is marked, not "the sidebar".
+    await expect.poll(() => page.locator('.cm-wx-broken-link').allTextContents().then((t) => t.join(''))).toBe('gone');
+    expect(await page.locator('.cm-wx-broken-link').first().getAttribute('title')).toBe(
+      'No page on your site has this address. It may have been renamed or deleted.',
+    );
+    await page.keyboard.press('Control+s');
+    await expect.poll(() => readFile(`${docs}/guides/pages.md`, 'utf8')).toContain('[gone](/guides/gone/)');
+    await page.locator('.wx-right-tab[data-tab="outline"]').click();
+    await linksTab(page).click();
+    await expect.poll(() => rows(page, 'broken')).toEqual(['/guides/gone/ markdown · L11']);
+    expect(errors).toEqual([]);
+  });
+
+  it('a renamed page takes the links to its address along, and the question names its translations', async () => {
+    const { page, docs, errors } = await openDocs();
+    await openNote(page, docs, 'manual-setup.md');
+    await page.keyboard.press('F2');
+    await answerPrompt(page, 'manual-install');
+    await page.locator(`.wx-tab.is-active[data-path="${docs}/manual-install.md"]`).waitFor();
+    // The fragment stays, and so does the link written without a trailing slash.
+    await expect.poll(() => readFile(`${docs}/guides/sidebar.mdx`, 'utf8')).toContain('[manual setup](/manual-install#use-a-subpath)');
+    await expect.poll(() => statusText(page)).toBe('Updated links in 1 file. This site keeps no redirects, so the old address will stop working.');
+
+    await openNote(page, docs, 'guides/pages.md');
+    await page.keyboard.press('F2');
+    await expect.poll(() => page.locator('.wx-prompt .wx-modal-detail').textContent()).toBe('Its translation docs/de/guides/pages.md keeps the old name.');
+    await answerPrompt(page, 'custom-pages');
+    await page.locator(`.wx-tab.is-active[data-path="${docs}/guides/custom-pages.md"]`).waitFor();
+    await expect.poll(() => readFile(`${docs}/reference/configuration.md`, 'utf8')).toContain('[custom pages](/guides/custom-pages/#custom-pages)');
+    expect(await readFile(`${docs}/de/guides/pages.md`, 'utf8')).toContain('[englischen Fassung](/guides/custom-pages/#custom-pages)');
+    expect(await readFile(`${docs}/guides/sidebar.mdx`, 'utf8')).toContain('[custom pages](/guides/custom-pages/)');
+    await expect.poll(() => statusText(page)).toBe('Updated links in 3 files. This site keeps no redirects, so the old address will stop working.');
+
+    // The page opened next finds its backlinks at the new place, under no broken link.
+    await page.keyboard.press('Control+Alt+X');
+    await linksTab(page).click();
+    await expect.poll(() => rows(page, 'backlinks')).toHaveLength(3);
+    expect(await rows(page, 'broken')).toEqual([]);
+    expect(errors).toEqual([]);
+  });
+});
