@@ -163,6 +163,15 @@ const MARKED_CONFIG = `export const SITE = {
 };
 `;
 
+// Tolvo's config marks its font source, which is how the site is known for one.
+const TOLVO_CONFIG = `export const SITE = {
+  // [CONFIG:THEME]
+  theme: 'nord',
+  // [CONFIG:FONTS_SOURCE]
+  fontsSource: 'local',
+};
+`;
+
 describe('the Site tab', () => {
   it('writes marked values back into the config, debounced for text and at once for switches', async () => {
     const site = await copyFixture('blog-site');
@@ -233,5 +242,25 @@ describe('the Site tab', () => {
     await title.fill('Acme Two');
     await page.getByRole('dialog', { name: 'File changed on disk' }).waitFor();
     expect(await readFile(config, 'utf8')).toContain("title: 'Acme Two'");
+  });
+
+  it('offers a Tolvo site its own colour theme and font source, and writes a choice at once', async () => {
+    const site = await copyFixture('blog-site');
+    const config = join(site.path, 'src/config.ts');
+    await writeFile(config, TOLVO_CONFIG);
+    const app = await openApp(site, join(site.path, 'src/content'));
+    const { page } = app;
+    await openSettings(page);
+    await page.getByRole('button', { name: 'Site', exact: true }).click();
+    const theme = page.getByRole('combobox', { name: 'Color theme' });
+    await theme.waitFor();
+    expect((await theme.locator('option').allInnerTexts())[0]).toBe('tolvo');
+    const fonts = page.getByRole('combobox', { name: 'Font source' });
+    expect(await fonts.locator('option').allInnerTexts()).toEqual(['Local (@fontsource)', 'Google Fonts CDN', 'Astro Font API']);
+
+    // The choice goes into the config file.
+    await fonts.selectOption('astro');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => readFile(config, 'utf8')).toBe(TOLVO_CONFIG.replace("'local'", "'astro'"));
   });
 });

@@ -36,6 +36,8 @@ case "$1" in
 esac
 `;
 
+const SITE_CONFIG = "export const SITE = {\n  // [CONFIG:SITE_TITLE]\n  title: 'Site',\n};\n";
+
 type Setup = { page: Page; site: string; bin: string };
 
 async function openSite(): Promise<Setup> {
@@ -46,6 +48,8 @@ async function openSite(): Promise<Setup> {
   writeFileSync(join(site, 'package.json'), pkg('1.0.0'));
   writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
   writeFileSync(join(site, 'src/a.ts'), 'one\ntwo\nthree\nfour\nfive\n');
+  // Its config carries markers, which is what gives Settings its Site tab.
+  writeFileSync(join(site, 'src/config.ts'), SITE_CONFIG);
   writeFileSync(join(site, 'src/content/blog/post.md'), '---\ntitle: Post\n---\nHello.\n');
   // The vault's own settings file chooses the theme.
   writeFileSync(join(site, 'src/content/.wexa/config.json'), JSON.stringify({ theme: 'fenwa' }));
@@ -56,8 +60,13 @@ async function openSite(): Promise<Setup> {
   git(site, 'commit', '-qm', 'Site');
   writeFileSync(join(site, 'src/a.ts'), 'one mine\ntwo\nthree\nfour\nfive\n');
 
-  const base = release({ 'package.json': pkg('1.0.0'), 'src/a.ts': 'one\ntwo\nthree\nfour\nfive\n' });
-  const fresh = release({ 'package.json': pkg('1.1.0'), 'src/a.ts': 'one\ntwo\nthree\nfour\nfive theme\n', 'src/new.ts': 'new\n' });
+  const base = release({ 'package.json': pkg('1.0.0'), 'src/a.ts': 'one\ntwo\nthree\nfour\nfive\n', 'src/config.ts': SITE_CONFIG });
+  const fresh = release({
+    'package.json': pkg('1.1.0'),
+    'src/a.ts': 'one\ntwo\nthree\nfour\nfive theme\n',
+    'src/new.ts': 'new\n',
+    'src/config.ts': SITE_CONFIG,
+  });
   server = await startHttpServer();
   server.route('GET', '/rs/latest', { body: JSON.stringify({ version: '1.1.0' }), contentType: 'application/json' });
   server.route('GET', '/rs/download', (req) =>

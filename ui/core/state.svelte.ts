@@ -6,6 +6,13 @@ import type { ProjectInfo, SiteConfigs, VaultEntry } from './client';
 import { appHooks } from './hooks';
 import { baseName, pathKey, relativeTo, samePath } from './paths';
 
+/// The theme a site is built on, as project learning recognises it from its files.
+const THEME_FAMILIES = ['starlight', 'tolvo', 'lurio', 'custom'] as const;
+export type ThemeFamily = (typeof THEME_FAMILIES)[number] | 'unknown';
+/// A learned family name as the UI keeps it; anything it does not know is "unknown".
+export const themeFamilyOf = (name: unknown): ThemeFamily =>
+  THEME_FAMILIES.includes(name as (typeof THEME_FAMILIES)[number]) ? (name as ThemeFamily) : 'unknown';
+
 export type FileKind = 'markdown' | 'text' | 'image' | 'audio' | 'video' | 'pdf' | 'other';
 
 export type Tab = {
@@ -56,7 +63,7 @@ export class AppState {
   project = $state.raw<ProjectInfo | null>(null);
   siteConfigs = $state.raw<SiteConfigs | null>(null);
   hasMdx = $state(false);
-  themeFamily = $state<'starlight' | 'unknown'>('unknown');
+  themeFamily = $state<ThemeFamily>('unknown');
   starlightSidebar = $state.raw<unknown>(null);
   learnedModel = $state(false);
   contentTypes = $state.raw<ContentType[]>([]);

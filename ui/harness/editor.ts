@@ -15,7 +15,7 @@ import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { noteCharCount, noteWordCount } from '../core/text/counts';
 import { settings } from '../prefs/settings.svelte';
-import { app, type EditorMode, type FileKind } from '../core/state.svelte';
+import { app, type EditorMode, type FileKind, type ThemeFamily } from '../core/state.svelte';
 import { setStarlightIcons } from '../core/starlight-icons';
 import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../editor/folds';
@@ -328,7 +328,7 @@ const harness = {
     return command(view());
   },
   /// The project's theme family, as project learning sets it.
-  themeFamily(family: 'starlight' | 'unknown') {
+  themeFamily(family: ThemeFamily) {
     app.themeFamily = family;
     host.refreshSiteFeatures();
   },

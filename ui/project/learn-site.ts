@@ -6,7 +6,7 @@
 import { learnProject, listVault } from '../core/client';
 import { detectProjectDialect, projectReader } from '../core/dialect/refresh';
 import { relativeTo, samePath } from '../core/paths';
-import { app, type DataCollection } from '../core/state.svelte';
+import { app, themeFamilyOf, type DataCollection } from '../core/state.svelte';
 import { loadSteps } from '../vault/load-steps';
 import { configCollections } from './config-scan';
 import { dataLoaders, readDataCollectionIds, setDataCollectionIds } from './data-collections';
@@ -146,7 +146,7 @@ export async function learnSite(refreshIndex: () => Promise<void>, renameNoteTab
   if (!still()) return false;
   let model = readProjectModel(answer);
   app.hasMdx = model?.hasMdx === true;
-  app.themeFamily = model?.themeFamily === 'starlight' ? 'starlight' : 'unknown';
+  app.themeFamily = themeFamilyOf(model?.themeFamily);
   const astroSource = typeof answer?.astroConfigSource === 'string' ? answer.astroConfigSource : '';
   const astroPath = typeof answer?.astroConfigPath === 'string' ? answer.astroConfigPath : '';
   const sidebar = astroSource !== '' ? readSidebarConfig(astroSource) : null;

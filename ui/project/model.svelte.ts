@@ -4,7 +4,7 @@
 import type { VaultEntry } from '../core/client';
 import { appHooks } from '../core/hooks';
 import { parentPath, samePath } from '../core/paths';
-import { app, type ContentType } from '../core/state.svelte';
+import { app, themeFamilyOf, type ContentType, type ThemeFamily } from '../core/state.svelte';
 import { collectionName, contentTypeOf, entryTitle, type CollectionDefinition, type EntryNote } from './entries';
 import { fallbackCollections, inferCollectionFields, learnCollections, type ProjectModel } from './learn';
 import { schemaStore } from './schemas.svelte';
@@ -14,7 +14,7 @@ export type ContentModel = {
   defaultTypeId: string | null;
   learned: boolean;
   hasMdx: boolean;
-  themeFamily: 'starlight' | 'unknown';
+  themeFamily: ThemeFamily;
 };
 
 /// The names of the folders directly in the vault: from the tree when it lists the vault, else
@@ -45,7 +45,7 @@ export function buildContentModel(model: ProjectModel | null, notes: readonly En
     defaultTypeId,
     learned: learnable,
     hasMdx: (model?.hasMdx ?? false) || types.some((t) => t.extension === 'mdx'),
-    themeFamily: model?.themeFamily === 'starlight' ? 'starlight' : 'unknown',
+    themeFamily: themeFamilyOf(model?.themeFamily),
   };
 }
 

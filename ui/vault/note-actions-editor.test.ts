@@ -57,6 +57,35 @@ describe('remote images', () => {
     expect(app.status).toBe('Downloaded 1 of 2; the rest could not be fetched');
   });
 
+  it.each([
+    ['![Sunset|640](https://img.test/a.jpg)', 'Sunset', '![Sunset|640](./saved.png)'],
+    ['![Sunset |640x480](https://img.test/a.jpg)', 'Sunset', '![Sunset |640x480](./saved.png)'],
+    ['![|640](https://img.test/a.jpg)', 'image', '![|640](./saved.png)'],
+    ['![Route 66](https://img.test/a.jpg)', 'Route 66', '![Route 66](./saved.png)'],
+  ])('names %s after its alt text without the display size', async (image, hint, written) => {
+    await open(`${image}\n`);
+    fake.answer('download_image', `${V}/blog/saved.png`).answer('list_vault', []);
+    await convertRemoteImages();
+    expect(fake.callsOf('download_image').map((c) => c.args.nameHint)).toEqual([hint]);
+    expect(editor.currentText(POST)).toBe(`${written}\n`);
+  });
+
+  it('lists the folder again so the new images show in the file tree', async () => {
+    await open('![A](https://img.test/a.png)\n');
+    const saved = { name: 'a.png', path: `${V}/blog/a.png`, isDir: false };
+    fake.answer('download_image', `${V}/blog/a.png`).answer('list_vault', [saved]);
+    await convertRemoteImages();
+    expect(fake.callsOf('list_vault').map((c) => c.args.path)).toEqual([V]);
+    expect(app.tree).toEqual([saved]);
+  });
+
+  it('takes only lower-case web schemes as remote', async () => {
+    await open('![A](HTTPS://img.test/a.png) ![B](Http://img.test/b.png)\n');
+    await convertRemoteImages();
+    expect(app.status).toBe('No remote images in this entry.');
+    expect(fake.callsOf('download_image')).toEqual([]);
+  });
+
   it('says so when the entry has none', async () => {
     await open('![local](./a.png) and [a link](https://x.test/)\n');
     await convertRemoteImages();

@@ -244,8 +244,15 @@ export function setCoverImage(image: string, alt?: string): void {
 // ---------------------------------------------------------------------------------------------
 // Remote images
 
-// An image whose address is on the web: ![alt](https://… "anything up to the bracket").
-const REMOTE_IMAGE = /!\[([^\]\n]*)\]\(\s*<?(https?:\/\/[^\s)>]+)>?[^)\n]*\)/gi;
+// An image whose address is on the web: ![alt](https://… "anything up to the bracket"). The
+// scheme is matched in lower case only, as Markdown renderers link it.
+const REMOTE_IMAGE = /!\[([^\]\n]*)\]\(\s*<?(https?:\/\/[^\s)>]+)>?[^)\n]*\)/g;
+// The display size written after the alt text ("Sunset|640", "Sunset|640x480"): kept in the
+// link, but no part of the file's name.
+const ALT_SIZE_SUFFIX = /\|\d+(?:x\d+)?$/;
+
+/// The file-name hint of a remote image: its alt text without the display size, else "image".
+const remoteImageNameHint = (alt: string) => alt.trim().replace(ALT_SIZE_SUFFIX, '').trim() || 'image';
 
 /// Downloads every image the active entry links on the web into its image folder and points the
 /// links at the copies; a download that fails leaves its image as it was.
@@ -270,7 +277,7 @@ export async function convertRemoteImages(): Promise<void> {
     }
     const alt = m[1];
     try {
-      const saved = await downloadImage(place.saveRoot, place.relDir, alt.trim() || 'image', m[2]);
+      const saved = await downloadImage(place.saveRoot, place.relDir, remoteImageNameHint(alt), m[2]);
       replaced.set(whole, `![${alt}](${place.linkFor(saved)})`);
       done++;
     } catch {
@@ -282,6 +289,8 @@ export async function convertRemoteImages(): Promise<void> {
     const next = current.replace(REMOTE_IMAGE, (whole) => replaced.get(whole) ?? whole);
     if (next !== current) editor.replaceActiveText(path, next);
     scheduleIndexRefresh();
+    // The watcher leaves out the app's own writes, so the new files reach the tree only here.
+    await refreshTree().catch(() => {});
   }
   const n = found.length;
   setStatus(done === n ? `Downloaded ${n} ${n === 1 ? 'image' : 'images'}` : `Downloaded ${done} of ${n}; the rest could not be fetched`, 6000);

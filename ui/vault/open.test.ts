@@ -141,6 +141,24 @@ describe('loading a vault', () => {
     expect(fake.names()).toContain('resolve_site_configs');
   });
 
+  it.each([
+    ['starlight', 'starlight'],
+    ['tolvo', 'tolvo'],
+    ['lurio', 'lurio'],
+    ['custom', 'custom'],
+    ['', 'unknown'],
+    ['hugo', 'unknown'],
+  ])('keeps the theme family %j that learning answers as %s', async (learned, kept) => {
+    settings.autoContentRoot = false;
+    fake
+      .answer('list_vault', [])
+      .answer('detect_project', { root: '/site', hasAstro: true, packageManager: 'npm' })
+      .answer('learn_project', { collections: [], themeFamily: learned })
+      .answer('read_astro_schemas', []);
+    expect(await loadVault('/site')).toBe(true);
+    expect(app.themeFamily).toBe(kept);
+  });
+
   it('names the types of a plain vault after its top-level folders', async () => {
     settings.autoContentRoot = false;
     const dir = (path: string) => ({ ...entry(path), isDir: true, children: [] });

@@ -61,3 +61,55 @@ describe('the Site tab', () => {
     ]);
   });
 });
+
+describe('the Site tab of a theme family', () => {
+  let bridge: FakeBridge;
+  const THEMED = [
+    { key: 'THEME', valueKind: 'string', value: 'nord' },
+    { key: 'FONTS_SOURCE', valueKind: 'string', value: 'local' },
+  ];
+  beforeEach(() => {
+    vi.useFakeTimers();
+    bridge = installFakeBridge().answer('patch_site_config', null).fail('read_file_bytes', 'not found').answer('scan_site_config', THEMED);
+    app.contentRoot = '/p/src/content';
+    app.project = { root: '/p', hasAstro: true, packageManager: 'pnpm' } as ProjectInfo;
+    app.siteConfigs = configs('/p/src/config.ts');
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    app.siteConfigs = null;
+    app.contentRoot = null;
+    app.project = null;
+    app.themeFamily = 'unknown';
+  });
+
+  const optionsOf = (root: HTMLElement, name: string) =>
+    [...root.querySelectorAll<HTMLOptionElement>(`select[aria-label="${name}"] option`)].map((o) => o.textContent);
+
+  it.each([
+    ['tolvo', 'tolvo', 'things', ['Local (@fontsource)', 'Google Fonts CDN', 'Astro Font API']],
+    ['lurio', 'minimal', 'custom', ['Local (@fontsource)', 'Google Fonts CDN']],
+    ['custom', 'minimal', 'custom', ['Local (@fontsource)', 'Google Fonts CDN']],
+  ] as const)('for %s lists its colour themes and font sources', async (family, first, last, fonts) => {
+    app.themeFamily = family;
+    const { container } = render(SiteTab, { close: () => {} });
+    await vi.advanceTimersByTimeAsync(0);
+    await tick();
+    const themes = optionsOf(container, 'Color theme');
+    expect([themes[0], themes.at(-1)]).toEqual([first, last]);
+    expect(optionsOf(container, 'Font source')).toEqual(fonts);
+  });
+
+  it('writes a drop-down choice at once', async () => {
+    app.themeFamily = 'tolvo';
+    const { container } = render(SiteTab, { close: () => {} });
+    await vi.advanceTimersByTimeAsync(0);
+    await tick();
+    const select = container.querySelector<HTMLSelectElement>('select[aria-label="Font source"]')!;
+    await fireEvent.change(select, { target: { value: 'astro' } });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.callsOf('patch_site_config').map((c) => c.args)).toEqual([
+      { path: '/p/src/config.ts', key: 'FONTS_SOURCE', value: 'astro', valueKind: 'string' },
+    ]);
+  });
+});

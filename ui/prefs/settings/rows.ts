@@ -106,10 +106,10 @@ export const USABILITY_ROWS: RowSpec[] = [
     kind: 'switch',
     key: 'showProjectTree',
     label: 'Show site files',
-    help: 'The file tree lists the Astro project root (public, src, configs) instead of only the content folder. Same as the Folders / tree button between Crosshair and Wrench.',
+    help: 'Explorer lists the Astro project root (public, src, configs) instead of only the content folder. Same as the Folders / tree button between Crosshair and Wrench.',
     also: rereadTree,
   },
-  { kind: 'switch', key: 'showHiddenFolders', label: 'Show hidden folders', help: 'Same as the eye button in the file tree.' },
+  { kind: 'switch', key: 'showHiddenFolders', label: 'Show hidden folders', help: 'Same as the eye button in the explorer.' },
   {
     kind: 'custom',
     id: 'new-images',
@@ -138,7 +138,7 @@ export const USABILITY_ROWS: RowSpec[] = [
     kind: 'custom',
     id: 'hidden-folders',
     label: 'Hidden folders',
-    help: 'Vault-relative paths the file tree skips, one per line. Dotted folders are already hidden, so this is only for the rest.',
+    help: 'Vault-relative paths the file explorer skips, one per line. Dotted folders are already hidden, so this is only for the rest.',
   },
   {
     kind: 'select',

@@ -61,6 +61,25 @@ export function cardContextFor(def: CollectionDefinition): CardContext {
   };
 }
 
+const isAddress = (text: string) => /^[a-z][a-z0-9+.-]*:|^\/\//i.test(text);
+
+/// The image paths a note's front matter gives, with the field each came from: every image
+/// field of the schema (a single image or a list of them; a union may hold other things, so it
+/// is left out) and the collection's cover field. Web addresses are the site's to fetch.
+export function imageValues(fm: Record<string, unknown> | null, def: CollectionDefinition, schema: ReturnType<typeof schemaStore.get>): [string, string][] {
+  const fields: string[] = [];
+  for (const f of Object.values(schema?.fields ?? {}))
+    if (!f.union && (f.kind === 'image' || (f.kind === 'array' && f.itemKind === 'image'))) fields.push(f.name);
+  if (def.imageField && !fields.some((f) => f.toLowerCase() === def.imageField!.toLowerCase())) fields.push(def.imageField);
+  const out: [string, string][] = [];
+  for (const field of fields) {
+    const value = frontmatterValue(fm, field);
+    for (const v of Array.isArray(value) ? value : [value])
+      if (typeof v === 'string' && v.trim() !== '' && !isAddress(v.trim())) out.push([field, v.trim()]);
+  }
+  return out;
+}
+
 /// The issues of each entry (by path), or null when a newer run took over.
 export async function runBuildCheck(rows: readonly EntryRow[], def: CollectionDefinition): Promise<Map<string, BuildIssue[]> | null> {
   const mine = ++runs;
@@ -97,12 +116,10 @@ export async function runBuildCheck(rows: readonly EntryRow[], def: CollectionDe
           if (issue) add(row.note.path, issue);
         }
       }
-    const imageKey = def.imageField;
-    const image = imageKey ? frontmatterValue(fm, imageKey) : undefined;
-    if (typeof image === 'string' && image.trim() !== '' && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(image)) {
+    for (const [field, image] of imageValues(fm, def, schema)) {
       const found = await resolveCardImage(row.note.path, image).catch(() => null);
       if (mine !== runs) return null;
-      if (found === 'missing') add(row.note.path, { field: imageKey, message: `${imageKey} points at ${image}, and there is no image there.`, sure: true });
+      if (found === 'missing') add(row.note.path, { field, message: `${field} points at ${image}, and there is no image there.`, sure: true });
     }
   }
   return mine === runs ? issues : null;

@@ -7,10 +7,12 @@ import {
   dashPrefsKey,
   duplicateIdIssues,
   entryRows,
+  listGroups,
   missingReferenceIssue,
   readDashPrefs,
   sectionTree,
   sortRows,
+  sortSections,
   visibleRows,
   withSidebarPlaces,
   yamlIssue,
@@ -93,6 +95,98 @@ describe('sorting', () => {
       ]),
     );
     expect(titles(sortRows(placed, 'sidebar'))).toEqual(['D', 'A', 'C', 'B']);
+  });
+});
+
+describe('the grouped list', () => {
+  const def = collectionDefinition({ id: 'docs', folder: 'docs', orderField: 'order', categoryField: 'category' });
+  const titles = (groups: ReturnType<typeof listGroups>) => groups?.map((g) => [g.label, g.rows.map(({ row, sub }) => (sub ? `${sub}: ${row.title}` : row.title))]);
+
+  it('groups the sidebar sort by sidebar group, Other last, with a heading where the sub-path changes', () => {
+    const rows = entryRows(['a', 'b', 'c', 'd', 'e'].map((t) => note(`docs/${t}.md`, { title: t.toUpperCase() })), def, [def]);
+    const placed = withSidebarPlaces(
+      rows,
+      new Map([
+        ['/v/docs/a.md', { groupIndex: 1, position: 0, groupLabel: 'Reference', path: [] }],
+        ['/v/docs/b.md', { groupIndex: 0, position: 0, groupLabel: 'Start', path: [] }],
+        ['/v/docs/c.md', { groupIndex: 0, position: 1, groupLabel: 'Start', path: ['Deep', 'Deeper'] }],
+        ['/v/docs/d.md', { groupIndex: 0, position: 2, groupLabel: 'Start', path: ['Deep', 'Deeper'] }],
+      ]),
+    );
+    expect(titles(listGroups(sortRows(placed, 'sidebar'), 'sidebar'))).toEqual([
+      ['Start', ['B', 'Deep / Deeper: C', 'D']],
+      ['Reference', ['A']],
+      ['Other', ['E']],
+    ]);
+    expect(placed.find((r) => r.title === 'A')?.search).toContain('reference');
+  });
+
+  it('groups the order sort by category, by smallest order number, then name, General last', () => {
+    const rows = entryRows(
+      [
+        note('docs/a.md', { title: 'A', order: 5 }),
+        note('docs/b.md', { title: 'B', order: 3, category: 'Zeta' }),
+        note('docs/c.md', { title: 'C', category: 'Alpha' }),
+        note('docs/d.md', { title: 'D', order: 1, category: 'Beta' }),
+        note('docs/e.md', { title: 'E', order: 4, category: 'Zeta' }),
+        note('docs/f.md', { title: 'F', category: 'Aleph' }),
+      ],
+      def,
+      [def],
+    );
+    expect(titles(listGroups(sortRows(rows, 'order'), 'order'))).toEqual([
+      ['Beta', ['D']],
+      ['Zeta', ['B', 'E']],
+      ['Aleph', ['F']],
+      ['Alpha', ['C']],
+      ['General', ['A']],
+    ]);
+    expect(listGroups(rows, 'newest')).toBeNull();
+  });
+
+  it('reads the sidebar label, badge and hidden flag, and searches them', () => {
+    const [plain, labelled, badged, hidden, same] = entryRows(
+      [
+        note('docs/a.md', { title: 'Plain' }),
+        note('docs/b.md', { title: 'Intro', sidebar: { label: 'Start here' } }),
+        note('docs/c.md', { title: 'New', sidebar: { badge: { text: 'Fresh', variant: 'tip' } } }),
+        note('docs/d.md', { title: 'Secret', sidebar: { hidden: true, badge: 'Old' } }),
+        note('docs/e.md', { title: 'Same', sidebar: { label: 'Same', badge: { text: 'Odd', variant: 'purple' } } }),
+      ],
+      def,
+      [def],
+    );
+    expect([plain, labelled, badged, hidden, same].map((r) => [r.sidebarLabel, r.badge, r.sidebarHidden])).toEqual([
+      ['', null, false],
+      ['Start here', null, false],
+      ['', { text: 'Fresh', variant: 'tip' }, false],
+      ['', { text: 'Old', variant: 'default' }, true],
+      ['', { text: 'Odd', variant: 'default' }, false],
+    ]);
+    expect(visibleRows([plain, labelled, badged, hidden], '', { ...none, search: 'start here' }).map((r) => r.title)).toEqual(['Intro']);
+    expect(visibleRows([plain, labelled, badged, hidden], '', { ...none, search: 'fresh' }).map((r) => r.title)).toEqual(['New']);
+  });
+
+  it('shows a sorted list at any depth while grouped', () => {
+    const rows = entryRows([note('docs/top.md', { title: 'Top' }), note('docs/guides/deep.md', { title: 'Deep' })], def, [def]);
+    expect(visibleRows(rows, '', none).map((r) => r.title)).toEqual(['Top']);
+    expect(visibleRows(rows, '', none, true).map((r) => r.title)).toEqual(['Top', 'Deep']);
+  });
+});
+
+describe('sub-section cards', () => {
+  const list = [
+    { name: 'Beta', newest: 300 },
+    { name: 'alpha', newest: 100 },
+    { name: 'Gamma', newest: 200 },
+  ];
+  it.each([
+    ['title', ['alpha', 'Beta', 'Gamma']],
+    ['oldest', ['alpha', 'Gamma', 'Beta']],
+    ['newest', ['Beta', 'Gamma', 'alpha']],
+    ['modified', ['Beta', 'Gamma', 'alpha']],
+  ] as const)('the %s sort orders them %j', (sort, names) => {
+    expect(sortSections(list, sort).map((s) => s.name)).toEqual(names);
   });
 });
 

@@ -79,13 +79,47 @@ export type EntryRow = {
   groupIndex: number;
   position: number;
   groupLabel: string;
+  /// The sidebar's nested groups above the entry, joined with " / " ('' at its group's top).
+  subPath: string;
+  /// The front matter's `sidebar.label`, kept only when it differs from the title.
+  sidebarLabel: string;
+  badge: SidebarBadge | null;
+  /// `sidebar.hidden` is set: published, but not listed in the sidebar.
+  sidebarHidden: boolean;
   /// The collection's extra card fields of this entry.
   cards: CardField[];
 };
 
+export type BadgeVariant = 'note' | 'tip' | 'caution' | 'danger' | 'success' | 'default';
+export type SidebarBadge = { text: string; variant: BadgeVariant };
+const BADGE_VARIANTS: readonly string[] = ['note', 'tip', 'caution', 'danger', 'success', 'default'];
+
 const textOf = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const listOf = (v: unknown): string[] =>
   Array.isArray(v) ? v.map(textOf).filter((t) => t !== '') : typeof v === 'string' ? v.split(',').map((t) => t.trim()).filter((t) => t !== '') : [];
+
+const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/// What the front matter's `sidebar` object says of the entry's place in the docs sidebar.
+function sidebarOf(fm: Record<string, unknown>, title: string): Pick<EntryRow, 'sidebarLabel' | 'badge' | 'sidebarHidden'> {
+  const sb = fm.sidebar;
+  if (!isRecord(sb)) return { sidebarLabel: '', badge: null, sidebarHidden: false };
+  const label = textOf(sb.label).trim();
+  let badge: SidebarBadge | null = null;
+  const b = sb.badge;
+  if (typeof b === 'string' && b.trim() !== '') badge = { text: b.trim(), variant: 'default' };
+  else if (isRecord(b) && textOf(b.text).trim() !== '') {
+    const variant = typeof b.variant === 'string' && BADGE_VARIANTS.includes(b.variant) ? (b.variant as BadgeVariant) : 'default';
+    badge = { text: textOf(b.text).trim(), variant };
+  }
+  return { sidebarLabel: label !== '' && label !== title ? label : '', badge, sidebarHidden: sb.hidden === true };
+}
+
+/// What the search box looks through, lower-cased.
+const searchTextOf = (r: Omit<EntryRow, 'search'>) =>
+  [r.title, r.description, ...r.tags, r.category, r.groupLabel, r.sidebarLabel, r.badge?.text ?? '', ...r.cards.map((c) => cardValueText(c.value))]
+    .join('\n')
+    .toLowerCase();
 
 /// The collection's folder sections do not apply to a flat collection or one with locale folders.
 export const hasSections = (def: CollectionDefinition) => !(def as { flat?: boolean }).flat && (def.localeFolders ?? []).length === 0;
@@ -121,7 +155,7 @@ export function entryRows(
     const category = def.categoryField ? textOf(frontmatterValue(fm, def.categoryField)) : '';
     const id = entryId(note, def);
     const url = def.routed && !(def.notPagePrefixes ?? []).some((p) => p !== '' && id.startsWith(p)) ? noteRoute(note, def) : '';
-    return {
+    const row: Omit<EntryRow, 'search'> = {
       note,
       title,
       description,
@@ -132,13 +166,15 @@ export function entryRows(
       url,
       category,
       order: Number.isFinite(orderValue) ? orderValue : Infinity,
-      search: [title, description, ...tags, category, ...cards.map((c) => cardValueText(c.value))].join('\n').toLowerCase(),
       ...placement(note.relPath, def),
       groupIndex: Infinity,
       position: Infinity,
       groupLabel: 'Other',
+      subPath: '',
+      ...sidebarOf(fm, title),
       cards,
     };
+    return { ...row, search: searchTextOf(row) };
   });
 }
 
@@ -181,11 +217,11 @@ export const filtersActive = (f: Filters) => f.search.trim() !== '' || f.tags.le
 
 const isInside = (path: string, section: string) => section === '' || path === section || path.startsWith(section + '/');
 
-/// The rows shown in a section: with a filter active, matches at any depth of the section;
-/// otherwise only the entries placed directly in it.
-export function visibleRows(rows: readonly EntryRow[], section: string, f: Filters): EntryRow[] {
+/// The rows shown in a section: with a filter active (or `anyDepth`, for the grouped list),
+/// matches at any depth of the section; otherwise only the entries placed directly in it.
+export function visibleRows(rows: readonly EntryRow[], section: string, f: Filters, anyDepth = false): EntryRow[] {
   const q = f.search.trim().toLowerCase();
-  const active = filtersActive(f);
+  const active = anyDepth || filtersActive(f);
   return rows.filter((r) => {
     if (q !== '' && !r.search.includes(q)) return false;
     if (!f.tags.every((t) => r.tags.includes(t))) return false;
@@ -201,11 +237,54 @@ const collator = new Intl.Collator();
 const num = (a: number, b: number) => (a === b ? 0 : a < b ? -1 : 1);
 
 /// The rows with their places in the documentation sidebar, by note path.
-export function withSidebarPlaces(rows: readonly EntryRow[], places: ReadonlyMap<string, { groupIndex: number; position: number; groupLabel: string }>): EntryRow[] {
+export function withSidebarPlaces(
+  rows: readonly EntryRow[],
+  places: ReadonlyMap<string, { groupIndex: number; position: number; groupLabel: string; path?: readonly string[] }>,
+): EntryRow[] {
   return rows.map((r) => {
     const p = places.get(r.note.path);
-    return p ? { ...r, groupIndex: p.groupIndex, position: p.position, groupLabel: p.groupLabel || 'Other' } : r;
+    if (!p) return r;
+    const placed = { ...r, groupIndex: p.groupIndex, position: p.position, groupLabel: p.groupLabel || 'Other', subPath: (p.path ?? []).join(' / ') };
+    return { ...placed, search: searchTextOf(placed) };
   });
+}
+
+/// One heading of the grouped list and its rows; `sub` is the sidebar sub-path heading shown
+/// above a row where it changes.
+export type ListGroup = { label: string; rows: { row: EntryRow; sub: string | null }[] };
+
+/// The list view's groups for the two list sorts, or null when the list is not grouped: sidebar
+/// groups in sidebar order ("Other" last), or categories by their smallest order number and
+/// name ("General", the entries without one, last). The rows keep their sorted order.
+export function listGroups(rows: readonly EntryRow[], sort: DashSort): ListGroup[] | null {
+  if (sort !== 'sidebar' && sort !== 'order') return null;
+  const last = sort === 'sidebar' ? 'Other' : 'General';
+  const byLabel = new Map<string, EntryRow[]>();
+  for (const r of rows) {
+    const label = sort === 'sidebar' ? r.groupLabel : r.category.trim() || 'General';
+    byLabel.set(label, [...(byLabel.get(label) ?? []), r]);
+  }
+  const first = (list: EntryRow[]) => Math.min(...list.map((r) => (sort === 'sidebar' ? r.groupIndex : r.order)));
+  const labels = [...byLabel.keys()].sort(
+    (a, b) => Number(a === last) - Number(b === last) || num(first(byLabel.get(a)!), first(byLabel.get(b)!)) || collator.compare(a, b),
+  );
+  return labels.map((label) => {
+    let previous = '';
+    const grouped = byLabel.get(label)!.map((row) => {
+      const sub = sort === 'sidebar' && row.subPath !== previous && row.subPath !== '' ? row.subPath : null;
+      if (sort === 'sidebar') previous = row.subPath;
+      return { row, sub };
+    });
+    return { label, rows: grouped };
+  });
+}
+
+/// The order of the folder cards of sub-sections: by name for the title sort, oldest newest
+/// entry first for "oldest", else newest first.
+export function sortSections<T extends { name: string; newest: number }>(list: readonly T[], sort: DashSort): T[] {
+  const cmp =
+    sort === 'title' ? (a: T, b: T) => collator.compare(a.name, b.name) : sort === 'oldest' ? (a: T, b: T) => a.newest - b.newest : (a: T, b: T) => b.newest - a.newest;
+  return [...list].sort(cmp);
 }
 
 /// The rows in the chosen order; the section's own page first.
