@@ -49,13 +49,13 @@ describe('dates typed into the properties panel', () => {
     for (const [name, typed, line] of cases) {
       // Each case starts again from the text date, edited as text.
       await writeFile(path, NOTE(`Start ${name}`, '"March 1, 2024"'));
-      await expect.poll(() => field(page, 'title').locator('textarea').inputValue(), name).toBe(`Start ${name}`);
+      await expect.poll(() => field(page, 'title').locator('textarea').inputValue(), { message: name }).toBe(`Start ${name}`);
       await typeInto(page, 'pubDate', typed);
       if (line !== null) {
         await diskHas(path, new RegExp(`^${line.replace(/[.+"]/g, '\\$&')}$`, 'm'));
         continue;
       }
-      await expect.poll(() => field(page, 'pubDate').getAttribute('class'), name).toContain('is-invalid');
+      await expect.poll(() => field(page, 'pubDate').getAttribute('class'), { message: name }).toContain('is-invalid');
       expect(await field(page, 'pubDate').getAttribute('title'), name).toContain(`pubDate is "${typed}", which is not a date Astro can read.`);
       expect(await field(page, 'pubDate').locator('textarea').inputValue(), name).toBe(typed);
       // A later edit writes the note: the date line is still the old one.

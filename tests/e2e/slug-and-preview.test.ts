@@ -59,7 +59,7 @@ describe('the address of a moved note', () => {
       await runCommand(page, 'Move current entry to another folder');
       await pickFolderRow(page, folder);
       await page.locator(`.wx-tab.is-active[data-path="${join(s.blog, path)}"]`).waitFor();
-      await expect.poll(address, folder).toBe(want);
+      await expect.poll(address, { message: folder }).toBe(want);
     }
   });
 });
