@@ -46,15 +46,16 @@ describe('the slug row', () => {
 });
 
 describe('the address of a moved note', () => {
-  it('follows the note out of its folder and back', async () => {
-    s = await openSite(browser, { 'trip/moved.md': '---\ntitle: Moved\ndescription: d\npubDate: 2024-03-02\n---\nText\n' });
+  it('follows the note into a folder and back out', async () => {
+    const note = (title: string) => `---\ntitle: ${title}\ndescription: d\npubDate: 2024-03-02\n---\nText\n`;
+    s = await openSite(browser, { 'moved.md': note('Moved'), 'trip/keep.md': note('Keep') });
     const page = s.page;
-    await openNote(page, join(s.blog, 'trip/moved.md'));
+    await openNote(page, join(s.blog, 'moved.md'));
     const address = () => page.textContent('.mod-slug .wx-fm-address');
-    await expect.poll(address).toBe('/blog/trip/moved/');
+    await expect.poll(address).toBe('/blog/moved/');
     for (const [folder, path, want] of [
+      ['blog/trip', 'trip/moved.md', '/blog/trip/moved/'],
       ['blog', 'moved.md', '/blog/moved/'],
-      ['trip', 'trip/moved.md', '/blog/trip/moved/'],
     ]) {
       await runCommand(page, 'Move current entry to another folder');
       await pickFolderRow(page, folder);
