@@ -129,7 +129,7 @@ describe('dates typed into the properties panel', () => {
       ['text', 'sometime last spring', null],
       ['a date with time', '2022-03-04 10:20', 'pubDate: "2022-03-04 10:20"'],
       ['a date with offset', '2022-03-04T10:20+02:00', 'pubDate: "2022-03-04T10:20+02:00"'],
-      ['empty', '', 'pubDate: null'],
+      ['empty', '', 'pubDate:'],
     ];
     for (const [name, typed, line] of cases) {
       // Each case starts again from the text date, edited as text.
