@@ -37,7 +37,14 @@ void on_run_exit() {
 int main(int argc, char** argv) {
   using namespace wexa;
   std::signal(SIGPIPE, SIG_IGN);
+  // GTK's own flags (--display, --class, ...) go first, without opening a display, so that
+  // only ours are left to check.
+  gtk_parse_args(&argc, &argv);
   HostOptions opts = parse_host_options(argc, argv);
+  if (opts.help) {
+    std::cout << host_usage("wexa");
+    return 0;
+  }
   if (opts.error.empty() && (opts.stdio || opts.serve)) opts.error = "--stdio and --serve belong to wexa-headless";
   if (opts.error.empty() && !opts.start_page.empty() && !is_test_build())
     opts.error = "--start-page belongs to the test build";

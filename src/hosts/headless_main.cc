@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   using namespace wexa;
   signal(SIGPIPE, SIG_IGN);
   HostOptions opts = parse_host_options(argc, argv);
+  if (opts.help) {
+    std::cout << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
+    return 0;
+  }
   if (opts.error.empty() && !opts.start_page.empty()) opts.error = "--start-page belongs to the desktop test build";
   if (!opts.error.empty() || (!opts.stdio && !opts.serve)) {
     if (!opts.error.empty()) std::cerr << "wexa-headless: " << opts.error << "\n";

@@ -18,6 +18,7 @@ struct Flag {
 
 const std::vector<Flag>& flags() {
   static const std::vector<Flag> table = {
+      {"--help", false, "print this help and exit", [](HostOptions& o, const std::string&) { o.help = true; }},
       {"--stdio", false, "answer JSON-line commands on standard input (headless)",
        [](HostOptions& o, const std::string&) { o.stdio = true; }},
       {"--serve", false, "serve the UI and the commands on 127.0.0.1 (headless)",
@@ -47,9 +48,15 @@ HostOptions parse_host_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) o.args.emplace_back(argv[i]);
   for (std::size_t i = 0; i < o.args.size(); ++i) {
     std::string_view arg = o.args[i];
+    if (arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    bool known = false;
     for (const auto& f : flags()) {
       std::string_view name = f.name;
       if (arg == name) {
+        known = true;
         std::string value;
         if (f.takes_value) {
           if (i + 1 >= o.args.size()) {
@@ -61,11 +68,13 @@ HostOptions parse_host_options(int argc, char** argv) {
         f.apply(o, value);
         break;
       }
-      if (f.takes_value && arg.size() > name.size() + 1 && arg.starts_with(name) && arg[name.size()] == '=') {
-        f.apply(o, std::string(arg.substr(name.size() + 1)));
+      if (f.takes_value && arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        known = true;
+        if (arg.size() > name.size() + 1) f.apply(o, std::string(arg.substr(name.size() + 1)));
         break;
       }
     }
+    if (!known && arg.starts_with("-") && o.error.empty()) o.error = fmt::format("unknown option {}", arg);
   }
   return o;
 }

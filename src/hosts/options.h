@@ -11,6 +11,7 @@ struct HostOptions {
   bool stdio = false;         // wexa-headless: JSON lines on stdin/stdout
   bool serve = false;         // wexa-headless: the UI and the commands over loopback HTTP
   bool new_window = false;    // a second window started by open_new_instance
+  bool help = false;          // --help: print the usage and start nothing
   std::optional<std::filesystem::path> config_dir;
   bool allow_loopback = false;  // wexa-headless: HTTP requests may reach loopback (tests)
   std::optional<std::filesystem::path> ca_file;  // wexa-headless: a CA bundle trusted besides the system's
@@ -21,7 +22,8 @@ struct HostOptions {
 };
 
 /// Reads the flags of the table. `--vault` is passed through untouched in `args`, for the
-/// start-up folder resolver.
+/// start-up folder resolver. An argument that begins with "-" and is no flag of the table sets
+/// `error`.
 HostOptions parse_host_options(int argc, char** argv);
 
 /// One line per flag, for --help.

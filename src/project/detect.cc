@@ -78,7 +78,13 @@ std::pair<std::string, std::string> package_manager(SiteFiles& files, const fs::
   std::vector<const LockFile*> found;
   for (const auto& lock : kLockFiles)
     if (path_exists_in(root, lock.name)) found.push_back(&lock);
-  if (found.empty()) return {"pnpm", ""};
+  if (found.empty()) {
+    // No lock file names one: the first manager this computer runs, so a site started with npm
+    // alone is not sent to a pnpm that is not there.
+    for (std::string_view tool : {"pnpm", "npm", "yarn", "bun"})
+      if (!probe_tool(tool, options.probe_limit)) return {std::string(tool), ""};
+    return {"pnpm", ""};
+  }
   if (found.size() > 1) {
     std::map<std::string_view, bool> works;  // bun.lockb and bun.lock share one probe
     for (const auto* lock : found) {

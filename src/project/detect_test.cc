@@ -191,6 +191,28 @@ TEST(DetectProject, ProbesDecideBetweenLockFiles) {
             "pnpm");
 }
 
+TEST(DetectProject, WithoutLockFilesTheInstalledManagerRuns) {
+  StubTools tools;
+  DetectOptions quick{std::chrono::milliseconds(300)};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> stubs;
+    const char* manager;
+  };
+  const std::vector<Case> cases = {
+      {"only npm runs", {{"pnpm", "exit 1"}, {"npm", "exit 0"}, {"yarn", "exit 1"}, {"bun", "exit 1"}}, "npm"},
+      {"pnpm first when it runs", {{"pnpm", "exit 0"}, {"npm", "exit 0"}}, "pnpm"},
+      {"only bun runs", {{"pnpm", "exit 1"}, {"npm", "exit 1"}, {"yarn", "exit 1"}, {"bun", "exit 0"}}, "bun"},
+      {"none runs", {{"pnpm", "exit 1"}, {"npm", "exit 1"}, {"yarn", "exit 1"}, {"bun", "exit 1"}}, "pnpm"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [tool, body] : c.stubs) tools.add(tool, body);
+    auto info = detect_files({{"astro.config.mjs", ""}, {"package.json", "{}"}}, quick);
+    EXPECT_EQ(info["packageManager"], c.manager) << c.name;
+    EXPECT_EQ(info["packageManagerSource"], "") << c.name;
+  }
+}
+
 TEST(DetectProject, OtherCommandsAnswerWhileProbesRun) {
   StubTools tools;
   TempDir site, gate;

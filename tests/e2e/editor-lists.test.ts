@@ -22,6 +22,8 @@ describe('Enter', () => {
   it.each([
     ['an empty item at the margin ends the list', 'x\n- |', 'x\n|'],
     ['an empty task item too', 'x\n- [ ] |', 'x\n|'],
+    ['leaving a list leaves a blank line under the last item', '- a\n- |', '- a\n\n|'],
+    ['leaving a numbered list too', '1. a\n   more\n2. |', '1. a\n   more\n\n|'],
     ['an empty quote line stays empty, the cursor goes below', '> a\n> |', '> a\n\n|'],
     ['splitting a task item starts the moved text right after the marker', '- [ ] a| b', '- [ ] a\n- [ ] |b'],
     ['splitting a numbered item counts on', '1. a| b', '1. a\n2. |b'],

@@ -48,6 +48,16 @@ describe('emphasis toggles', () => {
     expect(await h(page, 'selection')).toEqual([[3, 3]]);
   });
 
+  it.each([
+    ['Control+b', 'a **** b\n', 4],
+    ['Control+i', 'a ** b\n', 3],
+  ])('%s on white space between words puts the two markers there with the cursor between', async (key, want, at) => {
+    await openAt('a  b\n', [[2, 2]]);
+    await page.keyboard.press(key);
+    expect(await doc()).toBe(want);
+    expect(await h(page, 'selection')).toEqual([[at, at]]);
+  });
+
   it('lets no library binding select text on Ctrl+B, Ctrl+I or Ctrl+K', async () => {
     await h(page, 'open', '/v/a.md', '# T\n\n```\ncode here\n```\n');
     await h(page, 'select', [[12, 12]]);

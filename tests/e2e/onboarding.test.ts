@@ -100,7 +100,7 @@ describe('onboarding', () => {
     expect(await dialog(page).count()).toBe(0);
   });
 
-  it('leaves the keyboard to a question the opening site asks meanwhile', async () => {
+  it("asks the opening site's question only after the welcome, and 'Not now' holds on the next load", async () => {
     site = await copyFixture('blog-site');
     config = await tempDir('wexa-first-run-');
     host = await startHost({ vault: site.path, configDir: join(config.path, 'wexa') });
@@ -113,20 +113,28 @@ describe('onboarding', () => {
     });
     await page.goto(host.url);
     const question = page.locator('.wx-confirm');
-    await question.getByRole('heading', { name: "Run this site's dev server?" }).waitFor();
     await dialog(page).waitFor();
+    // The site has loaded behind the welcome, and nothing stands on top of it.
+    await page.locator('.wx-tree-row').first().waitFor();
+    expect(await question.count()).toBe(0);
+    await page.keyboard.press('Tab');
+    expect(await inDialog(page)).toBe(true);
 
-    // Tab moves between the question's two buttons, and Enter answers it: neither reaches the
-    // first-run dialog behind.
+    await dialog(page).getByRole('button', { name: 'Skip' }).click();
+    await question.getByRole('heading', { name: "Run this site's dev server?" }).waitFor();
+    // Tab moves between the question's two buttons, and Enter answers it.
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Not now');
     await page.keyboard.press('Enter');
     await question.waitFor({ state: 'detached' });
-    expect(await dialog(page).getByRole('button', { name: 'Back' }).isDisabled()).toBe(true);
-    expect(await dialog(page).getByText("A fast, native writing app for your Astro site. A few choices and you're in.").isVisible()).toBe(true);
     expect(callsOf(calls, 'start_dev_server')).toEqual([]);
 
-    await page.keyboard.press('Tab');
-    expect(await inDialog(page)).toBe(true);
+    // The answer is kept for this folder, so the next load does not ask again.
+    const prefs = async () => JSON.parse(await readFile(join(config!.path, 'wexa', 'wexa-prefs.json'), 'utf8')).settings?.devServerDeclinedRoots;
+    await expect.poll(prefs).toEqual([site!.path]);
+    await page.reload();
+    await page.locator('.wx-tree-row').first().waitFor();
+    expect(await question.count()).toBe(0);
+    expect(callsOf(calls, 'start_dev_server')).toEqual([]);
   });
 });

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import type { Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
 import { diskHas, field, openNote, openSite, type Site } from './properties-page';
+import { pickFolderRow, runCommand } from './entry-ops-page';
 
 let browser: Browser;
 let s: Site | null = null;
@@ -41,6 +42,26 @@ describe('the slug row', () => {
     await input.press('Escape');
     expect(await input.inputValue()).toBe('new-slug');
     await diskHas(path, /slug: new-slug\n/);
+  });
+});
+
+describe('the address of a moved note', () => {
+  it('follows the note into a folder and back out', async () => {
+    const note = (title: string) => `---\ntitle: ${title}\ndescription: d\npubDate: 2024-03-02\n---\nText\n`;
+    s = await openSite(browser, { 'moved.md': note('Moved'), 'trip/keep.md': note('Keep') });
+    const page = s.page;
+    await openNote(page, join(s.blog, 'moved.md'));
+    const address = () => page.textContent('.mod-slug .wx-fm-address');
+    await expect.poll(address).toBe('/blog/moved/');
+    for (const [folder, path, want] of [
+      ['blog/trip', 'trip/moved.md', '/blog/trip/moved/'],
+      ['blog', 'moved.md', '/blog/moved/'],
+    ]) {
+      await runCommand(page, 'Move current entry to another folder');
+      await pickFolderRow(page, folder);
+      await page.locator(`.wx-tab.is-active[data-path="${join(s.blog, path)}"]`).waitFor();
+      await expect.poll(address, { message: folder }).toBe(want);
+    }
   });
 });
 

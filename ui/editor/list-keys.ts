@@ -2,8 +2,9 @@
 // item splits it cleanly, Tab and Shift-Tab move an item one level, renumbering on the way in.
 // Nothing here acts inside code, where the same characters are just text.
 
-import { EditorSelection, countColumn, type Transaction } from '@codemirror/state';
-import { getIndentUnit, indentUnit } from '@codemirror/language';
+import { EditorSelection, countColumn, type EditorState, type Transaction } from '@codemirror/state';
+import { getIndentUnit, indentUnit, syntaxTree } from '@codemirror/language';
+import type { SyntaxNode } from '@lezer/common';
 import { insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
 import type { EditorView } from '@codemirror/view';
 import { inCodePlace } from './code-places';
@@ -12,6 +13,11 @@ const ITEM_PREFIX = /^(\s*(?:[-*+]|\d+[.)])(?: \[[ xX]\])? )/;
 const EMPTY_ITEM = /^([-*+]|\d+[.)])( \[[ xX]\])? $/;
 const EMPTY_QUOTE = /^>\s?$/;
 const ITEM_MARKER = /^(\s*)([-*+]|(\d+)([.)]))( |$)/;
+
+function inListItem(state: EditorState, pos: number): boolean {
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); n; n = n.parent) if (n.name === 'ListItem') return true;
+  return false;
+}
 
 /// Enter in a list or quote; false leaves the key to the Markdown keymap and the default Enter.
 export function listEnter(view: EditorView): boolean {
@@ -24,7 +30,15 @@ export function listEnter(view: EditorView): boolean {
   const prefix = ITEM_PREFIX.exec(line.text);
   if (!atEnd && !prefix) return false;
   if (atEnd && EMPTY_ITEM.test(line.text)) {
-    view.dispatch({ changes: { from: line.from, to: line.to }, selection: { anchor: line.from }, userEvent: 'input', scrollIntoView: true });
+    // Text typed right under an item joins it on the built page (a lazy continuation line), so
+    // leaving a list leaves a blank line before what comes next.
+    const gap = line.number > 1 && inListItem(state, state.doc.line(line.number - 1).to) ? '\n' : '';
+    view.dispatch({
+      changes: { from: line.from, to: line.to, insert: gap },
+      selection: { anchor: line.from + gap.length },
+      userEvent: 'input',
+      scrollIntoView: true,
+    });
     return true;
   }
   if (atEnd && EMPTY_QUOTE.test(line.text)) {

@@ -102,6 +102,8 @@ function defaults() {
     devServerPolicy: 'background' as 'manual' | 'on-site-preview' | 'background',
     // Project roots whose dev server may start on its own when the project opens.
     devServerTrustedRoots: [] as string[],
+    // Project roots whose question about starting the dev server was answered "Not now".
+    devServerDeclinedRoots: [] as string[],
     trailingSlashMode: 'auto' as 'auto' | 'always' | 'never',
     syncDateOnPublish: false,
     stampModifiedOnSave: false,
@@ -267,6 +269,7 @@ const RULES: { [K in keyof Settings]: Rule } = {
   stockAttribution: bool,
   devServerPolicy: choice('manual', 'on-site-preview', 'background'),
   devServerTrustedRoots: textList((s) => s !== ''),
+  devServerDeclinedRoots: textList((s) => s !== ''),
   trailingSlashMode: choice('auto', 'always', 'never'),
   syncDateOnPublish: bool,
   stampModifiedOnSave: bool,

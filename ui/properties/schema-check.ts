@@ -24,6 +24,16 @@ export function isYamlDate(text: string): boolean {
 const DATE_TEXT = /^\d{4}-\d{2}-\d{2}$/;
 const DATETIME_TEXT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}(?::?\d{2})?)?$/;
 
+// Digits-digits-digits begin a date, unless they are a year, month and day that no calendar has
+// ("2022-13-45"): Astro's date reading fails on those.
+function beginsWithDate(text: string): boolean {
+  if (!/^\d+-\d+-\d+/.test(text)) return false;
+  const iso = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);
+  if (!iso) return true;
+  const [y, m, d] = [+iso[1], +iso[2], +iso[3]];
+  return m >= 1 && m <= 12 && d >= 1 && d <= new Date(Date.UTC(y, m, 0)).getUTCDate();
+}
+
 /// Whether a text is what a field that wants its date as text accepts.
 export function dateTextFits(field: Pick<SchemaField, 'kind' | 'pattern'>, text: string): boolean {
   if (field.pattern !== undefined) return patternAccepts(field.pattern, text);
@@ -115,7 +125,7 @@ function kindProblem(field: SchemaField, value: unknown): string | null {
     case 'date':
     case 'datetime':
       if (field.dateText) return dateAsText(field, value);
-      if (typeof value === 'string' && value !== '' && !/^\d+-\d+-\d+/.test(value) && !Number.isFinite(Date.parse(value)))
+      if (typeof value === 'string' && value !== '' && !beginsWithDate(value) && !Number.isFinite(Date.parse(value)))
         return `${N} is ${q(value)}, which is not a date Astro can read.`;
       if (field.strictDate && typeof value === 'number') return `${N} is a number here, and the schema wants a date, like 2026-10-03.`;
       if (field.strictDate && typeof value === 'string' && !isYamlDate(value))

@@ -78,4 +78,15 @@ describe('re-pointing tabs', () => {
     expect(app.conflicts[0].path).toBe('/v/notes/readme.md');
     expect(app.navBack.map((e) => e.path)).toEqual(['/v/README.md']);
   });
+
+  it('moves the note in the notes index with the path below the content folder', () => {
+    const note = (path: string, relPath: string) => ({ path, relPath, name: 'readme.md', folder: '', modifiedMs: 0, frontmatter: null });
+    app.notesIndex = [note('/v/readme.md', 'readme.md'), note('/v/README.md', 'README.md')] as typeof app.notesIndex;
+    repointTabs('/v/readme.md', '/v/notes/readme.md');
+    repointTabs('/v/notes', '/v/old/notes');
+    expect(app.notesIndex.map((n) => [n.path, n.relPath])).toEqual([
+      ['/v/old/notes/readme.md', 'old/notes/readme.md'],
+      ['/v/README.md', 'README.md'],
+    ]);
+  });
 });

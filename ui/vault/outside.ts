@@ -6,7 +6,7 @@ import { listen } from '../core/bridge';
 import { readFileBytes, readNote, watchVault } from '../core/client';
 import * as editor from '../core/editor/host';
 import { forgetPath, moveFolder, rebasePath } from '../core/history';
-import { isAtOrInside, pathKey, samePath } from '../core/paths';
+import { isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
 import { app, findTab, type Tab } from '../core/state.svelte';
 import { clearRecoveryEntry, repointEntryRecords, savePath } from './entries';
 import { loadContentModel, projectRootFor, refreshIndex, refreshTree } from './open';
@@ -97,7 +97,13 @@ export function repointTabs(from: string, to: string) {
   repointEntryRecords(from, to);
   if (app.focusFolder != null && isAtOrInside(app.focusFolder, from)) app.focusFolder = rebasePath(app.focusFolder, from, to);
   if (app.notesIndex.some((n) => isAtOrInside(n.path, from)))
-    app.notesIndex = app.notesIndex.map((n) => (isAtOrInside(n.path, from) ? { ...n, path: rebasePath(n.path, from, to) } : n));
+    app.notesIndex = app.notesIndex.map((n) => (isAtOrInside(n.path, from) ? movedNote(n, rebasePath(n.path, from, to)) : n));
+}
+
+// The collection, slug and address of a note follow from its place in the content folder.
+function movedNote<N extends { path: string; relPath: string }>(n: N, path: string): N {
+  const rel = app.contentRoot ? relativeTo(path, app.contentRoot) : null;
+  return { ...n, path, relPath: rel ?? n.relPath };
 }
 
 export function markRemovedTabs(path: string) {

@@ -133,7 +133,20 @@ describe('renaming by slug', () => {
     app.redirectsSetting = false;
     setUp({ 'blog/first.md': { redirectFrom: ['x'] } }, [{ id: 'blog', folder: 'blog', routed: true }]);
     fake.answer('rewrite_links', { changed, skipped: [] });
-    await renameNoteBySlug('/v/blog/first.md', 'second');
+    // Every sentence said becomes a notice: the rename says one.
+    const said: string[] = [];
+    const line = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(app), 'status')!;
+    Object.defineProperty(app, 'status', {
+      configurable: true,
+      get: () => line.get!.call(app),
+      set: (v: string) => (v !== '' && said.push(v), line.set!.call(app, v)),
+    });
+    try {
+      await renameNoteBySlug('/v/blog/first.md', 'second');
+    } finally {
+      delete (app as { status?: string }).status;
+    }
+    expect(said).toEqual([status]);
     // The collection gives the page its address, which links by address follow.
     expect(fake.callsOf('rewrite_links')[0].args).toEqual({
       vault: '/v',

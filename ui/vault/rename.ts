@@ -197,12 +197,13 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
   if (samePath(now, path)) return;
   followRename(path, now);
   const links = await rewriteLinksFor(vault, path, now);
+  // Said once, in the closing sentence, so that one rename raises one notice.
   const parts: string[] = [];
   if (links.changed.length > 0) {
     await reloadOpenTabs(links.changed);
     parts.push(`Updated links in ${files(links.changed.length)}`);
-    showStatus(parts[0], 4000);
   }
+  const sayLinks = () => failed === null && parts[0] !== undefined && showStatus(parts[0], 4000);
   await refreshTree().catch(() => {});
   await refreshIndex();
   if (samePath(app.active, now)) editor.refreshSiteFeatures();
@@ -214,19 +215,23 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
   if (!redirects) {
     if (failed === null && oldAddress !== '' && def && def.routed !== false)
       showStatus(`${parts[0] ? parts[0] + '. ' : 'Renamed. '}${NO_REDIRECTS}`, 6000);
+    else sayLinks();
     return;
   }
-  if (newAddress === oldAddress) return;
   const field = settings.redirectField.trim();
-  const list = nextRedirects(frontmatterValue(after?.frontmatter ?? null, field), oldAddress, newAddress);
-  if (list === null) return;
+  const list = newAddress === oldAddress ? null : nextRedirects(frontmatterValue(after?.frontmatter ?? null, field), oldAddress, newAddress);
+  if (list === null) {
+    sayLinks();
+    return;
+  }
   try {
     await updateFrontmatterValue(vault, now, field, list);
     editor.setFrontmatterField(now, field, list);
-    if (failed === null) showStatus(`Redirect saved: ${oldAddress}`, 4000);
+    if (failed === null) showStatus(`${parts[0] ? parts[0] + '. ' : ''}Redirect saved: ${oldAddress}`, 4000);
     setTimeout(() => void refreshIndex(), 0);
   } catch {
     // Redirects are best effort: the rename itself stands.
+    sayLinks();
   }
 }
 

@@ -10,6 +10,7 @@ import { app, clearStatusAfter, findTab, type EditorMode } from '../state.svelte
 import { appHooks } from '../hooks';
 import { stop_all_parked_media } from '../../editor/embeds/media-urls';
 import { refreshBanner } from '../../editor/banner';
+import { refreshProperties } from '../../editor/properties-block';
 import { remeasureEditor } from '../../editor/block-widgets';
 import { parseAhead } from '../../editor/parse-catch-up';
 import type { SiteDialect } from '../dialect/features';
@@ -528,6 +529,9 @@ export function renameInEditor(oldPath: string, newPath: string) {
   if (currentPath === key) currentPath = newPath;
   if (viewPath === key) viewPath = newPath;
   autosave.rename(key, newPath);
+  // The shown note's slug row names its page address, which follows from its new place; the
+  // caller updates the notes index right after this.
+  if (viewPath === newPath) queueMicrotask(() => viewPath === newPath && view?.dispatch({ effects: refreshProperties.of(null) }));
 }
 
 /// Forgets a closed tab's file. The view keeps showing its document until another file is
