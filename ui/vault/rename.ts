@@ -138,8 +138,10 @@ const NO_REDIRECTS = 'This site keeps no redirects, so the old address will stop
 export function pageAddressMoves(moves: readonly { oldRel: string; newRel: string }[]): (AddressMove | null)[] {
   const byRel = new Map(app.notesIndex.map((n) => [relPathKey(n.relPath), n]));
   return moves.map(({ oldRel, newRel }) => {
-    const note = byRel.get(relPathKey(oldRel));
-    const from = note ? notePageAddress(note) : '';
+    // The tabs and the index follow a rename before its links are rewritten, so the note may
+    // already stand under its new path; its old address is worked out from the old one.
+    const note = byRel.get(relPathKey(oldRel)) ?? byRel.get(relPathKey(newRel));
+    const from = note ? notePageAddress({ relPath: oldRel, frontmatter: note.frontmatter }) : '';
     return from === '' ? null : { from, to: notePageAddress({ relPath: newRel, frontmatter: note!.frontmatter }) };
   });
 }
