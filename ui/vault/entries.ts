@@ -251,6 +251,16 @@ async function writeEntry(path: string, kind: FileKindName, missing: boolean, co
   else await writeNote(vault, path, content);
 }
 
+/// Asks before a tab's text is written where its file no longer is: git or another program
+/// removed or moved it, and writing it back would bring the old file back beside the new one.
+function confirmWriteBack(tab: Tab, closing: boolean): Promise<boolean> {
+  return confirm(`${tab.name} is no longer on disk. Write your text back to ${tab.path}?`, {
+    title: 'Write a removed file back?',
+    okLabel: 'Write it back',
+    cancelLabel: closing ? 'Keep it open' : 'Not now',
+  });
+}
+
 /// Saves an entry; answers whether it is saved now. A quiet save (autosave, before other
 /// operations) shows nothing when all is well and leaves missing and conflicting tabs alone.
 export async function savePath(path: string, quiet: boolean): Promise<boolean> {
@@ -261,6 +271,7 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   const text = editor.currentText(at);
   if (text === null) return false;
   if (quiet && (tab?.missing || conflictFor(at))) return false;
+  if (tab?.missing && !(await confirmWriteBack(tab, false))) return false;
   if (!tab?.missing && !editor.isDirty(at)) {
     if (!quiet) setStatus('Already saved', 3000);
     return true;
@@ -454,6 +465,7 @@ export async function closeTab(path: string): Promise<void> {
   const at = tab.path;
   if (inVaultOrProject(at) && !isMediaKind(tab.kind) && (tab.dirty || editor.isDirty(at))) {
     editor.cancelAutosave(at);
+    if (tab.missing && !(await confirmWriteBack(tab, true))) return;
     const text = editor.currentText(at) ?? '';
     try {
       await writeEntry(at, tab.kind, tab.missing, editor.restoreLineEndings(at, text));
