@@ -56,6 +56,8 @@ const status = (page: Page) => page.locator('.wx-data-status');
 
 describe('data entries against the site schema', () => {
   it('adds and saves entries that astro sync accepts', { timeout: 300_000 }, async () => {
+    // An entry that lacks its required box, as a hand edit leaves it (the schema stays generated).
+    writeFileSync(peopleFile(), '[\n  { "id": "grace", "name": "Grace", "bio": "Compilers.", "posts": 2 }\n]\n');
     host = await startHost({ vault: site });
     const page = await browser.newPage();
     await openHarness(page, host.url, 'data-editor');
@@ -65,8 +67,7 @@ describe('data entries against the site schema', () => {
     );
     await page.getByRole('button', { name: /Grace/ }).click();
 
-    // A box never touched, on an entry that lacks its key, is written as false.
-    writeFileSync(peopleFile(), '[\n  { "id": "grace", "name": "Grace", "bio": "Compilers.", "posts": 2 }\n]\n');
+    // The box never touched is written as false.
     await page.getByLabel('bio').fill('Compilers and ships.');
     await page.getByRole('button', { name: 'Save' }).click();
     await expect.poll(() => status(page).textContent()).toBe('Saved grace.');
@@ -87,7 +88,6 @@ describe('data entries against the site schema', () => {
 
     await page.getByLabel('name').fill('Hedy');
     await page.getByLabel('posts').fill('4');
-    await page.screenshot({ path: '/tmp/git58-shots/data-editor.png' });
     await page.getByRole('button', { name: 'Save' }).click();
     await expect.poll(() => status(page).textContent()).toBe('Added hedy.');
     expect(JSON.parse(readFileSync(peopleFile(), 'utf8'))[1]).toEqual({ id: 'hedy', name: 'Hedy', bio: '', active: false, posts: 4 });
