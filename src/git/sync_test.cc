@@ -243,7 +243,9 @@ TEST(GitSync, FailuresSayWhatHappenedAndRetryCommitsNothingMore) {
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().substr(0, again.error().find("\n\n")), c.lead) << again.error();
     EXPECT_EQ(repos.sh(repos.a(), "git rev-list --count HEAD"), c.committed ? "2\n" : "1\n");
-    if (!c.committed) EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+    if (!c.committed) {
+      EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+    }
   }
 }
 
