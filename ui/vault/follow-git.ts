@@ -7,7 +7,7 @@
 import { pathExists } from '../core/client';
 import { app, clearStatusAfter, findTab } from '../core/state.svelte';
 import * as editor from '../core/editor/host';
-import { closeTab } from './entries';
+import { closeTab, markRemovedByGit } from './entries';
 import { reloadChangedTabs, repointTabs } from './outside';
 
 export type MovedPath = { from: string; to: string };
@@ -41,12 +41,12 @@ export async function followRepositoryChanges(root: string, changes: RepositoryC
     const tab = findTab(path);
     if (!tab || (await pathExists(tab.path).catch(() => true))) continue;
     if (tab.dirty || editor.isDirty(tab.path)) {
-      tab.missing = true;
+      markRemovedByGit(tab);
       gone.push(tab.name);
     } else await closeTab(tab.path);
   }
   if (gone.length > 0) {
-    app.status = `${gone.join(', ')} ${gone.length === 1 ? 'was' : 'were'} removed by git. Your text is still here; saving asks before writing it back.`;
+    app.status = `${gone.join(', ')} ${gone.length === 1 ? 'was' : 'were'} removed by git. Your text is still here; saving or closing it asks before writing it back.`;
     clearStatusAfter(10000);
   }
 }
