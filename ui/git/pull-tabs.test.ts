@@ -44,6 +44,8 @@ describe('tabs after git moved and removed files', () => {
     fake.answer('git_pull', () => {
       // Typed while the pull ran.
       editor.editorView()!.dispatch({ changes: { from: 0, insert: 'mine ' } });
+      // The typing is still unsaved when the pull ends.
+      editor.cancelAutosave(`${BLOG}/dirty.md`);
       disk[`${BLOG}/b.md`] = disk[`${BLOG}/a.md`];
       delete disk[`${BLOG}/a.md`];
       delete disk[`${BLOG}/gone.md`];
