@@ -11,13 +11,20 @@
 
 namespace wexa {
 
-std::expected<std::vector<std::string>, std::string> cancel_waiting_pull(OperationLog& log) {
+std::expected<CancelledPull, std::string> cancel_waiting_pull(OperationLog& log) {
   const auto& root = log.root;
   auto marker = read_pull_marker(root);
-  if (merge_in_progress(root)) (void)run_git_logged(log, {"merge", "--abort"});
-  if (!marker) return std::vector<std::string>{};
-  // Taken before the reset: afterwards HEAD is the start again.
-  auto changed = changed_between(root, marker->orig, "HEAD");
+  // The work tree shows the commit being merged while a merge waits, else the head; taken
+  // before the abort and the reset, which both go back to the start.
+  const bool merging = merge_in_progress(root);
+  auto shown = git_stdout_if_ok(root, {"rev-parse", "--verify", "-q", merging ? "MERGE_HEAD" : "HEAD"});
+  if (merging) (void)run_git_logged(log, {"merge", "--abort"});
+  if (!marker) return CancelledPull{};
+  CancelledPull changed;
+  if (shown) {
+    changed.changed = changed_between(root, *shown, marker->orig);
+    changed.renamed = renamed_between(root, *shown, marker->orig);
+  }
 
   auto reset = run_git_logged(log, {"reset", "--hard", "-q", marker->orig, "--"});
   if (!reset) return std::unexpected(reset.error());
@@ -51,7 +58,8 @@ std::expected<ConflictState, std::string> git_conflicts_cancel(std::string_view 
   if (!changed) return std::unexpected(changed.error());
   ConflictState state;
   state.message = "Cancelled. Everything is as it was before the pull.";
-  state.changed = std::move(*changed);
+  state.changed = std::move(changed->changed);
+  state.renamed = std::move(changed->renamed);
   state.log = log.text;
   return state;
 }

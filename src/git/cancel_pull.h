@@ -11,10 +11,16 @@
 
 namespace wexa {
 
+/// What going back changed in the work tree: the paths, and the files it moved back.
+struct CancelledPull {
+  std::vector<std::string> changed;
+  std::vector<RenamedPath> renamed;
+};
+
 /// Aborts a merge in progress, resets to the record's start commit and puts its stash back,
-/// in the log's folder. Answers the paths the reset changed back (none without a record), or
-/// a sentence; on every failure the record and the stash entry stay.
-std::expected<std::vector<std::string>, std::string> cancel_waiting_pull(OperationLog& log);
+/// in the log's folder. Answers what the abort and reset changed back (nothing without a
+/// record), or a sentence; on every failure the record and the stash entry stay.
+std::expected<CancelledPull, std::string> cancel_waiting_pull(OperationLog& log);
 
 /// The git_conflicts_cancel command. Holds git_lock after confining `root`.
 std::expected<ConflictState, std::string> git_conflicts_cancel(std::string_view root);

@@ -32,7 +32,8 @@ TEST(GitConflictsCancel, NothingWaitingChangesNothing) {
   auto state = cancel(repos.a());
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(conflict_state_json(*state).dump(),
-            R"({"kind":"none","files":[],"message":"Cancelled. Everything is as it was before the pull.","changed":[],"log":""})");
+            R"({"kind":"none","files":[],"message":"Cancelled. Everything is as it was before the pull.","changed":[],"log":"",)"
+            R"("renamed":[]})");
 }
 
 TEST(GitConflictsCancel, BothKindsGoBackToTheStart) {
@@ -59,8 +60,8 @@ TEST(GitConflictsCancel, BothKindsGoBackToTheStart) {
     EXPECT_EQ(repo_snapshot(repos, a), before) << c.name;
     EXPECT_FALSE(read_pull_marker(a)) << c.name;
     EXPECT_FALSE(pull_waiting(a)) << c.name;
-    // The kind "stash" pull had moved the branch; the merge had not.
-    EXPECT_EQ(state->changed, c.commit_mine ? std::vector<std::string>{} : std::vector<std::string>{"a.md"}) << c.name;
+    // The merged a.md goes back, whether the branch had moved (kind "stash") or not.
+    EXPECT_EQ(state->changed, std::vector<std::string>{"a.md"}) << c.name;
     const auto& log = state->log;
     auto abort = log.find("$ git merge --abort\n");
     auto reset = log.find("$ git reset --hard -q ");
@@ -72,6 +73,24 @@ TEST(GitConflictsCancel, BothKindsGoBackToTheStart) {
     EXPECT_LT(apply, drop) << log;
     EXPECT_NE(drop, std::string::npos) << log;
   }
+}
+
+TEST(GitConflictsCancel, MovesWhatTheWaitingMergeRenamedBack) {
+  GitRepos repos;
+  const auto a = repos.a();
+  remote_changes_line_2(repos);
+  repos.sh(repos.b(), "git mv b.md renamed.md && git commit -qm rename && git push -q 2>/dev/null");
+  repos.sh(a, "git fetch -q");
+  commit_files(repos, a, {{"a.md", "l1\nmine\nl3\n"}}, false);
+  auto started = git_conflicts_start(a.string());
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_EQ(started->kind, "merge");
+  EXPECT_EQ(conflict_state_json(*started)["renamed"].dump(), R"([{"from":"b.md","to":"renamed.md"}])");
+  auto state = cancel(a);
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_EQ(conflict_state_json(*state)["renamed"].dump(), R"([{"from":"renamed.md","to":"b.md"}])");
+  EXPECT_TRUE(std::filesystem::exists(a / "b.md"));
+  EXPECT_FALSE(std::filesystem::exists(a / "renamed.md"));
 }
 
 TEST(GitConflictsCancel, UnmergedPathsWithoutARecordAreOnlyAborted) {

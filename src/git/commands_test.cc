@@ -44,7 +44,12 @@ TEST_F(GitCommands, RowsDecodeTheirArgumentsAndAnswerTheReports) {
 
   auto conflicts = call("git_conflicts", {{"root", a}});
   ASSERT_TRUE(conflicts) << conflicts.error();
-  EXPECT_EQ(conflicts->dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":""})");
+  EXPECT_EQ(conflicts->dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":"","renamed":[],"prefix":""})");
+  // Paths are git's, from the top of the work tree: a site in a subfolder is told its place.
+  repos.sh(repos.a(), "mkdir -p site");
+  auto below = call("git_conflicts", {{"root", a + "/site"}});
+  ASSERT_TRUE(below) << below.error();
+  EXPECT_EQ((*below)["prefix"], "site/");
   auto finished = call("git_conflicts_finish", {{"root", a}, {"resolutions", {{{"path", "a.md"}, {"side", "mine"}}}}});
   ASSERT_TRUE(finished) << finished.error();
   EXPECT_EQ((*finished)["kind"], "none");

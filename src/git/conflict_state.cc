@@ -144,6 +144,12 @@ std::expected<ConflictState, std::string> git_conflicts(std::string_view root_te
   return load_conflict_state(*root);
 }
 
+ordered_json renamed_json(const std::vector<RenamedPath>& renamed) {
+  auto out = ordered_json::array();
+  for (const auto& r : renamed) out.push_back(ordered_json{{"from", r.from}, {"to", r.to}});
+  return out;
+}
+
 ordered_json conflict_state_json(const ConflictState& state) {
   auto text_or_null = [](const std::optional<std::string>& t) { return t ? ordered_json(*t) : ordered_json(nullptr); };
   ordered_json files = ordered_json::array();
@@ -165,6 +171,7 @@ ordered_json conflict_state_json(const ConflictState& state) {
   out["message"] = state.message;
   out["changed"] = state.changed;
   out["log"] = state.log;
+  out["renamed"] = renamed_json(state.renamed);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "git/repo_state.h"
 #include "shell/result.h"
 
 namespace wexa {
@@ -33,6 +34,8 @@ struct ConflictState {
   std::vector<ConflictFile> files;
   std::string message;
   std::vector<std::string> changed;
+  /// What the command moved in the work tree, so the open tabs can follow.
+  std::vector<RenamedPath> renamed;
   std::string log;
 };
 
@@ -73,5 +76,8 @@ std::expected<ConflictState, std::string> git_conflicts(std::string_view root);
 /// Keys kind, files, message, changed, log; each file path, mine, theirs, working, text,
 /// regions, hasMine, hasTheirs.
 ordered_json conflict_state_json(const ConflictState& state);
+
+/// Renamed files as an array of {from, to}.
+ordered_json renamed_json(const std::vector<RenamedPath>& renamed);
 
 }  // namespace wexa

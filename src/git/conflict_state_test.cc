@@ -52,9 +52,9 @@ TEST(GitConflicts, OutsideARepositoryOrWithNothingWaitingIsTheEmptyState) {
   GitRepos repos;
   auto plain = repos.tmp().mkdir("plain");
   EXPECT_EQ(conflict_state_json(conflicts(plain)).dump(),
-            R"({"kind":"none","files":[],"message":"","changed":[],"log":""})");
+            R"({"kind":"none","files":[],"message":"","changed":[],"log":"","renamed":[]})");
   EXPECT_EQ(conflict_state_json(conflicts(repos.a())).dump(),
-            R"({"kind":"none","files":[],"message":"","changed":[],"log":""})");
+            R"({"kind":"none","files":[],"message":"","changed":[],"log":"","renamed":[]})");
   EXPECT_EQ(git_conflicts("/").error(), "That location is outside the open project.");
 
   // A record alone: no merge, so the waiting pull is of kind "stash", with no files.

@@ -126,7 +126,7 @@ TEST(GitConflictsFinish, AMergeIsCommittedAndTheWorkPutBack) {
   // Nothing waits any more.
   auto again = git_conflicts_finish(a.string(), {text("keep.md", "x\n")});
   ASSERT_TRUE(again);
-  EXPECT_EQ(conflict_state_json(*again).dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":""})");
+  EXPECT_EQ(conflict_state_json(*again).dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":"","renamed":[]})");
 }
 
 TEST(GitConflictsFinish, StashedWorkThatClashesWithTheMergeWaitsAgain) {

@@ -27,6 +27,7 @@ std::uint64_t read_count(const std::optional<std::string>& text) {
 ConflictState waiting_state(const OperationLog& log, const ConflictState& base, std::string message) {
   auto state = load_conflict_state(log.root);
   state.changed = base.changed;
+  state.renamed = base.renamed;
   state.message = std::move(message);
   state.log = log.text;
   return state;
@@ -94,6 +95,7 @@ std::expected<ConflictState, std::string> Start::run() {
   ConflictState base;
   base.kind.clear();
   base.changed = changed_between(root_, *start, u);
+  base.renamed = renamed_between(root_, *start, u);
 
   if (merged->code != 0) {
     if (merge_in_progress(root_) && !unmerged_paths(root_).empty())

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "git/conflict_state.h"
 #include "git/fetch_failure.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
@@ -113,17 +114,13 @@ PullReport Pull::run() {
                "Check out a branch in a terminal first.");
   report_.branch = *branch;
 
-  std::vector<std::string> remotes;
-  if (auto listed = ask({"remote"}))
-    for (auto& line : lines_of(*listed))
-      if (!line.empty()) remotes.push_back(std::move(line));
+  const auto remotes = remote_names(root_);
   if (remotes.empty()) return end("no-remote", "This repository has no remote, so there is nowhere to pull from.");
 
   auto merge = ask({"config", "--get", fmt::format("branch.{}.merge", *branch)});
   auto remote = ask({"config", "--get", fmt::format("branch.{}.remote", *branch)});
   if (!merge || !remote) {
-    const auto& advice_remote =
-        std::find(remotes.begin(), remotes.end(), "origin") != remotes.end() ? std::string("origin") : remotes[0];
+    const auto advice_remote = preferred_remote(remotes);
     auto tracking = ask({"rev-parse", "--verify", "-q", fmt::format("refs/remotes/{}/{}", advice_remote, *branch)});
     auto command = tracking ? fmt::format("`git branch --set-upstream-to={}/{}`", advice_remote, *branch)
                             : fmt::format("`git push -u {} {}`", advice_remote, *branch);
@@ -199,6 +196,7 @@ PullReport& Pull::pulled_through(std::int64_t behind, std::int64_t ahead, bool d
                                  const char* outcome) {
   report_.pulled = behind;
   report_.changed = changed_between(root_, start, "HEAD");
+  report_.renamed = renamed_between(root_, start, "HEAD");
   auto message = fmt::format("Pulled {} from {}.", commit_count(behind), report_.upstream);
   if (ahead > 0)
     message += fmt::format(" Your {} not yet published {} on top of them.", commit_count(ahead),
@@ -305,6 +303,7 @@ ordered_json pull_report_json(const PullReport& r) {
   out["branch"] = r.branch;
   out["upstream"] = r.upstream;
   out["log"] = r.log;
+  out["renamed"] = renamed_json(r.renamed);
   return out;
 }
 

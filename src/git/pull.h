@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "git/repo_state.h"
 #include "shell/result.h"
 
 namespace wexa {
@@ -21,6 +22,7 @@ struct PullReport {
   std::int64_t rebased = 0;
   bool carried = false;
   std::vector<std::string> changed;
+  std::vector<RenamedPath> renamed;
   std::string branch;
   std::string upstream;
   std::string log;
@@ -33,7 +35,8 @@ std::vector<std::string> untracked_blocking_paths(std::string_view text);
 /// an outcome of the report. Holds git_lock from its first git run to the report.
 std::expected<PullReport, std::string> git_pull(std::string_view root);
 
-/// Keys in the order outcome, ok, message, files, pulled, rebased, carried, changed, branch, upstream, log.
+/// Keys in the order outcome, ok, message, files, pulled, rebased, carried, changed, branch, upstream, log,
+/// then renamed ({from, to} pairs of what moved between the commits before and after).
 ordered_json pull_report_json(const PullReport& report);
 
 }  // namespace wexa

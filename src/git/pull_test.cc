@@ -164,7 +164,7 @@ TEST(GitPull, UpToDateAndFastForward) {
   EXPECT_EQ(pull_report_json(current).dump(),
             R"({"outcome":"up-to-date","ok":true,"message":"Already up to date with origin/main.","files":[],)"
             R"("pulled":0,"rebased":3,"carried":false,"changed":[],"branch":"main","upstream":"origin/main",)"
-            R"("log":"$ git fetch -- origin\n"})");
+            R"("log":"$ git fetch -- origin\n","renamed":[]})");
 
   repos.sh(a, "git reset -q --hard origin/main && printf 'u\\n' > untracked.txt");
   remote_commits(repos, 1);
@@ -176,6 +176,13 @@ TEST(GitPull, UpToDateAndFastForward) {
   EXPECT_EQ(ff.rebased, 0);
   EXPECT_EQ(ff.changed, std::vector<std::string>{"b1.md"});
   EXPECT_NE(ff.log.find("$ git merge --ff-only -- refs/remotes/origin/main\n"), std::string::npos) << ff.log;
+
+  // A rename on the remote names both paths as changed and the move itself.
+  repos.sh(repos.b(), "git pull -q 2>/dev/null && git mv a.md moved.md && git commit -qm moved && git push -q 2>/dev/null");
+  auto moved = pull(a);
+  EXPECT_EQ(moved.outcome, "fast-forward") << moved.log;
+  EXPECT_EQ(moved.changed, (std::vector<std::string>{"a.md", "moved.md"}));
+  EXPECT_EQ(pull_report_json(moved)["renamed"].dump(), R"([{"from":"a.md","to":"moved.md"}])");
 }
 
 TEST(GitPull, FollowsALocalUpstreamWithoutFetching) {

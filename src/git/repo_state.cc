@@ -151,7 +151,40 @@ std::vector<std::string> unmerged_paths(const std::filesystem::path& root) {
 
 std::vector<std::string> changed_between(const std::filesystem::path& root, std::string_view a, std::string_view b) {
   if (!usable_revision(a) || !usable_revision(b)) return {};
-  return split_nul(git_stdout_if_ok(root, {"diff", "--name-only", "-z", std::string(a), std::string(b), "--"}));
+  return split_nul(
+      git_stdout_if_ok(root, {"diff", "--no-renames", "--name-only", "-z", std::string(a), std::string(b), "--"}));
+}
+
+std::vector<std::string> remote_names(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  auto listed = git_stdout_if_ok(root, {"remote"});
+  if (!listed) return names;
+  std::string_view rest = *listed;
+  while (!rest.empty()) {
+    auto at = rest.find('\n');
+    auto line = rest.substr(0, at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) names.emplace_back(line);
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  return names;
+}
+
+std::string preferred_remote(const std::vector<std::string>& remotes) {
+  if (remotes.empty()) return {};
+  return std::find(remotes.begin(), remotes.end(), "origin") != remotes.end() ? std::string("origin") : remotes[0];
+}
+
+std::vector<RenamedPath> renamed_between(const std::filesystem::path& root, std::string_view a, std::string_view b) {
+  if (!usable_revision(a) || !usable_revision(b)) return {};
+  // -z gives "R<score>", the old path and the new path, each ended by a NUL.
+  auto fields = split_nul(git_stdout_if_ok(
+      root, {"diff", "-M", "--name-status", "--diff-filter=R", "-z", std::string(a), std::string(b), "--"}));
+  std::vector<RenamedPath> renamed;
+  for (std::size_t i = 0; i + 2 < fields.size(); i += 3)
+    if (fields[i].starts_with('R')) renamed.push_back({fields[i + 1], fields[i + 2]});
+  return renamed;
 }
 
 std::optional<std::string> detect_git_operation(const std::filesystem::path& root) {

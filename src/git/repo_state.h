@@ -45,8 +45,19 @@ bool pull_waiting(const std::filesystem::path& root);
 /// The index's unmerged paths, in git's order.
 std::vector<std::string> unmerged_paths(const std::filesystem::path& root);
 
-/// Paths whose content differs between revisions `a` and `b`.
+/// Paths whose content differs between revisions `a` and `b`; a renamed file gives both its
+/// old and its new path.
 std::vector<std::string> changed_between(const std::filesystem::path& root, std::string_view a, std::string_view b);
+
+/// A file that git's rename detection finds moved between two revisions.
+struct RenamedPath {
+  std::string from;
+  std::string to;
+  bool operator==(const RenamedPath&) const = default;
+};
+
+/// The files renamed between revisions `a` and `b`, by git's own rename detection, in git's order.
+std::vector<RenamedPath> renamed_between(const std::filesystem::path& root, std::string_view a, std::string_view b);
 
 /// "a rebase", "a merge", "a cherry-pick" or "a revert" while git is in the middle of one.
 std::optional<std::string> detect_git_operation(const std::filesystem::path& root);
@@ -55,6 +66,12 @@ bool merge_in_progress(const std::filesystem::path& root);
 
 /// True when the commits HEAD has and `upstream` lacks include a merge commit.
 bool has_unpushed_merges(const std::filesystem::path& root, std::string_view upstream);
+
+/// The repository's remote names, in git's order.
+std::vector<std::string> remote_names(const std::filesystem::path& root);
+
+/// The remote to use when the branch names none: "origin" when there is one, else the first.
+std::string preferred_remote(const std::vector<std::string>& remotes);
 
 /// "Some files", "a", "a and b", or "a, b and N more".
 std::string describe_files(const std::vector<std::string>& paths);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "git/publish_failure.h"
 #include "git/repo_state.h"
 #include "shell/atomic_write.h"
 #include "shell/unicode_chars.h"
@@ -49,6 +50,38 @@ std::string with_temps_left_out(std::string positive, const std::vector<std::str
     positive += '\0';
   }
   return positive;
+}
+
+// Where the branch publishes to. A branch that follows nothing is linked to the branch of its
+// name on the remote ("origin", else the first) when the remote has one; otherwise it is pushed
+// there and set to follow it.
+struct PublishTarget {
+  std::string remote;
+  std::optional<std::string> push_new;  // the branch to push with --set-upstream
+};
+
+std::expected<PublishTarget, std::string> publish_target(const std::filesystem::path& root, std::string& log) {
+  // A git that cannot start says so in the runner's words, not as a missing remote.
+  if (auto probe = run_git(root, {"--version"}); !probe) return std::unexpected(probe.error());
+  const auto remotes = remote_names(root);
+  if (remotes.empty())
+    return std::unexpected(
+        std::string("This repository has no remote, so there is nowhere to publish to. Nothing was committed."));
+  auto branch = git_stdout_if_ok(root, {"symbolic-ref", "--quiet", "--short", "HEAD"});
+  if (!branch) return PublishTarget{preferred_remote(remotes), std::nullopt};
+  auto remote = git_stdout_if_ok(root, {"config", "--get", fmt::format("branch.{}.remote", *branch)});
+  auto merge = git_stdout_if_ok(root, {"config", "--get", fmt::format("branch.{}.merge", *branch)});
+  if (remote && merge) return PublishTarget{*remote, std::nullopt};
+  auto chosen = preferred_remote(remotes);
+  if (!git_stdout_if_ok(root, {"rev-parse", "--verify", "-q", fmt::format("refs/remotes/{}/{}", chosen, *branch)}))
+    return PublishTarget{chosen, *branch};
+  // The log gets its own line below instead of git's.
+  std::string said;
+  if (auto r = run_sync_step(said, root, "upstream", {"branch", fmt::format("--set-upstream-to={}/{}", chosen, *branch)});
+      !r)
+    return std::unexpected(r.error());
+  log += fmt::format("[upstream] {} now follows {}/{}\n", *branch, chosen, *branch);
+  return PublishTarget{chosen, std::nullopt};
 }
 
 }  // namespace
@@ -119,6 +152,16 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
                           ? default_commit_message(std::chrono::system_clock::now())
                           : message;
   std::string log;
+  // Known before anything is committed, so a publish with nowhere to go commits nothing.
+  auto target = publish_target(root, log);
+  if (!target) return std::unexpected(target.error());
+  bool committed = false;
+  // A commit of this publish, or of an earlier one that never got up, waits on this computer.
+  const auto failed = [&](std::string_view step, const std::string& failure) {
+    auto waiting = git_stdout_if_ok(root, {"rev-list", "--count", "@{u}..HEAD", "--"});
+    const bool unpublished = committed || (waiting && trim_white_space(*waiting) != "0");
+    return std::unexpected(publish_failure(step, failure, target->remote, unpublished));
+  };
 
   if (!only) {
     const auto temps = own_temp_files(root);
@@ -135,12 +178,25 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
     if (staged->code == 0) {
       log += "[commit] skipped (nothing staged)\n";
     } else if (auto r = run_sync_step(log, root, "commit", {"commit", "-m", chosen}); !r) {
-      return std::unexpected(r.error());
+      return failed("commit", r.error());
+    } else {
+      committed = true;
     }
   } else if (only->empty()) {
     log += "[commit] skipped (nothing selected)\n";
   } else if (auto r = commit_paths(log, root, chosen, *only); !r) {
-    return std::unexpected(r.error());
+    return failed("commit", r.error());
+  } else {
+    committed = !log.ends_with("skipped (nothing selected)\n");
+  }
+
+  if (target->push_new) {
+    // Nothing on the remote to bring in yet: the branch goes up and follows its new twin.
+    const auto& branch = *target->push_new;
+    if (auto r = run_sync_step(log, root, "push", {"push", "--set-upstream", "--", target->remote, branch}); !r)
+      return failed("push", r.error());
+    log += fmt::format("[upstream] {} now follows {}/{}\n", branch, target->remote, branch);
+    return log;
   }
 
   auto pulled = has_unpushed_merges(root, "@{u}")
@@ -149,7 +205,7 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
   if (!pulled) {
     const auto& p = pulled.error();
     auto operation = detect_git_operation(root);
-    if (operation != "a merge" && operation != "a rebase") return std::unexpected(p);
+    if (operation != "a merge" && operation != "a rebase") return failed("pull", p);
     // Read the conflicted files before the abort clears them.
     auto files = unmerged_paths(root);
     auto aborted = run_git(root, {*operation == "a merge" ? "merge" : "rebase", "--abort"});
@@ -161,7 +217,7 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
                            p);
   }
 
-  if (auto r = run_sync_step(log, root, "push", {"push"}); !r) return std::unexpected(r.error());
+  if (auto r = run_sync_step(log, root, "push", {"push"}); !r) return failed("push", r.error());
   return log;
 }
 

@@ -124,7 +124,9 @@ TEST(GitSync, StepFailuresCarryGitsText) {
   repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
   repos.install_shim("push");
   auto result = git_sync(repos.a().string(), "kept", std::nullopt);
-  EXPECT_EQ(result.error(), "push failed:\nshim: refused");
+  EXPECT_EQ(result.error(),
+            "Git could not push to origin, so nothing was published. Your change is committed on this computer and "
+            "not yet published.\n\npush failed:\nshim: refused");
   EXPECT_EQ(repos.sh(repos.a(), "git log -1 --format=%s"), "kept\n");
 }
 
@@ -188,6 +190,82 @@ TEST(GitSync, NeverStagesOrListsTheAtomicWritesTempFiles) {
   EXPECT_EQ(repos.sh(repos.remote(), "git ls-tree -r --name-only main"), ".a.md.tmp\na.md\nblog/p.md\n");
   EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain --untracked-files=all"),
             "?? .n.md.4242.7.tmp\n?? blog/.p.md.4242.8.tmp\n");
+}
+
+}  // namespace
+}  // namespace wexa
+
+namespace wexa {
+namespace {
+
+// Each failure against the real bare remote: the sentence the dialog leads with, git's text
+// after an empty line, and what the repository holds afterwards.
+TEST(GitSync, FailuresSayWhatHappenedAndRetryCommitsNothingMore) {
+  struct Case {
+    const char* name;
+    const char* setup;  // run in A after its edit
+    const char* lead;   // the error's first paragraph
+    bool committed;
+  };
+  const Case cases[] = {
+      {"no remote", "git remote remove origin",
+       "This repository has no remote, so there is nowhere to publish to. Nothing was committed.", false},
+      {"unreachable", "git remote set-url origin \"$PWD/../nowhere.git\"",
+       "The repository at origin was not found, or your git account cannot see it. Your change is committed on "
+       "this computer and not yet published.",
+       true},
+      {"rejected", "printf '#!/bin/sh\\necho no pushes today >&2\\nexit 1\\n' > ../remote.git/hooks/pre-receive && "
+                   "chmod +x ../remote.git/hooks/pre-receive",
+       "origin refused the push, so nothing was published. Details say why. Your change is committed on this "
+       "computer and not yet published.",
+       true},
+      {"no user name",
+       "printf '[init]\\n\\tdefaultBranch = main\\n[user]\\n\\tuseConfigOnly = true\\n' > \"$HOME/.gitconfig\"",
+       "Git does not know your name and email yet, so it could not commit. Run `git config --global user.name "
+       "\"Your Name\"` and `git config --global user.email \"you@example.com\"` in a terminal, then publish again. "
+       "Nothing was committed.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepos repos;
+    repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
+    repos.sh(repos.a(), c.setup);
+    const auto head = repos.sh(repos.a(), "git rev-parse HEAD");
+    auto first = git_sync(repos.a().string(), "mine", std::nullopt);
+    ASSERT_FALSE(first);
+    const auto& error = first.error();
+    EXPECT_EQ(error.substr(0, error.find("\n\n")), c.lead) << error;
+    EXPECT_EQ(repos.sh(repos.a(), "git rev-list --count HEAD"), c.committed ? "2\n" : "1\n");
+    EXPECT_EQ(repos.sh(repos.remote(), "git rev-list --count main"), "1\n");
+    // Publishing again commits nothing more, and still says where the change is.
+    auto again = git_sync(repos.a().string(), "mine", std::nullopt);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().substr(0, again.error().find("\n\n")), c.lead) << again.error();
+    EXPECT_EQ(repos.sh(repos.a(), "git rev-list --count HEAD"), c.committed ? "2\n" : "1\n");
+    if (!c.committed) {
+      EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+    }
+  }
+}
+
+TEST(GitSync, ABranchWithoutUpstreamIsPushedAndFollowsItsTwin) {
+  GitRepos repos;
+  repos.sh(repos.a(), "git checkout -q -b drafts && printf 'draft\\n' > d.md");
+  auto log = git_sync(repos.a().string(), "draft", std::nullopt);
+  ASSERT_TRUE(log) << log.error();
+  EXPECT_NE(log->find("[upstream] drafts now follows origin/drafts\n"), std::string::npos) << *log;
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s drafts"), "draft\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git rev-parse --abbrev-ref @{u}"), "origin/drafts\n");
+
+  // A branch whose twin exists on the remote is linked to it, then pulled and pushed as usual.
+  repos.sh(repos.b(), "git fetch -q && git checkout -q -b drafts origin/drafts && printf 'b\\n' > b.md && "
+                      "git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  repos.sh(repos.a(), "git branch -q --unset-upstream && git fetch -q && printf 'more\\n' >> d.md");
+  auto linked = git_sync(repos.a().string(), "more", std::nullopt);
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_NE(linked->find("[upstream] drafts now follows origin/drafts\n"), std::string::npos) << *linked;
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -2 --format=%s drafts"), "more\nb\n");
 }
 
 }  // namespace

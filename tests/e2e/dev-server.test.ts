@@ -247,4 +247,38 @@ describe('the dev server in the app', () => {
     await expect.poll(() => app.page.locator('.wx-pv-log').textContent()).toContain('about to fail');
     expect(await app.page.getByRole('button', { name: 'Try again' }).count()).toBe(1);
   });
+
+  it('notices a server that ends after it was ready, and starts it again from the preview', { timeout: 120_000 }, async () => {
+    // A stand-in for the dev script: it serves every page, and ends with code 7 when asked to.
+    const STAND_IN = `import { createServer } from 'node:http';
+const server = createServer((req, res) => {
+  res.end('<h1>Stand-in page</h1>');
+  if (req.url === '/quit') { console.log('stand-in ending'); server.close(); process.exit(7); }
+});
+server.listen(4391, () => console.log('  Local    http://localhost:4391/'));
+`;
+    const { app, note } = await openSite(
+      () => ({ devServerPolicy: 'manual' }),
+      (site) => {
+        writeFileSync(join(site, 'stand-in.mjs'), STAND_IN);
+        const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));
+        pkg.scripts.dev = 'node stand-in.mjs';
+        writeFileSync(join(site, 'package.json'), JSON.stringify(pkg, null, 2));
+      },
+    );
+    await openNote(app.page, note);
+    await app.page.keyboard.press('Control+e');
+    await app.page.getByRole('button', { name: 'Start site preview' }).click();
+    await waitRunning(app.page);
+    expect(await frame(app.page).getAttribute('src')).toMatch(/^http:\/\/localhost:4391\//);
+
+    await fetch('http://localhost:4391/quit').catch(() => {});
+    await app.page.locator('.wx-pv-failed').waitFor({ timeout: 30_000 });
+    expect(await app.page.locator('.wx-pv-error').textContent()).toBe('`npm run dev` exited with code 7, so the site preview has nothing to show.');
+    await expect.poll(() => app.page.locator('.wx-pv-log').textContent()).toContain('stand-in ending');
+
+    await app.page.getByRole('button', { name: 'Try again' }).click();
+    await waitRunning(app.page);
+    await expect.poll(() => app.page.frames().some((f) => f.url().startsWith('http://localhost:4391/'))).toBe(true);
+  });
 });

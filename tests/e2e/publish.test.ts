@@ -1,8 +1,9 @@
 // Publishing, pulling and settling a conflicted pull in the whole app over the real core and the
-// user's git, in Chromium: a site cloned from a bare repository, and a second clone that pushes.
+// user's git, in Chromium: a site cloned from a bare repository, and a second clone that pushes;
+// what publishing says when it fails, and the open tabs after a pull that moves notes.
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -32,17 +33,20 @@ function clone(remote: string, to: string) {
   git(to, 'config', 'user.email', 'writer@example.org');
 }
 
-/// A bare remote with a small site, this computer's clone (the vault) and another one.
-async function sites(): Promise<{ mine: string; other: string; remote: string }> {
+/// A bare remote with a small site, this computer's clone (the vault) and another one. The site
+/// may lie in a subfolder `sub` of its repository, with `extra` notes of its own.
+async function sites(sub = '', extra: Record<string, string> = {}): Promise<{ mine: string; other: string; remote: string }> {
   dir = await tempDir('wexa-e2e-publish-');
   const remote = join(dir.path, 'remote.git');
   git(dir.path, 'init', '-q', '--bare', '-b', 'main', remote);
   const seed = join(dir.path, 'seed');
-  mkdirSync(join(seed, 'src/content/blog'), { recursive: true });
-  writeFileSync(join(seed, 'package.json'), JSON.stringify({ name: 'site', private: true, dependencies: { astro: '5.0.0' } }));
-  writeFileSync(join(seed, 'astro.config.mjs'), 'export default {};\n');
-  writeFileSync(join(seed, NOTE), '---\ntitle: First post\n---\nLine one\nLine two\n');
-  writeFileSync(join(seed, PIC), PNG_RED);
+  const site = join(seed, sub);
+  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', private: true, dependencies: { astro: '5.0.0' } }));
+  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
+  writeFileSync(join(site, NOTE), '---\ntitle: First post\n---\nLine one\nLine two\n');
+  writeFileSync(join(site, PIC), PNG_RED);
+  for (const [path, body] of Object.entries(extra)) writeFileSync(join(site, path), body);
   git(dir.path, 'init', '-q', '-b', 'main', seed);
   git(seed, 'add', '-A');
   git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
@@ -203,5 +207,101 @@ describe('conflicts', () => {
     expect(await dialog(page).locator('.wx-modal-buttons button').allInnerTexts()).toEqual(['Close', 'Back', 'Retry']);
     expect(git(mine, 'rev-parse', 'HEAD')).toBe(head);
     expect(readFileSync(join(mine, NOTE), 'utf8')).not.toContain('again');
+  });
+});
+
+describe('publish failures', () => {
+  it('says an unreachable remote in words, keeps the one commit on Retry, and links a new branch', async () => {
+    const { mine, remote } = await sites();
+    git(mine, 'remote', 'set-url', 'origin', join(dir!.path, 'nowhere.git'));
+    const page = await openApp(mine);
+    await openNote(page, mine);
+    await editLine(page, 'Line two', ' and more');
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Publish failed').waitFor();
+    expect(await dialog(page).locator('.wx-pub-message').innerText()).toBe(
+      'The repository at origin was not found, or your git account cannot see it. Your change is committed on this computer and not yet published.',
+    );
+    await dialog(page).getByRole('button', { name: 'Details' }).click();
+    expect(await dialog(page).locator('.wx-pub-pre').innerText()).toContain('pull failed:');
+    const commits = git(mine, 'rev-list', '--count', 'HEAD');
+    await dialog(page).getByRole('button', { name: 'Retry' }).click();
+    // The open Details close when the try starts, and the toggle is back when it has failed again.
+    await dialog(page).locator('.wx-pub-pre').waitFor({ state: 'detached' });
+    await dialog(page).getByRole('button', { name: 'Details' }).waitFor();
+    expect(await dialog(page).locator('.wx-pub-message').innerText()).toContain('Your change is committed on this computer and not yet published.');
+    expect(git(mine, 'rev-list', '--count', 'HEAD')).toBe(commits);
+
+    // Reachable again, on a branch the remote does not have yet.
+    git(mine, 'remote', 'set-url', 'origin', remote);
+    git(mine, 'checkout', '-q', '-b', 'drafts');
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    await editLine(page, 'Line one', ' again');
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Published to drafts').waitFor();
+    await dialog(page).getByText('The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.').waitFor();
+    expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again');
+  });
+});
+
+// The open tabs after a pull that renames and removes notes, for a site in a subfolder of its
+// repository.
+const BLOG = 'site/src/content/blog';
+const note = (title: string) => `---\ntitle: ${title}\n---\nThe ${title} text.\n`;
+const tabPaths = (page: Page) => page.locator('.wx-tab[data-path]').evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-path')));
+
+async function open(page: Page, path: string) {
+  await row(page, path).click();
+  await page.locator('.wx-tab.is-active').and(page.locator(`[data-path="${path}"]`)).waitFor();
+}
+
+describe('tabs after a pull', () => {
+  it('follow a renamed note, close a removed one, and ask before writing a removed file back', async () => {
+    const { mine, other } = await sites('site', Object.fromEntries(['alpha', 'gone', 'kept'].map((n) => [`src/content/blog/${n}.md`, note(n)])));
+    const site = join(mine, 'site');
+    const blog = join(mine, BLOG);
+    const page = await openApp(site);
+    for (const name of ['alpha', 'gone', 'kept']) await open(page, join(blog, `${name}.md`));
+
+    git(other, 'mv', `${BLOG}/alpha.md`, `${BLOG}/beta.md`);
+    git(other, 'rm', '-q', `${BLOG}/gone.md`);
+    git(other, 'commit', '-qm', 'Rename alpha, remove gone');
+    git(other, 'push', '-q', 'origin', 'main');
+
+    await page.keyboard.press('Control+Shift+P');
+    await dialog(page).getByText('Pulled 1 commit from origin/main.').waitFor();
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    await expect.poll(() => tabPaths(page)).toEqual([join(blog, 'beta.md'), join(blog, 'kept.md')]);
+    expect(await page.locator('.wx-tab.is-missing').count()).toBe(0);
+
+    // What is typed into the followed tab goes into the renamed note; the old one stays gone.
+    await page.locator('.wx-tab-label', { hasText: 'alpha' }).click();
+    await page.locator('.cm-line', { hasText: 'The alpha text.' }).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Edited here.');
+    await page.getByRole('button', { name: 'Close alpha' }).click();
+    await expect.poll(() => tabPaths(page)).toEqual([join(blog, 'kept.md')]);
+    expect(readFileSync(join(blog, 'beta.md'), 'utf8')).toContain('The alpha text. Edited here.');
+    expect(existsSync(join(blog, 'alpha.md'))).toBe(false);
+    expect(existsSync(join(blog, 'gone.md'))).toBe(false);
+    expect(git(mine, 'status', '--porcelain')).toBe(`M ${BLOG}/beta.md`);
+
+    // A tab whose file is gone keeps its text, and closing it asks before writing it back.
+    rmSync(join(blog, 'kept.md'));
+    await page.locator('.wx-tab.is-missing').waitFor();
+    await page.locator('.cm-line', { hasText: 'The kept text.' }).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Still mine.');
+    await page.getByRole('button', { name: 'Close kept' }).click();
+    const ask = page.getByRole('alertdialog', { name: 'Write a removed file back?' });
+    await ask.getByRole('button', { name: 'Keep it open' }).click();
+    expect(await tabPaths(page)).toEqual([join(blog, 'kept.md')]);
+    expect(existsSync(join(blog, 'kept.md'))).toBe(false);
+    await page.getByRole('button', { name: 'Close kept' }).click();
+    await ask.getByRole('button', { name: 'Write it back' }).click();
+    await expect.poll(() => tabPaths(page)).toEqual([]);
+    expect(readFileSync(join(blog, 'kept.md'), 'utf8')).toContain('The kept text. Still mine.');
   });
 });

@@ -1,7 +1,8 @@
 // What git prints and what sits in its folder: `status --porcelain=v2 --branch -z`, the
-// waiting-pull record, and the texts of failed pulls and fetches.
+// waiting-pull record, and the texts of failed pulls, fetches and publishes.
 #include "fuzz_input.h"
 #include "git/fetch_failure.h"
+#include "git/publish_failure.h"
 #include "git/pull.h"
 #include "git/repo_state.h"
 #include "git/status.h"
@@ -17,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)untracked_blocking_paths(text);
   (void)classify_fetch_failure(text, "origin");
+  for (const char* step : {"commit", "pull", "push"}) (void)publish_failure(step, std::string(text), "origin", true);
   return 0;
 }

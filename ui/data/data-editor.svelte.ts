@@ -14,6 +14,7 @@ import {
   buildEntryData,
   dataFields,
   formValues,
+  missingRequired,
   newEntryData,
   parseDataFile,
   removeEntry,
@@ -23,6 +24,7 @@ import {
   type DataEntry,
   type DataField,
   type DataFile,
+  type EntryData,
   type FormValue,
   type FormValues,
 } from './data-file';
@@ -60,6 +62,11 @@ export class DataEditor {
   dirty = $state(false);
   saving = $state(false);
   touched = new Set<string>();
+  /// A new entry that is open in the form but not yet in its file: its required fields need
+  /// values first.
+  draft = $state.raw<{ id: string; data: EntryData } | null>(null);
+  /// The fields the form marks as needing a value.
+  marked = $state.raw<ReadonlySet<string>>(new Set());
 
   constructor(source: DataCollectionSource) {
     this.source = source;
@@ -69,6 +76,7 @@ export class DataEditor {
   shown: ListedEntry[] = $derived(searchEntries(this.entries, this.search));
 
   get selected(): ListedEntry | null {
+    if (this.draft && this.files.length === 1) return { ...this.draft, file: this.files[0] };
     return this.entries.find((e) => e.id === this.selectedId) ?? null;
   }
 
@@ -142,6 +150,8 @@ export class DataEditor {
 
   #fill(id: string | null) {
     const entry = id === null ? null : this.entries.find((e) => e.id === id);
+    this.draft = null;
+    this.marked = new Set();
     this.selectedId = entry ? entry.id : null;
     this.values = entry ? formValues(this.fields, entry.data) : {};
     this.dirty = false;
@@ -153,6 +163,12 @@ export class DataEditor {
     this.values[key] = value;
     this.touched.add(key);
     this.dirty = true;
+    if (this.marked.has(key)) this.marked = new Set([...this.marked].filter((k) => k !== key));
+  }
+
+  #refused(e: unknown) {
+    this.status = message(e);
+    if (e instanceof DataFileError && e.key !== null) this.marked = new Set([...this.marked, e.key]);
   }
 
   /// The entry's file read again, with the same shape; a sentence when it is no data any more.
@@ -176,6 +192,11 @@ export class DataEditor {
     if (!entry || !this.dirty || this.saving) return;
     this.saving = true;
     try {
+      if (this.draft) {
+        const data = buildEntryData(this.fields, this.draft.data, this.values, this.touched);
+        await this.#addWritten(this.draft.id, data);
+        return;
+      }
       const file = await this.#reread(entry);
       const now = file.entries.find((e) => e.id === entry.id);
       if (!now) throw new DataFileError(`${entry.id} is no longer in the file. It may have been renamed or removed elsewhere.`);
@@ -187,7 +208,7 @@ export class DataEditor {
       }
       await this.#written(file.path, text, entry.id, `Saved ${entry.id}.`);
     } catch (e) {
-      this.status = message(e);
+      this.#refused(e);
     } finally {
       this.saving = false;
     }
@@ -217,14 +238,33 @@ export class DataEditor {
     });
     const id = answer?.trim() ?? '';
     if (id === '') return;
+    const fields = this.fields;
+    const data = newEntryData(fields);
+    const missing = missingRequired(fields, data);
     try {
-      const listed = this.files[0];
-      const text = await this.#read(listed.path);
-      const file = parseDataFile(listed.path, text, undefined, true);
-      if (!file) throw new DataFileError('The file has changed and can no longer be read as data.');
-      await this.#written(file.path, addEntry(file, id, newEntryData(this.fields)), id, `Added ${id}.`);
+      if (missing.length === 0) {
+        await this.#addWritten(id, data);
+        return;
+      }
+      // Written now, the entry would break the site's build: it stays open in the form, its
+      // empty required fields marked, and Save adds it once they hold values.
+      if (this.files[0].entries.some((e) => e.id === id)) throw new DataFileError(`An entry "${id}" already exists.`);
+      this.#fill(null);
+      this.draft = { id, data };
+      this.values = formValues(fields, data);
+      this.dirty = true;
+      this.marked = new Set(missing);
+      this.status = `${missing[0]} is required.`;
     } catch (e) {
       this.status = message(e);
     }
+  }
+
+  async #addWritten(id: string, data: EntryData) {
+    const listed = this.files[0];
+    const text = await this.#read(listed.path);
+    const file = parseDataFile(listed.path, text, undefined, true);
+    if (!file) throw new DataFileError('The file has changed and can no longer be read as data.');
+    await this.#written(file.path, addEntry(file, id, data), id, `Added ${id}.`);
   }
 }

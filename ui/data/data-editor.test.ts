@@ -3,6 +3,7 @@ import { DataEditor } from './data-editor.svelte';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
+import { schemaStore } from '../project/schemas.svelte';
 
 let fake: FakeBridge;
 let disk: string;
@@ -18,6 +19,7 @@ beforeEach(() => {
   app.contentRoot = '/site/src/content';
   app.project = { root: '/site', hasAstro: true, packageManager: 'npm' };
   app.dataCollections = [];
+  schemaStore.set(new Map());
 });
 
 async function opened(id: string) {
@@ -78,5 +80,74 @@ describe('adding an entry', () => {
     await adding;
     expect(editor.status).toBe('An entry "bo" already exists.');
     expect(fake.callsOf('write_text_file')).toHaveLength(0);
+  });
+});
+
+describe('entries the schema requires keys of', () => {
+  // z.object({ name: z.string(), bio: z.string(), active: z.boolean(), posts: z.number() })
+  const required = (kind: string) => ({ kind, required: true });
+  const PEOPLE = {
+    collection: 'people',
+    order: ['name', 'bio', 'active', 'posts'],
+    fields: Object.fromEntries(
+      Object.entries({ name: 'string', bio: 'string', active: 'boolean', posts: 'number' }).map(([name, kind]) => [name, { name, ...required(kind) }]),
+    ),
+    synced: true,
+  };
+  const schemaKeys = ['name', 'bio', 'active', 'posts'];
+  const valid = (entry: Record<string, unknown>) =>
+    schemaKeys.every((k) => k in entry) && typeof entry.active === 'boolean' && typeof entry.posts === 'number';
+
+  async function people(text: string) {
+    disk = text;
+    schemaStore.set(new Map([['people', PEOPLE as never]]));
+    const editor = new DataEditor({ name: 'people', loader: { kind: 'file', path: 'src/data/people.json' } });
+    await editor.load();
+    return editor;
+  }
+
+  it('writes a never touched required box as false, and refuses a missing required number', async () => {
+    const editor = await people('[\n  {"id": "grace", "name": "Grace", "bio": "b", "posts": 2}\n]\n');
+    await editor.open('grace');
+    editor.edit('name', 'Grace H');
+    await editor.save();
+    expect(editor.status).toBe('Saved grace.');
+    expect(JSON.parse(disk)).toEqual([{ id: 'grace', name: 'Grace H', bio: 'b', posts: 2, active: false }]);
+
+    disk = '[\n  {"id": "grace", "name": "Grace", "bio": "b", "active": true}\n]\n';
+    await editor.load();
+    await editor.open('grace');
+    editor.edit('bio', 'c');
+    await editor.save();
+    expect(editor.status).toBe('posts is required.');
+    expect(editor.marked.has('posts')).toBe(true);
+    expect(fake.callsOf('write_text_file')).toHaveLength(1);
+  });
+
+  it('keeps a new entry open with its missing fields marked, and Save adds a valid one', async () => {
+    const editor = await people('[]\n');
+    const adding = editor.add();
+    await vi.waitFor(() => expect(dialogs.prompt).toBeTruthy());
+    dialogs.prompt!.answer('hedy');
+    await adding;
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
+    expect(editor.selected?.id).toBe('hedy');
+    expect([...editor.marked]).toEqual(['posts']);
+    expect(editor.status).toBe('posts is required.');
+
+    editor.edit('name', 'Hedy');
+    await editor.save();
+    expect(editor.status).toBe('posts is required.');
+    expect(fake.callsOf('write_text_file')).toHaveLength(0);
+
+    editor.edit('posts', '3');
+    expect(editor.marked.size).toBe(0);
+    await editor.save();
+    expect(editor.status).toBe('Added hedy.');
+    const written = JSON.parse(disk) as Record<string, unknown>[];
+    expect(written).toEqual([{ id: 'hedy', name: 'Hedy', bio: '', active: false, posts: 3 }]);
+    expect(written.every(valid)).toBe(true);
+    expect(editor.draft).toBeNull();
+    expect(editor.selectedId).toBe('hedy');
   });
 });

@@ -14,7 +14,16 @@ export type DataFile = { path: string; text: string; format: DataFormat; shape: 
 
 /// A sentence of the editor's own about a data file, shown as it stands (a failure of the file
 /// system is worded by the UI's error wording instead).
-export class DataFileError extends Error {}
+export class DataFileError extends Error {
+  /// The form field the sentence is about, when it is about one.
+  readonly key: string | null;
+  constructor(message: string, key: string | null = null) {
+    super(message);
+    this.key = key;
+  }
+}
+
+const requiredSentence = (key: string) => new DataFileError(`${key} is required.`, key);
 
 const isObject = (v: unknown): v is EntryData => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -198,7 +207,7 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     }
     const text = typeof value === 'string' ? value.trim() : '';
     if (text === '') {
-      if (f.required) throw new DataFileError(`${f.key} is required.`);
+      if (f.required) throw requiredSentence(f.key);
       continue;
     }
     if (f.kind === 'number') {
@@ -221,14 +230,31 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       }
     } else out[f.key] = text;
   }
+  // The site's schema refuses an entry without its required keys, so a required box is always
+  // written (unticked is false) and any other required key missing refuses the save.
+  for (const f of fields) {
+    if (!f.required || f.key in out) continue;
+    if (f.kind !== 'boolean') throw requiredSentence(f.key);
+    out[f.key] = values[f.key] === true;
+  }
   return out;
 }
 
-/// The data a new entry starts with: an empty text for every required text field.
+/// The data a new entry starts with: an empty text for every required text field and false for
+/// every required box.
 export function newEntryData(fields: readonly DataField[]): EntryData {
   const out: EntryData = {};
-  for (const f of fields) if (f.required && f.kind === 'text') out[f.key] = '';
+  for (const f of fields) {
+    if (f.required && f.kind === 'text') out[f.key] = '';
+    else if (f.required && f.kind === 'boolean') out[f.key] = false;
+  }
   return out;
+}
+
+/// The required fields a new entry's data has no value for: the user has to fill them in
+/// before it can be written.
+export function missingRequired(fields: readonly DataField[], data: EntryData): string[] {
+  return fields.filter((f) => f.required && !(f.key in data)).map((f) => f.key);
 }
 
 // ---------------------------------------------------------------------------------------------

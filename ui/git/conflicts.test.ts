@@ -25,7 +25,15 @@ const file = (f: Partial<ConflictFile> = {}): ConflictFile => ({
   hasTheirs: true,
   ...f,
 });
-const state = (files: ConflictFile[], kind: ConflictState['kind'] = 'merge'): ConflictState => ({ kind, files, message: '', changed: [], log: '' });
+const state = (files: ConflictFile[], kind: ConflictState['kind'] = 'merge'): ConflictState => ({
+  kind,
+  files,
+  message: '',
+  changed: [],
+  log: '',
+  renamed: [],
+  prefix: '',
+});
 
 describe('splitConflictRegions', () => {
   it.each([

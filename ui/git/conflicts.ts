@@ -13,7 +13,7 @@ import * as editor from '../core/editor/host';
 import { baseName } from '../core/paths';
 import { app, indexedNoteTitle } from '../core/state.svelte';
 import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../vault/open';
-import { reloadChangedTabs } from '../vault/outside';
+import { followRepositoryChanges, type MovedPath, type RepositoryChanges } from '../vault/follow-git';
 import { refreshRemote } from './remote.svelte';
 
 export type ConflictKind = 'none' | 'merge' | 'stash';
@@ -29,7 +29,15 @@ export type ConflictFile = {
   hasTheirs: boolean;
 };
 
-export type ConflictState = { kind: ConflictKind; files: ConflictFile[]; message: string; changed: string[]; log: string };
+export type ConflictState = {
+  kind: ConflictKind;
+  files: ConflictFile[];
+  message: string;
+  changed: string[];
+  log: string;
+  renamed: MovedPath[];
+  prefix: string;
+};
 
 export type PullReport = {
   outcome: string;
@@ -43,6 +51,8 @@ export type PullReport = {
   branch: string;
   upstream: string;
   log: string;
+  renamed: MovedPath[];
+  prefix: string;
 };
 
 export type Region = { same: string } | { mine: string; theirs: string };
@@ -55,6 +65,12 @@ export type Resolution = { path: string; side: 'mine' | 'theirs' } | { path: str
 const str = (v: unknown) => (typeof v === 'string' ? v : '');
 const strOrNull = (v: unknown) => (typeof v === 'string' ? v : null);
 const strings = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
+const moves = (v: unknown): MovedPath[] =>
+  (Array.isArray(v) ? v : []).flatMap((m) =>
+    m && typeof m === 'object' && typeof (m as JsonObject).from === 'string' && typeof (m as JsonObject).to === 'string'
+      ? [{ from: (m as JsonObject).from as string, to: (m as JsonObject).to as string }]
+      : [],
+  );
 
 export function readConflictState(answer: JsonObject): ConflictState {
   const kind = answer.kind === 'merge' || answer.kind === 'stash' ? answer.kind : 'none';
@@ -74,7 +90,15 @@ export function readConflictState(answer: JsonObject): ConflictState {
       },
     ];
   });
-  return { kind, files, message: str(answer.message), changed: strings(answer.changed), log: str(answer.log) };
+  return {
+    kind,
+    files,
+    message: str(answer.message),
+    changed: strings(answer.changed),
+    log: str(answer.log),
+    renamed: moves(answer.renamed),
+    prefix: str(answer.prefix),
+  };
 }
 
 export function readPullReport(answer: JsonObject): PullReport {
@@ -90,11 +114,27 @@ export function readPullReport(answer: JsonObject): PullReport {
     branch: str(answer.branch),
     upstream: str(answer.upstream),
     log: str(answer.log),
+    renamed: moves(answer.renamed),
+    prefix: str(answer.prefix),
   };
 }
 
 export function failedPullReport(outcome: string, message: string): PullReport {
-  return { outcome, ok: false, message, files: [], pulled: 0, rebased: 0, carried: false, changed: [], branch: '', upstream: '', log: '' };
+  return {
+    outcome,
+    ok: false,
+    message,
+    files: [],
+    pulled: 0,
+    rebased: 0,
+    carried: false,
+    changed: [],
+    branch: '',
+    upstream: '',
+    log: '',
+    renamed: [],
+    prefix: '',
+  };
 }
 
 // ------------------------------------------------------------------------------------------
@@ -236,24 +276,19 @@ export async function saveForGit(purpose: 'pull' | 'publish'): Promise<string | 
     : `Save or close ${names} before publishing. Nothing was published.`;
 }
 
-async function afterChange(paths: string[]) {
+async function afterChange(root: string, changes: RepositoryChanges) {
+  const paths = [...changes.changed, ...changes.renamed.flatMap((m) => [m.from, m.to])];
   if (paths.length === 0) return;
-  await ignoring(() => reloadChangedTabs(app.contentRoot == null ? [] : paths.map((p) => absolute(p))));
+  await ignoring(() => followRepositoryChanges(root, changes));
   // Data files feed the learned model too, so a changed one relearns it like a config does.
   if (paths.some(isContentConfigPath) || paths.some((p) => DATA_FILE.test(p))) await ignoring(() => loadContentModel());
   await ignoring(() => refreshTree());
   await ignoring(() => refreshIndex());
 }
 
-// git names files relative to the repository; tabs hold absolute paths under the project.
-function absolute(path: string): string {
-  const root = app.project?.root || app.contentRoot || '';
-  return path.startsWith('/') || root === '' ? path : root.replace(/\/+$/, '') + '/' + path;
-}
-
-async function afterConflictCommand(state: ConflictState): Promise<ConflictState> {
-  const paths = [...new Set([...state.changed, ...state.files.map((f) => f.path)])];
-  await afterChange(paths);
+async function afterConflictCommand(root: string, state: ConflictState): Promise<ConflictState> {
+  const changed = [...new Set([...state.changed, ...state.files.map((f) => f.path)])];
+  await afterChange(root, { prefix: state.prefix, changed, renamed: state.renamed });
   if (state.kind === 'none') await ignoring(() => refreshRemote(false));
   return state;
 }
@@ -261,15 +296,15 @@ async function afterConflictCommand(state: ConflictState): Promise<ConflictState
 export async function startConflicts(root: string): Promise<ConflictState> {
   const unsaved = await saveForGit('pull');
   if (unsaved !== null) throw new Error(unsaved);
-  return afterConflictCommand(readConflictState(await gitConflictsStart(root)));
+  return afterConflictCommand(root, readConflictState(await gitConflictsStart(root)));
 }
 
 export async function finishConflicts(root: string, resolutions: Resolution[]): Promise<ConflictState> {
-  return afterConflictCommand(readConflictState(await gitConflictsFinish(root, resolutions)));
+  return afterConflictCommand(root, readConflictState(await gitConflictsFinish(root, resolutions)));
 }
 
 export async function cancelConflicts(root: string): Promise<ConflictState> {
-  return afterConflictCommand(readConflictState(await gitConflictsCancel(root)));
+  return afterConflictCommand(root, readConflictState(await gitConflictsCancel(root)));
 }
 
 /// A pull that never throws: every way it can end is a report.
@@ -282,7 +317,7 @@ export async function pullFromRemote(root: string): Promise<PullReport> {
   } catch (e) {
     report = failedPullReport('failed', errorText(e).replaceAll('\\\\?\\', ''));
   }
-  await afterChange(report.changed);
+  await afterChange(root, report);
   await ignoring(() => refreshRemote(false));
   return report;
 }

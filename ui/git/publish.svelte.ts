@@ -8,7 +8,15 @@ import { settings } from '../prefs/settings.svelte';
 import { forgetThemeUndo } from '../theme_update/themeUpdate.svelte';
 import { pullFromRemote, readConflictState, saveForGit, startConflicts, type ConflictState, type PullReport } from './conflicts';
 import { publishChecks } from './publishChecks.svelte';
-import { automaticMessage, classifyUnavailable, readGitStatus, type Change, type GitStatus, type Unavailable } from './publishTexts';
+import {
+  automaticMessage,
+  classifyUnavailable,
+  COMMITTED_HERE,
+  readGitStatus,
+  type Change,
+  type GitStatus,
+  type Unavailable,
+} from './publishTexts';
 import { refreshRemote } from './remote.svelte';
 
 export type Stage = 'loading' | 'unavailable' | 'ready' | 'syncing' | 'success' | 'pull-error' | 'error' | 'conflicts';
@@ -127,6 +135,8 @@ export class PublishSession {
   async publish(): Promise<void> {
     if (this.stage === 'syncing' || !this.canPublish) return;
     if (this.changes.length > 0 && (this.message.trim() === '' || this.nothingLeft)) return;
+    // The last try committed before it failed: this one only brings in and sends up.
+    const committed = this.stage === 'error' && !this.pulling && this.publishError.includes(COMMITTED_HERE);
     this.pulling = false;
     this.note = '';
     this.stage = 'syncing';
@@ -138,8 +148,8 @@ export class PublishSession {
       return;
     }
     try {
-      let only: string[] | null = null;
-      if (this.leavingOut) {
+      let only: string[] | null = committed ? [] : null;
+      if (this.leavingOut && !committed) {
         const again = readGitStatus(await gitStatus(this.root, this.content));
         only = again.changes.filter((c) => !c.outside).flatMap((c) => (c.origPath !== undefined ? [c.path, c.origPath] : [c.path]));
       }
@@ -149,6 +159,7 @@ export class PublishSession {
       this.stage = 'success';
     } catch (e) {
       this.publishError = errorText(e);
+      this.detailsOpen = false;
       this.stage = 'error';
     }
   }

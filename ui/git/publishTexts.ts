@@ -106,12 +106,27 @@ export function pullHintText(behind: number, upstream: string): string {
 
 export const CHANGED_BOTH = 'changed both on this computer and on the remote';
 
+/// A failed publish's first paragraph, what the user reads, and the rest (git's own text) for
+/// Details.
+export function publishErrorParts(error: string): { lead: string; details: string } {
+  const paragraphs = error.split(/\r?\n[ \t]*\r?\n/);
+  return { lead: paragraphs[0], details: paragraphs.slice(1).join('\n\n') };
+}
+
 /// A publish stopped by changes on both sides: its first paragraph pointed at the editor, and
 /// the rest for Details.
 export function changedBothParts(error: string): { lead: string; details: string } {
-  const paragraphs = error.split(/\r?\n[ \t]*\r?\n/);
-  const lead = paragraphs[0].replace(' Pull, then Choose versions, to settle it.', ' Choose versions to settle it.');
-  return { lead, details: paragraphs.slice(1).join('\n\n') };
+  const { lead, details } = publishErrorParts(error);
+  return { lead: lead.replace(' Pull, then Choose versions, to settle it.', ' Choose versions to settle it.'), details };
+}
+
+/// Said by a publish that failed after its commit: a Retry only pulls and pushes.
+export const COMMITTED_HERE = 'Your change is committed on this computer and not yet published.';
+
+/// The closing note of a publish that linked the branch to one on the remote, from its log.
+export function upstreamNote(log: string): string {
+  const m = /^\[upstream\] (.+) now follows (.+)$/m.exec(log);
+  return m ? `The branch ${m[1]} had nothing to follow on the remote, so Wexa set it to follow ${m[2]}.` : '';
 }
 
 export function pullErrorTitle(outcome: string): string {

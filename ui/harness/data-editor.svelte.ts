@@ -10,6 +10,7 @@ import { app } from '../core/state.svelte';
 import { dataLoaders } from '../project/data-collections';
 import type { DataCollectionSource } from '../data/data-editor.svelte';
 import { refreshKnownIds } from '../data/known-ids';
+import { loadCollectionSchemas } from '../project/schemas.svelte';
 import { applyAppearance } from '../prefs/settings.svelte';
 
 declare global {
@@ -33,6 +34,8 @@ async function open(contentRoot: string, name: string) {
   const loaders = dataLoaders(source);
   app.dataCollections = [...loaders].map(([n, loader]) => ({ name: n, loader, enabled: true }));
   await refreshKnownIds();
+  // The form's required marks and kinds come from the schemas `astro sync` generated.
+  await loadCollectionSchemas(source);
   const loader = loaders.get(name);
   if (!loader) throw new Error(`no data collection ${name}`);
   current.collection = { name, loader };

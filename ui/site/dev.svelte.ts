@@ -27,6 +27,10 @@ export type DevTrigger = 'manual' | 'background' | 'preview';
 
 // Every start and every reset moves it on; a start loop that sees it moved ends without a word.
 let startCounter = 0;
+// How many views that use the running server are shown, and the start whose server a loop
+// follows now (-1 while none does).
+let watchers = 0;
+let followedAttempt = -1;
 
 const message = (e: unknown) => (e instanceof Error ? e.message : e == null ? '' : String(e));
 const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -104,6 +108,63 @@ export function devFailureMessage(status: Status, pm: string, devUrl: string): s
   return `${cmd} ${what}, so Wexa stopped it.`;
 }
 
+/// Why a server that was ready ended, in the user's words.
+export function devEndedMessage(status: Status, pm: string): string {
+  const cmd = `\`${pm} run dev\``;
+  return status.exitCode === null
+    ? `${cmd} stopped, so the site preview has nothing to show.`
+    : `${cmd} exited with code ${status.exitCode}, so the site preview has nothing to show.`;
+}
+
+/// Follows a running server through its status while a view that uses it is shown: when it
+/// ends, the UI says so (the failed state, with the log) instead of keeping a dead page.
+async function followRunning(): Promise<void> {
+  const attempt = startCounter;
+  if (followedAttempt === attempt) return;
+  followedAttempt = attempt;
+  const pm = packageManager();
+  const current = () => attempt === startCounter && watchers > 0 && app.devStatus === 'running';
+  try {
+    while (current()) {
+      await wait(POLL_MS);
+      if (!current()) return;
+      let status: Status;
+      try {
+        status = readStatus(await devServerStatus());
+      } catch {
+        continue;
+      }
+      if (!current()) return;
+      // A server restarting itself (a changed config) does not answer for a moment: only its
+      // end counts.
+      if (status.state === 'stopped') {
+        app.devStatus = 'off';
+        return;
+      }
+      if (status.state !== 'exited') continue;
+      app.devError = devEndedMessage(status, pm);
+      app.devProgress = '';
+      app.devStatus = 'failed';
+      await stopDevServer().catch(() => {});
+      return;
+    }
+  } finally {
+    if (followedAttempt === attempt) followedAttempt = -1;
+  }
+}
+
+/// Registers a shown view that uses the running server; the answer unregisters it.
+export function watchDevServer(): () => void {
+  watchers += 1;
+  void followRunning();
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    watchers -= 1;
+  };
+}
+
 /// Starts the server of the open Astro project and follows it until it is ready, stopped or
 /// failed. Nothing happens while one is running or starting.
 export async function ensureDevServer(): Promise<void> {
@@ -149,6 +210,7 @@ export async function ensureDevServer(): Promise<void> {
       app.devStatus = 'running';
       app.devError = '';
       app.devProgress = '';
+      void followRunning();
       return;
     }
     if (status.state === 'stopped') {

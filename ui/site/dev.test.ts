@@ -13,6 +13,7 @@ import {
   retryWithDevServerPaused,
   syncFailureLine,
   togglePreview,
+  watchDevServer,
 } from './dev.svelte';
 
 let fake: FakeBridge;
@@ -70,6 +71,40 @@ describe('the start loop', () => {
     await done;
     expect([app.devStatus, app.devError]).toEqual(['failed', text]);
     expect(fake.callsOf('stop_dev_server')).toHaveLength(1);
+  });
+
+  it('notices a ready server ending only while a view of it is shown, with its exit code', async () => {
+    statuses(status({ state: 'ready', port: 4377 }));
+    const done = ensureDevServer();
+    await vi.advanceTimersByTimeAsync(600);
+    await done;
+    expect(app.devStatus).toBe('running');
+    // Nothing shown: nothing asks.
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(fake.callsOf('dev_server_status')).toHaveLength(1);
+
+    const unwatch = watchDevServer();
+    statuses(status({ state: 'ready', port: 4377 }), status({ state: 'starting', port: 4377 }), status({ state: 'exited', port: 4377, exitCode: 1 }));
+    await vi.advanceTimersByTimeAsync(1200);
+    expect(app.devStatus).toBe('running');
+    await vi.advanceTimersByTimeAsync(600);
+    expect([app.devStatus, app.devError]).toEqual(['failed', '`npm run dev` exited with code 1, so the site preview has nothing to show.']);
+    expect(fake.callsOf('stop_dev_server')).toHaveLength(1);
+    unwatch();
+
+    // Starting again from the failed state works, and the new server is followed as well.
+    statuses(status({ state: 'ready', port: 4377 }));
+    const again = ensureDevServer();
+    await vi.advanceTimersByTimeAsync(600);
+    await again;
+    expect(app.devStatus).toBe('running');
+    const polls = fake.callsOf('dev_server_status').length;
+    const unwatchAgain = watchDevServer();
+    statuses(status({ state: 'exited' }));
+    await vi.advanceTimersByTimeAsync(600);
+    expect([app.devStatus, app.devError]).toEqual(['failed', '`npm run dev` stopped, so the site preview has nothing to show.']);
+    expect(fake.callsOf('dev_server_status').length).toBe(polls + 1);
+    unwatchAgain();
   });
 
   it('fails with the error of a start and shows it', async () => {

@@ -11,6 +11,7 @@ import { samePath, vaultKey } from '../core/paths';
 import { app } from '../core/state.svelte';
 import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
 import { ensureDevServer, packageManager, resetDevServer } from '../site/dev.svelte';
+import { followRepositoryChanges } from '../vault/follow-git';
 import { relearnProject } from '../vault/open';
 
 export type ThemeSource = { kind: 'github'; repo: string } | { kind: 'release-server'; host: string; product: string };
@@ -217,6 +218,7 @@ export async function applyThemeUpdate(): Promise<void> {
       themeUpdate.step = 'writing';
       const r = readApplied(await themeApply(root));
       themeUpdate.applied = r;
+      await followThemeFiles(root, r.touched, r.added);
       themeUpdate.committed = false;
       themeUpdate.step = 'installing';
       await themeRun(root, pm, 'install');
@@ -239,6 +241,13 @@ export async function applyThemeUpdate(): Promise<void> {
   });
 }
 
+// The theme's paths are relative to the site's folder; open tabs of them take what was written.
+async function followThemeFiles(root: string, touched: readonly string[], added: readonly string[]) {
+  await followRepositoryChanges(root, { prefix: '', changed: [...touched, ...added], renamed: [] }).catch((e) =>
+    console.error('following the theme files failed', e),
+  );
+}
+
 export async function undoThemeUpdate(): Promise<void> {
   const root = rootNow();
   const a = themeUpdate.applied;
@@ -259,6 +268,7 @@ export async function undoThemeUpdate(): Promise<void> {
     themeUpdate.applied = null;
     themeUpdate.failedAfterWrite = false;
     themeUpdate.step = 'undone';
+    await followThemeFiles(root, a.touched, a.added);
     try {
       await themeRun(root, pm, 'install');
     } catch (e) {

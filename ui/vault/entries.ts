@@ -251,6 +251,26 @@ async function writeEntry(path: string, kind: FileKindName, missing: boolean, co
   else await writeNote(vault, path, content);
 }
 
+// Tabs whose file the app's own git work removed: their text goes back to disk only when the
+// user says so, even on an explicit save, as the old file would come back beside git's change.
+const removedByGit = new Set<string>();
+
+/// Marks a tab with unsaved text whose file git removed.
+export function markRemovedByGit(tab: Tab) {
+  tab.missing = true;
+  removedByGit.add(pathKey(tab.path));
+}
+
+/// Asks before a tab's text is written where its file no longer is: git or another program
+/// removed or moved it, and writing it back would bring the old file back beside the new one.
+function confirmWriteBack(tab: Tab, closing: boolean): Promise<boolean> {
+  return confirm(`${tab.name} is no longer on disk. Write your text back to ${tab.path}?`, {
+    title: 'Write a removed file back?',
+    okLabel: 'Write it back',
+    cancelLabel: closing ? 'Keep it open' : 'Not now',
+  });
+}
+
 /// Saves an entry; answers whether it is saved now. A quiet save (autosave, before other
 /// operations) shows nothing when all is well and leaves missing and conflicting tabs alone.
 export async function savePath(path: string, quiet: boolean): Promise<boolean> {
@@ -261,6 +281,7 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   const text = editor.currentText(at);
   if (text === null) return false;
   if (quiet && (tab?.missing || conflictFor(at))) return false;
+  if (tab?.missing && removedByGit.has(pathKey(at)) && !(await confirmWriteBack(tab, false))) return false;
   if (!tab?.missing && !editor.isDirty(at)) {
     if (!quiet) setStatus('Already saved', 3000);
     return true;
@@ -277,6 +298,7 @@ export async function savePath(path: string, quiet: boolean): Promise<boolean> {
   void clearRecoveryEntry(now);
   editor.markSaved(now, stamped);
   dropLinks();
+  removedByGit.delete(pathKey(at));
   if (tab) {
     tab.missing = false;
     tab.saveFailed = false;
@@ -454,6 +476,7 @@ export async function closeTab(path: string): Promise<void> {
   const at = tab.path;
   if (inVaultOrProject(at) && !isMediaKind(tab.kind) && (tab.dirty || editor.isDirty(at))) {
     editor.cancelAutosave(at);
+    if (tab.missing && !(await confirmWriteBack(tab, true))) return;
     const text = editor.currentText(at) ?? '';
     try {
       await writeEntry(at, tab.kind, tab.missing, editor.restoreLineEndings(at, text));
@@ -510,6 +533,7 @@ export function resetEntries() {
   pendingOpens.clear();
   latestRequest = null;
   mediaBytes.clear();
+  removedByGit.clear();
   forgetBackups();
 }
 
