@@ -33,6 +33,8 @@ describe('the new-folder input', () => {
     ['lpt3', '"lpt3" is reserved by Windows. Try another name.'],
     ['draft.', 'A name cannot end with a dot or a space.'],
     ['...', 'A name cannot end with a dot or a space.'],
+    ['draft ', 'A name cannot end with a dot or a space.'],
+    ['Ideas ', 'A name cannot end with a dot or a space.'],
   ])('refuses %j for 5 s and sends nothing', async (typed, problem) => {
     expect(await commitNewFolder(typed)).toBe(false);
     expect(app.status).toBe(`Could not create folder: ${problem}`);
@@ -43,9 +45,9 @@ describe('the new-folder input', () => {
     expect(app.status).toBe('');
   });
 
-  it('creates a trimmed name at the top and lists the tree again', async () => {
+  it('creates a name typed after spaces at the top and lists the tree again', async () => {
     fake.answer('create_folder', `${V}/Ideas`).answer('list_vault', []);
-    expect(await commitNewFolder('  Ideas ')).toBe(true);
+    expect(await commitNewFolder('  Ideas')).toBe(true);
     expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
       ['create_folder', { vault: V, relDir: '', name: 'Ideas' }],
       ['list_vault', { path: V, includeHidden: true }],

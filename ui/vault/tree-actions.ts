@@ -27,13 +27,13 @@ export const REVEAL_LABEL = 'Reveal in file manager';
 export const treeRoots = (): TreeRoots | null =>
   app.contentRoot == null ? null : { vault: app.contentRoot, projectRoot: app.project?.root ?? null };
 
-/// Creates a top-level folder from the tree's input. The name is trimmed and checked first; a
-/// problem or a failure shows for 5 s and nothing is sent or changed.
+/// Creates a top-level folder from the tree's input. The name is checked as typed, then trimmed;
+/// a problem or a failure shows for 5 s and nothing is sent or changed.
 export async function commitNewFolder(typed: string): Promise<boolean> {
   const vault = app.contentRoot;
   if (vault == null) return false;
+  const problem = checkItemName(typed);
   const name = typed.trim();
-  const problem = checkItemName(name);
   const fail = (why: string) => {
     app.status = `Could not create folder: ${why}`;
     clearStatusAfter(5000);
