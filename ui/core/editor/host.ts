@@ -698,12 +698,6 @@ export function insertLinkMarkup() {
   view.focus();
 }
 
-export function activeIsMarkdown(): boolean {
-  if (currentPath === null) return false;
-  const tab = findTab(currentPath);
-  return !tab || tab.kind === 'markdown';
-}
-
 export function activeIsMdx(): boolean {
   return currentPath !== null && /\.mdx$/i.test(currentPath);
 }
