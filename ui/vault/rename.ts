@@ -9,7 +9,6 @@ import { rewriteMovedNote } from '../core/dialect/rewrite';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, samePath } from '../core/paths';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
-import { moveWordGoals } from '../core/word-goals.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
@@ -124,7 +123,6 @@ export function nextRedirects(current: unknown, oldAddress: string, newAddress: 
 /// Re-points what knew a path (editor state, tab, active entry, history, goals).
 export function followRename(from: string, to: string) {
   repointTabs(from, to);
-  moveWordGoals(from, to);
 }
 
 const NO_REDIRECTS = 'This site keeps no redirects, so the old address will stop working.';
