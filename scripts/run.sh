@@ -18,4 +18,6 @@ if [ ! -x "$bin/wexa" ]; then
   echo "The desktop program was not built; run: $bin/wexa-headless --serve"
   exit 1
 fi
+# The launcher entry and the icons the window shows.
+bash scripts/install-desktop-entry.sh
 exec "$bin/wexa" "$@"

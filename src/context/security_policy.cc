@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::string_view kShellOperations[] = {
     "plugin:app|version",
+    "plugin:clipboard|allow_read",
     "plugin:dialog|open",
     "plugin:http|get",
     "plugin:image|shrink",

@@ -15,15 +15,6 @@ inline constexpr std::string_view kProductionPolicy =
     "font-src 'self' data:; connect-src 'self'; frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
     "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
 
-/// The same for a development build that loads the UI from the Vite server: web sockets to any
-/// local port, for live reload.
-inline constexpr std::string_view kDevelopmentPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob: https: http:; media-src 'self' data: blob: https: http:; "
-    "font-src 'self' data:; connect-src 'self' ws://localhost:*; "
-    "frame-src https: http://localhost:* http://127.0.0.1:* blob:; "
-    "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
-
 /// `policy` with `hashes` appended to its script-src directive. Only script-src is rewritten:
 /// a hash in style-src would make the web view ignore its 'unsafe-inline', which the editor's
 /// inline styles need.

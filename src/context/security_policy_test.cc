@@ -9,11 +9,7 @@ namespace {
 
 TEST(SecurityPolicy, TextsAreExact) {
   EXPECT_EQ(kProductionPolicy.size(), 341u);
-  EXPECT_EQ(kDevelopmentPolicy.size(), 358u);
   EXPECT_NE(kProductionPolicy.find("connect-src 'self'; "), std::string_view::npos);
-  std::string dev(kProductionPolicy);
-  dev.replace(dev.find("connect-src 'self';"), 19, "connect-src 'self' ws://localhost:*;");
-  EXPECT_EQ(dev, kDevelopmentPolicy);
 }
 
 TEST(SecurityPolicy, HashesGoIntoScriptSrcOnly) {

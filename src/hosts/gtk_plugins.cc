@@ -102,6 +102,10 @@ bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispa
   auto done = [&] { reply(nullptr); };
 
   if (name == "plugin:app|version") reply(WEXA_VERSION);
+  else if (name == "plugin:clipboard|allow_read") {
+    window_.allow_clipboard_read();
+    done();
+  }
   else if (name == "plugin:http|get") answer_web_get(args, reply);  // off the main loop
   else if (name == "plugin:image|shrink") answer_image_shrink(args, reply);  // off the main loop too
   else if (name == "plugin:updater|check") answer_updater_check(reply);  // off the main loop
@@ -144,7 +148,7 @@ bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispa
   } else if (name == "plugin:window|set_decorations") {
     auto on = bool_arg(name);
     if (!on) return reply(fail(on.error())), true;
-    gtk_window_set_decorated(win, *on);
+    window_.show_system_title_bar(*on);
     done();
   } else if (name == "plugin:window|set_background_color") {
     const json* v = args.contains("value") ? &args["value"] : nullptr;

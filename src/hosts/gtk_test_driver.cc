@@ -1,6 +1,14 @@
 // Test build only. Lines in:
 //   {"id":1,"js":"<body of an async function run in the page's own world>"}
-//   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated, x, y}
+//   {"id":2,"native":"window"}                      -> {visible, mapped, width, height, zoom, decorated, x, y,
+//                                                       outer: {x, y, width, height}, frame: {left, top, right, bottom}}
+//       decorated: the system title bar is shown; outer: the X window on the screen, frame and all;
+//       frame: what GTK draws around the page (the resize edges, or the shadow); icon: the theme
+//       icon's name, null for the drawn mark.
+//   {"id":9,"native":"pointer-drag","from":[X,Y],"to":[X,Y]}   the real pointer pressed, moved and
+//       released at screen points (XTest), as a user's drag (or click); answered once the server has them
+//   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
+//       in another program
 //   {"id":3,"native":"resize","width":W,"height":H}
 //   {"id":6,"native":"move","x":X,"y":Y}
 //   {"id":4,"native":"close"}                       as the window manager's close button
@@ -17,6 +25,9 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 #include "hosts/gtk_driver.h"
 #include "shell/result.h"
@@ -72,6 +83,17 @@ void run(Driver& d, const json& order) {
     int width = 0, height = 0, x = 0, y = 0;
     gtk_window_get_size(win, &width, &height);
     gtk_window_get_position(win, &x, &y);
+    json outer = nullptr, frame = nullptr, icon = nullptr;
+    if (const char* name = gtk_window_get_icon_name(win)) icon = name;
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win)); gw != nullptr && gtk_widget_get_mapped(GTK_WIDGET(win))) {
+      int ox = 0, oy = 0;
+      gdk_window_get_origin(gw, &ox, &oy);
+      const int ow = gdk_window_get_width(gw), oh = gdk_window_get_height(gw);
+      GtkAllocation page;
+      gtk_widget_get_allocation(GTK_WIDGET(w.view()), &page);
+      outer = {{"x", ox}, {"y", oy}, {"width", ow}, {"height", oh}};
+      frame = {{"left", page.x}, {"top", page.y}, {"right", ow - page.x - page.width}, {"bottom", oh - page.y - page.height}};
+    }
     write_line({{"id", id},
                 {"ok",
                  {{"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(win)))},
@@ -79,9 +101,12 @@ void run(Driver& d, const json& order) {
                   {"width", width},
                   {"height", height},
                   {"zoom", webkit_web_view_get_zoom_level(w.view())},
-                  {"decorated", static_cast<bool>(gtk_window_get_decorated(win))},
+                  {"decorated", w.system_title_bar_shown()},
                   {"x", x},
-                  {"y", y}}}});
+                  {"y", y},
+                  {"icon", icon},
+                  {"outer", outer},
+                  {"frame", frame}}}});
   } else if (native == "resize") {
     gtk_window_resize(win, order.value("width", 1), order.value("height", 1));
     write_line({{"id", id}, {"ok", nullptr}});
@@ -118,6 +143,22 @@ void run(Driver& d, const json& order) {
   } else if (native == "file-drop") {
     bool taken = w.drop_uri_list(order.value("uris", ""), order.value("x", 0), order.value("y", 0));
     write_line({{"id", id}, {"ok", taken}});
+  } else if (native == "pointer-drag") {
+    auto point = [&](const char* key, int i) { return order.contains(key) ? order[key].at(i).get<int>() : 0; };
+    Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(win)));
+    XTestFakeMotionEvent(x, -1, point("from", 0), point("from", 1), CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    // In steps, as a hand moves: a resize follows the motion it is shown.
+    for (int step = 1; step <= 10; ++step)
+      XTestFakeMotionEvent(x, -1, point("from", 0) + (point("to", 0) - point("from", 0)) * step / 10,
+                           point("from", 1) + (point("to", 1) - point("from", 1)) * step / 10, 10);
+    XTestFakeButtonEvent(x, 1, False, 10);
+    XSync(x, False);
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "clipboard") {
+    const std::string text = order.value("text", "");
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+    write_line({{"id", id}, {"ok", nullptr}});
   } else if (native == "close") {
     gtk_window_close(win);
     write_line({{"id", id}, {"ok", nullptr}});

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "desktop/desktop_commands.h"
 #include "hosts/gtk_scheme.h"
 #include "hosts/uri_list.h"
@@ -44,16 +46,28 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
 
   gtk_window_set_title(window_, std::string(cfg.title).c_str());
   gtk_window_set_default_size(window_, cfg.width, cfg.height);
-  GdkGeometry hints{};
-  hints.min_width = cfg.min_width;
-  hints.min_height = cfg.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_decorated(window_, cfg.decorations);
+  // The page's own least size: a size hint of the window would count the frame in.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), cfg.min_width, cfg.min_height);
   gtk_window_set_resizable(window_, cfg.resizable);
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
-                                             kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
-  gtk_window_set_icon(window_, icon);
-  g_object_unref(icon);
+  // GTK draws the frame itself: around the page it keeps the edges the pointer resizes the
+  // window by and, where a compositor runs, the shadow. The page draws its own title bar on top;
+  // the system title bar is GTK's header bar in the same frame, so the setting can change while
+  // the window is shown (a frame cannot be swapped once the window exists).
+  title_bar_ = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(title_bar_), std::string(cfg.title).c_str());
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(title_bar_), TRUE);
+  gtk_window_set_titlebar(window_, title_bar_);
+  show_system_title_bar(cfg.decorations);
+  // The icon installed with the desktop entry, so the window, the launcher and the task switcher
+  // agree; the drawn mark until it is installed.
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kIconName)) {
+    gtk_window_set_icon_name(window_, kIconName);
+  } else {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                               kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // Show the view, not the window: the page loads while the window stays hidden.
@@ -64,6 +78,7 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
@@ -109,6 +124,10 @@ void MainWindow::start_dragging() {
   gtk_window_begin_move_drag(window_, static_cast<gint>(press_->button), press_->root_x, press_->root_y, press_->time);
 }
 
+void MainWindow::show_system_title_bar(bool on) { gtk_widget_set_visible(title_bar_, on); }
+
+bool MainWindow::system_title_bar_shown() const { return gtk_widget_get_visible(title_bar_); }
+
 void MainWindow::set_zoom(double factor) {
   zoom_ = factor;
   webkit_web_view_set_zoom_level(view_, factor);
@@ -119,6 +138,17 @@ void MainWindow::set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, 
   gtk_css_provider_load_from_data(css_, rule.c_str(), -1, nullptr);
   GdkRGBA bg = to_gdk(r, g, b, a);
   webkit_web_view_set_background_color(view_, &bg);
+}
+
+// A clipboard read goes through only when the page announced it through the bridge (which hears
+// the main frame of our own scheme alone) just before: the editor's Paste. An embedded player's
+// frame can never read the clipboard. Other requests keep the web view's own answer.
+gboolean MainWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer raw) {
+  if (!WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return FALSE;
+  auto* self = static_cast<MainWindow*>(raw);
+  if (std::exchange(self->clipboard_read_allowed_, false)) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
 }
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer raw) {

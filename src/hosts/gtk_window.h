@@ -1,6 +1,7 @@
 #pragma once
-// The one window: undecorated, hidden until the UI reveals it, #141414 until the page paints,
-// holding the web view of wexa://app.
+// The one window: framed by GTK for its resize edges and shadow, its title bar drawn by the page
+// unless the system's is asked for, hidden until the UI reveals it, #141414 until the page
+// paints, holding the web view of wexa://app.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "shell/app.h"
 
 namespace wexa {
+
+/// The name of the icon the desktop entry installs (hicolor theme) and the window shows.
+inline constexpr const char* kIconName = "wexa";
 
 class MainWindow : public WindowControl {
  public:
@@ -54,10 +58,16 @@ class MainWindow : public WindowControl {
   /// Files dropped from outside as a text/uri-list at widget point x, y; false when it names no
   /// local file, which the page never hears of.
   bool drop_uri_list(std::string_view uri_list, int x, int y);
+  /// The system's title bar above the page (the systemTitleBar setting), or none.
+  void show_system_title_bar(bool on);
+  bool system_title_bar_shown() const;
   void set_zoom(double factor);
   double zoom() const { return zoom_; }
   void set_background(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
   bool is_fullscreen() const { return fullscreen_; }
+  /// Lets the page's next clipboard read through (the editor's Paste, asked for by the page's
+  /// own frame just before it reads); any other read is refused.
+  void allow_clipboard_read() { clipboard_read_allowed_ = true; }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -66,6 +76,7 @@ class MainWindow : public WindowControl {
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_zoom_changed(GObject*, GParamSpec*, gpointer self);
   static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -80,10 +91,12 @@ class MainWindow : public WindowControl {
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GtkCssProvider* css_ = nullptr;
+  GtkWidget* title_bar_ = nullptr;  // owned by the window
   double zoom_ = 1.0;
   bool fullscreen_ = false;
   bool page_gone_ = false;
   bool destroyed_ = false;
+  bool clipboard_read_allowed_ = false;
   // The last primary press on the page, for start_dragging.
   struct Press {
     guint button;

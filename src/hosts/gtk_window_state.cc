@@ -112,10 +112,12 @@ std::optional<double> GtkWindowView::scale_factor() {
 std::optional<std::pair<double, double>> GtkWindowView::outer_position() {
   GdkWindow* gdk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   if (gdk == nullptr) return std::nullopt;
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk, &frame);
+  // The point gtk_window_move takes back: the window manager's frame counts in, the edges and
+  // shadow GTK draws round the page do not.
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
   const double s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  return std::pair{frame.x * s, frame.y * s};
+  return std::pair{x * s, y * s};
 }
 
 std::optional<std::pair<double, double>> GtkWindowView::inner_size() {

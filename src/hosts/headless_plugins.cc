@@ -34,6 +34,11 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
     reply(multiple ? json::array({pick}) : json(pick));
     return true;
   }
+  // The browser asks the user itself before a page reads the clipboard.
+  if (name == "plugin:clipboard|allow_read") {
+    reply(nullptr);
+    return true;
+  }
   if (name == "plugin:http|get") {
     answer_web_get(args, reply);
     return true;

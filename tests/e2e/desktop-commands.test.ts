@@ -21,8 +21,34 @@ async function script(path: string, body: string) {
   await chmod(path, 0o755);
 }
 
+/// A session bus of its own whose file manager is started on demand and keeps the caller waiting
+/// until the test drops `release` in its folder; `asked` appears once the bus has started it.
+async function slowFileManagerBus(home: string) {
+  const services = join(home, 'services');
+  await mkdir(services);
+  await script(join(home, 'file-manager'), `: > ${home}/asked\ni=0\nwhile [ ! -e ${home}/release ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n`);
+  await writeFile(join(services, 'fm.service'), `[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=${home}/file-manager\n`);
+  const config = join(home, 'bus.conf');
+  await writeFile(
+    config,
+    `<busconfig><type>session</type><listen>unix:path=${home}/bus</listen><servicedir>${services}</servicedir>` +
+      '<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>',
+  );
+  const daemon = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  cleanups.push(
+    () =>
+      new Promise<void>((resolve) => {
+        daemon.once('exit', () => resolve());
+        daemon.kill();
+      }),
+  );
+  // The address is printed once the bus listens.
+  await new Promise<void>((resolve) => createInterface({ input: daemon.stdout! }).once('line', () => resolve()));
+  return `unix:path=${home}/bus`;
+}
+
 /// A desktop of recorders and a host started in it, with `vault` open as the project.
-async function desktop(terminals: string[]) {
+async function desktop(terminals: string[], { slowFileManager = false } = {}) {
   const home = await tempDir('wexa-desk-');
   cleanups.push(home.remove);
   const dirs = Object.fromEntries(
@@ -56,7 +82,7 @@ async function desktop(terminals: string[]) {
     XDG_DATA_DIRS: join(home.path, 'none'),
     XDG_CONFIG_DIRS: join(home.path, 'none'),
     // No session bus: the file manager cannot be asked, the folder opens instead.
-    DBUS_SESSION_BUS_ADDRESS: `unix:path=${home.path}/no-bus`,
+    DBUS_SESSION_BUS_ADDRESS: slowFileManager ? await slowFileManagerBus(home.path) : `unix:path=${home.path}/no-bus`,
   };
   const child = spawn(hostBinary(), ['--stdio', '--config-dir', dirs.wexa, '--vault', dirs.vault], {
     stdio: ['pipe', 'pipe', 'inherit'],
@@ -68,10 +94,14 @@ async function desktop(terminals: string[]) {
     if (a.id !== undefined) pending.get(a.id)?.(a);
   });
   let next = 1;
+  const answered: string[] = [];
   const call = (cmd: string, args: Record<string, unknown> = {}) =>
     new Promise<Answer>((resolve) => {
       const id = next++;
-      pending.set(id, (a) => resolve({ ok: a.ok, err: a.err }));
+      pending.set(id, (a) => {
+        answered.push(cmd);
+        resolve({ ok: a.ok, err: a.err });
+      });
       child.stdin!.write(JSON.stringify({ id, cmd, args }) + '\n');
     });
   cleanups.push(
@@ -91,7 +121,7 @@ async function desktop(terminals: string[]) {
     return read();
   };
   const recorded = () => existsSync(join(dirs.records, 'handler'));
-  return { ...dirs, home: home.path, call, record, recorded, recordsDir: dirs.records };
+  return { ...dirs, home: home.path, call, answered, record, recorded, recordsDir: dirs.records };
 }
 
 describe('desktop commands', () => {
@@ -142,6 +172,18 @@ describe('desktop commands', () => {
     expect(await none.call('open_terminal', { dir: none.vault, app: '  ' })).toEqual({
       err: 'could not open a terminal (xterm: No such file or directory (os error 2))',
     });
+  });
+
+  it('answers other commands while a slow file manager is still being asked to reveal', async () => {
+    const d = await desktop([], { slowFileManager: true });
+    const reveal = d.call('reveal_in_explorer', { path: join(d.vault, 'note.md') });
+    while (!existsSync(join(d.home, 'asked'))) await new Promise((r) => setTimeout(r, 20));
+    expect(await d.call('can_self_update')).toEqual({ ok: false });
+    await writeFile(join(d.home, 'release'), '');
+    // The file manager went without taking its name: the note's folder opens instead.
+    expect(await reveal).toEqual({ ok: null });
+    expect(d.answered.slice(-2)).toEqual(['can_self_update', 'reveal_in_explorer']);
+    expect(await d.record('handler')).toEqual([d.vault]);
   });
 
   it('opens another window only on a folder the user picked', async () => {

@@ -167,18 +167,24 @@ describe('dropping files from another program', () => {
     await diskHas(note, /^---\ntitle: Slugged\n[^]*\n---\n!\[Harbour view\]\(\.\/harbour-view\.png\)\n\n!\[Sea gull\]/);
   });
 
-  it('stores several photos under their own names without asking, blank lines between', async () => {
-    const { page, blog } = await start({ 'IMG_2041.png': PNG, 'my_holiday-photo.png': PNG, 'sunset.png': PNG }, { askAltText: true });
+  it('stores several photos without asking, each named from its description, blank lines between', async () => {
+    // dropped name → the stored name and the description
+    const cases = [
+      ['IMG_2041.png', 'img-2041.png', ''],
+      ['MyHolidayPhoto.png', 'my-holiday-photo.png', 'My Holiday Photo'],
+      ['sea_gull-at-dawn.png', 'sea-gull-at-dawn.png', 'Sea gull at dawn'],
+    ];
+    const { page, blog } = await start(Object.fromEntries(cases.map(([name]) => [name, PNG])), { askAltText: true });
     const note = join(blog, 'first-post.md');
     await openNote(page, note);
     const before = await imagesIn(blog);
-    await drop(from('IMG_2041.png', 'my_holiday-photo.png', 'sunset.png'), await beforeChar(page, 'The first words.', 0));
+    await drop(from(...cases.map(([name]) => name)), await beforeChar(page, 'The first words.', 0));
     await waitStatus(page, '3 images added');
     expect(await page.locator('.wx-prompt').count()).toBe(0);
     const added = (await imagesIn(blog)).filter((f) => !before.includes(f));
-    expect(added).toHaveLength(3);
-    const [img, holiday, sunset] = ['img', 'holiday', 'sunset'].map((w) => added.find((f) => f.toLowerCase().includes(w))!);
-    await diskHas(note, new RegExp(`\\n!\\[\\]\\(\\./${img}\\)\\n\\n!\\[My holiday photo\\]\\(\\./${holiday}\\)\\n\\n!\\[Sunset\\]\\(\\./${sunset}\\)The first words\\.`));
+    expect(added).toEqual(cases.map(([, stored]) => stored).sort());
+    const links = cases.map(([, stored, alt]) => `!\\[${alt}\\]\\(\\./${stored.replace('.', '\\.')}\\)`).join('\\n\\n');
+    await diskHas(note, new RegExp(`\\n${links}The first words\\.`));
   });
 
   it('shrinks a 4000-pixel photo to imageMaxWidth and says so', async () => {

@@ -172,6 +172,27 @@ const TOLVO_CONFIG = `export const SITE = {
 };
 `;
 
+describe('the Spellcheck switch', () => {
+  it('clears the open note\'s marks at once, and checks it again when turned back on', async () => {
+    const vault = await makeVault({ 'note.md': 'A wrold here.\n' });
+    const { page } = await openApp(vault);
+    await page.locator(`.wx-tree-row[data-path="${vault.path}/note.md"]`).click();
+    const marks = page.locator('.cm-content .wx-misspelled');
+    await expect.poll(() => marks.allTextContents()).toEqual(['wrold']);
+    const flip = async () => {
+      await page.locator('.wx-sidebar-foot').getByRole('button', { name: 'Settings', exact: true }).click();
+      await page.locator('.wx-set-rail button', { hasText: 'Usability' }).click();
+      await page.getByRole('switch', { name: 'Spellcheck', exact: true }).click();
+      await page.keyboard.press('Escape');
+      await dialog(page).waitFor({ state: 'detached' });
+    };
+    await flip();
+    await expect.poll(() => marks.count()).toBe(0);
+    await flip();
+    await expect.poll(() => marks.allTextContents()).toEqual(['wrold']);
+  });
+});
+
 describe('the Site tab', () => {
   it('writes marked values back into the config, debounced for text and at once for switches', async () => {
     const site = await copyFixture('blog-site');

@@ -71,6 +71,18 @@ describe('the file tree', () => {
     await page.click('[data-tool="reveal"]');
     await page.waitForSelector(`.wx-tree-row.is-revealed[data-path="${V}/blog/trip"]`);
 
+    // The tool row and its check-list hold all eight tools, the wrench saying what it needs here.
+    const tools = page.locator('.wx-tree-tools [data-tool]');
+    expect(await tools.evaluateAll((els) => els.map((el) => (el as HTMLElement).dataset.tool))).toEqual([
+      'newContent', 'newFolder', 'openContent', 'reveal', 'sort', 'siteTree', 'showHidden', 'wrench',
+    ]);
+    expect(await page.getAttribute('[data-tool="wrench"]', 'title')).toBe('Open project config (needs Astro project)');
+    await page.click('.wx-tree-tools', { button: 'right', position: { x: 2, y: 2 } });
+    expect(await page.locator('.wx-context-menu .wx-menu-label').allTextContents()).toEqual([
+      'New entry', 'New folder', 'Open entry', 'Reveal active entry', 'Sort order', 'Site files', 'Show hidden', 'Project config',
+    ]);
+    await page.keyboard.press('Escape');
+
     expect(await dropTargetDuringDrag(page, `${V}/blog/post.md`, `${V}/blog`)).toBe(false);
     expect(await dropTargetDuringDrag(page, `${V}/blog/post.md`, `${V}/docs`)).toBe(true);
     expect(await dropTargetDuringDrag(page, `${V}/blog`, `${V}/blog/trip`)).toBe(false);

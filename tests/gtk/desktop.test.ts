@@ -2,6 +2,8 @@
 // stays hidden until the UI reveals it, keeps its minimum size, keeps localStorage between runs
 // and asks the page before closing.
 import { execFile, spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { createServer, type Server } from 'node:http';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -63,6 +65,30 @@ describe('the desktop host', () => {
     await a.native({ native: 'resize', width: 300, height: 200 });
     const small = await until(a.window, (w) => w.width !== 1360);
     expect(small).toMatchObject({ width: 760, height: 520 });
+  });
+
+  it('resizes by the frame GTK draws round the page, and puts the system title bar in that frame', async () => {
+    app = await startDesktop({ startPage: 'harness/bridge.html' });
+    const a = app;
+    await until(() => a.js<string>(`return document.documentElement.dataset.harness ?? ''`), (s) => s === 'ready');
+    await a.js(`await wexa.invoke('reveal_window')`);
+    const shown = await until(a.window, (w) => w.mapped && w.frame !== null && w.frame.right > 0);
+    const outer = shown.outer!;
+    const frame = shown.frame!;
+    expect(shown.decorated).toBe(false);
+    // An edge on every side and no title bar: the page's own title bar is the top of the window.
+    expect(Math.min(frame.left, frame.bottom)).toBeGreaterThan(0);
+    expect(frame.top).toBe(frame.bottom);
+
+    // The user's drag on the right edge widens the window by as much as the pointer moved.
+    const edge = [outer.x + outer.width - Math.ceil(frame.right / 2), outer.y + Math.round(outer.height / 2)];
+    await a.native({ native: 'pointer-drag', from: edge, to: [edge[0] + 120, edge[1]] });
+    expect((await until(a.window, (w) => w.width !== shown.width)).width).toBe(shown.width + 120);
+
+    // The system title bar takes its place above the page, inside the same frame.
+    await a.js(`await wexa.shell.window.setDecorations(true)`);
+    const titled = await until(a.window, (w) => w.frame!.top > frame.top + 20);
+    expect(titled).toMatchObject({ decorated: true, frame: { left: frame.left, bottom: frame.bottom } });
   });
 
   it('zooms only through set_zoom, not with Ctrl and the wheel', async () => {
@@ -177,6 +203,30 @@ describe('the desktop host', () => {
       expect(await exited).toBe(0);
       await home.remove();
     }
+  });
+});
+
+describe('the desktop entry', () => {
+  // What `make run` installs, and the icon the window then takes from the theme; without it the
+  // window shows the drawn mark.
+  it.each([
+    ['installed, the window shows its icon', true, 'wexa'],
+    ['not installed, the window shows the drawn mark', false, null],
+  ])('%s', async (_, install, icon) => {
+    let data = '';
+    app = await startDesktop({
+      startPage: 'harness/bridge.html',
+      prepare: async (env) => {
+        data = env.XDG_DATA_HOME!;
+        if (install) await promisify(execFile)('bash', ['scripts/install-desktop-entry.sh'], { env });
+      },
+    });
+    expect((await app.window()).icon).toBe(icon);
+    if (!install) return;
+    const entry = await readFile(join(data, 'applications/wexa.desktop'), 'utf8');
+    expect(entry).toContain(`\nExec="${desktopBinary(false)}"\nIcon=wexa\n`);
+    for (const size of ['32x32', '128x128', '256x256'])
+      expect((await readFile(join(data, `icons/hicolor/${size}/apps/wexa.png`))).subarray(1, 4).toString()).toBe('PNG');
   });
 });
 

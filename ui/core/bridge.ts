@@ -212,6 +212,12 @@ export const shell = {
   onFileDrop: (handler: (drop: FileDragEvent) => void) => listen('file-drop', handler as EventHandler),
   setZoom: (factor: number) => invoke<null>('plugin:webview|set_zoom', { value: factor }),
   appVersion: () => invoke<string>('plugin:app|version'),
+  /// The clipboard's text, read by the page at the user's request; the desktop window lets
+  /// only a read announced this way through.
+  readClipboardText: async () => {
+    await invoke<null>('plugin:clipboard|allow_read');
+    return navigator.clipboard.readText();
+  },
   restart: () => invoke<null>('plugin:process|restart'),
   /// The release server's offer of a newer version, {version, date, body}, or null when there is none.
   checkUpdate: () => invoke<unknown>('plugin:updater|check'),

@@ -5,6 +5,7 @@
 import { syntaxTree } from '@codemirror/language';
 import { EditorSelection, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { shell } from '../core/bridge';
 import arrowSquareOut from '@phosphor-icons/core/assets/regular/arrow-square-out.svg?raw';
 import copyIcon from '@phosphor-icons/core/assets/regular/copy.svg?raw';
 import clipboardText from '@phosphor-icons/core/assets/regular/clipboard-text.svg?raw';
@@ -97,7 +98,7 @@ async function paste(view: EditorView) {
   if (view.state.readOnly) return;
   let text: string;
   try {
-    text = await navigator.clipboard.readText();
+    text = await shell.readClipboardText();
   } catch {
     return;
   }

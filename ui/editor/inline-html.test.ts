@@ -6,6 +6,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { htmlDecorationsFrom, htmlNodes, htmlTagDepth, inlineHtmlField, type HtmlNodes } from './inline-html';
 import type { DecorationSet } from '@codemirror/view';
 import { mdxSyntax } from './mdx-syntax';
+import { build_embed_decorations } from './embeds/placement';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
 
@@ -51,6 +52,30 @@ describe('HTML blocks', () => {
   it('draws a frame spanning lines whose source is allowed', () =>
     expect(blocks('<iframe\n  src="https://h.org/x">\n</iframe>\n\nafter')).toEqual(['<iframe\n  src="https://h.org/x">\n</iframe>']));
   it('shows the source while the cursor touches it', () => expect(blocks('<div>\nx\n</div>\n\nafter', 3)).toEqual([]));
+});
+
+// A pasted X post is claimed by both features; the embed draws it and the HTML stays undrawn,
+// while a blockquote the embeds cannot read is the HTML's to draw.
+describe('X posts beside the embeds', () => {
+  const post = '<a href="https://twitter.com/ann/status/42">May 1, 2024</a>';
+  const quote = (inner: string, cls = 'twitter-tweet') => `<blockquote class="${cls}"><p>Hi</p>${inner}</blockquote>`;
+  const script = '<script async src="https://platform.twitter.com/widgets.js"></script>';
+  const embedContext = () => ({ resolve: () => null, load: async () => new Uint8Array(), markdownEmbeds: true });
+  function drawn(doc: string) {
+    let state = EditorState.create({ doc, selection: { anchor: doc.length }, extensions: [markdown({ base: markdownLanguage }), inlineHtmlField] });
+    ensureSyntaxTree(state, doc.length, 5000);
+    state = state.update({}).state;
+    const widgets: string[] = [];
+    build_embed_decorations(state, embedContext).deco.between(0, doc.length, (_f, _t, d) => void widgets.push(d.spec.widget.constructor.name));
+    return { html: blocks(doc).length, embeds: widgets };
+  }
+  it.each([
+    ['one line', quote(post), 0, ['XPostWidget']],
+    ['with its script line', `${quote(post)}\n${script}`, 0, ['XPostWidget']],
+    ['over several lines', `<blockquote class="twitter-tweet">\n<p>Hi</p>\n${post}\n</blockquote>`, 0, ['XPostWidget']],
+    ['without a post link', quote('<a href="https://example.org/">x</a>'), 1, []],
+    ['a plain blockquote', quote(post, 'note'), 1, []],
+  ])('%s', (_name, html, htmlBlocks, embeds) => expect(drawn(`${html}\n\nafter`)).toEqual({ html: htmlBlocks, embeds }));
 });
 
 // The plain walk over every node the HTML nodes were found by before the walk kept its spans.

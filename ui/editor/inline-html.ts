@@ -13,6 +13,7 @@ import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidget
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle, sanitizeHtmlTextInto } from './sanitize';
 import { safe_frame_src } from './embeds/frames';
+import { tweet_embed_target } from './embeds/placement';
 import { selectionTouches } from './touch';
 
 const MAX_BLOCK_LINES = 400;
@@ -71,8 +72,10 @@ function attr(attrs: string, name: string): string | null {
 function drawable(block: Block, candidates: number, depth: number): boolean {
   const t = block.text.trim();
   if (/^<!--[\s\S]*-->$/.test(t) && t.indexOf('-->') === t.length - 3) return false;
-  // A one-line iframe is an embed's, drawn by the embeds feature.
+  // A one-line iframe and a pasted X post are embeds, drawn by the embeds feature over the same
+  // lines: drawing them here too would leave the outcome to the order of the decorations.
   if (/^<iframe\b[^\n>]*>\s*(?:<\/iframe>)?$/i.test(t)) return false;
+  if (tweet_embed_target(t) !== null) return false;
   // A block that is only a frame whose source is refused stays as its source.
   const frame = /^<iframe\b([^>]*)>[\s\S]*<\/iframe>$/i.exec(t);
   if (frame && t.indexOf('<iframe', 1) < 0) {

@@ -94,7 +94,8 @@ export function collectSpellWords(state: EditorState, ranges: readonly { from: n
   return words;
 }
 
-/// Checks the visible text again at once (after a word joined the dictionary).
+/// Checks the visible text again at once (after a word joined the dictionary, or the setting
+/// was switched; with it off the check clears the marks).
 export const spellRecheck = StateEffect.define<null>();
 const setMarks = StateEffect.define<readonly Misspelling[]>();
 

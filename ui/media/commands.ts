@@ -3,6 +3,7 @@
 
 import { app } from '../core/state.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
+import { refreshSpellAttribute } from '../core/editor/host';
 import { settings, settingsSave } from '../prefs/settings.svelte';
 import { activeImageField, openInsertImage } from './insertImage.svelte';
 
@@ -29,6 +30,7 @@ export function toggleSpellcheckRow(): AppCommand {
     run: () => {
       settings.spellcheck = !settings.spellcheck;
       settingsSave();
+      refreshSpellAttribute();
     },
   };
 }

@@ -9,6 +9,8 @@ import { clearCoverCache, COVER_READS_AT_ONCE, coverSource, pruneCoverCache, res
 vi.mock('../media/thumbnails', () => ({
   thumbnailUrl: async (blob: Blob, box: { width: number; height: number; fit: string }) =>
     `thumb:${await blob.text()}:${blob.type}:${box.width}x${box.height}:${box.fit}`,
+  remoteThumbnailUrl: async (address: string, box: { width: number; height: number; fit: string }) =>
+    `remote:${address}:${box.width}x${box.height}:${box.fit}`,
 }));
 
 const V = '/home/u/site';
@@ -69,12 +71,21 @@ describe('cover thumbnails', () => {
     expect(fake.callsOf('read_file_bytes')).toHaveLength(1);
   });
 
-  it('answers nothing for a note without a cover, an unreadable one or a plain http one, and shows https from its address', async () => {
+  it('answers nothing for a note without a cover or an unreadable one', async () => {
     expect(await resolveCoverImage(note('blog/a.md', {}))).toBeNull();
     expect(await resolveCoverImage(note('blog/b.md', { cover: 'gone.png' }))).toBeNull();
-    expect(await resolveCoverImage(note('blog/c.md', { cover: 'http://img.test/c.png' }))).toBeNull();
-    expect(await resolveCoverImage(note('blog/d.md', { cover: 'https://img.test/d.png' }))).toBe('https://img.test/d.png');
-    expect(fake.callsOf('read_file_bytes').map((c) => c.args.path)).not.toContain('https://img.test/d.png');
+  });
+
+  // Web pictures go to the remote thumbnail reader (which keeps the address for plain http or a
+  // failed read), never to the vault's file reads.
+  it.each([
+    ['a cover', () => resolveCoverImage(note('blog/d.md', { cover: 'https://img.test/d.png' })), 'remote:https://img.test/d.png:540x150:cover'],
+    ['a plain http cover', () => resolveCoverImage(note('blog/c.md', { cover: 'http://img.test/c.png' })), 'remote:http://img.test/c.png:540x150:cover'],
+    ['a card image', () => resolveCardImage(`${V}/blog/p.md`, 'https://img.test/e.webp'), 'remote:https://img.test/e.webp:44x28:cover'],
+  ])('reads %s from the web as a thumbnail', async (_, resolve, want) => {
+    expect(await resolve()).toBe(want);
+    expect(fake.callsOf('read_file_bytes')).toEqual([]);
+    expect(fake.callsOf('path_exists')).toEqual([]);
   });
 
   it('prunes a cover whose note vanished or changed its cover, and keeps the rest', async () => {

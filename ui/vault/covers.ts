@@ -7,7 +7,7 @@ import { pathKey } from '../core/paths';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { applyImportAlias, cleanMediaRef, mediaCandidates, readImportAliases, vaultImageList, vaultImageMatches } from '../editor/media/paths';
 import { contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
-import { thumbnailUrl } from '../media/thumbnails';
+import { remoteThumbnailUrl, thumbnailUrl } from '../media/thumbnails';
 import type { ThumbnailFit } from '../media/thumbnail-size';
 
 export const COVER_SIZE = { width: 540, height: 150 } as const;
@@ -89,9 +89,10 @@ export function imageTypeOf(path: string): string {
 
 const isRemote = (s: string) => /^https?:/i.test(s);
 
-// The page may not fetch from the web itself, so a web cover is shown from its own address,
-// as drawing it would give when the fetch fails; plain http is not shown at all.
-const remoteCover = (source: string) => (/^https:/i.test(source) ? source : null);
+// A web picture is read by the host's guarded GET and drawn like a file; where that cannot be
+// done (plain http, a failed read, a type the worker does not draw) it shows from its address.
+const remoteCover = (source: string, box: { width: number; height: number; fit: ThumbnailFit }) =>
+  paced(() => remoteThumbnailUrl(source, box));
 
 function drawn(bytes: Uint8Array, path: string, box: { width: number; height: number; fit: ThumbnailFit }): Promise<string> {
   return thumbnailUrl(new Blob([bytes as BlobPart], { type: imageTypeOf(path) }), box);
@@ -133,7 +134,7 @@ async function drawCover(note: NoteEntry, fit: ThumbnailFit, written: string): P
   const source = cleanMediaRef(written);
   if (source === '') return null;
   const size = { ...COVER_SIZE, fit };
-  if (isRemote(source)) return remoteCover(source);
+  if (isRemote(source)) return remoteCover(source, size);
   const candidates = await candidatesOf(source, note.path);
   return paced(async () => {
     const found = await firstReadable(candidates);
@@ -174,7 +175,7 @@ async function drawCard(path: string, written: string): Promise<CardImage> {
   const source = cleanMediaRef(written);
   if (source === '') return 'missing';
   const size = { ...CARD_SIZE, fit: 'cover' as ThumbnailFit };
-  if (isRemote(source)) return remoteCover(source);
+  if (isRemote(source)) return remoteCover(source, size);
   const candidates = await candidatesOf(source, path);
   let existing: string | null = null;
   for (const c of candidates) {

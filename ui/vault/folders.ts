@@ -6,7 +6,6 @@ import { prompt } from '../core/dialogs/dialogs.svelte';
 import { rebasePath } from '../core/history';
 import { parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { moveWordGoals } from '../core/word-goals.svelte';
 import { plainError, showStatus } from './errors';
 import { refreshIndex, refreshTree } from './open';
 import { repointTabs } from './outside';
@@ -63,7 +62,6 @@ export async function repairFolderNotes(announce = false): Promise<number> {
     // The nested folder's whole contents moved up one level, the index file with them.
     const nested = parentPath(r.from);
     repointTabs(nested, r.folder);
-    moveWordGoals(nested, r.folder);
     const moved = rebasePath(r.from, nested, r.folder);
     if (!samePath(moved, now)) repointTabs(moved, now);
     void clearRecoveryData(r.from).catch(() => {});

@@ -19,7 +19,6 @@ import { baseName, samePath } from '../core/paths';
 import { app, clearStatusAfter, findNote, type NoteEntry } from '../core/state.svelte';
 import { setDocumentFrontmatterKey } from '../core/text/frontmatter-patch';
 import { headingList } from '../core/text/headings';
-import { moveWordGoals } from '../core/word-goals.svelte';
 import {
   collectionName,
   contentTypeOf,
@@ -93,7 +92,6 @@ async function matchUnderscore(vault: string, path: string, draft: boolean): Pro
     const renamed = await renameNote(vault, path, slug);
     if (samePath(renamed, path)) return path;
     repointTabs(path, renamed);
-    moveWordGoals(path, renamed);
     await refreshTree().catch(() => {});
     return renamed;
   } catch {

@@ -9,7 +9,8 @@ import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
 import { recentVaults } from './known-vaults';
 import { loadSteps } from './load-steps';
-import { loadVault, switchVault } from './open';
+import { readImportAliases } from '../editor/media/paths';
+import { loadVault, relearnProject, switchVault } from './open';
 
 type Args = Record<string, unknown>;
 let fake: FakeBridge;
@@ -267,5 +268,19 @@ describe('switching vaults', () => {
     expect(fake.names()).toEqual(['resolve_content_root', 'resolve_content_root', 'open_new_instance']);
     expect(fake.callsOf('open_new_instance')[0].args).toEqual({ vault: '/b' });
     expect(app.contentRoot).toBe('/a');
+  });
+});
+
+describe('learning the project again', () => {
+  it("reads the project's import aliases anew", async () => {
+    const root = '/site';
+    let tsconfig = '{"compilerOptions":{"paths":{"@a/*":["src/a/*"]}}}';
+    const read = async () => new TextEncoder().encode(tsconfig);
+    Object.assign(app, { contentRoot: `${root}/src/content`, project: { root, hasAstro: true, packageManager: 'pnpm' } });
+    expect(await readImportAliases(root, read)).toEqual([{ prefix: '@a/', folder: 'src/a/' }]);
+    tsconfig = '{"compilerOptions":{"paths":{"@b/*":["src/b/*"]}}}';
+    expect(await readImportAliases(root, read)).toEqual([{ prefix: '@a/', folder: 'src/a/' }]);
+    await relearnProject();
+    expect(await readImportAliases(root, read)).toEqual([{ prefix: '@b/', folder: 'src/b/' }]);
   });
 });

@@ -17,6 +17,7 @@ import {
 } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { refreshBrokenLinks } from '../core/editor/host';
+import { forgetImportAliases } from '../editor/media/paths';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';
 import { isAtOrInside, samePath, vaultKey } from '../core/paths';
@@ -347,6 +348,8 @@ export async function relearnProject(): Promise<void> {
     return;
   }
   app.status = 'Learning project…';
+  // Learning again is how a changed tsconfig.json is seen: its aliases are read anew.
+  forgetImportAliases();
   try {
     await rescanComponents();
     const learned = await loadContentModel();

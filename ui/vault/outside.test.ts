@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { wordGoalOf } from '../core/word-goals.svelte';
 import { changedFilesOf, isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
 
 let fake: FakeBridge;
@@ -90,5 +92,21 @@ describe('the refresh after outside changes', () => {
     await onVaultChanged({ changed: ['/v/a.md'] });
     await vi.advanceTimersByTimeAsync(REFRESH_MS * 2);
     expect(fake.calls).toEqual([]);
+  });
+});
+
+describe('a page renamed by another program', () => {
+  const note = (path: string) => ({ path, relPath: path.slice(3), name: path.split('/').pop()!, frontmatter: {} });
+  it.each([
+    ['a page', '/v/blog/trip.md', '/v/blog/journey.md', { 'blog/journey.md': 300, 'blog/day.md': 200 }],
+    ['its folder', '/v/blog', '/v/posts', { 'posts/trip.md': 300, 'posts/day.md': 200 }],
+  ])('carries the word goals of %s to the new path', async (_, from, to, want) => {
+    fake.answer('prefs_set', null);
+    prefsReset();
+    prefsSetValues({ wordGoals: { '/v': { 'blog/trip.md': 300, 'blog/day.md': 200 } } });
+    app.notesIndex = [note('/v/blog/trip.md'), note('/v/blog/day.md')];
+    await onVaultChanged({ renames: [{ from, to }] });
+    expect(prefsGetValue('wordGoals')).toEqual({ '/v': want });
+    expect(wordGoalOf(app.notesIndex[0].path)).toBe(300);
   });
 });

@@ -7,6 +7,7 @@ import { readFileBytes, readNote, watchVault } from '../core/client';
 import * as editor from '../core/editor/host';
 import { forgetPath, moveFolder, rebasePath } from '../core/history';
 import { isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
+import { moveWordGoals } from '../core/word-goals.svelte';
 import { app, findTab, type Tab } from '../core/state.svelte';
 import { clearRecoveryEntry, repointEntryRecords, savePath } from './entries';
 import { loadContentModel, projectRootFor, refreshIndex, refreshTree } from './open';
@@ -94,6 +95,7 @@ export function repointTabs(from: string, to: string) {
     tab.path = r;
   }
   moveFolder(from, to);
+  moveWordGoals(from, to);
   repointEntryRecords(from, to);
   if (app.focusFolder != null && isAtOrInside(app.focusFolder, from)) app.focusFolder = rebasePath(app.focusFolder, from, to);
   if (app.notesIndex.some((n) => isAtOrInside(n.path, from)))

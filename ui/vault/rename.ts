@@ -10,7 +10,6 @@ import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
 import { notePageAddress } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
-import { moveWordGoals } from '../core/word-goals.svelte';
 import { settings } from '../prefs/settings.svelte';
 import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
@@ -126,7 +125,6 @@ export function nextRedirects(current: unknown, oldAddress: string, newAddress: 
 /// Re-points what knew a path (editor state, tab, active entry, history, goals).
 export function followRename(from: string, to: string) {
   repointTabs(from, to);
-  moveWordGoals(from, to);
 }
 
 const NO_REDIRECTS = 'This site keeps no redirects, so the old address will stop working.';

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { commitNewFolder, rowMenu, setPathHidden } from './tree-actions';
+import { commitNewFolder, openWrenchConfig, rowMenu, setPathHidden, wrenchTitle } from './tree-actions';
+import { settings } from '../prefs/settings.svelte';
 import { cleanSeparators } from '../core/context-menu.svelte';
 import { projectSettings } from '../project/project-settings.svelte';
 
@@ -33,6 +34,8 @@ describe('the new-folder input', () => {
     ['lpt3', '"lpt3" is reserved by Windows. Try another name.'],
     ['draft.', 'A name cannot end with a dot or a space.'],
     ['...', 'A name cannot end with a dot or a space.'],
+    ['draft ', 'A name cannot end with a dot or a space.'],
+    ['Ideas ', 'A name cannot end with a dot or a space.'],
   ])('refuses %j for 5 s and sends nothing', async (typed, problem) => {
     expect(await commitNewFolder(typed)).toBe(false);
     expect(app.status).toBe(`Could not create folder: ${problem}`);
@@ -43,9 +46,9 @@ describe('the new-folder input', () => {
     expect(app.status).toBe('');
   });
 
-  it('creates a trimmed name at the top and lists the tree again', async () => {
+  it('creates a name typed after spaces at the top and lists the tree again', async () => {
     fake.answer('create_folder', `${V}/Ideas`).answer('list_vault', []);
-    expect(await commitNewFolder('  Ideas ')).toBe(true);
+    expect(await commitNewFolder('  Ideas')).toBe(true);
     expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
       ['create_folder', { vault: V, relDir: '', name: 'Ideas' }],
       ['list_vault', { path: V, includeHidden: true }],
@@ -118,5 +121,42 @@ describe('row menus', () => {
     const menu = cleanSeparators(rowMenu(entry as never));
     expect(menu.map((m) => ('label' in m ? m.label : '—'))).toEqual(labels);
     expect(menu.at(-1)).toMatchObject({ danger: true });
+  });
+});
+
+describe('the project-config tool', () => {
+  const P = '/home/u/site';
+  const configs = { siteConfig: `${P}/src/config.ts`, astroConfig: `${P}/astro.config.mjs`, contentConfig: `${P}/src/content.config.ts` };
+  // the stored choice, whether the site's configuration has markers → the title and what opens
+  it.each([
+    ['settings', true, 'Open site settings', 'the Site tab'],
+    ['settings', false, 'Open site config', configs.siteConfig],
+    ['site', true, 'Open site config', configs.siteConfig],
+    ['astro', false, 'Open Astro config', configs.astroConfig],
+    ['content', true, 'Open content.config', configs.contentConfig],
+  ] as const)('"%s" with markers %s is titled %j and opens %s', async (target, markers, title, opens) => {
+    app.project = { root: P, hasAstro: true, packageManager: 'pnpm' } as never;
+    Object.assign(app, { siteConfigs: null, settingsOpen: false, tabs: [], active: null });
+    settings.wrenchTarget = target;
+    fake.answer('resolve_site_configs', { ...configs, hasConfigMarkers: markers }).answer('read_file_bytes', []);
+    await openWrenchConfig();
+    expect(wrenchTitle()).toBe(title);
+    const read = fake.callsOf('read_file_bytes').map((c) => c.args.path);
+    if (opens === 'the Site tab') {
+      expect([app.settingsOpen, app.settingsSection]).toEqual([true, 'site']);
+      expect(read).toEqual([]);
+    } else {
+      expect(app.settingsOpen).toBe(false);
+      expect(read).toEqual([opens]);
+    }
+  });
+
+  it('says it needs an Astro project, and opens nothing without one', async () => {
+    settings.wrenchTarget = 'settings';
+    expect(wrenchTitle()).toBe('Open project config (needs Astro project)');
+    await openWrenchConfig();
+    expect(app.settingsOpen).toBe(false);
+    expect(app.status).toBe('No Astro project detected');
+    expect(fake.calls).toEqual([]);
   });
 });

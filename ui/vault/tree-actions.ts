@@ -1,13 +1,15 @@
 // What the file tree does besides drawing: new folders from its input, hiding and unhiding,
 // revealing, and the context menus of its rows.
 
-import { createFolder, revealInExplorer, type VaultEntry } from '../core/client';
+import { createFolder, resolveSiteConfigs, revealInExplorer, type VaultEntry } from '../core/client';
 import { separator, type MenuEntry } from '../core/context-menu.svelte';
 import { checkItemName } from '../core/messages/names';
 import { copyFullPath, copyRelativePath } from '../core/messages/clipboard';
 import { isAtOrInside, relativeTo, samePath } from '../core/paths';
 import { app, clearStatusAfter } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
+import { openSettings } from '../prefs/settings/open';
+import { openProjectConfig } from './entries';
 import { entryActions } from './entry-actions';
 import { refreshTree } from './open';
 import { projectSettings } from '../project/project-settings.svelte';
@@ -27,13 +29,13 @@ export const REVEAL_LABEL = 'Reveal in file manager';
 export const treeRoots = (): TreeRoots | null =>
   app.contentRoot == null ? null : { vault: app.contentRoot, projectRoot: app.project?.root ?? null };
 
-/// Creates a top-level folder from the tree's input. The name is trimmed and checked first; a
-/// problem or a failure shows for 5 s and nothing is sent or changed.
+/// Creates a top-level folder from the tree's input. The name is checked as typed, then trimmed;
+/// a problem or a failure shows for 5 s and nothing is sent or changed.
 export async function commitNewFolder(typed: string): Promise<boolean> {
   const vault = app.contentRoot;
   if (vault == null) return false;
+  const problem = checkItemName(typed);
   const name = typed.trim();
-  const problem = checkItemName(name);
   const fail = (why: string) => {
     app.status = `Could not create folder: ${why}`;
     clearStatusAfter(5000);
@@ -47,6 +49,40 @@ export async function commitNewFolder(typed: string): Promise<boolean> {
   }
   await refreshTree().catch((e) => console.error('refreshing the tree failed', e));
   return true;
+}
+
+type WrenchChoice = typeof settings.wrenchTarget;
+
+const WRENCH_TITLES: Record<WrenchChoice, string> = {
+  settings: 'Open site settings',
+  site: 'Open site config',
+  astro: 'Open Astro config',
+  content: 'Open content.config',
+};
+
+/// What the wrench opens: the stored choice, where "settings" stands for the site configuration
+/// file on a site whose configuration has no markers (there is no Site tab to open then).
+function wrenchChoice(): WrenchChoice {
+  const target = settings.wrenchTarget;
+  return target === 'settings' && app.siteConfigs?.hasConfigMarkers !== true ? 'site' : target;
+}
+
+/// The title of the tree's project-config tool.
+export function wrenchTitle(): string {
+  return app.project?.hasAstro ? WRENCH_TITLES[wrenchChoice()] : 'Open project config (needs Astro project)';
+}
+
+/// Opens the configuration the "Wrench opens" setting chooses: the Site tab of Settings, or one of
+/// the project's configuration files in a text tab.
+export async function openWrenchConfig(): Promise<void> {
+  const project = app.project;
+  const vault = app.contentRoot;
+  // The markers decide between the Site tab and the file, so they are learned first.
+  if (project?.hasAstro && vault != null && app.siteConfigs == null && settings.wrenchTarget === 'settings')
+    app.siteConfigs = await resolveSiteConfigs(vault, project.root, null).catch(() => null);
+  const choice = wrenchChoice();
+  if (project?.hasAstro && choice === 'settings') openSettings('site');
+  else await openProjectConfig(choice === 'settings' ? 'site' : choice);
 }
 
 /// Hides or unhides an entry by hand, in the project's .wexa/config.json.

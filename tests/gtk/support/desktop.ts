@@ -15,9 +15,15 @@ export type WindowState = {
   width: number;
   height: number;
   zoom: number;
+  /// The system title bar is shown.
   decorated: boolean;
   x: number;
   y: number;
+  /// The theme icon the window shows, or null for the drawn mark.
+  icon: string | null;
+  /// Once mapped: the X window on the screen, frame and all, and the frame's width on each side.
+  outer: { x: number; y: number; width: number; height: number } | null;
+  frame: { left: number; top: number; right: number; bottom: number } | null;
 };
 
 export type Desktop = {
@@ -50,7 +56,15 @@ export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
 }
 
 export async function startDesktop(
-  opts: { startPage?: string; configDir?: string; release?: boolean; display?: string; args?: string[] } = {},
+  opts: {
+    startPage?: string;
+    configDir?: string;
+    release?: boolean;
+    display?: string;
+    args?: string[];
+    /// Runs in the program's environment before it starts (its home is a fresh folder).
+    prepare?: (env: NodeJS.ProcessEnv) => Promise<void>;
+  } = {},
 ): Promise<Desktop> {
   const home = await tempDir('wexa-desktop-');
   const configDir = opts.configDir ?? join(home.path, 'wexa');
@@ -60,6 +74,7 @@ export async function startDesktop(
   // into the temporary home after the main process ended.
   const env = await desktopEnv(home.path);
   if (opts.display) env.DISPLAY = opts.display;
+  await opts.prepare?.(env);
   const child = spawn(desktopBinary(!opts.release), args, { stdio: ['pipe', 'pipe', 'pipe'], env, detached: true });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));

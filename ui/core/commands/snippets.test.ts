@@ -45,6 +45,9 @@ describe('inserting a snippet', () => {
     ['{{date}} {{time}}', '[]', '07.03.2026 09:05|'],
     ['# {{title}}{{cursor}}', '[]', '# A trip|'],
     ['$& {{selection}} $1', '[x]', '$& x $1|'],
+    // Tokens in the selected text are text: only the body's own are filled.
+    ['{{selection}}{{cursor}}', 'a [{{cursor}} b] c', 'a {{cursor}} b| c'],
+    ['<{{selection}}> {{cursor}}', '[{{date}}{{title}}]', '<{{date}}{{title}}> |'],
   ])('%j at %j gives %j', (body, doc, want) => {
     editor(doc);
     insertSnippet(view, body, NOW);

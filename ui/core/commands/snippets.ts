@@ -10,19 +10,25 @@ import type { AppCommand } from './registry.svelte';
 
 export type SnippetValues = { selection: string; date: string; time: string; title: string };
 
-const CURSOR = '{{cursor}}';
+const TOKEN = /\{\{(selection|date|time|title|cursor)\}\}/g;
 
 /// The body with its tokens replaced, and where the caret lands: the first cursor token (the
-/// others stay as typed), else the end.
+/// others stay as typed), else the end. The body is read once, so a token inside the selected
+/// text or the title is left as it stands.
 export function expandSnippet(body: string, values: SnippetValues): { text: string; caret: number } {
-  const filled = body
-    .replaceAll('{{selection}}', () => values.selection)
-    .replaceAll('{{date}}', () => values.date)
-    .replaceAll('{{time}}', () => values.time)
-    .replaceAll('{{title}}', () => values.title);
-  const at = filled.indexOf(CURSOR);
-  if (at < 0) return { text: filled, caret: filled.length };
-  return { text: filled.slice(0, at) + filled.slice(at + CURSOR.length), caret: at };
+  let text = '';
+  let caret = -1;
+  let last = 0;
+  for (const m of body.matchAll(TOKEN)) {
+    text += body.slice(last, m.index);
+    last = m.index + m[0].length;
+    const token = m[1] as keyof SnippetValues | 'cursor';
+    if (token !== 'cursor') text += values[token];
+    else if (caret < 0) caret = text.length;
+    else text += m[0];
+  }
+  text += body.slice(last);
+  return { text, caret: caret < 0 ? text.length : caret };
 }
 
 const twoDigits = (n: number) => String(n).padStart(2, '0');

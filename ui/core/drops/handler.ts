@@ -77,8 +77,9 @@ async function openFirst(entries: string[], openEntry: EntryOpener) {
 }
 
 /// Stores each image in turn and hands the Markdown images, joined by blank lines, to `insert`.
-/// One image is described by the user (when `askAltText` is on) and named from the description;
-/// several take the description guessed from their names and keep their own names.
+/// One image is described by the user (when `askAltText` is on); several take the description
+/// guessed from their names. Each is named from its description, or keeps its own stem when that
+/// describes nothing.
 async function addImages(images: string[], insert: (links: string) => void) {
   const single = images.length === 1;
   const links: string[] = [];
@@ -90,7 +91,7 @@ async function addImages(images: string[], insert: (links: string) => void) {
     if (alt === null) continue;
     try {
       target ??= await activeImageTarget();
-      const saved = await saveImage(path, target.saveRoot, target.relDir, '', single ? nameFromAlt(alt) : '');
+      const saved = await saveImage(path, target.saveRoot, target.relDir, '', nameFromAlt(alt));
       if (saved.shrunk) shrunk++;
       links.push(`![${alt}](${target.linkFor(saved.abs)})`);
     } catch (e) {

@@ -24,6 +24,7 @@ import {
 import { countWords, noteCharCount, noteWordCount } from '../text/counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
 import { refreshTypewriter } from '../../editor/typewriter';
+import { spellRecheck } from '../../editor/spellcheck';
 import { docText } from '../../editor/doc-text';
 import { openFindBarPanel } from '../../editor/find-bar';
 import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
@@ -612,9 +613,12 @@ export function refreshBrokenLinks() {
   view!.dispatch({ effects: brokenLinksEffect() });
 }
 
+/// Applies the `spellcheck` setting to the shown note: the open note is checked again, or its
+/// marks removed, at once rather than at the next edit or scroll. Parked notes are checked when
+/// shown.
 export function refreshSpellAttribute() {
   if (!view || viewPath === null || !files.livePreview.has(viewPath)) return;
-  view.dispatch({ effects: spellAttributeEffect() });
+  view.dispatch({ effects: [spellAttributeEffect(), spellRecheck.of(null)] });
 }
 
 /// Applies the `indentWithTabs` setting to the shown note (parked notes take it when shown).
@@ -700,12 +704,6 @@ export function insertLinkMarkup() {
   const cursor = sel === '' ? from + 1 : from + insert.length - 1;
   view.dispatch({ changes: { from, to, insert }, selection: { anchor: cursor } });
   view.focus();
-}
-
-export function activeIsMarkdown(): boolean {
-  if (currentPath === null) return false;
-  const tab = findTab(currentPath);
-  return !tab || tab.kind === 'markdown';
 }
 
 export function activeIsMdx(): boolean {

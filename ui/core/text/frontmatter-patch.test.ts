@@ -6,7 +6,6 @@ import {
   readYamlLineKey,
   setDocumentFrontmatterKey,
   setFrontmatterKey,
-  yamlScalarFromText,
   type FrontmatterEntry,
 } from './frontmatter-patch';
 
@@ -157,17 +156,5 @@ describe('mergePickedDate', () => {
     ['', '2024-06-01', '2024-06-01'],
   ])('%s + %s -> %s', (old, picked, out) => {
     expect(mergePickedDate(old, picked)).toBe(out);
-  });
-});
-
-describe('yamlScalarFromText', () => {
-  it.each([
-    ['2024', 2024],
-    ['true', true],
-    ['2024-05-01', '2024-05-01'],
-    ['a: b', 'a: b'],
-    ['hello', 'hello'],
-  ])('%s', (text, value) => {
-    expect(yamlScalarFromText(text)).toEqual(value);
   });
 });

@@ -360,18 +360,3 @@ export function mergePickedDate(old: string, picked: string): string {
   if (old.length > 10 && old[10] === ' ') result = result.replace('T', ' ');
   return result;
 }
-
-/// The YAML scalar a text parses to ("2024" the number, "true" the boolean, a date stays text);
-/// a text that is not a single scalar stays that text.
-export function yamlScalarFromText(text: string): unknown {
-  try {
-    const doc = parseDocument(text);
-    if (doc.errors.length === 0 && isScalar(doc.contents)) {
-      const v = doc.contents.value;
-      if (v === null || typeof v === 'number' || typeof v === 'boolean' || typeof v === 'string') return v;
-    }
-  } catch {
-    // not a scalar: keep the text
-  }
-  return text;
-}

@@ -38,7 +38,7 @@ export function readImportAliases(projectRoot: string, read: ProjectFileReader =
   return aliases;
 }
 
-/// Forgets the cached aliases (a test starts clean, a project change is seen at once).
+/// Forgets the cached aliases, so the next read takes the project's tsconfig.json as it is now.
 export function forgetImportAliases() {
   aliasCache = null;
 }

@@ -1,0 +1,61 @@
+// The editor menu's Paste in the desktop window's web view: the page reads the desktop clipboard
+// with the asynchronous clipboard API, which the window lets through only for the read the page
+// announced; a read the page did not announce is refused.
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { tempDir } from '../e2e/support/host';
+import { startDesktop, until, type Desktop } from './support/desktop';
+
+let app: Desktop | null = null;
+const cleanups: (() => Promise<void>)[] = [];
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+  for (const c of cleanups.splice(0)) await c();
+});
+
+type Box = { x: number; y: number; width: number; height: number };
+
+describe('the clipboard in the desktop editor', () => {
+  it('pastes what another program copied from the menu, and refuses a read nobody announced', async () => {
+    const vault = await tempDir('wexa-paste-');
+    cleanups.push(vault.remove);
+    const note = join(vault.path, 'paste.md');
+    await writeFile(note, 'one two\n');
+    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
+    const a = app;
+    // The app shows its window once it has booted.
+    const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
+    await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${note}"]') !== null`), (v) => v);
+    await a.js(`document.querySelector('.wx-tree-row[data-path="${note}"]').click(); return null;`);
+    await until(() => a.js<string>(`return document.querySelector('.cm-content')?.textContent ?? ''`), (t) => t.includes('one two'));
+    await a.native({ native: 'clipboard', text: 'copied elsewhere ' });
+
+    // The page alone, with no Paste chosen, reads nothing.
+    expect(await a.js(`return await navigator.clipboard.readText().then(() => 'read', (e) => e.name)`)).toBe('NotAllowedError');
+
+    await a.js(`
+      const line = document.querySelector('.cm-content .cm-line');
+      const r = line.getBoundingClientRect();
+      line.dispatchEvent(new MouseEvent('contextmenu', { clientX: r.x + 2, clientY: r.y + r.height / 2, bubbles: true, cancelable: true }));
+      return null;`);
+    const item = await until(
+      () =>
+        a.js<Box | null>(`
+          const row = [...document.querySelectorAll('.wx-context-menu .wx-menu-item')].find((el) => el.textContent.trim() === 'Paste');
+          if (!row) return null;
+          const r = row.getBoundingClientRect();
+          return { x: r.x, y: r.y, width: r.width, height: r.height };`),
+      (box) => box !== null,
+    );
+    // A real click of the user's, on the screen where the entry is drawn.
+    const at = [
+      shown.outer!.x + shown.frame!.left + Math.round(item!.x + item!.width / 2),
+      shown.outer!.y + shown.frame!.top + Math.round(item!.y + item!.height / 2),
+    ];
+    await a.native({ native: 'pointer-drag', from: at, to: at });
+    const text = await until(() => a.js<string>(`return document.querySelector('.cm-content').textContent`), (t) => t.includes('copied'));
+    expect(text).toBe('copied elsewhere one two');
+  });
+});
