@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { harnessPagesPerFile } from '../harness-pages';
-import { note } from './typing-note';
+import { changelogNote, note, typingPosition } from './typing-note';
 
 const KEYS = 100;
 
@@ -22,9 +22,11 @@ type Target =
 
 const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
-async function measure(page: Page, text: string, target: Target, where: 'middle' | 'end', keys = KEYS): Promise<Figures> {
+/// `fold`: every section but the one typed in is folded, in both editors.
+async function measure(page: Page, text: string, target: Target, where: 'middle' | 'end', keys = KEYS, fold = true): Promise<Figures> {
+  const at = typingPosition(text, where);
   await page.evaluate(
-    ({ text, target, where }) => {
+    ({ text, target, where, at, fold }) => {
       type PeerStack = { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] };
       const w = window as unknown as {
         wxHarness: {
@@ -47,17 +49,15 @@ async function measure(page: Page, text: string, target: Target, where: 'middle'
       w.events = [];
       // A site without highlights and heading ids: their syntax carries unrendered marks.
       (w.wxHarness as unknown as { dialect?(off: string[]): void }).dialect?.(['highlights', 'headingIds']);
-      // The middle of a line in the middle of the note, or the very end.
-      const at = where === 'end' ? text.length : text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
       if (target.editor === 'app') {
         w.wxHarness.closePeer();
         w.wxHarness.open(`/v/${target.mode}-${where}-${text.length}.${target.ext ?? 'md'}`, text);
         w.wxHarness.mode(target.mode);
         // Placing the cursor opens the fold it lands in.
-        w.wxHarness.fold?.('foldAll');
+        if (fold) w.wxHarness.fold?.('foldAll');
         w.wxHarness.goToPosition(at);
       } else {
-        w.wxHarness.openPeer(text, target.stack, true);
+        w.wxHarness.openPeer(text, target.stack, fold);
         w.wxHarness.peerGoTo(at);
       }
       if (w.measuring) return;
@@ -114,7 +114,7 @@ async function measure(page: Page, text: string, target: Target, where: 'middle'
         });
       });
     },
-    { text, target, where },
+    { text, target, where, at, fold },
   );
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const letters = 'the quick brown fox jumps over the lazy dog ';
@@ -183,18 +183,53 @@ it('prints keystroke-to-paint figures beside the stock editor', async () => {
   console.log([`editor-typing: ${KEYS} keys each (target frame p95 ≤ 17 ms at 10,000 lines; work = keydown to the end of the update's layout, without the frame wait)`, ...rows].join('\n'));
 });
 
+// The long changelog with every fold open, as it is typed in: each round measures live preview,
+// source mode and the stock editor on fresh pages one after another, so the three share the
+// machine's load of that moment; the ratios are per round, then their median.
+const CHANGELOG_ROUNDS = Number(process.env.WEXA_TYPING_ROUNDS ?? 3);
+
+it('prints typing figures in a long changelog beside the stock editor on the same text', async () => {
+  const text = changelogNote();
+  const rows: string[] = [];
+  for (const where of ['middle', 'end'] as const) {
+    const ratios: { frame: number; work: number }[] = [];
+    for (let round = 0; round < CHANGELOG_ROUNDS; round++) {
+      const figures: Record<string, Figures> = {};
+      for (const [name, target] of [
+        ['live', { editor: 'app', mode: 'live' }],
+        ['source', { editor: 'app', mode: 'source' }],
+        ['stock', { editor: 'peer', stack: { kind: 'stock' } }],
+      ] as [string, Target][]) {
+        const page = await freshEditorPage();
+        figures[name] = await measure(page, text, target, where, KEYS, false);
+        await page.close();
+      }
+      for (const name of ['live', 'source', 'stock']) rows.push(row(`round ${round + 1}, ${where}, ${name}`, figures[name]));
+      ratios.push({ frame: figures.live.p95 / figures.stock.p95, work: figures.live.workP95 / figures.stock.workP95 });
+    }
+    const mid = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    rows.push(
+      `  ${where}: live / stock at p95, per round: frame ${ratios.map((r) => r.frame.toFixed(2)).join(' ')}, work ${ratios.map((r) => r.work.toFixed(2)).join(' ')}; ` +
+        `median frame ${mid(ratios.map((r) => r.frame)).toFixed(2)}, work ${mid(ratios.map((r) => r.work)).toFixed(2)} (target ≤ 1.3)`,
+    );
+  }
+  console.log([`editor-typing, a ${(text.length / 1000).toFixed(0)} KB changelog (${text.split('\n').length.toLocaleString('en-US')} lines), folds open, ${KEYS} keys each:`, ...rows].join('\n'));
+});
+
 // WEXA_TYPING_SPLIT=1: the live-preview parts one at a time over the app's stack without them,
-// and the app's stack with one Markdown slot left out at a time, at 10,000 lines.
+// and the app's stack with one Markdown slot left out at a time, at 10,000 lines (or in the long
+// changelog, folds open, with WEXA_TYPING_NOTE=changelog).
 // WEXA_TYPING_PARTS="inline HTML;math" measures only the named parts beside the floors.
 it.runIf(process.env.WEXA_TYPING_SPLIT === '1')('prints the cost of each part of the stack', async () => {
-  const text = note(10000);
+  const onChangelog = process.env.WEXA_TYPING_NOTE === 'changelog';
+  const text = onChangelog ? changelogNote() : note(10000);
   const page = await freshEditorPage();
   const { preview: previewNames, markdown: slotNames } = await page.evaluate(() =>
     (window as unknown as { wxHarness: { peerSlotNames(): { preview: string[]; markdown: string[] } } }).wxHarness.peerSlotNames(),
   );
   const rows: string[] = [];
   const run = async (name: string, stack: { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] }) =>
-    rows.push(row(name, await measure(page, text, { editor: 'peer', stack }, 'middle')));
+    rows.push(row(name, await measure(page, text, { editor: 'peer', stack }, 'middle', KEYS, !onChangelog)));
   await run('stock', { kind: 'stock' });
   await run('app stack, no live preview', { kind: 'app', onlyPreview: [] });
   await run('app stack, all of it', { kind: 'app' });
@@ -203,7 +238,7 @@ it.runIf(process.env.WEXA_TYPING_SPLIT === '1')('prints the cost of each part of
   for (const name of previewNames) if (chosen(name)) await run(`+ ${name}`, { kind: 'app', onlyPreview: [name] });
   for (const name of slotNames) if (name !== 'live preview' && chosen(name)) await run(`- ${name}`, { kind: 'app', drop: [name] });
   await page.close();
-  console.log(['editor-typing, the stack part by part (10,000 lines, middle):', ...rows].join('\n'));
+  console.log([`editor-typing, the stack part by part (${onChangelog ? 'the changelog, folds open' : '10,000 lines'}, middle):`, ...rows].join('\n'));
 });
 
 // A note of 200 inline formulas, 20 display blocks and 10 diagrams among paragraphs.

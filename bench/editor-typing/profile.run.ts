@@ -1,6 +1,7 @@
 // Where the time of a keystroke in the 10,000-line note goes, for the record behind the typing
 // figures: Chromium's sampling profiler over 100 keys typed in the middle of the note in live
-// preview (or in the stock editor with WEXA_TYPING_PROFILE=stock), self and total time by
+// preview (or in the stock editor with WEXA_TYPING_PROFILE=stock; in the long changelog, folds
+// open, with WEXA_TYPING_NOTE=changelog), self and total time by
 // function, per key, then its sampling heap profiler over 100 more: bytes allocated by function,
 // per key. Run it with
 //   WEXA_BENCH_FILE=profile.run.ts npx vitest run --config bench/editor-typing/vitest.config.ts
@@ -11,7 +12,7 @@ import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { harnessPagesPerFile } from '../harness-pages';
 import { summarise, summariseHeap, type HeapNode, type Profile } from '../cpu-profile';
-import { note } from './typing-note';
+import { changelogNote, note, typingPosition } from './typing-note';
 
 const KEYS = 100;
 
@@ -29,24 +30,23 @@ type Harness = {
 };
 
 // Opens the note as the figures do and places the cursor in the middle.
-async function prepare(page: Page, text: string, stock: boolean) {
+async function prepare(page: Page, text: string, stock: boolean, fold: boolean) {
   await page.evaluate(
-    ({ text, stock }) => {
+    ({ text, stock, at, fold }) => {
       const h = (window as unknown as { wxHarness: Harness }).wxHarness;
       h.dialect?.(['highlights', 'headingIds']);
-      const at = text.indexOf('A paragraph', Math.floor(text.length / 2)) + 12;
       if (stock) {
-        h.openPeer(text, { kind: 'stock' }, true);
+        h.openPeer(text, { kind: 'stock' }, fold);
         h.peerGoTo(at);
       } else {
         h.closePeer();
         h.open(`/v/profile-${text.length}.md`, text);
         h.mode('live');
-        h.fold?.('foldAll');
+        if (fold) h.fold?.('foldAll');
         h.goToPosition(at);
       }
     },
-    { text, stock },
+    { text, stock, at: typingPosition(text, 'middle'), fold },
   );
   await settle(page);
 }
@@ -65,11 +65,12 @@ async function type(page: Page, keys: number) {
 
 it('profiles typing in the 10,000-line note', async () => {
   const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
+  const onChangelog = process.env.WEXA_TYPING_NOTE === 'changelog';
   const page = await harnessPage();
   // Warms the parser and the editor's code.
-  await prepare(page, note(400), stock);
+  await prepare(page, note(400), stock, true);
   await type(page, 30);
-  await prepare(page, note(10000), stock);
+  await prepare(page, onChangelog ? changelogNote() : note(10000), stock, !onChangelog);
   await type(page, 10);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Profiler.enable');
@@ -84,13 +85,13 @@ it('profiles typing in the 10,000-line note', async () => {
   await type(page, KEYS);
   const { profile: heap } = (await cdp.send('HeapProfiler.stopSampling')) as unknown as { profile: { head: HeapNode } };
   await page.close();
-  const name = `typing-${stock ? 'stock' : 'live'}`;
+  const name = `typing-${onChangelog ? 'changelog-' : ''}${stock ? 'stock' : 'live'}`;
   if (process.env.WEXA_PROFILE_DIR) {
     writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name}.cpuprofile`, JSON.stringify(profile));
     writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name}.heapprofile`, JSON.stringify(heap));
   }
   console.log(
-    `=== typing, ${stock ? 'stock editor' : 'live preview'}, 10,000 lines, ${KEYS} keys in ${wall} ms; per key:\n${summarise([profile as Profile], 45, KEYS)}\n` +
+    `=== typing, ${stock ? 'stock editor' : 'live preview'}, ${onChangelog ? 'the changelog' : '10,000 lines'}, ${KEYS} keys in ${wall} ms; per key:\n${summarise([profile as Profile], 45, KEYS)}\n` +
       `ALLOCATED\n${summariseHeap(heap.head, 30, KEYS)}`,
   );
 }, 600_000);

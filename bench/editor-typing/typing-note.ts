@@ -1,4 +1,5 @@
-// The generated note the typing figures and the typing profile type in.
+// The generated notes the typing figures and the typing profile type in.
+import { changelog } from '../../tests/e2e/support/changelog';
 
 // Blocks of 39 lines: headings, emphasis, code, links, images, quotes and callouts (one folded),
 // lists and tasks, rules, footnotes, link directives, a ::: box, a GitHub card, comments, a
@@ -48,4 +49,18 @@ export function note(lines: number): string {
   const out: string[] = [];
   for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
   return out.join('\n');
+}
+
+/// A changelog as long as the real ones that are slow to type in (about 830 KB): some 1,450
+/// release headings, 5,900 list items with links, code spans and pull-request references,
+/// tables, fences and callouts.
+export const changelogNote = () => changelog({ lines: 20_000 }).text;
+
+/// Where the keys go in `text` at 'middle': the middle of a line of the generated note's block
+/// halfway down, or in a changelog, the start of the first list item's words past halfway.
+export function typingPosition(text: string, where: 'middle' | 'end'): number {
+  if (where === 'end') return text.length;
+  const half = Math.floor(text.length / 2);
+  const paragraph = text.indexOf('A paragraph', half);
+  return paragraph >= 0 ? paragraph + 12 : text.indexOf('\n- ', half) + 3;
 }

@@ -19,6 +19,7 @@
 #include "hosts/gtk_window_state.h"
 #include "hosts/options.h"
 #include "platform/app_folders.h"
+#include "platform/free_memory.h"
 #include "shell/dispatcher.h"
 #include "vault/startup.h"
 #include "site/dev_server/dev_server.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   auto* window_state = new GtkWindowState(window, app);  // lives as long as the program
   register_app_scheme(window.web_context(), assets, blobs);
   Dispatcher dispatcher(host_command_table(), app);
+  dispatcher.on_idle([] { release_free_memory(); });
   GtkPlugins plugins(window);
   PageBridge bridge(window.content_manager(), dispatcher, plugins, app, blobs);
   bridge.attach(window.view());

@@ -13,6 +13,7 @@
 #include "hosts/serve_host.h"
 #include "hosts/stdio_host.h"
 #include "platform/app_folders.h"
+#include "platform/free_memory.h"
 #include "platform/http.h"
 #include "shell/dispatcher.h"
 #include "vault/startup.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   app.program = "/proc/self/exe";
   run_setup_hook(app);
   Dispatcher dispatcher(host_command_table(), app);
+  dispatcher.on_idle([] { release_free_memory(); });
   HeadlessPlugins plugins(opts.picks);
   if (opts.stdio) return run_stdio_host(dispatcher, plugins, app);
   AssetServer assets(*context->assets, context->page_policy);

@@ -27,6 +27,7 @@ struct Dispatcher::Pools {
   std::mutex mutex;
   std::condition_variable idle;
   std::size_t running = 0;
+  std::function<void()> idle_hook;
 };
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
@@ -84,11 +85,19 @@ bool Dispatcher::dispatch(std::string_view name, json body, Reply reply) {
   auto& pool = cmd->mode == Mode::Blocking ? pools_->blocker : pools_->worker;
   boost::asio::post(pool, [this, cmd, body = std::move(body), reply = std::move(reply)] {
     run(*cmd, body, reply);
-    std::lock_guard lock(pools_->mutex);
-    if (--pools_->running == 0) pools_->idle.notify_all();
+    bool idle = false;
+    {
+      std::lock_guard lock(pools_->mutex);
+      idle = --pools_->running == 0;
+      if (idle) pools_->idle.notify_all();
+    }
+    // Outside the lock: the hook may take a while, and new calls must not wait on it.
+    if (idle && pools_->idle_hook) pools_->idle_hook();
   });
   return true;
 }
+
+void Dispatcher::on_idle(std::function<void()> hook) { pools_->idle_hook = std::move(hook); }
 
 void Dispatcher::drain() {
   std::unique_lock lock(pools_->mutex);

@@ -28,6 +28,10 @@ class Dispatcher {
   /// Waits until every task started so far has answered.
   void drain();
 
+  /// Runs `hook` on the worker that answered the last running task, each time none is left
+  /// running. Set it before the first dispatch.
+  void on_idle(std::function<void()> hook);
+
   bool has(std::string_view name) const;
 
  private:

@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -131,6 +132,32 @@ TEST_F(DispatcherTest, TasksAnswerInTheOrderTheyFinish) {
 TEST_F(DispatcherTest, AThrowingTaskAnswersASentenceAndTheNextCallWorks) {
   EXPECT_EQ(call("throws", json::object()), fail("Wexa hit an unexpected problem running throws: boom"));
   EXPECT_EQ(call("sleep_ms", {{"ms", 1}}), json(1));
+}
+
+// The hook runs once the last running task has answered, not while another still runs.
+TEST(Dispatcher, RunsTheIdleHookWhenTheLastRunningTaskHasAnswered) {
+  App app;
+  std::promise<void> first_go, second_go, first_done, hooked;
+  auto first_wait = first_go.get_future().share();
+  auto second_wait = second_go.get_future().share();
+  std::vector<Command> table = {
+      {"first", {}, Mode::Task, [first_wait](const Args&, App&) -> Result { first_wait.wait(); return 1; }},
+      {"second", {}, Mode::Task, [second_wait](const Args&, App&) -> Result { second_wait.wait(); return 2; }},
+  };
+  Dispatcher dispatcher(std::move(table), app, 2);
+  std::atomic<int> hooks = 0;
+  dispatcher.on_idle([&] {
+    if (++hooks == 1) hooked.set_value();
+  });
+  ASSERT_TRUE(dispatcher.dispatch("first", json::object(), [&](Result) { first_done.set_value(); }));
+  ASSERT_TRUE(dispatcher.dispatch("second", json::object(), [](Result) {}));
+  first_go.set_value();
+  first_done.get_future().wait();
+  EXPECT_EQ(hooks, 0);
+  second_go.set_value();
+  ASSERT_EQ(hooked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  dispatcher.drain();
+  EXPECT_EQ(hooks, 1);
 }
 
 TEST(CommandTable, RefusesANameTwice) {

@@ -12,8 +12,9 @@ const LIST_LINE = /^\s*(?:[-*+]|\d+\.) /;
 
 type Context = { lists: string[]; strayParents: Set<Element> };
 
-const isBlock = (n: Node): n is Element => n.nodeType === 1 && BLOCKS.has((n as Element).tagName);
-const style = (el: Element) => (el as HTMLElement).style;
+// An element's style declaration reflects only its style attribute; most elements have none, and
+// reading one builds a declaration object, so the attribute is looked at first.
+const style = (el: Element) => (el.hasAttribute('style') ? (el as HTMLElement).style : undefined);
 
 function normalWeightB(el: Element): boolean {
   if (el.tagName !== 'B') return false;
@@ -30,13 +31,17 @@ function boldStyle(el: Element): boolean {
 const italicStyle = (el: Element) => style(el)?.fontStyle === 'italic';
 
 function isRich(body: HTMLElement): boolean {
-  for (const el of body.querySelectorAll(RICH)) if (!normalWeightB(el)) return true;
+  // The first match settles most pastes without listing every rich element of a long page.
+  const first = body.querySelector(RICH);
+  if (first !== null && !normalWeightB(first)) return true;
+  if (first !== null) for (const el of body.querySelectorAll(RICH)) if (!normalWeightB(el)) return true;
   for (const el of body.querySelectorAll('span[style]')) if (boldStyle(el) || italicStyle(el)) return true;
   return false;
 }
 
 const squash = (s: string) => s.replace(/\s+/g, ' ');
-const escapeText = (s: string) => s.replace(/[\\`*_[\]]/g, (c) => '\\' + c);
+const MARKS = /[\\`*_[\]]/;
+const escapeText = (s: string) => (MARKS.test(s) ? s.replace(/[\\`*_[\]]/g, '\\$&') : s);
 
 /// The address as the URL parser reads it (ends trimmed of spaces and controls, tabs and line
 /// breaks removed) when it is relative, a fragment, http, https or mailto; null otherwise.
@@ -54,14 +59,15 @@ function wrap(inner: string, marker: string): string {
   return lead + marker + inner.slice(lead.length, inner.length - trail.length) + marker + trail;
 }
 
+// Children are walked by sibling links: iterating a live child list costs more per step.
 function inlineChildren(el: Node, ctx: Context): string {
   let out = '';
-  for (const child of el.childNodes) out += inline(child, ctx);
+  for (let child = el.firstChild; child !== null; child = child.nextSibling) out += inline(child, ctx);
   return out;
 }
 
 function inline(node: Node, ctx: Context): string {
-  if (node.nodeType === 3) return escapeText(squash(node.textContent ?? ''));
+  if (node.nodeType === 3) return escapeText(squash((node as Text).data));
   if (node.nodeType !== 1) return '';
   const el = node as Element;
   const tag = el.tagName;
@@ -115,14 +121,14 @@ function container(el: Node, ctx: Context): string {
   let out = '';
   let pending = '';
   const flush = () => {
-    const text = pending.replace(/[ \t]+\n/g, '\n').trim();
+    const text = (pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n') : pending).trim();
     if (text !== '') out += text + '\n\n';
     pending = '';
   };
-  for (const child of el.childNodes) {
-    if (isBlock(child)) {
+  for (let child = el.firstChild; child !== null; child = child.nextSibling) {
+    if (child.nodeType === 1 && BLOCKS.has((child as Element).tagName)) {
       flush();
-      out += block(child, ctx);
+      out += block(child as Element, ctx);
     } else pending += inline(child, ctx);
   }
   flush();
@@ -184,7 +190,7 @@ function list(el: Element, ctx: Context, ordered: boolean): string {
   for (const item of el.children) {
     if (item.tagName !== 'LI') continue;
     const marker = ordered ? `${n++}.` : '-';
-    const inner = { ...ctx, lists: [...ctx.lists, marker] };
+    const inner = { lists: ctx.lists.concat(marker), strayParents: ctx.strayParents };
     const content = container(item, inner).replace(/\n{2,}/g, '\n').trim();
     const lines = content.split('\n');
     out += indent + marker + ' ' + lines[0] + '\n';

@@ -18,6 +18,9 @@ const flags = [
 
 export type Browser = {
   context: BrowserContext;
+  /// The profile folder, which the browser's command line names (the memory bench finds its
+  /// processes by it).
+  profile: string;
   newPage: () => Promise<Page>;
   close: () => Promise<void>;
 };
@@ -32,6 +35,7 @@ export async function launchBrowser(): Promise<Browser> {
   });
   return {
     context,
+    profile: profile.path,
     newPage: () => context.newPage(),
     close: async () => {
       await context.close();
