@@ -251,9 +251,28 @@ async function writeEntry(path: string, kind: FileKindName, missing: boolean, co
   else await writeNote(vault, path, content);
 }
 
+/// The save of each path under way, so that a second save of a path (an autosave meeting
+/// Ctrl+S) starts only when the first has finished: the host may finish two writes in either
+/// order, and the older text must never be the one left on disk.
+const savesUnderWay = new Map<string, Promise<boolean>>();
+
 /// Saves an entry; answers whether it is saved now. A quiet save (autosave, before other
 /// operations) shows nothing when all is well and leaves missing and conflicting tabs alone.
-export async function savePath(path: string, quiet: boolean): Promise<boolean> {
+export function savePath(path: string, quiet: boolean): Promise<boolean> {
+  const before = savesUnderWay.get(path);
+  const run = (before ?? Promise.resolve(true)).then(
+    () => saveNow(path, quiet),
+    () => saveNow(path, quiet),
+  );
+  savesUnderWay.set(path, run);
+  const forget = () => {
+    if (savesUnderWay.get(path) === run) savesUnderWay.delete(path);
+  };
+  run.then(forget, forget);
+  return run;
+}
+
+async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   if (app.contentRoot == null) return false;
   const tab = findTab(path);
   const at = tab?.path ?? path;
