@@ -19,11 +19,11 @@ import * as editor from '../core/editor/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
-import { parse as parseYaml } from 'yaml';
 import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
 import { modifiedStamp } from '../project/modified-stamp';
 import { schemaStore } from '../project/schemas.svelte';
 import { frontmatterTextOf } from '../properties/schema-check';
+import { parseYamlBounded } from '../core/text/yaml-read';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
@@ -320,7 +320,7 @@ function stampModified(path: string, text: string): string {
   let current: unknown;
   if (yamlText !== null) {
     try {
-      const fm = parseYaml(yamlText) as unknown;
+      const fm = parseYamlBounded(yamlText);
       if (fm && typeof fm === 'object' && !Array.isArray(fm)) current = frontmatterValue(fm as Record<string, unknown>, key);
     } catch {
       current = undefined;
