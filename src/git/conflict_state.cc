@@ -68,7 +68,7 @@ std::filesystem::path conflict_files_base(const std::filesystem::path& root, con
 }
 
 std::optional<std::map<std::string, std::set<int>>> unmerged_stages(const std::filesystem::path& top) {
-  auto run = run_git(top, {"ls-files", "-u", "-z"});
+  auto run = run_git(top, {"ls-files", "-u", "-z"}, GitCaller::unasked);
   if (!run || run->code != 0) return std::nullopt;
   // Each entry: "<mode> <object> <stage>\t<path>", ended by NUL.
   std::map<std::string, std::set<int>> stages;

@@ -10,6 +10,7 @@
 #include "git/repo_state.h"
 #include "git/runner.h"
 #include "shell/atomic_write.h"
+#include "shell/text_helpers.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -40,7 +41,7 @@ class Finish {
     args.push_back("--pathspec-file-nul");
     return run_git_logged_with_input(log_, top_, args, path + '\0');
   }
-  ConflictState finish_stash(const std::optional<Marker>& marker);
+  ConflictState finish_stash(const std::optional<Marker>& marker, bool stash_applied);
   std::expected<ConflictState, std::string> finish_merge(const std::optional<Marker>& marker);
 
   std::filesystem::path root_;
@@ -50,9 +51,24 @@ class Finish {
   std::vector<std::string> changed_;
 };
 
+// A path as git names a file of the work tree: relative, made of plain parts, and not inside
+// git's own folder. Anything else could never be a conflicted file.
+bool is_work_tree_path(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  for (std::size_t at = 0;;) {
+    auto slash = path.find('/', at);
+    auto part = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+    if (part.empty() || part == "." || part == ".." || unicode_lower(part) == ".git") return false;
+    if (slash == std::string_view::npos) return true;
+    at = slash + 1;
+  }
+}
+
 std::expected<ConflictState, std::string> Finish::run() {
   auto unmerged = unmerged_paths(root_);
   if (unmerged.empty() && !read_pull_marker(root_)) return ConflictState{};
+  for (const auto& r : resolutions_)
+    if (!is_work_tree_path(r.path)) return std::unexpected(r.path + " is not a file of the repository. Nothing was changed.");
 
   const std::set<std::string> chosen_paths = [&] {
     std::set<std::string> s;
@@ -75,7 +91,9 @@ std::expected<ConflictState, std::string> Finish::run() {
 
   auto marker = read_pull_marker(root_);
   // The kind is what git says now, not what the editor showed.
-  if (!merge_in_progress(root_)) return finish_stash(marker);
+  // Outside a merge, the only conflicts are those of the set-aside work meeting the pull: the
+  // entry was applied, and the choices just made are what the user keeps of it.
+  if (!merge_in_progress(root_)) return finish_stash(marker, !unmerged.empty());
   return finish_merge(marker);
 }
 
@@ -135,14 +153,15 @@ std::expected<void, std::string> Finish::carry_out(const Step& step) {
   return {};
 }
 
-ConflictState Finish::finish_stash(const std::optional<Marker>& marker) {
+ConflictState Finish::finish_stash(const std::optional<Marker>& marker, bool stash_applied) {
   ConflictState state;
   state.message = "Done. Your choices are saved and not yet published.";
   (void)run_git_logged(log_, {"reset", "-q"});
   if (marker && marker->stash) {
-    // The entry goes only when the work came back (a failed apply left it only in the stash).
-    auto differs = run_git(root_, {"diff", "--quiet", "HEAD", "--"});
-    if (differs && differs->code == 1) {
+    // The entry goes only when its apply brought the work back: an apply that failed without
+    // conflicts left it only in the stash. Whether the tree now differs from HEAD says nothing
+    // of this: choosing the pulled version of every file leaves it equal to HEAD.
+    if (stash_applied) {
       drop_stash_entry(log_, *marker->stash);
     } else {
       state.message = "Done. Your set-aside changes are still in git's stash: run `git stash pop` in a terminal to "

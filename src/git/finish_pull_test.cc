@@ -82,6 +82,15 @@ TEST(GitConflictsFinish, RefusalsWriteNothing) {
       {{text("site/a.md", "x\n"), text("SITE/B.md", "x\n"), text("site\\b.md", "x\n")},
        "site/b.md still needs a choice."},
       {{text("site/a.md", "fine\n"), text("site/b.md", "x\n<<<<<<< mine\n")}, "site/b.md still has conflict markers in it."},
+      // Paths that no conflict can have are refused, not listed as changed.
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), text("../outside.md", "x\n")},
+       "../outside.md is not a file of the repository. Nothing was changed."},
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), text("/tmp/outside.md", "x\n")},
+       "/tmp/outside.md is not a file of the repository. Nothing was changed."},
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), removal(".git/config")},
+       ".git/config is not a file of the repository. Nothing was changed."},
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), side("site/../../x.md", "mine")},
+       "site/../../x.md is not a file of the repository. Nothing was changed."},
   };
   for (const auto& c : cases) {
     auto answer = git_conflicts_finish(root, c.resolutions);
@@ -218,6 +227,27 @@ TEST(GitConflictsFinish, KindStashMineIsTheSavedWork) {
   EXPECT_EQ(read_file(a / "img.png"), kPngMine);
   EXPECT_EQ(repos.sh(a, "git status --porcelain"), " M img.png\n");
   EXPECT_EQ(repos.sh(a, "git stash list"), "");
+}
+
+TEST(GitConflictsFinish, KindStashWithThePulledVersionOfEveryFileDropsTheSetAsideWork) {
+  GitRepos repos;
+  const auto a = repos.a();
+  commit_files(repos, a, {{"a.md", "l1\nl2\nl3\n"}}, true);
+  repos.sh(repos.b(), "git pull -q 2>/dev/null");
+  commit_files(repos, repos.b(), {{"a.md", "l1\ntheirs\nl3\n"}}, true);
+  repos.sh(a, "git fetch -q");
+  write_files(repos, a, {{"a.md", "l1\nmine\nl3\n"}});
+  auto started = git_conflicts_start(a.string());
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_EQ(started->kind, "stash");
+  // The work tree now equals HEAD: the user chose to drop their change.
+  auto done = git_conflicts_finish(a.string(), {side("a.md", "theirs")});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done->message, "Done. Your choices are saved and not yet published.");
+  EXPECT_EQ(read_file(a / "a.md"), "l1\ntheirs\nl3\n");
+  EXPECT_EQ(repos.sh(a, "git status --porcelain"), "");
+  EXPECT_EQ(repos.sh(a, "git stash list"), "");
+  EXPECT_FALSE(read_pull_marker(a));
 }
 
 TEST(GitConflictsFinish, AFailingCommitLeavesTheMergeWaiting) {

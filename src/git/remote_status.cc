@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "git/local_programs.h"
 #include "git/runner.h"
 #include "platform/process.h"
 #include "vault/gate.h"
@@ -25,7 +26,9 @@ bool quiet_fetch(const std::filesystem::path& root, const std::string& remote, s
   if (!program) return false;
   ProcessSpec spec;
   spec.program = *program;
-  spec.args = {"-c", "credential.interactive=false", "fetch", "--quiet", "--", remote};
+  spec.args = unasked_run_config(root);
+  for (const char* a : {"-c", "credential.interactive=false", "fetch", "--quiet", "--"}) spec.args.emplace_back(a);
+  spec.args.push_back(remote);
   spec.cwd = root;
   // A background fetch must never ask anything: no terminal prompt, no credential window,
   // no askpass program, no package-manager download prompt.
@@ -39,6 +42,7 @@ bool quiet_fetch(const std::filesystem::path& root, const std::string& remote, s
   spec.timeout = limit;
   // The helpers git starts (git-remote-http, ssh) share its group and die with it.
   spec.kill_grace = std::chrono::milliseconds(0);
+  spec.ends_with_host = true;
   auto done = run_process(spec);
   return done && !done->timed_out && done->exit_code == 0;
 }
@@ -54,7 +58,8 @@ std::expected<RemoteStatus, std::string> git_remote_status(std::string_view root
   if (status.branch.empty()) return status;
   auto remote = git_stdout_if_ok(root, {"config", "--get", "branch." + status.branch + ".remote"});
 
-  if (fetch && remote && *remote != ".") {
+  // A program the repository's own configuration names runs only when the user asks for a pull.
+  if (fetch && remote && *remote != "." && !local_config_names_fetch_programs(root)) {
     // Never wait behind a publish or pull: skip the fetch while one holds the lock.
     std::unique_lock held(git_lock(), std::try_to_lock);
     if (held.owns_lock()) status.fetched = quiet_fetch(root, *remote);

@@ -24,20 +24,6 @@ bool is_object_id(std::string_view text) {
   });
 }
 
-std::vector<std::string> split_nul(const std::optional<std::string>& text) {
-  std::vector<std::string> out;
-  if (!text) return out;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    auto at = rest.find('\0');
-    auto piece = rest.substr(0, at);
-    if (!piece.empty()) out.emplace_back(piece);
-    if (at == std::string_view::npos) break;
-    rest.remove_prefix(at + 1);
-  }
-  return out;
-}
-
 // A revision given to git before its "--"; one that looks like an option never gets there.
 bool usable_revision(std::string_view rev) { return !rev.empty() && !rev.starts_with('-'); }
 
@@ -146,7 +132,8 @@ bool pull_waiting(const std::filesystem::path& root) {
 }
 
 std::vector<std::string> unmerged_paths(const std::filesystem::path& root) {
-  return split_nul(git_stdout_if_ok(root, {"diff", "--name-only", "--diff-filter=U", "-z"}));
+  // Also read for the conflict state the app loads on its own: the diff would run filters.
+  return split_nul(git_stdout_if_ok(root, {"diff", "--name-only", "--diff-filter=U", "-z"}, GitCaller::unasked));
 }
 
 std::vector<std::string> changed_between(const std::filesystem::path& root, std::string_view a, std::string_view b) {

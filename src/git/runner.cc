@@ -1,5 +1,7 @@
 #include "git/runner.h"
 
+#include "git/local_programs.h"
+
 #include <cerrno>
 
 #include "platform/process.h"
@@ -21,14 +23,20 @@ ProcessSpec git_spec(const std::filesystem::path& program, const std::filesystem
                   {"COREPACK_ENABLE_DOWNLOAD_PROMPT", "0"},
                   {"LC_ALL", "C.UTF-8"}};
   spec.unset_env = {"LANGUAGE"};
+  // git and the helpers it starts (remote transports, ssh) share its group; none outlives us.
+  spec.ends_with_host = true;
   return spec;
 }
 
 std::expected<GitRun, std::string> run(const std::filesystem::path& root, const GitArgs& args,
-                                       std::optional<std::string_view> input) {
+                                       std::optional<std::string_view> input, GitCaller caller) {
   auto program = find_program("git");
   if (!program) return std::unexpected("failed to run git: " + system_error_text(ENOENT));
   auto spec = git_spec(*program, root, args);
+  if (caller == GitCaller::unasked) {
+    auto config = unasked_run_config(root);
+    spec.args.insert(spec.args.begin(), config.begin(), config.end());
+  }
   if (input) spec.stdin_text = std::string(*input);
   auto done = run_process(spec);
   if (!done) return std::unexpected("failed to run git: " + done.error().text);
@@ -37,13 +45,14 @@ std::expected<GitRun, std::string> run(const std::filesystem::path& root, const 
 
 }  // namespace
 
-std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args) {
-  return run(root, args, std::nullopt);
+std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
+                                           GitCaller caller) {
+  return run(root, args, std::nullopt, caller);
 }
 
 std::expected<GitRun, std::string> run_git_with_input(const std::filesystem::path& root,
                                                       const GitArgs& args, std::string_view input) {
-  return run(root, args, input);
+  return run(root, args, input, GitCaller::user);
 }
 
 std::string git_output_text(const GitRun& run) {
@@ -56,12 +65,27 @@ std::string git_output_text(const GitRun& run) {
   return out + "\n" + err;
 }
 
-std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args) {
-  auto done = run_git(root, args);
+std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args,
+                                            GitCaller caller) {
+  auto done = run_git(root, args, caller);
   if (!done || done->code != 0) return std::nullopt;
   auto text = utf8_lossy(done->out);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+std::vector<std::string> split_nul(const std::optional<std::string>& text) {
+  std::vector<std::string> out;
+  if (!text) return out;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    auto at = rest.find('\0');
+    auto piece = rest.substr(0, at);
+    if (!piece.empty()) out.emplace_back(piece);
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  return out;
 }
 
 std::optional<std::string> show_prefix(const std::filesystem::path& folder) {

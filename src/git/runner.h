@@ -21,9 +21,15 @@ struct GitRun {
 
 using GitArgs = std::vector<std::string>;
 
+/// Who a run is for. The runs the app makes on its own (status, conflict state, the remote
+/// indicator) are `unasked`: they start no program the repository's own configuration names.
+/// What the user starts (publish, pull) runs as the user's own git would, hooks included.
+enum class GitCaller { user, unasked };
+
 /// Runs git in `root` (the canonical folder) with stdin on /dev/null and both outputs captured.
 /// Fails only with "failed to run git: <system text>" when git cannot be found or started.
-std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args);
+std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
+                                           GitCaller caller = GitCaller::user);
 
 /// Like run_git, with `input` written to git's stdin (then closed) while both outputs are read,
 /// so a long input meeting a long answer cannot stall.
@@ -35,7 +41,11 @@ std::expected<GitRun, std::string> run_git_with_input(const std::filesystem::pat
 std::string git_output_text(const GitRun& run);
 
 /// Stdout (decoded, trailing CR/LF removed) when git ran and exited 0; nothing otherwise.
-std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args);
+std::optional<std::string> git_stdout_if_ok(const std::filesystem::path& root, const GitArgs& args,
+                                            GitCaller caller = GitCaller::user);
+
+/// The non-empty pieces of a `-z` answer, split at NUL; none for no answer.
+std::vector<std::string> split_nul(const std::optional<std::string>& text);
 
 /// `git rev-parse --show-prefix` in `folder`: its place under the work tree's top, with a
 /// trailing "/" ("" at the top); nothing outside a work tree.

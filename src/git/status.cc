@@ -157,7 +157,7 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
     if (auto site = show_prefix(*root)) list.push_back(*site + "public/");
     return list;
   });
-  auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z"});
+  auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z"}, GitCaller::unasked);
   ContentPrefixes list = prefixes.valid() ? prefixes.get() : std::nullopt;
   if (!run) return std::unexpected(run.error());
   if (run->code != 0) {

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
 #include <httplib.h>
 
 #include "hosts/event_hub.h"
+#include "shell/json_limits.h"
 #include "shell/request_line.h"
 #include "shell/wire.h"
 #include "site/dev_server/dev_server.h"
@@ -60,13 +63,21 @@ void answer(httplib::Response& res, const Result& result) {
   send_as_is(res, body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const std::string& body) {
+// Calls arrive on many connection threads, but the commands that run in place expect what the
+// desktop's main thread and the stdio reader give them: one at a time. Routing holds the strand;
+// a pool command only starts there and is waited for outside it.
+Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, std::mutex& in_place_strand,
+                     const std::string& body) {
   RequestLine request = decode_request_line(body);
   if (request.problem == RequestProblem::NotAnObject) return fail("a request must be one JSON object");
   if (request.error) return fail(*request.error);
   auto promise = std::make_shared<std::promise<Result>>();
   auto future = promise->get_future();
-  route_call(dispatcher, plugins, app, request.cmd, std::move(request.args), [promise](Result r) { promise->set_value(std::move(r)); });
+  {
+    std::lock_guard strand(in_place_strand);
+    route_call(dispatcher, plugins, app, request.cmd, std::move(request.args),
+               [promise](Result r) { promise->set_value(std::move(r)); });
+  }
   return future.get();
 }
 
@@ -80,7 +91,18 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   server.set_keep_alive_timeout(1);
   // Answers are small and one at a time: waiting to fill a packet only adds delay.
   server.set_tcp_nodelay(true);
-  server.set_payload_max_length(std::size_t(256) << 20);
+  server.set_payload_max_length(kMaxRequestBytes);
+  // A body over the bound is refused before it is read, with the same sentence as elsewhere;
+  // a client that asks first is refused before it sends the body at all.
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status != 413) return;
+    answer(res, fail(request_too_long()));
+  });
+  server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) <= kMaxRequestBytes) return 100;
+    answer(res, fail(request_too_long()));
+    return res.status = 413;
+  });
 
   int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) {
@@ -92,6 +114,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   const std::string origin = "http://" + host;
   const std::string base = "/t/" + token + "/";
 
+  std::mutex in_place_strand;
   EventHub hub;
   app.emit = [&hub](std::string_view event, const ordered_json& payload) { hub.publish(event_line(event, payload)); };
 
@@ -112,7 +135,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   server.Post(base + "ipc", [&](const httplib::Request& req, httplib::Response& res) {
     // A JSON body cannot be sent across origins without a preflight, which nothing here answers.
     if (!req.get_header_value("Content-Type").starts_with("application/json")) return forbid(res);
-    answer(res, call_and_wait(dispatcher, plugins, app, req.body));
+    answer(res, call_and_wait(dispatcher, plugins, app, in_place_strand, req.body));
   });
 
   server.Get(base + "events", [&](const httplib::Request&, httplib::Response& res) {
@@ -145,7 +168,9 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     }
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
-    if (!served->csp.empty()) res.set_header("Content-Security-Policy", served->csp);
+    // The page is the top window of its own tab; no other page may frame it and drive it.
+    const std::string no_framing = "frame-ancestors 'none'";
+    res.set_header("Content-Security-Policy", served->csp.empty() ? no_framing : served->csp + "; " + no_framing);
     send_as_is(res, std::move(served->bytes), served->content_type);
   });
 

@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <iostream>
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "shell/json_limits.h"
 #include "shell/request_line.h"
 #include "shell/wire.h"
 #include "site/dev_server/dev_server.h"
@@ -29,6 +32,51 @@ void write_line(const std::string& line) {
     left -= static_cast<std::size_t>(n);
   }
 }
+
+// Lines of standard input, each held only up to the request bound: a longer one is read to its
+// end without being kept, so an endless line costs no memory.
+class BoundedLines {
+ public:
+  enum class Got { Line, TooLong, End };
+
+  Got next(std::string& line) {
+    line.clear();
+    bool too_long = false;
+    bool any = false;
+    for (;;) {
+      if (at_ == buf_.size() && !fill()) return !any ? Got::End : too_long ? Got::TooLong : Got::Line;
+      any = true;
+      auto start = buf_.begin() + static_cast<std::ptrdiff_t>(at_);
+      auto stop = std::find(start, buf_.end(), '\n');
+      const auto taken = static_cast<std::size_t>(stop - start);
+      if (!too_long && line.size() + taken > kMaxRequestBytes) {
+        too_long = true;
+        std::string().swap(line);
+      }
+      if (!too_long) line.append(start, stop);
+      at_ += taken;
+      if (stop != buf_.end()) {
+        ++at_;
+        return too_long ? Got::TooLong : Got::Line;
+      }
+    }
+  }
+
+ private:
+  bool fill() {
+    buf_.resize(1 << 16);
+    at_ = 0;
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buf_.data(), buf_.size());
+      if (n < 0 && errno == EINTR) continue;
+      buf_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      return n > 0;
+    }
+  }
+
+  std::vector<char> buf_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -60,8 +108,12 @@ int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {
     stop_dev_server_at_exit();
     _exit(128 + sig);
   }).detach();
+  BoundedLines lines;
   std::string line;
-  while (std::getline(std::cin, line)) answer_request_line(line, dispatcher, plugins, app, write_line);
+  for (BoundedLines::Got got; (got = lines.next(line)) != BoundedLines::Got::End;) {
+    if (got == BoundedLines::Got::TooLong) write_line(answer_line(nullptr, fail(request_too_long())));
+    else answer_request_line(line, dispatcher, plugins, app, write_line);
+  }
   dispatcher.drain();
   stop_dev_server_at_exit();
   return 0;

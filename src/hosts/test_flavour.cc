@@ -1,4 +1,5 @@
 // The test build's extra commands. None of this is in the programs users get.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace wexa {
 namespace {
 
 std::mutex log_mutex;
+std::atomic<int> in_place_running = 0;
 std::vector<std::string> call_log;  // every command that reached its handler, in order
 
 std::vector<Command> test_rows() {
@@ -38,6 +40,15 @@ std::vector<Command> test_rows() {
        [](const Args& a, App& app) -> Result {
          app.emit(a.text("event"), a.value("payload"));
          return nullptr;
+       }},
+      // Sleeps `ms` in place and answers how many in-place runs of it were under way as it began,
+      // itself included: more than 1 means the host ran in-place commands side by side.
+      {"test_in_place_overlap", {{"ms", ArgKind::Count}}, Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         const int running = ++in_place_running;
+         std::this_thread::sleep_for(std::chrono::milliseconds(a.count("ms")));
+         --in_place_running;
+         return json(running);
        }},
       {"test_call_log", {}, Mode::InPlace,
        [](const Args&, App&) -> Result {

@@ -10,11 +10,12 @@ namespace wexa {
 enum class AddressKind {
   Public,
   Loopback,  // 127.0.0.0/8, ::1
-  Private,   // private, link-local, CGNAT, unique-local, unspecified, multicast, broadcast
+  Private,   // every other special-purpose range of IANA's registries, multicast and reserved
 };
 
-/// The kind of an IPv4 or IPv6 socket address; IPv4-mapped (::ffff:a.b.c.d) and IPv4-compatible
-/// (::a.b.c.d) forms are judged by their IPv4 address. Any other family counts as Private.
+/// The kind of an IPv4 or IPv6 socket address; IPv4-mapped (::ffff:a.b.c.d), IPv4-compatible
+/// (::a.b.c.d), NAT64 (64:ff9b::a.b.c.d) and 6to4 (2002:aabb:ccdd::) forms are judged by their
+/// IPv4 address. Any other family counts as Private.
 AddressKind classify_address(const sockaddr* address);
 
 /// The same for an address written as text ("10.0.0.1", "fe80::1"); text that is no IP address

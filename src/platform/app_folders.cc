@@ -29,10 +29,11 @@ std::optional<std::filesystem::path> app_data_dir(const std::optional<std::files
   std::error_code ec;
   if (!std::filesystem::is_directory(*dir, ec)) {
     std::filesystem::create_directories(dir->parent_path(), ec);
-    ::mkdir(dir->c_str(), 0700);
+    // Grants, preferences and API keys live here: nobody else may read them. Only a folder
+    // made here is given that mode (whatever the umask took away); a folder the user names
+    // with --config-dir, /tmp even, keeps its own.
+    if (::mkdir(dir->c_str(), 0700) == 0) ::chmod(dir->c_str(), 0700);
   }
-  // Grants, preferences and API keys live here: nobody else may read them.
-  ::chmod(dir->c_str(), 0700);
   return dir;
 }
 

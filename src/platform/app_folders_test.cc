@@ -50,5 +50,29 @@ TEST(AppDataDir, IsMadeAgainPrivateWhenItWentMissing) {
   EXPECT_EQ(ensure_app_data_dir(t / "file/wexa").error(), "Not a directory (os error 20)");
 }
 
+TEST(AppDataDir, GivesItsModeOnlyToAFolderItMade) {
+  TempDir t;
+  ScopedEnv home("HOME", std::nullopt);
+  const struct {
+    fs::path dir;
+    bool exists;
+    unsigned mode;  // the mode it had, or is to get
+  } cases[] = {
+      {t / "shared", true, 01777},  // a sticky, world-writable folder, as /tmp
+      {t / "open", true, 0755},
+      {t / "new", false, 0700},
+  };
+  for (const auto& c : cases) {
+    if (c.exists) {
+      ASSERT_EQ(::mkdir(c.dir.c_str(), 0700), 0);
+      ASSERT_EQ(::chmod(c.dir.c_str(), c.mode), 0);
+    }
+    EXPECT_EQ(app_data_dir(c.dir), c.dir);
+    struct stat st;
+    ASSERT_EQ(::stat(c.dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.dir;
+  }
+}
+
 }  // namespace
 }  // namespace wexa

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/group_watchdog.h"
 #include "platform/process_accounting.h"
 #include "platform/process_spawn.h"
 
@@ -20,7 +21,6 @@ namespace {
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr char kLeave = 'q';
 // How long the poll that notices a leader's end waits for the kernel's report of it (and its code).
 constexpr milliseconds kReportWait{2000};
 
@@ -35,79 +35,6 @@ void sleep_ms(long ms) {
   }
 }
 
-// Runs in the forked watchdog: only async-signal-safe calls from here on, as the host may have
-// had other threads at the fork.
-[[noreturn]] void watchdog_main(int read_fd) {
-  ::setsid();
-  struct sigaction ignore{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, nullptr);
-  ::sigaction(SIGHUP, &ignore, nullptr);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  // Holding the host's stdio open would keep its reader (the UI's command channel) from EOF.
-  int null_fd = ::open("/dev/null", O_RDWR);
-  if (null_fd >= 0) {
-    ::dup2(null_fd, 0);
-    ::dup2(null_fd, 1);
-    ::dup2(null_fd, 2);
-  }
-  if (::dup2(read_fd, 3) < 0) ::_exit(1);
-  ::syscall(SYS_close_range, 4u, ~0u, 0u);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  // The group to end comes first; a host that died before it could say which has no group
-  // left for anyone to end.
-  pid_t pgid = 0;
-  std::size_t got = 0;
-  while (got < sizeof pgid) {
-    ssize_t n = ::read(3, reinterpret_cast<char*>(&pgid) + got, sizeof pgid - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ::_exit(0);
-    got += static_cast<std::size_t>(n);
-  }
-  char c = 0;
-  ssize_t n;
-  while ((n = ::read(3, &c, 1)) < 0 && errno == EINTR) {
-  }
-  // A byte: the host stopped the group itself and its id may be free again; nothing to do.
-  if (n == 1 && c == kLeave) ::_exit(0);
-  ::kill(-pgid, SIGTERM);
-  for (int i = 0; i < 60 && ::kill(-pgid, 0) == 0; ++i) sleep_ms(50);
-  ::kill(-pgid, SIGKILL);
-  ::_exit(0);
-}
-
-// A double fork: the watchdog is no child of ours, so nothing has to reap it. It is started
-// before the child it guards and told the child's group once the child runs, so a host killed
-// right after the child starts still leaves a watchdog that ends it.
-std::expected<int, IoError> start_watchdog() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(io_error_from(errno));
-  pid_t middle = ::fork();
-  if (middle < 0) {
-    int e = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return std::unexpected(io_error_from(e));
-  }
-  if (middle == 0) {
-    ::close(fds[1]);
-    pid_t dog = ::fork();
-    if (dog == 0) watchdog_main(fds[0]);
-    ::_exit(dog < 0 ? 1 : 0);
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ::close(fds[1]);
-    return std::unexpected(io_error_from(EAGAIN));
-  }
-  return fds[1];
-}
-
 bool group_alive(pid_t pgid) { return ::kill(-pgid, 0) == 0 || errno != ESRCH; }
 
 // Members that have ended but wait for init to reap them (the server's orphans) still hold the
@@ -117,7 +44,7 @@ bool group_runs(pid_t pgid) { return group_alive(pgid) && group_has_live_members
 }  // namespace
 
 std::expected<LongProcess, IoError> LongProcess::start(const ProcessSpec& spec) {
-  auto dog = start_watchdog();
+  auto dog = start_group_watchdog();
   if (!dog) return std::unexpected(dog.error());
   auto spawned = spawn_piped(spec);
   if (!spawned) {
@@ -129,11 +56,9 @@ std::expected<LongProcess, IoError> LongProcess::start(const ProcessSpec& spec) 
   p.out_fd_ = spawned->out_fd;
   p.err_fd_ = spawned->err_fd;
   p.watchdog_fd_ = *dog;
-  const pid_t pgid = p.pid_;
-  if (::write(p.watchdog_fd_, &pgid, sizeof pgid) != static_cast<ssize_t>(sizeof pgid)) {
-    const int e = errno;
+  if (auto told = tell_watchdog_group(p.watchdog_fd_, p.pid_); !told) {
     p.stop();
-    return std::unexpected(io_error_from(e != 0 ? e : EPIPE));
+    return std::unexpected(told.error());
   }
   return p;
 }
@@ -241,11 +166,7 @@ void LongProcess::stop() {
       settled(milliseconds(2000));
     }
   }
-  if (watchdog_fd_ >= 0) {
-    char c = kLeave;
-    (void)!::write(watchdog_fd_, &c, 1);
-  }
-  close_fd(watchdog_fd_);
+  release_group_watchdog(watchdog_fd_, true);
   close_fd(out_fd_);
   close_fd(err_fd_);
   pid_ = -1;

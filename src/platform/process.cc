@@ -1,5 +1,6 @@
 #include "platform/process.h"
 #include "platform/process_spawn.h"
+#include "platform/group_watchdog.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -338,9 +339,25 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
 }
 
 std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec) {
+  int watchdog = -1;
+  if (spec.ends_with_host) {
+    auto dog = start_group_watchdog();
+    if (!dog) return std::unexpected(dog.error());
+    watchdog = *dog;
+  }
   auto started = spawn_child(spec);
-  if (!started) return std::unexpected(started.error());
+  if (!started) {
+    release_group_watchdog(watchdog, true);  // told no group, it simply leaves
+    return std::unexpected(started.error());
+  }
   Child& child = *started;
+  if (watchdog >= 0) {
+    if (auto told = tell_watchdog_group(watchdog, child.pid); !told) {
+      end_group(child.pid, child.pidfd ? child.pidfd.get() : -1, spec.kill_grace);
+      release_group_watchdog(watchdog, true);
+      return std::unexpected(told.error());
+    }
+  }
 
   ProcessResult result;
   std::string_view to_write = spec.stdin_text ? std::string_view(*spec.stdin_text) : std::string_view();
@@ -389,6 +406,7 @@ std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec) {
     if (child.err) read_some(child.err, result.err);
     fill_result(result, reap(child.pid));
   }
+  release_group_watchdog(watchdog, true);
   return result;
 }
 

@@ -37,6 +37,8 @@ struct ProcessSpec {
   bool capture_stderr = true;
   std::optional<std::chrono::milliseconds> timeout;  // then the group is killed
   std::chrono::milliseconds kill_grace{2000};
+  // A watchdog ends the child's group should this process die first, even by `kill -9`.
+  bool ends_with_host = false;
 };
 
 struct ProcessResult {

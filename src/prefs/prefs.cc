@@ -64,7 +64,12 @@ Result prefs_get(const std::optional<std::filesystem::path>& data_dir) {
   if (!dir) return fail(dir.error());
   const auto path = *dir / kPrefsName;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return json::object();
+  if (::stat(path.c_str(), &st) != 0) {
+    // Only a file that is not there means "nothing stored yet"; any other failure is said.
+    if (errno == ENOENT) return json::object();
+    return fail(io_error_from(errno).text);
+  }
+  if (!S_ISREG(st.st_mode)) return json::object();
   auto text = read_whole_file(path);
   if (!text) return fail(text.error().text);
   std::string_view body = without_boms(*text);

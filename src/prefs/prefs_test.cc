@@ -92,6 +92,17 @@ TEST_F(Prefs, AnUnreadableFileStopsTheWriteAndChangesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t / "wexa"), fs::directory_iterator()), 1);
 }
 
+TEST_F(Prefs, AFileThatCannotBeLookedAtIsTheSystemsSentence) {
+  t.mkdir("wexa");
+  // A link to itself: looking at it fails, but not because nothing is there.
+  fs::create_symlink("wexa-prefs.json", t / "wexa/wexa-prefs.json");
+  EXPECT_EQ(get(), "Too many levels of symbolic links (os error 40)");
+  // A link to nothing is a file not there yet.
+  fs::remove(t / "wexa/wexa-prefs.json");
+  fs::create_symlink("gone.json", t / "wexa/wexa-prefs.json");
+  EXPECT_EQ(get(), "{}");
+}
+
 TEST_F(Prefs, TheSameValueTwiceLeavesTheFileAlone) {
   set({{"a", 1}});
   auto first = fs::last_write_time(t / "wexa/wexa-prefs.json");

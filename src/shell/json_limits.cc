@@ -18,6 +18,10 @@ std::string without_tag(std::string what) {
 
 }  // namespace
 
+std::string request_too_long() {
+  return fmt::format("a request may be at most {} MiB long", kMaxRequestBytes >> 20);
+}
+
 std::string request_too_deep() { return fmt::format("a request may nest at most {} levels", kMaxNesting); }
 
 std::string nesting_too_deep() { return fmt::format("nests deeper than {} levels", kMaxNesting); }

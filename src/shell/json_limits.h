@@ -18,6 +18,13 @@ inline constexpr int kMaxNesting = 256;
 /// The largest serialised form of a per-user or project JSON file the core writes.
 inline constexpr std::size_t kMaxStoredJsonBytes = std::size_t(16) << 20;
 
+/// The longest request accepted: room for the largest file the UI sends, a 20 MiB picture as a
+/// JSON array of byte values, and for a 10 MiB note whatever its escapes.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t(96) << 20;
+
+/// "a request may be at most 96 MiB long"
+std::string request_too_long();
+
 /// "a request may nest at most 256 levels"
 std::string request_too_deep();
 

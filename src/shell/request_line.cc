@@ -7,6 +7,11 @@ namespace wexa {
 RequestLine decode_request_line(std::string_view text) {
   RequestLine out;
   out.args = json::object();
+  if (text.size() > kMaxRequestBytes) {
+    out.problem = RequestProblem::TooLong;
+    out.error = request_too_long();
+    return out;
+  }
   bool too_deep = false;
   bool id_too_deep = false;
   std::string top_key;  // the request's key whose value is being read

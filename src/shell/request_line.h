@@ -10,7 +10,7 @@
 
 namespace wexa {
 
-enum class RequestProblem { None, NotAnObject, NoCommand, TooDeep };
+enum class RequestProblem { None, NotAnObject, NoCommand, TooDeep, TooLong };
 
 struct RequestLine {
   json id;           // null when absent or unreadable
@@ -20,7 +20,7 @@ struct RequestLine {
   std::optional<std::string> error;  // the sentence to answer instead of running anything
 };
 
-/// Never throws. A text that is not one JSON object answers "a request line must be one JSON
+/// Never throws. A text longer than kMaxRequestBytes answers request_too_long() unread. A text that is not one JSON object answers "a request line must be one JSON
 /// object"; one without a "cmd" string answers "a request needs a \"cmd\" string"; one nesting
 /// deeper than kMaxNesting answers request_too_deep(), with the id kept when the id itself is
 /// shallow enough to read.

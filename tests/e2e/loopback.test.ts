@@ -2,7 +2,7 @@
 // before anything runs; and the app data folder is found as on the desktop.
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { createServer, type Server } from 'node:http';
-import { mkdir, readFile, stat } from 'node:fs/promises';
+import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, openHarness, type Browser } from './support/browser';
@@ -171,6 +171,51 @@ describe('the loopback host', () => {
       expect(results).toEqual(['refused', 'refused', 'status 0']);
       expect(await host.call('test_call_log')).toEqual({ ok: [] });
     });
+  });
+
+  it('runs the commands that run in place one at a time, whatever connections they come on', async () => {
+    host = await startHost();
+    const answers = await Promise.all(Array.from({ length: 8 }, () => host.call('test_in_place_overlap', { ms: 30 })));
+    expect(answers).toEqual(Array.from({ length: 8 }, () => ({ ok: 1 })));
+  });
+
+  it('refuses a body over the request bound with a sentence, and takes a 10 MiB note', async () => {
+    host = await startHost();
+    const headers = { Host: `127.0.0.1:${host.port}`, 'Content-Type': 'application/json' };
+    // The client asks before it sends the body, and is answered without sending it.
+    const refused = await new Promise<{ status: number; body: string }>((resolve, reject) => {
+      const length = String(97 * 1024 * 1024);
+      const req = request(
+        { host: '127.0.0.1', port: host.port, path: `/t/${host.token}/ipc`, method: 'POST', headers: { ...headers, 'Content-Length': length, Expect: '100-continue' } },
+        (res) => {
+          let body = '';
+          res.setEncoding('utf8').on('data', (d) => (body += d));
+          res.on('end', () => (resolve({ status: res.statusCode ?? 0, body }), req.destroy()));
+        },
+      );
+      req.on('error', reject);
+      req.on('continue', () => reject(new Error('the host asked for the body')));
+      req.flushHeaders();
+    });
+    expect(refused.status).toBe(413);
+    expect(JSON.parse(refused.body)).toEqual({ err: 'a request may be at most 96 MiB long' });
+    // Quotes and line breaks double in JSON: the note's request is about 20 MiB.
+    const note = '"\n'.repeat((10 * 1024 * 1024) / 2);
+    await writeFile(join(host.vault!, 'big.md'), 'old\n');
+    expect(await host.call('list_vault', { path: host.vault })).toHaveProperty('ok');
+    expect(await host.call('write_note', { vault: host.vault, path: join(host.vault!, 'big.md'), content: note })).toEqual({ ok: null });
+    expect((await readFile(join(host.vault!, 'big.md'), 'utf8')) === note).toBe(true);
+  });
+
+  it('forbids every other page to frame what it serves', async () => {
+    host = await startHost({ release: true });
+    const page = await readFile(join(repoRoot, 'ui/dist/index.html'), 'utf8');
+    const main = /src="[^"]*?(assets\/[^"]+\.js)"/.exec(page)?.[1] ?? '';
+    expect(main).not.toBe('');
+    for (const path of ['', 'index.html', main]) {
+      const res = await rawBytes(host.port, `/t/${host.token}/${path}`, { Host: `127.0.0.1:${host.port}` });
+      expect(res.headers['content-security-policy'], path).toMatch(/(^|; )frame-ancestors 'none'$/);
+    }
   });
 
   it('makes the app data folder 0700 from --config-dir, else XDG_CONFIG_HOME, else HOME', async () => {

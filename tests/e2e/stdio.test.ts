@@ -18,4 +18,14 @@ describe('wexa-headless --stdio', () => {
     expect(await host.stop()).toBe(0);
     await config.remove();
   });
+
+  it('refuses a line over the request bound with a sentence and reads on', async () => {
+    const config = await tempDir();
+    const host = startStdio(['--config-dir', config.path]);
+    host.sendLine(JSON.stringify({ id: 1, cmd: 'test_sleep', args: { ms: 1, pad: 'x'.repeat(97 * 1024 * 1024) } }));
+    host.send({ id: 2, cmd: 'test_sleep', args: { ms: 2 } });
+    expect(await host.next(2)).toEqual([{ id: null, err: 'a request may be at most 96 MiB long' }, { id: 2, ok: 2 }]);
+    expect(await host.stop()).toBe(0);
+    await config.remove();
+  });
 });

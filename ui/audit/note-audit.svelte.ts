@@ -3,7 +3,7 @@
 // entry's front matter stands in while the block does not parse.
 
 import type { Text } from '@codemirror/state';
-import { parse } from 'yaml';
+import { parseYamlBounded } from '../core/text/yaml-read';
 import { activeText } from '../core/editor/host';
 import { appHooks } from '../core/hooks';
 import { baseName } from '../core/paths';
@@ -24,7 +24,7 @@ export function editorFrontmatter(text: string): Record<string, unknown> | null 
   const lines = splitNoteFrontmatter(text).frontmatter;
   if (lines === null) return {};
   try {
-    const value: unknown = parse(lines.join('\n'));
+    const value: unknown = parseYamlBounded(lines.join('\n'));
     if (value === null || value === undefined) return {};
     return isPlainObject(value) ? value : null;
   } catch {

@@ -66,7 +66,11 @@ class HttpTransport implements Transport {
       body,
       keepalive,
     });
-    if (!res.ok) throw new Error(`The headless host refused the call (HTTP ${res.status}).`);
+    if (!res.ok) {
+      // A refusal the host could word (a request over its size bound) carries its sentence.
+      const refused = (await res.json().catch(() => null)) as { err?: string } | null;
+      throw new Error(refused?.err ?? `The headless host refused the call (HTTP ${res.status}).`);
+    }
     if ((res.headers.get('Content-Type') ?? '').startsWith('application/octet-stream'))
       return new Uint8Array(await res.arrayBuffer());
     const answer = (await res.json()) as { ok?: unknown; err?: string };

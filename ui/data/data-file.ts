@@ -4,6 +4,7 @@
 
 import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath } from 'jsonc-parser';
 import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { yamlToJs } from '../core/text/yaml-read';
 import type { SchemaField } from '../project/json-schema';
 
 export type DataFormat = 'json' | 'yaml';
@@ -47,7 +48,7 @@ function parseValue(text: string, format: DataFormat): { value: unknown; doc?: D
   try {
     if (format === 'json') return { value: JSON.parse(text) };
     const doc = parseDocument(text);
-    return doc.errors.length > 0 ? { value: undefined } : { value: doc.toJS(), doc };
+    return doc.errors.length > 0 ? { value: undefined } : { value: yamlToJs(doc, text), doc };
   } catch {
     return { value: undefined };
   }

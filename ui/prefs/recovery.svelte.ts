@@ -195,12 +195,27 @@ const dropFirst = (entry: RecoveryEntry) => (app.recovery = app.recovery.filter(
 /// written back with the backup.
 export async function recoverEntry(entry: RecoveryEntry): Promise<void> {
   const path = entry.originalPath;
-  const exists = await pathExists(path).catch(() => false);
-  if (exists) await entryActions.openFile(path, 'markdown');
-  if (exists && samePath(app.active, path)) {
-    editor.replaceActiveText(app.active!, entry.content);
-    setStatus(`Recovered ${entry.fileName}. Undo to keep the saved version.`, 8000);
-    // The entry file stays until the note is saved.
+  let exists: boolean;
+  try {
+    exists = await pathExists(path);
+  } catch {
+    // Not knowing whether the note is there is no licence to write over it.
+    setStatus(`Could not tell whether ${entry.fileName} is still on disk, so nothing was restored. The backup is kept.`, 8000);
+    dropFirst(entry);
+    return;
+  }
+  if (exists) {
+    await entryActions.openFile(path, 'markdown');
+    if (samePath(app.active, path)) {
+      editor.replaceActiveText(app.active!, entry.content);
+      setStatus(`Recovered ${entry.fileName}. Undo to keep the saved version.`, 8000);
+      // The entry file stays until the note is saved.
+      dropFirst(entry);
+      return;
+    }
+    // The note is there but did not become the active tab (its read failed, or another open
+    // came after): only a note really gone is written again.
+    setStatus(`${entry.fileName} is on disk but could not be opened, so its backup was not loaded. The backup is kept.`, 8000);
     dropFirst(entry);
     return;
   }

@@ -204,6 +204,29 @@ describe('recovering', () => {
     expect(cleared()).toEqual(['/v/new.md']);
     expect(app.active).toBe('/v/new.md');
   });
+
+  it('never writes over a note that is there but will not open, nor one it cannot look for', async () => {
+    const e = { timestamp: '', originalPath: '/v/a.md', vault: '/v', content: 'backup text\n', fileName: 'a.md', reason: 'backup' } as const;
+    const cases = [
+      {
+        broken: () => fake.fail('read_note', new Error('Permission denied (os error 13)')),
+        status: 'a.md is on disk but could not be opened, so its backup was not loaded. The backup is kept.',
+      },
+      {
+        broken: () => fake.fail('path_exists', new Error('Input/output error (os error 5)')),
+        status: 'Could not tell whether a.md is still on disk, so nothing was restored. The backup is kept.',
+      },
+    ];
+    for (const c of cases) {
+      c.broken();
+      app.recovery = [e];
+      await recoverEntry(e);
+      expect(disk['/v/a.md']).toBe('saved text\n');
+      expect(fake.callsOf('recreate_note')).toEqual([]);
+      expect(cleared()).toEqual([]);
+      expect(app.status).toBe(c.status);
+    }
+  });
 });
 
 describe('crash reports', () => {

@@ -2,7 +2,7 @@
 // `type: 'data'`): their loaders read from the content configuration's text, and the entry ids
 // that `reference(...)` fields offer, read from the data files through the project root.
 
-import { parse as parseYaml } from 'yaml';
+import { parseYamlBounded } from '../core/text/yaml-read';
 import type { VaultEntry } from '../core/client';
 import { bracketBody, configCollections, globPatterns, propertyOf, topLevelItems } from './config-scan';
 import { segmentSlug } from './entries';
@@ -95,7 +95,7 @@ export function dataFileIds(text: string, extension: string): string[] {
   }
   let data: unknown;
   try {
-    data = ext === 'json' ? JSON.parse(text) : ext === 'yaml' || ext === 'yml' ? parseYaml(text) : undefined;
+    data = ext === 'json' ? JSON.parse(text) : ext === 'yaml' || ext === 'yml' ? parseYamlBounded(text) : undefined;
   } catch {
     return [];
   }

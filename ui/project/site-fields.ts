@@ -2,7 +2,7 @@
 // optional settings schema written by the theme beside its configuration, and the debounced
 // writes of edited values back into the file.
 
-import { parse as parseYaml } from 'yaml';
+import { parseYamlBounded } from '../core/text/yaml-read';
 import { patchSiteConfig, readFileBytes, scanSiteConfig, type JsonObject } from '../core/client';
 
 export type ConfigValue = {
@@ -237,7 +237,7 @@ export async function readSettingsSchema(siteConfig: string, contentRoot: string
     let doc: unknown;
     try {
       const text = new TextDecoder().decode(await readFileBytes(contentRoot, path, projectRoot));
-      doc = path.endsWith('.json') ? JSON.parse(text) : parseYaml(text);
+      doc = path.endsWith('.json') ? JSON.parse(text) : parseYamlBounded(text);
     } catch {
       continue;
     }

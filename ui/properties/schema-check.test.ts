@@ -118,7 +118,18 @@ describe('patterns', () => {
     ['^[a-z]+$', '123', false],
     ['(?i)x', 'anything', true], // compiles under no flags: accepts
     ['^\\d{4}$', '2024', true],
+    // What the linear engine cannot run accepts, as a pattern that does not compile does.
+    ['^(a)\\1$', 'ab', true],
+    ['^a(?=b)', 'ac', true],
   ])('%s on %s → %s', (pattern, text, want) => expect(patternAccepts(pattern, text)).toBe(want));
+
+  it('answers a catastrophic pattern at once, whatever the text', () => {
+    // A backtracking engine takes about 2^40 steps here; a linear one a few thousand.
+    const text = 'a'.repeat(40) + '!';
+    expect(patternAccepts('^(a+)+$', text)).toBe(false);
+    expect(patternAccepts('^(a|a)*$', text)).toBe(false);
+    expect(patternAccepts('^(a+)+$', 'a'.repeat(40))).toBe(true);
+  });
 });
 
 it('finds the front-matter text after blank lines and a byte-order mark', () => {

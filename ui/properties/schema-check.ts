@@ -3,6 +3,7 @@
 // one value's sentence; the dashboard and the publish checks list a whole note's.
 
 import { isScalar, parseDocument, type Scalar } from 'yaml';
+import { YAML_TOO_LARGE, yamlToJs, yamlWithinBudget } from '../core/text/yaml-read';
 import type { CollectionSchemaModel, SchemaField } from '../project/json-schema';
 import { patternAccepts } from './patterns';
 
@@ -298,7 +299,8 @@ export function checkFrontmatterText(
     return [invalidYaml(e instanceof Error ? e.message : String(e))];
   }
   if (doc.errors.length > 0) return [invalidYaml(doc.errors[0].message)];
-  const data = doc.toJS();
+  if (!yamlWithinBudget(doc, rawYaml)) return [{ field: '', message: `The frontmatter cannot be checked. ${YAML_TOO_LARGE}` }];
+  const data = yamlToJs(doc, rawYaml);
   const frontmatter = isObject(data) ? data : {};
   return [...checkFrontmatter(frontmatter, schema, autoFilled), ...checkDateQuoting(rawYaml, schema)];
 }

@@ -141,6 +141,33 @@ describe('saving', () => {
   });
 });
 
+describe('saves of one path', () => {
+  it('never let an older text overtake a newer one, however the host orders the writes', async () => {
+    let disk = '';
+    const pending: (() => void)[] = [];
+    fake.answer('write_note', ({ content }: Record<string, unknown>) =>
+      new Promise<null>((resolve) => pending.push(() => ((disk = String(content)), resolve(null)))));
+    await openFile('/v/1.md');
+    const view = editor.editorView()!;
+    const type = (text: string) => view.dispatch({ changes: { from: view.state.doc.length, insert: text } });
+    for (let round = 0; round < 1000; round++) {
+      type(`a${round} `);
+      const autosave = savePath('/v/1.md', true);
+      type(`b${round} `);
+      const keyed = savePath('/v/1.md', false);
+      let done = false;
+      void Promise.all([autosave, keyed]).then(() => (done = true));
+      // The host answers the newest write it holds first.
+      while (!done) {
+        await new Promise((r) => setTimeout(r, 0));
+        pending.pop()?.();
+      }
+      expect(disk, `round ${round}`).toBe(view.state.doc.toString());
+      expect(app.tabs[0].dirty).toBe(false);
+    }
+  }, 120_000);
+});
+
 describe('reloading the active entry', () => {
   it('asks before dropping edits that cannot be saved, and keeps them when declined', async () => {
     await openFile('/v/1.md');

@@ -19,11 +19,11 @@ import * as editor from '../core/editor/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
-import { parse as parseYaml } from 'yaml';
 import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
 import { modifiedStamp } from '../project/modified-stamp';
 import { schemaStore } from '../project/schemas.svelte';
 import { frontmatterTextOf } from '../properties/schema-check';
+import { parseYamlBounded } from '../core/text/yaml-read';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
@@ -271,9 +271,28 @@ function confirmWriteBack(tab: Tab, closing: boolean): Promise<boolean> {
   });
 }
 
+/// The save of each path under way, so that a second save of a path (an autosave meeting
+/// Ctrl+S) starts only when the first has finished: the host may finish two writes in either
+/// order, and the older text must never be the one left on disk.
+const savesUnderWay = new Map<string, Promise<boolean>>();
+
 /// Saves an entry; answers whether it is saved now. A quiet save (autosave, before other
 /// operations) shows nothing when all is well and leaves missing and conflicting tabs alone.
-export async function savePath(path: string, quiet: boolean): Promise<boolean> {
+export function savePath(path: string, quiet: boolean): Promise<boolean> {
+  const before = savesUnderWay.get(path);
+  const run = (before ?? Promise.resolve(true)).then(
+    () => saveNow(path, quiet),
+    () => saveNow(path, quiet),
+  );
+  savesUnderWay.set(path, run);
+  const forget = () => {
+    if (savesUnderWay.get(path) === run) savesUnderWay.delete(path);
+  };
+  run.then(forget, forget);
+  return run;
+}
+
+async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   if (app.contentRoot == null) return false;
   const tab = findTab(path);
   const at = tab?.path ?? path;
@@ -323,7 +342,7 @@ function stampModified(path: string, text: string): string {
   let current: unknown;
   if (yamlText !== null) {
     try {
-      const fm = parseYaml(yamlText) as unknown;
+      const fm = parseYamlBounded(yamlText);
       if (fm && typeof fm === 'object' && !Array.isArray(fm)) current = frontmatterValue(fm as Record<string, unknown>, key);
     } catch {
       current = undefined;

@@ -75,7 +75,7 @@ describe('hiding by hand', () => {
 
   it('writes both lists, leaving out an empty one, then shows them', async () => {
     fake.answer('write_wexa_json', null);
-    projectSettings.adopt({ hiddenPaths: ['.GitHub/'] });
+    projectSettings.adopt({ hiddenPaths: ['.github/'] });
     await setPathHidden(github, false);
     expect(fake.callsOf('write_wexa_json')[0].args).toEqual({
       vault: V,

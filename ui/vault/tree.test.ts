@@ -61,11 +61,12 @@ describe('visible tree', () => {
     expect(shown(tree, lists)).toEqual(['.github/[ci.md]', 'a.md']);
   });
 
-  it('hides by hand through the lower-cased key, which also hides a differently cased twin', () => {
+  it('hides by hand through the exact key, which leaves a differently cased twin shown', () => {
     const tree = [dir('Notes'), dir('notes'), dir('other')];
-    const lists = nextHiddenLists({ hiddenPaths: ['Stale/'], shownPaths: ['notes'] }, 'notes/', true, false);
-    expect(lists).toEqual({ hiddenPaths: ['notes/', 'Stale/'], shownPaths: [] });
-    expect(shown(tree, lists)).toEqual(['other/[]']);
+    const lists = nextHiddenLists({ hiddenPaths: ['Stale/', 'Notes'], shownPaths: ['notes', 'NOTES/'] }, 'notes/', true, false);
+    expect(lists).toEqual({ hiddenPaths: ['Notes', 'notes/', 'Stale/'], shownPaths: ['NOTES/'] });
+    expect(shown(tree, { hiddenPaths: ['Notes/'], shownPaths: [] })).toEqual(['notes/[]', 'other/[]']);
+    expect(shown(tree, { hiddenPaths: ['notes/'], shownPaths: [] })).toEqual(['Notes/[]', 'other/[]']);
   });
 
   it('drops ignored paths and what lies below them, not their look-alikes', () => {
@@ -115,8 +116,8 @@ describe('drop targets', () => {
 describe('hidden-path keys and reveal', () => {
   it('key entries by the project folder when they lie in it, else by the vault', () => {
     const roots = { vault: `${V}/src/content`, projectRoot: V };
-    expect(hiddenPathKey(`${V}/src/content/Blog`, true, roots)).toBe('src/content/blog/');
-    expect(hiddenPathKey(`${V}/src/content/a.MD`, false, { vault: V, projectRoot: null })).toBe('src/content/a.md');
+    expect(hiddenPathKey(`${V}/src/content/Blog`, true, roots)).toBe('src/content/Blog/');
+    expect(hiddenPathKey(`${V}/src/content/a.MD`, false, { vault: V, projectRoot: null })).toBe('src/content/a.MD');
     expect(hiddenPathKey(V, true, roots)).toBeNull();
   });
 

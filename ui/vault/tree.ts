@@ -26,17 +26,18 @@ export const isAlwaysDropped = (name: string) => ALWAYS_DROPPED.has(name.toLower
 export type TreeRoots = { vault: string; projectRoot: string | null };
 
 /// The key of an entry in the project's hidden and shown lists: relative to the project folder
-/// when it lies there, else to the vault; '/' separators, lower-cased (the lists live in
-/// .wexa/config.json, which every copy of the site shares), folders with a trailing '/'. The root
-/// itself and entries outside both have none.
+/// when it lies there, else to the vault; '/' separators, spelled as on disk (Drafts and drafts
+/// are two folders), folders with a trailing '/'. The root itself and entries outside both have
+/// none.
 export function hiddenPathKey(path: string, isDir: boolean, roots: TreeRoots): string | null {
   const rel = (roots.projectRoot != null ? relativeTo(path, roots.projectRoot) : null) ?? relativeTo(path, roots.vault);
   if (rel == null || rel === '') return null;
-  return rel.toLowerCase() + (isDir ? '/' : '');
+  return rel + (isDir ? '/' : '');
 }
 
-/// The comparison form of a list item: lower-cased, without its trailing '/'.
-const listKey = (item: string) => item.toLowerCase().replace(/\/+$/, '');
+/// The comparison form of a list item: without its trailing '/', otherwise exact, as every path
+/// comparison is.
+const listKey = (item: string) => pathKey(item);
 
 export type HiddenLists = { hiddenPaths: readonly string[]; shownPaths: readonly string[] };
 
@@ -55,7 +56,7 @@ export function isEntryHidden(entry: VaultEntry, roots: TreeRoots, lists: Hidden
 }
 
 /// The hidden and shown lists after hiding or unhiding the entry with `key`: the key leaves both
-/// lists (with or without its '/', any case), hiding adds it to the hidden list, unhiding a
+/// lists (with or without its '/'), hiding adds it to the hidden list, unhiding a
 /// dot-named entry adds it to the shown list. Both come back de-duplicated and sorted.
 export function nextHiddenLists(lists: HiddenLists, key: string, hide: boolean, dotNamed: boolean): { hiddenPaths: string[]; shownPaths: string[] } {
   const k = listKey(key);

@@ -16,6 +16,7 @@ import {
   type Scalar,
   type YAMLMap,
 } from 'yaml';
+import { YAML_TOO_LARGE, yamlWithinBudget } from './yaml-read';
 
 export type FrontmatterEntry = {
   key: string;
@@ -43,14 +44,14 @@ export function parseFrontmatterEntries(yaml: string): { ok: boolean; entries: F
   } catch {
     return { ok: false, entries: [] };
   }
-  if (doc.errors.length > 0) return { ok: false, entries: [] };
+  if (doc.errors.length > 0 || !yamlWithinBudget(doc, yaml)) return { ok: false, entries: [] };
   if (doc.contents === null) return { ok: true, entries: [] };
   if (!isMap(doc.contents)) return { ok: false, entries: [] };
   const entries: FrontmatterEntry[] = [];
   for (const pair of doc.contents.items) {
     const key = isScalar(pair.key) ? String(pair.key.value) : String(pair.key);
     const node = pair.value as YamlNode | null | undefined;
-    const value = node ? node.toJS(doc) : null;
+    const value = node ? node.toJS(doc, { maxAliasCount: -1 }) : null;
     entries.push({ key, value: value === undefined ? null : value });
   }
   return { ok: true, entries };
@@ -158,6 +159,7 @@ export function mergeFrontmatterEntries(yaml: string, wantedIn: FrontmatterEntry
   }
   const hard = doc.errors.find((e) => e.code !== 'DUPLICATE_KEY');
   if (hard) return { error: yamlErrorSentence(hard.message) };
+  if (!yamlWithinBudget(plainDoc, yaml)) return { error: `The front matter cannot be changed here. ${YAML_TOO_LARGE} Fix it in source mode.` };
   if (doc.errors.length > 0) return fresh();
 
   if (doc.contents === null) {
@@ -190,7 +192,7 @@ export function mergeFrontmatterEntries(yaml: string, wantedIn: FrontmatterEntry
     }
     const valueEnd = value && value.range ? value.range[1] : key.range[1];
     const plainValue = plainPairs[i]?.value;
-    const plain = plainValue ? plainValue.toJS(plainDoc) : null;
+    const plain = plainValue ? plainValue.toJS(plainDoc, { maxAliasCount: -1 }) : null;
     segs.push({ start, keyStart, keyEnd: key.range[1], valueEnd, end: 0, key: name, plain: plain ?? null, node: value ?? null });
   }
   const last = segs[segs.length - 1];

@@ -1,0 +1,71 @@
+#include "git/local_programs.h"
+
+#include <gtest/gtest.h>
+
+#include "git/conflict_state.h"
+#include "git/remote_status.h"
+#include "git/status.h"
+#include "tests/support/git_repos.h"
+
+namespace wexa {
+namespace {
+
+using testing::GitRepos;
+
+// A program the repository's configuration can name: it leaves a mark named `mark` beside the
+// clones, then does what git expects of it.
+std::string marking(const GitRepos& repos, std::string_view mark, std::string_view then) {
+  return "touch '" + (repos.tmp() / std::string(mark)).string() + "'; " + std::string(then);
+}
+
+TEST(UnaskedGitRuns, StatusAndConflictStateStartNoProgramOfTheLocalConfig) {
+  GitRepos repos;
+  repos.sh(repos.a(), "echo '* filter=site' > .gitattributes && git add .gitattributes && git commit -qm attrs");
+  repos.sh(repos.a(), "git config core.fsmonitor \"" + marking(repos, "fsmonitor-ran", "exit 1") + "\"");
+  repos.sh(repos.a(), "git config filter.site.clean \"" + marking(repos, "clean-ran", "cat") + "\"");
+  repos.sh(repos.a(), "git config filter.site.process \"" + marking(repos, "process-ran", "exit 1") + "\"");
+  for (int round = 0; round < 2; ++round) {
+    // A changed time stamp makes git read the file again, through its filter when one runs.
+    repos.sh(repos.a(), round == 0 ? "touch -d 2020-01-01 a.md" : "touch -d 2021-01-01 a.md");
+    auto status = git_status(repos.a().string(), std::nullopt);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_TRUE(git_conflicts(repos.a().string()));
+  }
+  for (auto mark : {"fsmonitor-ran", "clean-ran", "process-ran"})
+    EXPECT_FALSE(std::filesystem::exists(repos.tmp() / mark)) << mark;
+}
+
+TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) {
+  struct Case {
+    std::string_view key;
+    std::string_view program;
+  } cases[] = {
+      {"core.sshCommand", "ssh"},
+      {"core.gitProxy", "true"},
+      {"credential.helper", "store"},
+      {"credential.https://example.org.helper", "store"},
+      {"remote.origin.uploadpack", "git-upload-pack"},
+      {"filter.site.smudge", "cat"},
+      {"merge.site.driver", "true"},
+  };
+  for (const auto& c : cases) {
+    GitRepos repos;
+    repos.sh(repos.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+    repos.sh(repos.a(), "git config '" + std::string(c.key) + "' \"" + marking(repos, "ran", c.program) + "\"");
+    auto status = git_remote_status(repos.a().string(), true);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_FALSE(status->fetched) << c.key;
+    EXPECT_EQ(status->behind, 0) << c.key;
+    EXPECT_FALSE(std::filesystem::exists(repos.tmp() / "ran")) << c.key;
+  }
+  // The same repository without such a key still fetches.
+  GitRepos plain;
+  plain.sh(plain.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  auto status = git_remote_status(plain.a().string(), true);
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(status->fetched);
+  EXPECT_EQ(status->behind, 1);
+}
+
+}  // namespace
+}  // namespace wexa
