@@ -216,8 +216,8 @@ std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, c
   std::vector<char> buffer(kCopyChunk);
   if (copied) copied = copy_contents({from->get(), source}, {to.get(), *target}, *root, buffer);
   if (!copied) {
-    std::error_code ec;
-    fs::remove_all(*target, ec);
+    // Removed relative to the folder it was made in: the same folder, wherever it now is.
+    remove_tree_at(parent_fd, target->filename().native());
     return std::unexpected(copied.error());
   }
   return target;
@@ -235,7 +235,7 @@ std::expected<std::optional<fs::path>, std::string> page_folder_guard(std::strin
   if (auto canon = canonical_path(folder); canon && same_path(*canon, *root))
     return std::unexpected("this index page is named by the content folder itself, which cannot be " +
                            std::string(verb) + " from here");
-  if (auto others = count_other_pages(folder, page); others > 0)
+  if (auto others = count_other_pages(*root, folder, page); others > 0)
     return std::unexpected(other_pages_sentence(others, "be " + std::string(verb) + " with it"));
   return folder;
 }
