@@ -1,6 +1,5 @@
 #include "vault/beneath.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 
 #include "shell/parallel.h"
 #include "shell/path_keys.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -81,20 +81,10 @@ int open_below_without_links(int dir, const char* rest, int flags) {
 
 void remove_tree_at(int folder_fd, const std::string& name) {
   if (::unlinkat(folder_fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
-  int sub = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (sub < 0) return;
-  DIR* dir = ::fdopendir(sub);
-  if (dir == nullptr) {
-    ::close(sub);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (entry != "." && entry != "..") names.emplace_back(entry);
-  }
-  for (const auto& entry : names) remove_tree_at(::dirfd(dir), entry);
-  ::closedir(dir);
+  UniqueFd sub(::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (sub.get() < 0) return;
+  if (auto names = names_in(sub.get()))
+    for (const auto& entry : *names) remove_tree_at(sub.get(), entry);
   ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
 }
 

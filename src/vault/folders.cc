@@ -1,6 +1,5 @@
 #include "vault/folders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "vault/beneath.h"
 #include "vault/entry_create.h"
 #include "vault/entry_names.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/tree_walk.h"
@@ -49,24 +49,6 @@ std::expected<std::string, std::string> repair_index_name(std::string_view sent)
   return std::string(sent);
 }
 
-// The names of the open folder `fd`'s entries in listing order; nothing when it cannot be listed.
-std::expected<std::vector<std::string>, IoError> list_names(int fd) {
-  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return std::unexpected(io_error_from(errno));
-  DIR* d = ::fdopendir(listing);
-  if (!d) {
-    ::close(listing);
-    return std::unexpected(io_error_from(errno));
-  }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  return names;
-}
-
 void walk_repairs(const fs::path& vault, const fs::path& dir, const std::string& index, WalkGuard& guard,
                   ordered_json& out) {
   auto id = folder_id(dir);
@@ -75,7 +57,7 @@ void walk_repairs(const fs::path& vault, const fs::path& dir, const std::string&
   if (!step) return;  // a folder link leading back up
   auto opened = open_folder_beneath(dir);
   if (!opened) return;
-  auto names = list_names(opened->get());
+  auto names = names_in(opened->get());
   if (!names) return;
   for (const auto& name : *names) {
     // Dot folders (.git, .wexa ...) and node_modules are never entries of a collection.
@@ -157,7 +139,7 @@ Result repair_folder_note(std::string_view vault, std::string_view folder, std::
   if (!real_nested) return fail(real_nested.error());
   auto nested_fd = open_folder_beneath(*real_nested);
   if (!nested_fd) return fail(leads_out(nested_fd.error()) ? "no nested entry folder to repair" : nested_fd.error().text);
-  auto names = list_names(nested_fd->get());
+  auto names = names_in(nested_fd->get());
   if (!names) return fail(names.error().text);
 
   std::optional<fs::path> index_note;

@@ -1,6 +1,5 @@
 #include "vault/move_copy.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "shell/path_keys.h"
 #include "vault/beneath.h"
 #include "vault/entry_names.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/rename.h"
@@ -122,24 +122,6 @@ std::expected<void, std::string> copy_link(const FolderAt& from, const FolderAt&
   if (::symlinkat(text.c_str(), to.fd, name.c_str()) != 0)
     return std::unexpected(io_error_text(io_error_from(errno), to.shown / name));
   return {};
-}
-
-std::expected<std::vector<std::string>, IoError> names_in(int folder_fd) {
-  int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return std::unexpected(io_error_from(errno));
-  DIR* d = ::fdopendir(listing);
-  if (!d) {
-    int e = errno;
-    ::close(listing);
-    return std::unexpected(io_error_from(e));
-  }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  return names;
 }
 
 // `vault` is canonical; none: no link counts as inside.
