@@ -5,8 +5,9 @@
 
 namespace wexa {
 
-std::optional<std::string> read_note_head(const std::filesystem::path& path, std::size_t limit) {
-  auto bytes = read_file_whole(path, limit);
+std::optional<std::string> read_note_head(const std::filesystem::path& vault, const std::filesystem::path& path,
+                                          std::size_t limit) {
+  auto bytes = read_walked_path(vault, path, limit);
   if (!bytes) return std::nullopt;
   std::string text = utf8_lossy(*bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);

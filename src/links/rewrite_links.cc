@@ -1,5 +1,6 @@
 #include "links/rewrite_links.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -399,6 +400,31 @@ std::string relative_link(std::string_view from, std::string_view to) {
   return encoded;
 }
 
+namespace {
+
+// The front matter of a moved note at its new path, read only where the note really lies in
+// the vault, opened beneath it: a link leading out never lends it a slug.
+json moved_note_front_matter(const fs::path& root, const std::string& new_path) {
+  auto real = canonical_path(root / new_path);
+  if (!real || !is_same_or_under(*real, root)) return json::object();
+  auto fd = open_beneath(*real, O_RDONLY | O_NONBLOCK);
+  if (!fd) return json::object();
+  return read_front_matter(fd->get());
+}
+
+// A note path of the vault: no part climbs out of it.
+bool climbs_out(std::string_view rel) {
+  for (std::size_t start = 0; start <= rel.size();) {
+    std::size_t slash = rel.find('/', start);
+    if (slash == std::string_view::npos) slash = rel.size();
+    if (rel.substr(start, slash - start) == "..") return true;
+    start = slash + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 NoteRewrite link_rewrite_for_moves(const fs::path& root, std::vector<std::string>& files,
                                    const std::vector<NoteMove>& moves) {
   std::unordered_set<std::string> listed;
@@ -410,7 +436,7 @@ NoteRewrite link_rewrite_for_moves(const fs::path& root, std::vector<std::string
     std::string new_path = normalize_rel_path(move.new_rel);
     // Links written to a moved file must still resolve to its old path.
     if (listed.insert(unicode_lower(old_path)).second) files.push_back(old_path);
-    const bool fixed = slug_is_set(read_front_matter(root / new_path));
+    const bool fixed = slug_is_set(moved_note_front_matter(root, new_path));
     prepared.push_back(make_move(move, std::move(old_path), std::move(new_path), fixed));
   }
   auto index = std::make_shared<const NoteIndex>(build_note_index(files));
@@ -460,7 +486,8 @@ ReadNote read_note(const fs::path& root, const std::string& rel, const NoteRewri
   }
   out.read_from = std::move(*canonical);
   out.write_to = *folder / full.filename();
-  auto text = read_note_text(full);
+  // Read by its real path beneath the project: a folder swapped for a link since the look reads nothing outside.
+  auto text = read_note_text_beneath(out.read_from);
   if (!text) {
     out.skipped = true;
     return out;
@@ -552,6 +579,8 @@ Result rewrite_links(std::string_view vault, std::string_view old_rel, std::stri
   auto root = resolve_project_path(vault);
   if (!root) return fail(root.error());
   if (normalize_rel_path(old_rel).empty() || normalize_rel_path(new_rel).empty()) return fail("empty path");
+  if (climbs_out(normalize_rel_path(new_rel)))
+    return fail(fmt::format("{} is not a path inside the vault. Nothing changed.", new_rel));
   return rewrite_for_moves(*root, with_addresses({{std::string(old_rel), std::string(new_rel)}}, addresses));
 }
 
@@ -562,6 +591,7 @@ Result rewrite_folder_links(std::string_view vault, std::string_view old_folder,
   const std::string from(trim_slashes(normalize_rel_path(old_folder)));
   const std::string to(trim_slashes(normalize_rel_path(new_folder)));
   if (from.empty() || to.empty()) return fail("empty path");
+  if (climbs_out(to)) return fail(fmt::format("{} is not a path inside the vault. Nothing changed.", new_folder));
   std::vector<NoteMove> moves;
   moves.reserve(notes.size());
   for (const auto& note : notes) {

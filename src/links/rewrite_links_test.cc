@@ -185,6 +185,14 @@ TEST(RewriteLinks, WritesNoNoteOutsideTheVault) {
   // The walk never meets the note outside, so it is not even named as skipped.
   EXPECT_EQ((*got)["skipped"], ordered_json::array());
   EXPECT_EQ(read_file(outside / "out.md"), "[x](../a.md)\n");
+
+  // A new path climbing out of the vault is refused before anything is read or written.
+  for (const char* to : {"../b.md", "x/../../b.md", "..\\b.md"}) {
+    auto refused = rewrite_links(vault.path().string(), "a.md", to);
+    ASSERT_FALSE(refused) << to;
+    EXPECT_EQ(refused.error(), std::string(to) + " is not a path inside the vault. Nothing changed.");
+  }
+  EXPECT_EQ(read_file(vault / "in.md"), "[x](b.md)\n");
 }
 
 // The update as it ran before its writes were batched: each note read, rewritten and written by
@@ -425,6 +433,8 @@ TEST(RewriteFolderLinks, RefusesBadInputAndStopsAtAFailedWrite) {
       {"blog", "journal", {"blog/"}, "blog/ is not inside the folder blog. Nothing changed."},
       {"./", "journal", {"blog/a.md"}, "empty path"},
       {"blog", "/", {"blog/a.md"}, "empty path"},
+      {"blog", "../out", {"blog/a.md"}, "../out is not a path inside the vault. Nothing changed."},
+      {"blog", "journal/../../out", {"blog/a.md"}, "journal/../../out is not a path inside the vault. Nothing changed."},
   };
   for (const auto& r : refused) {
     auto got = rewrite_folder_links(root, r.from, r.to, r.notes);

@@ -101,7 +101,7 @@ std::vector<LinkRecord> scan_vault_links(const std::filesystem::path& vault, con
   std::vector<LinkRecord> out;
   for (const auto& rel : files) {
     if (!is_markdown_path(rel)) continue;
-    auto text = read_note_head(vault / rel, kScanLimit);
+    auto text = read_note_head(vault, vault / rel, kScanLimit);
     if (!text) continue;
     const std::string_view folder = folder_of(rel);
     LineWalk walk(*text);

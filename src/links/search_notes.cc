@@ -207,8 +207,7 @@ bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
 // The text of `note` as read_note_head gives it (cut at the limit, invalid UTF-8 replaced, a
 // byte-order mark dropped), viewing `buffer` or, when bytes had to be replaced, `lossy`.
 std::optional<std::string_view> note_text(int folder, const WalkedFile& note, std::string& buffer, std::string& lossy) {
-  auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, static_cast<std::size_t>(note.stat->st_size),
-                                kNoteTextLimit, buffer);
+  auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, *note.stat, note.link, kNoteTextLimit, buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
   if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);

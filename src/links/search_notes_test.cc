@@ -174,13 +174,14 @@ TEST(SearchMatch, MatchesAsLineByLineOverTheFixturesNotes) {
                                             "ü", "über", "\"content collections\"", "a", "—", "\"the\ncontent\""};
   std::size_t notes = 0;
   for (const char* fixture : {"blog-site", "content-model", "dev-blog", "site-marked", "starlight-site"}) {
-    const fs::path root = fs::path(WEXA_SOURCE_DIR) / "tests/fixtures" / fixture;
+    const fs::path root = fs::canonical(fs::path(WEXA_SOURCE_DIR) / "tests/fixtures" / fixture);
+    set_open_project(root, root);
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
       const std::string ext = it->path().extension().string();
       if (!it->is_regular_file() || (ext != ".md" && ext != ".mdx")) continue;
       // The installed packages' notes are many; every seventh of them keeps the run short.
       if (it->path().string().find("node_modules") != std::string::npos && ++notes % 7 != 0) continue;
-      auto text = read_note_head(it->path(), 1048576);
+      auto text = read_note_head(root, it->path(), 1048576);
       ASSERT_TRUE(text) << it->path();
       expect_matched_as_line_by_line(queries, fs::relative(it->path(), root).string(), *text);
     }
@@ -352,7 +353,7 @@ ordered_json search_by_paths(std::string_view vault, std::string_view query, std
       if (rel.find(f) == std::string::npos) return;
     for (const auto& f : parsed.file_filters)
       if (name.find(f) == std::string::npos) return;
-    auto text = read_note_head(note.path, 1048576);
+    auto text = read_note_head(fs::path(vault), note.path, 1048576);
     if (!text) return;
     if (auto m = match_note_text(parsed, path_display(note.path), note.rel_path, *text)) matches.push_back(*m);
   });

@@ -40,7 +40,8 @@ std::string pretty_json(const json& value) {
 }
 
 std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a pipe put in place of a store must not hang the command.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(io_error_from(errno));
   std::string out;
   char buf[65536];
@@ -53,6 +54,11 @@ std::expected<std::string, IoError> read_whole_file(const std::filesystem::path&
       return std::unexpected(io_error_from(e));
     }
     if (n == 0) break;
+    // No store the program writes is larger: a bigger file is not taken into memory.
+    if (out.size() + static_cast<std::size_t>(n) > kMaxStoredJsonBytes) {
+      ::close(fd);
+      return std::unexpected(io_error_from(EFBIG));
+    }
     out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);

@@ -26,7 +26,8 @@ Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const jso
 /// line feed.
 std::string pretty_json(const json& value);
 
-/// The whole content of a file, or the error of the step that failed.
+/// The whole content of a file, or the error of the step that failed; a file larger than the
+/// largest store the program writes (kMaxStoredJsonBytes) fails with EFBIG, unread.
 std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace wexa

@@ -103,6 +103,16 @@ TEST_F(Prefs, AFileThatCannotBeLookedAtIsTheSystemsSentence) {
   EXPECT_EQ(get(), "{}");
 }
 
+// No store the program writes is larger than 16 MiB: a bigger file is refused unread, not
+// taken into memory, and the write that would merge into it changes nothing.
+TEST_F(Prefs, AFileLargerThanAnyStoreIsNotRead) {
+  const std::string huge = "{\"a\":1}" + std::string(17u << 20, ' ');
+  t.write("wexa/wexa-prefs.json", huge);
+  EXPECT_EQ(get(), "File too large (os error 27)");
+  EXPECT_EQ(set({{"b", 2}}), "Wexa could not read its settings file (File too large (os error 27)).");
+  EXPECT_EQ(stored().size(), huge.size());
+}
+
 TEST_F(Prefs, TheSameValueTwiceLeavesTheFileAlone) {
   set({{"a", 1}});
   auto first = fs::last_write_time(t / "wexa/wexa-prefs.json");

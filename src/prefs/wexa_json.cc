@@ -1,5 +1,6 @@
 #include "prefs/wexa_json.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "shell/io_error.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "shell/json_limits.h"
@@ -77,9 +79,10 @@ bool is_conflict_marker(std::string_view line) {
 }
 
 Checked read_and_check(const fs::path& path, std::string_view file) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return Absent{};
-  auto bytes = read_file_whole(path);
+  // Beneath the project: a .wexa folder swapped for a link since the gate looked reads nothing
+  // outside. No file the program writes is larger than the cap, so a bigger one is not taken in.
+  auto bytes = read_beneath(path, kMaxStoredJsonBytes + 1);
+  if (bytes && bytes->size() > kMaxStoredJsonBytes) bytes = std::unexpected(system_error_text(EFBIG));
   if (!bytes) {
     if (bytes.error() == system_error_text(ENOENT)) return Absent{};
     std::string reason = bytes.error();
@@ -179,11 +182,17 @@ Result write_wexa_json(std::string_view vault, std::string_view rel_path, const 
     std::lock_guard created_guard(g_created_mutex);
     if (!file_exists) return false;
     if (g_created.erase(key) > 0) {
-      if (::unlink(path->c_str()) != 0) return fail(system_error_text(errno));
+      auto folder_fd = open_parent_beneath(*path);
+      if (!folder_fd) return fail(folder_fd.error().text);
+      if (::unlinkat(folder_fd->get(), path->filename().c_str(), 0) != 0) return fail(system_error_text(errno));
       const fs::path folder = path->parent_path();
       const std::string folder_key = path_key(folder);
-      if (g_created.contains(folder_key) && folder_is_empty(folder) && ::rmdir(folder.c_str()) == 0)
-        g_created.erase(folder_key);
+      if (g_created.contains(folder_key) && folder_is_empty(folder)) {
+        // Removed beneath the vault too: only the folder this process made, only when empty.
+        auto parent_fd = open_parent_beneath(folder);
+        if (parent_fd && ::unlinkat(parent_fd->get(), folder.filename().c_str(), AT_REMOVEDIR) == 0)
+          g_created.erase(folder_key);
+      }
       return true;
     }
   }
@@ -191,8 +200,8 @@ Result write_wexa_json(std::string_view vault, std::string_view rel_path, const 
   object["schemaVersion"] = 1;
   const std::string text = object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store(rel_path));
-  auto written = write_file_atomic(*path, text);
-  if (!written) return fail(written.error().text);
+  auto written = write_beneath(*path, text, {}, /*make_missing=*/true);
+  if (!written) return fail(leads_out(written.error()) ? "path escapes vault" : written.error().text);
   {
     std::lock_guard created_guard(g_created_mutex);
     if (!file_exists) g_created.insert(key);

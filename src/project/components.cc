@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 
+#include "project/resolve/site_files.h"
 #include "project/source/folder_entries.h"
 #include "project/source/path_aliases.h"
 #include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"
+#include "vault/tree_walk.h"
 #include "vault/walk_guard.h"
 
 namespace wexa {
@@ -39,6 +41,9 @@ struct Walk {
   const std::filesystem::path& root;
   const std::vector<PathAlias>& aliases;
   ComponentCache& cache;
+  // Every project read goes through it: a file or folder link leading out of the project is no
+  // component, so nothing of what lies outside reaches the UI.
+  SiteFiles& files;
   WalkGuard guard;
   std::vector<ComponentInfo> found;
 
@@ -49,6 +54,7 @@ struct Walk {
       if (e.is_folder()) {
         if (std::find(kSkippedFolders.begin(), kSkippedFolders.end(), e.name) != kSkippedFolders.end())
           return true;
+        if (walked_kind(path, root) != WalkedKind::folder) return true;
         // A link back to a folder already on the path would be walked without end.
         if (WalkStep step(guard, folder_id_of(*e.status)); step) folder(path);
         return true;
@@ -60,13 +66,14 @@ struct Walk {
 
   void file(const std::filesystem::path& path, std::string_view name, const struct stat& st) {
     if (!is_component_extension(name) || !is_valid_utf8(name.substr(name.rfind('.') + 1))) return;
-    if (static_cast<std::uintmax_t>(st.st_size) > kComponentFileCap) return;
+    if (static_cast<std::uintmax_t>(st.st_size) > kComponentFileCap || !files.is_file(path)) return;
     auto modified = modified_ms_of(st);
     if (auto cached = cache.lookup(path, modified)) {
       found.push_back(std::move(*cached));
       return;
     }
-    auto info = parse_component_file(path, root, aliases, modified);
+    auto info = parse_component_file(path, root, aliases, modified,
+                                     [&](const std::filesystem::path& p, std::size_t cap) { return files.read_whole(p, cap + 1); });
     if (!info) return;
     cache.store(path, modified, *info);
     found.push_back(std::move(*info));
@@ -107,10 +114,12 @@ std::expected<std::vector<ComponentInfo>, std::string> scan_components(
     }
   }
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::vector<ComponentInfo>{};
+  if (walked_kind(folder, *root) != WalkedKind::folder || ::stat(folder.c_str(), &st) != 0)
+    return std::vector<ComponentInfo>{};
 
   auto aliases = read_tsconfig_aliases(*root);
-  Walk walk{*root, aliases, ComponentCache::instance(), {}, {}};
+  SiteFiles files(*root);
+  Walk walk{*root, aliases, ComponentCache::instance(), files, {}, {}};
   {
     WalkStep top(walk.guard, folder_id_of(st));
     walk.folder(folder);

@@ -51,6 +51,23 @@ TEST(ScanComponents, RefusesBadFoldersAndReadsNothing) {
   EXPECT_EQ(scan_components((site / "gone").string(), nullopt).error(), "No such file or directory (os error 2)");
 }
 
+// A site cloned from elsewhere may hold links leading out of it: what lies there is not the
+// site's, and neither its names, props nor paths reach the UI.
+TEST(ScanComponents, LinksLeadingOutOfTheProjectAreNoComponents) {
+  TempDir site, outside;
+  outside.write("Secret.astro", "---\nconst { token } = Astro.props;\n---\n<p/>");
+  outside.write("deep/Hidden.tsx", "export default function Hidden({ key }) { return null; }");
+  site.write("src/components/Card.astro", "<p/>");
+  site.write("src/real/Kept.astro", "<p/>");
+  fs::create_directory_symlink(outside / "deep", site / "src/components/out");
+  fs::create_symlink(outside / "Secret.astro", site / "src/components/Secret.astro");
+  fs::create_directory_symlink(site / "src/real", site / "src/components/inside");
+  set_open_project(site.path(), site.path());
+  EXPECT_EQ(scan_names(site), (std::vector<std::string>{"Card", "Kept"}));
+  fs::create_directory_symlink(outside.path(), site / "linked");
+  EXPECT_EQ(scan_names(site, "linked"), std::vector<std::string>{});
+}
+
 TEST(ScanComponents, FolderChoiceAndWalkRules) {
   TempDir site;
   set_open_project(site.path(), site.path());

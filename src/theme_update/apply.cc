@@ -1,5 +1,6 @@
 #include "theme_update/apply.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "theme_update/change_lists.h"
 #include "theme_update/held_update.h"
 #include "theme_update/prepare.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -42,14 +44,42 @@ ordered_json texts(const std::vector<std::string>& list) {
   return out;
 }
 
+// The folder of a plan path, opened beneath the site (made when `make_missing`): a folder
+// swapped for a link leading out since the plan was checked is refused, never written through.
+std::expected<UniqueFd, std::string> site_folder(const std::filesystem::path& file, const std::string& path,
+                                                 bool make_missing) {
+  auto folder = open_parent_beneath(file, make_missing);
+  if (folder) return std::move(*folder);
+  if (leads_out(folder.error())) return std::unexpected(path + " is not a path inside the site.");
+  if (folder.error().code == ENOENT) return UniqueFd();
+  return std::unexpected("Could not write " + path + ": " + folder.error().text);
+}
+
 // Deletes the file at a plan path when one is there; a missing path or a folder is passed over.
 std::expected<void, std::string> remove_site_file(const std::filesystem::path& root, const std::string& path) {
   auto file = site_file_path(root, path);
   if (!file) return std::unexpected(file.error());
+  auto folder = site_folder(*file, path, /*make_missing=*/false);
+  if (!folder) return std::unexpected(folder.error());
+  if (folder->get() < 0) return {};
+  const std::string name = file->filename().native();
   struct stat st{};
-  if (::stat(file->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
-  if (::unlink(file->c_str()) != 0 && errno != ENOENT)
+  if (::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return {};
+  if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT)
     return std::unexpected("Could not remove " + path + ": " + system_error_text(errno));
+  return {};
+}
+
+// Writes one plan entry into its folder opened beneath the site; `added` when nothing was there.
+std::expected<void, std::string> write_site_file(const std::filesystem::path& file, const PlanEntry& entry,
+                                                 bool& added) {
+  auto folder = site_folder(file, entry.path, /*make_missing=*/true);
+  if (!folder) return std::unexpected(folder.error());
+  const std::string name = file.filename().native();
+  struct stat st{};
+  added = ::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+  if (auto written = write_file_atomic_at(folder->get(), name, file, entry.bytes); !written)
+    return std::unexpected("Could not write " + entry.path + ": " + written.error().text);
   return {};
 }
 
@@ -139,10 +169,12 @@ Result theme_apply(std::string_view root_text) {
       failure = file.error();
       break;
     }
-    struct stat st{};
-    if (::stat(file->c_str(), &st) != 0) added.push_back(entry.path);
-    if (auto written = write_file_atomic(*file, entry.bytes); !written) {
-      failure = "Could not write " + entry.path + ": " + written.error().text;
+    bool is_new = false;
+    auto written = write_site_file(*file, entry, is_new);
+    // A file made before the write failed is still removed by the undo below.
+    if (is_new) added.push_back(entry.path);
+    if (!written) {
+      failure = written.error();
       break;
     }
   }

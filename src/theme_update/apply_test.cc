@@ -1,5 +1,12 @@
 #include "theme_update/apply.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "theme_update/prepare.h"
@@ -105,6 +112,38 @@ TEST_F(ThemeApply, AFailedWritePutsEverythingBack) {
   auto unfinished = take_unfinished_theme_update();
   ASSERT_TRUE(unfinished);
   EXPECT_EQ(unfinished->to, "earlier");
+}
+
+// A folder of the site swapped for a link leading out while updates are applied: nothing is
+// ever written or removed outside, whatever each apply answers.
+TEST_F(ThemeApply, AFolderSwappedForALinkNeverTakesWritesOutside) {
+  const auto site = repos.a();
+  testing::TempDir outside;
+  outside.write("t.css", "outside\n");
+  outside.write("old.css", "outside\n");
+  std::filesystem::create_directories(site / "src/theme");
+  std::filesystem::create_directory_symlink(outside.path(), site / "src/swap");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (::renameat2(AT_FDCWD, (site / "src/theme").c_str(), AT_FDCWD, (site / "src/swap").c_str(), RENAME_EXCHANGE) == 0)
+        ++swaps;
+  });
+  for (int i = 0; i < 30; ++i) {
+    prepared(site, {{"src/theme/t.css", "theme " + std::to_string(i) + "\n", PlanEntryKind::Added},
+                    {"src/theme/deep/u.css", "u\n", PlanEntryKind::Added}},
+             {"src/theme/old.css"});
+    (void)theme_apply(site.string());
+    (void)take_unfinished_theme_update();
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps, 0);
+  EXPECT_EQ(read_file(outside / "t.css"), "outside\n");
+  EXPECT_EQ(read_file(outside / "old.css"), "outside\n");
+  EXPECT_FALSE(std::filesystem::exists(outside / "deep"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(ThemeApply, RestoreAndTrackedPaths) {

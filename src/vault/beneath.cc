@@ -12,6 +12,7 @@
 
 #include "shell/parallel.h"
 #include "shell/path_keys.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -22,11 +23,12 @@ namespace fs = std::filesystem;
 constexpr const char* kEscapes = "path escapes vault";
 
 // glibc 2.36 has no wrapper for openat2.
-int openat2_raw(int dir, const char* path, int flags, mode_t mode) {
+int openat2_raw(int dir, const char* path, int flags, mode_t mode,
+                std::uint64_t resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS) {
   struct open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
   how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  how.resolve = resolve;
   int fd;
   do fd = static_cast<int>(::syscall(SYS_openat2, dir, path, &how, sizeof how));
   while (fd < 0 && errno == EAGAIN);
@@ -68,6 +70,22 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+int open_below_without_links(int dir, const char* rest, int flags) {
+  int fd = openat2_raw(dir, rest, flags, 0, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+  // Without openat2 the fallback above resolves links on the way; the last part at least is not one.
+  if (fd < 0 && errno == ENOSYS) fd = ::openat(dir, rest, flags | O_NOFOLLOW | O_CLOEXEC);
+  return fd;
+}
+
+void remove_tree_at(int folder_fd, const std::string& name) {
+  if (::unlinkat(folder_fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+  UniqueFd sub(::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (sub.get() < 0) return;
+  if (auto names = names_in(sub.get()))
+    for (const auto& entry : *names) remove_tree_at(sub.get(), entry);
+  ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
 }
 
 bool leads_out(const IoError& error) { return error.code == EXDEV || error.code == ELOOP; }
@@ -140,10 +158,19 @@ std::expected<std::string, std::string> read_beneath(const fs::path& canonical, 
   return read_open_file(fd->get(), limit);
 }
 
-std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
-                                                      std::size_t limit, std::string& buffer) {
-  UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, const struct stat& walked,
+                                                      bool link, std::size_t limit, std::string& buffer) {
+  // An entry that was no link is opened as one that is still none: swapped for a link since,
+  // it is refused. A link the walk followed (and checked inside) must still lead to the file it
+  // met there, or it is refused too.
+  UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link ? 0 : O_NOFOLLOW)));
   if (fd.get() < 0) return std::unexpected(errno);
+  if (link) {
+    struct stat now;
+    if (::fstat(fd.get(), &now) != 0) return std::unexpected(errno);
+    if (now.st_dev != walked.st_dev || now.st_ino != walked.st_ino) return std::unexpected(EXDEV);
+  }
+  const auto size = static_cast<std::size_t>(std::max<off_t>(0, walked.st_size));
   // One byte past the size shows a file that grew since the walk.
   const std::size_t want = std::min(limit, size + 1);
   if (buffer.size() < want) buffer.resize(want);

@@ -3,6 +3,7 @@
 // by its real form; a folder swapped for a link a moment later would send a path-based open
 // elsewhere. Here every open goes through openat2(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS)
 // relative to the open project's folder, so the kernel refuses any resolution that leaves it.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
@@ -53,6 +54,16 @@ std::expected<UniqueFd, IoError> open_folder_beneath(const std::filesystem::path
 std::expected<UniqueFd, IoError> open_parent_beneath(const std::filesystem::path& canonical,
                                                      bool make_missing = false);
 
+/// `rest`, a path below the open folder `dir` with no link in it (a real path's tail), opened
+/// with no link followed on the way: a part swapped for a link since is refused (ELOOP), never
+/// followed. The descriptor, or -1 with errno set; `flags` as for open(2).
+int open_below_without_links(int dir, const char* rest, int flags);
+
+/// Removes the entry `name` of the open folder `folder_fd` with everything below it, no link
+/// followed (a link is removed itself): a folder swapped for a link meanwhile never takes the
+/// removal elsewhere. What cannot be removed stays.
+void remove_tree_at(int folder_fd, const std::string& name);
+
 /// True for the errors an open beneath gives for a path that leads out of the project.
 bool leads_out(const IoError& error);
 
@@ -65,13 +76,15 @@ std::expected<std::string, std::string> read_open_file(int fd, std::size_t limit
 /// as read_file_whole words them, "path escapes vault" for a path that now leads out.
 std::expected<std::string, std::string> read_beneath(const std::filesystem::path& canonical, std::size_t limit);
 
-/// The bytes of `name` (a name or a path below the open folder `folder_fd`), a regular file of
-/// `size` bytes that a walk of the open project met there, at most `limit` of them, read into `buffer` (kept by the caller
-/// between calls, so a thread reading many notes allocates once); the answer views `buffer`.
-/// The first read asks for all of it, so a file that kept its size takes a single read. A pipe
-/// put in its place is not waited on. The errno of a failed open or read.
-std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, std::size_t size,
-                                                      std::size_t limit, std::string& buffer);
+/// The bytes of the entry `name` of the open folder `folder_fd`, a regular file that a walk of
+/// the open project met there with the status `walked` (of what it leads to, when `link`), at
+/// most `limit` of them, read into `buffer` (kept by the caller between calls, so a thread
+/// reading many notes allocates once); the answer views `buffer`. The first read asks for all of
+/// it, so a file that kept its size takes a single read. A pipe put in its place is not waited
+/// on. No link is followed unless the entry was one, and then only to the file the walk met
+/// (EXDEV otherwise). The errno of a failed open or read.
+std::expected<std::string_view, int> read_walked_file(int folder_fd, const char* name, const struct stat& walked,
+                                                      bool link, std::size_t limit, std::string& buffer);
 
 /// write_file_atomic for `canonical`, in its folder opened beneath. Without `make_missing` no
 /// folder is made (a vanished folder answers ENOENT); with it, as open_parent_beneath.

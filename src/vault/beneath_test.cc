@@ -11,14 +11,19 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
+#include "links/scan_links.h"
+#include "links/search_notes.h"
+#include "prefs/wexa_json.h"
 #include "vault/data_files.h"
 #include "vault/entry_create.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
+#include "vault/notes_scan.h"
 
 namespace wexa {
 namespace {
@@ -75,16 +80,19 @@ TEST(Beneath, WriteNoteAnswersTheVanishedFolderSentence) {
   EXPECT_FALSE(fs::exists(vault / "f"));
 }
 
-// One thread swaps a folder of the vault between itself and a link to an outside folder while
-// another reads, writes and creates notes and data files below it. Whatever the interleaving,
-// nothing outside is read, written, or left behind.
+// One thread swaps a folder of the vault (and its .wexa folder) between itself and a link to an
+// outside folder while another reads, writes, creates, walks and searches below it. Whatever
+// the interleaving, nothing outside is read, written, or left behind.
 TEST(Beneath, AFolderSwappedForALinkNeverLetsAnythingOut) {
   TempDir vault, outside;
   vault.write("race/n.md", "inside\n");
   vault.write("race/d.json", "{}");
-  outside.write("n.md", "OUTSIDE\n");
+  vault.write(".wexa/w.json", "{}");
+  outside.write("n.md", "---\ntitle: OUTSIDE\n---\nOUTSIDE [l](OUTSIDE.md)\n");
   outside.write("d.json", "{\"outside\":1}");
+  outside.write("w.json", "{\"outside\":1}");
   fs::create_directory_symlink(outside.path(), vault / "swap");
+  fs::create_directory_symlink(outside.path(), vault / ".wexa-swap");
   set_open_project(vault.path(), std::nullopt);
   const std::string before = tree_digest(outside.path());
   const std::string v = vault.path().string();
@@ -94,27 +102,40 @@ TEST(Beneath, AFolderSwappedForALinkNeverLetsAnythingOut) {
   std::atomic<long> swaps{0};
   std::thread swapper([&] {
     while (!stop) {
-      if (::renameat2(AT_FDCWD, (vault / "race").c_str(), AT_FDCWD, (vault / "swap").c_str(), RENAME_EXCHANGE) == 0)
-        ++swaps;
+      for (const auto& [a, b] : {std::pair{"race", "swap"}, std::pair{".wexa", ".wexa-swap"}})
+        if (::renameat2(AT_FDCWD, (vault / a).c_str(), AT_FDCWD, (vault / b).c_str(), RENAME_EXCHANGE) == 0) ++swaps;
     }
   });
   long calls = 0, outside_text = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::string first_leak;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < until; ++i) {
+    NewNoteRequest create;
+    create.vault = v;
+    create.folder = "race";
+    create.slug = "made " + std::to_string(i);
+    create.file_organization = i % 2 == 0 ? "file" : "folder";
+    create.index_file_name = "index";
+    create.content = "new\n";
     for (const Result& r : {read_note(v, note), write_note(v, note, "inside\n"),
                             write_data_file(v, "race/d.json", "{}"),
                             create_note_file(v, (vault / ("race/new-" + std::to_string(i) + ".md")).string(), "new\n"),
-                            read_data_file(v, "race/d.json")}) {
+                            read_data_file(v, "race/d.json"), create_note_at(create), read_notes(v), scan_notes(v),
+                            search_notes(v, "OUTSIDE", 10), scan_links(v), read_wexa_json(v, ".wexa/w.json"),
+                            write_wexa_json(v, ".wexa/w.json", {{"k", i}})}) {
       ++calls;
-      if (r && r->dump().find("OUTSIDE") != std::string::npos) ++outside_text;
-      if (r && r->dump().find("outside") != std::string::npos) ++outside_text;
+      const std::string text = r ? r->dump() : std::string();
+      if (text.find("OUTSIDE") != std::string::npos || text.find("outside") != std::string::npos) {
+        if (first_leak.empty()) first_leak = text.substr(0, 300);
+        ++outside_text;
+      }
     }
   }
   stop = true;
   swapper.join();
   EXPECT_GT(calls, 0);
   EXPECT_GT(swaps, 0);
-  EXPECT_EQ(outside_text, 0);
+  EXPECT_EQ(outside_text, 0) << first_leak;
   EXPECT_EQ(tree_digest(outside.path()), before);
 }
 

@@ -23,6 +23,12 @@ std::vector<Command> vault_commands() {
          if (!tree) return fail(tree.error());
          return std::move(*tree);
        }},
+      {"list_project_folder", {{"path", ArgKind::Text}, {"includeHidden", ArgKind::OptBool}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         auto tree = list_project_folder(a.text("path"), a.flag("includeHidden"));
+         if (!tree) return fail(tree.error());
+         return std::move(*tree);
+       }},
       {"startup_vault", {}, Mode::InPlace,
        [](const Args&, App& app) -> Result {
          auto vault = resolve_startup_vault(app.args);

@@ -1,5 +1,6 @@
 #include "vault/entry_create.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,18 +50,6 @@ std::string trimmed_ascii_lower(std::string_view s) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
-}
-
-std::expected<void, IoError> make_folders(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::unexpected(io_error_from(ec.value()));
-  return {};
-}
-
-std::expected<void, IoError> make_one_folder(const fs::path& dir) {
-  if (::mkdir(dir.c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
-  return {};
 }
 
 std::string system_text(const IoError& error, const fs::path&) { return error.text; }
@@ -127,8 +116,11 @@ Result create_note_at(const NewNoteRequest& r) {
   // new entries outside it.
   auto dir = confine_new_path(*root, *joined);
   if (!dir) return fail(dir.error());
-  // Made before the checks below, so a refusal leaves the folder in place.
-  if (auto made = make_folders(*dir); !made) return fail(made.error().text);
+  // Made before the checks below, so a refusal leaves the folder in place; made and opened
+  // beneath the project, one part under the last, so a part swapped for a link is refused and
+  // the note lands in the folder that was checked.
+  auto dir_fd = open_folder_beneath(*dir, /*make_missing=*/true);
+  if (!dir_fd) return fail(leads_out(dir_fd.error()) ? "path escapes vault" : dir_fd.error().text);
 
   const bool folder_org = r.file_organization == "folder";
   std::string name = r.keep_name && !folder_org ? title_file_name(r.slug) : slugify(r.slug);
@@ -140,7 +132,9 @@ Result create_note_at(const NewNoteRequest& r) {
       return *dir / (i == 0 ? name + "." + ext : name + "-" + std::to_string(i) + "." + ext);
     };
     auto made = claim_free_name(
-        name, candidate, is_free, [&](const fs::path& t) { return create_file_atomic(t, r.content); }, system_text);
+        name, candidate, is_free,
+        [&](const fs::path& t) { return create_file_atomic_at(dir_fd->get(), t.filename().native(), t, r.content); },
+        system_text);
     if (!made) return fail(made.error());
     return json(path_display(*made));
   }
@@ -157,11 +151,22 @@ Result create_note_at(const NewNoteRequest& r) {
   }
   auto candidate = [&](std::size_t i) { return *dir / (i == 0 ? name : name + "-" + std::to_string(i)); };
   // mkdir reserves the entry folder: a parallel call meeting EEXIST takes the next name.
+  auto make_one_folder = [&](const fs::path& c) -> std::expected<void, IoError> {
+    if (::mkdirat(dir_fd->get(), c.filename().c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
+    return {};
+  };
   auto folder = claim_free_name(name, candidate, is_free, make_one_folder, system_text);
   if (!folder) return fail(folder.error());
   fs::path file = *folder / (index + "." + ext);
-  if (auto written = create_beneath(file, r.content); !written) {
-    ::rmdir(folder->c_str());  // the folder was ours and is still empty
+  auto written = [&]() -> std::expected<void, IoError> {
+    int entry = ::openat(dir_fd->get(), folder->filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0) return std::unexpected(io_error_from(errno));
+    UniqueFd entry_fd(entry);
+    return create_file_atomic_at(entry_fd.get(), file.filename().native(), file, r.content);
+  }();
+  if (!written) {
+    // The folder was ours and is still empty.
+    ::unlinkat(dir_fd->get(), folder->filename().c_str(), AT_REMOVEDIR);
     return fail(written.error().text);
   }
   return json(path_display(file));

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "vault/entry_names.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -106,6 +108,28 @@ TEST_F(EntryCreate, FolderLinkLeadingOutMakesNothing) {
   r.folder = "out";
   EXPECT_EQ(answer(r), "error: path escapes vault");
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// The folder swapped for a link leading out between the check and the create: the note (or the
+// entry folder) lands in the folder that was checked, wherever it now is, never outside.
+TEST_F(EntryCreate, AFolderSwappedForALinkKeepsTheNoteInside) {
+  for (const char* org : {"file", "folder"}) {
+    TempDir outside;
+    const std::string inside = std::string("inside-") + org, moved = std::string("moved-") + org;
+    vault.mkdir(inside);
+    bool swapped = false;
+    set_before_claim_hook([&](const fs::path&) {
+      if (std::exchange(swapped, true)) return;
+      fs::rename(vault / inside, vault / moved);
+      fs::create_directory_symlink(outside.path(), vault / inside);
+    });
+    auto r = request(inside, "Hello", org);
+    const std::string got = answer(r);
+    set_before_claim_hook(nullptr);
+    EXPECT_FALSE(got.starts_with("error")) << org << ": " << got;
+    EXPECT_TRUE(fs::is_empty(outside.path())) << org;
+    EXPECT_TRUE(fs::exists(vault / moved / (std::string(org) == "file" ? "hello.md" : "hello/index.md"))) << org;
+  }
 }
 
 TEST_F(EntryCreate, ParallelCallsWithOneSlugGiveDistinctFiles) {

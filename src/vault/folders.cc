@@ -1,6 +1,6 @@
 #include "vault/folders.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +15,10 @@
 #include "vault/beneath.h"
 #include "vault/entry_create.h"
 #include "vault/entry_names.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
+#include "vault/tree_walk.h"
 #include "vault/walk_guard.h"
 
 namespace wexa {
@@ -47,33 +49,23 @@ std::expected<std::string, std::string> repair_index_name(std::string_view sent)
   return std::string(sent);
 }
 
-// The names of a folder's entries in listing order; nothing when it cannot be listed.
-std::expected<std::vector<std::string>, IoError> list_names(const fs::path& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::unexpected(io_error_from(errno));
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  return names;
-}
-
-void walk_repairs(const fs::path& dir, const std::string& index, WalkGuard& guard, ordered_json& out) {
+void walk_repairs(const fs::path& vault, const fs::path& dir, const std::string& index, WalkGuard& guard,
+                  ordered_json& out) {
   auto id = folder_id(dir);
   if (!id) return;
   WalkStep step(guard, *id);
   if (!step) return;  // a folder link leading back up
-  auto names = list_names(dir);
+  auto opened = open_folder_beneath(dir);
+  if (!opened) return;
+  auto names = names_in(opened->get());
   if (!names) return;
   for (const auto& name : *names) {
     // Dot folders (.git, .wexa ...) and node_modules are never entries of a collection.
     if (name.starts_with('.') || name == "node_modules") continue;
     fs::path folder = dir / name;
-    if (!is_folder(folder)) continue;
+    if (walked_kind(folder, vault) != WalkedKind::folder) continue;
     fs::path nested = folder / index;
-    if (is_folder(nested) && !is_entry_folder(folder, index)) {
+    if (walked_kind(nested, vault) == WalkedKind::folder && !is_entry_folder(folder, index)) {
       for (const char* ext : {".md", ".mdx", ".markdown"}) {
         fs::path from = nested / (index + ext);
         if (!is_file(from)) continue;
@@ -85,7 +77,7 @@ void walk_repairs(const fs::path& dir, const std::string& index, WalkGuard& guar
         break;
       }
     }
-    walk_repairs(folder, index, guard, out);
+    walk_repairs(vault, folder, index, guard, out);
   }
 }
 
@@ -123,7 +115,7 @@ Result find_folder_note_repairs(std::string_view vault, std::string_view index_f
   if (!index) return fail(index.error());
   ordered_json repairs = ordered_json::array();
   WalkGuard guard;
-  walk_repairs(*root, *index, guard, repairs);
+  walk_repairs(*root, *root, *index, guard, repairs);
   return repairs;
 }
 
@@ -133,10 +125,21 @@ Result repair_folder_note(std::string_view vault, std::string_view folder, std::
   if (!is_folder(*entry)) return fail("not a folder");
   auto index = repair_index_name(index_file_name);
   if (!index) return fail(index.error());
+  auto root = resolve_project_path(vault);
+  if (!root) return fail(root.error());
   fs::path nested = *entry / *index;
-  if (!is_folder(nested)) return fail("no nested entry folder to repair");
+  // The nested folder may be a link (one committed to a pulled repository): only one whose real
+  // path stays in the vault is emptied, and both folders are opened beneath it, so a folder
+  // swapped for a link meanwhile is refused rather than emptied.
+  if (walked_kind(nested, *root) != WalkedKind::folder) return fail("no nested entry folder to repair");
   if (is_entry_folder(*entry, *index)) return fail("this folder already holds its own index file");
-  auto names = list_names(nested);
+  auto entry_fd = open_folder_beneath(*entry);
+  if (!entry_fd) return fail(entry_fd.error().text);
+  auto real_nested = canonical_path(nested);
+  if (!real_nested) return fail(real_nested.error());
+  auto nested_fd = open_folder_beneath(*real_nested);
+  if (!nested_fd) return fail(leads_out(nested_fd.error()) ? "no nested entry folder to repair" : nested_fd.error().text);
+  auto names = names_in(nested_fd->get());
   if (!names) return fail(names.error().text);
 
   std::optional<fs::path> index_note;
@@ -152,12 +155,17 @@ Result repair_folder_note(std::string_view vault, std::string_view folder, std::
     // Noted renames: the watcher does not report the program's own repair.
     auto moved = claim_free_name(
         name, candidate, [](const fs::path& c) { return !entry_exists(c); },
-        [&](const fs::path& to) { return rename_noted_noreplace(from, to); }, system_text);
+        [&](const fs::path& to) {
+          return rename_noted_noreplace_at(nested_fd->get(), name.c_str(), from, entry_fd->get(),
+                                           to.filename().c_str(), to);
+        },
+        system_text);
     if (!moved) return fail(moved.error());
     if (!index_note && equals_ascii_nocase(stem_text(*moved), *index) && is_markdown_path(*moved))
       index_note = *moved;
   }
-  ::rmdir(nested.c_str());  // only when empty; what stays is left as it is
+  // Only when empty; what stays is left as it is. A nested link is left too: it is not a folder.
+  ::unlinkat(entry_fd->get(), index->c_str(), AT_REMOVEDIR);
   if (!index_note) return fail("nothing was moved");
   return json(path_display(*index_note));
 }

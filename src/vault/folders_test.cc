@@ -97,6 +97,29 @@ TEST_F(Folders, RepairRefusals) {
   }
 }
 
+// A nested index folder that is a link leading out (one committed to a pulled repository): the
+// repair that runs at every vault open must not move the outside folder's files into the vault.
+TEST_F(Folders, ANestedIndexLinkLeadingOutIsNeitherFoundNorEmptied) {
+  TempDir outside;
+  outside.write("index.md", "outside page");
+  outside.write("secret.txt", "outside");
+  vault.mkdir("blog/a");
+  fs::create_directory_symlink(outside.path(), vault / "blog/a/index");
+  fs::create_directory_symlink(outside.path(), vault / "blog/out");
+  EXPECT_EQ(find_folder_note_repairs(v(), "index")->size(), 0u);
+  EXPECT_EQ(answer(repair_folder_note(v(), p("blog/a"), "index")), "error: no nested entry folder to repair");
+  EXPECT_EQ(read_file(outside / "index.md"), "outside page");
+  EXPECT_EQ(read_file(outside / "secret.txt"), "outside");
+  EXPECT_FALSE(fs::exists(vault / "blog/a/secret.txt"));
+
+  // A nested link that stays in the vault is repaired as a folder would be.
+  vault.write("elsewhere/index.md", "moved page");
+  vault.mkdir("blog/b");
+  fs::create_directory_symlink(vault / "elsewhere", vault / "blog/b/index");
+  EXPECT_EQ(answer(repair_folder_note(v(), p("blog/b"), "index")), p("blog/b/index.md"));
+  EXPECT_EQ(read_file(vault / "blog/b/index.md"), "moved page");
+}
+
 TEST_F(Folders, SearchSkipsDotFoldersAndNodeModulesAndEndsOnLinkLoops) {
   for (const char* top : {".git", ".wexa", "node_modules", "dist"}) vault.write(std::string(top) + "/e/index/index.md", "x");
   fs::create_directory_symlink(vault.path(), vault / "dist/loop");

@@ -448,23 +448,28 @@ json read_front_matter(const std::filesystem::path& path) {
   // the scan.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return json::object();
+  json out = read_front_matter(fd);
+  ::close(fd);
+  return out;
+}
+
+json read_front_matter(int fd) {
   struct stat st;
   std::string bytes;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  json out = !regular ? json::object() : front_matter_from<json>([&](std::size_t limit) -> std::optional<std::string_view> {
+  if (!regular) return json::object();
+  return front_matter_from<json>([&](std::size_t limit) -> std::optional<std::string_view> {
     if (!read_up_to(fd, bytes, limit)) return std::nullopt;
     return std::string_view(bytes);
   });
-  ::close(fd);
-  return out;
 }
 
 namespace {
 
 template <class Json>
-Json walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
+Json walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link, std::string& buffer) {
   return front_matter_from<Json>([&](std::size_t limit) -> std::optional<std::string_view> {
-    auto bytes = read_walked_file(folder_fd, name, size, limit, buffer);
+    auto bytes = read_walked_file(folder_fd, name, walked, link, limit, buffer);
     if (!bytes) return std::nullopt;
     return *bytes;
   });
@@ -563,12 +568,14 @@ std::optional<Json> parse_yaml_as(std::string_view text) {
 
 }  // namespace
 
-json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
-  return walked_front_matter<json>(folder_fd, name, size, buffer);
+json read_walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link,
+                              std::string& buffer) {
+  return walked_front_matter<json>(folder_fd, name, walked, link, buffer);
 }
 
-ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, std::size_t size, std::string& buffer) {
-  return walked_front_matter<ordered_json>(folder_fd, name, size, buffer);
+ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, const struct stat& walked, bool link,
+                                              std::string& buffer) {
+  return walked_front_matter<ordered_json>(folder_fd, name, walked, link, buffer);
 }
 
 std::optional<json> parse_yaml(std::string_view text) { return parse_yaml_as<json>(text); }

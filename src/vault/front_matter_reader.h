@@ -1,6 +1,8 @@
 #pragma once
 // Reading a note's YAML front matter into JSON: the block at the head of the note, and the YAML
 // reader with core-schema typing that the scan, tag listing and link rewriting share.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,14 +28,18 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 /// fails: no block, an unreadable file, YAML that does not parse, nests deeper than kMaxNesting
 /// or is not a mapping all give an empty object.
 json read_front_matter(const std::filesystem::path& path);
+/// read_front_matter of the open file `fd`, read from where it stands.
+json read_front_matter(int fd);
 
-/// read_front_matter of a regular file of `size` bytes that a walk of the open project met
-/// below its open folder `folder_fd`, read as read_walked_file does, into `buffer`.
-json read_walked_front_matter(int folder_fd, const char* name, std::size_t size, std::string& buffer);
+/// read_front_matter of a regular file that a walk of the open project met below its open
+/// folder `folder_fd` with the status `walked`, read as read_walked_file does, into `buffer`.
+json read_walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link,
+                              std::string& buffer);
 
 /// read_walked_front_matter as an ordered_json, keys in byte order at every level: the form the
 /// note index answers with, built without a conversion.
-ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, std::size_t size, std::string& buffer);
+ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, const struct stat& walked, bool link,
+                                              std::string& buffer);
 
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).

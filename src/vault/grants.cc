@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/atomic_write.h"
+#include "shell/file_read.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/gate.h"
@@ -54,13 +53,13 @@ class FolderLock {
 };
 
 std::vector<std::string> read_grants(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream buf;
-  buf << in.rdbuf();
+  // A file past the largest the program writes, or one that is not a regular file, reads as
+  // no grants, as any unreadable file does.
+  auto text = read_regular_file(file, kMaxStoredJsonBytes);
+  if (!text) return {};
   // The reader skips one leading byte-order mark and refuses anything after the array but
   // white space, and text that is not UTF-8.
-  auto parsed = parse_json_or_discarded(std::move(buf).str());
+  auto parsed = parse_json_or_discarded(*text);
   if (!parsed.is_array()) return {};
   std::vector<std::string> out;
   out.reserve(parsed.size());

@@ -69,10 +69,12 @@ TEST_F(Grants, ReadsLenientlyAndCountsADamagedFileAsEmpty) {
       {"\xEF\xBB\xBF\xEF\xBB\xBF[\"" + a + "\"]", false},
       {"", false},
       {"[\"" + a + "\", " + std::string(300, '[') + std::string(300, ']') + "]", false},
+      // Larger than any list the program writes: not read at all.
+      {"[\"" + a + "\"]" + std::string(17u << 20, ' '), false},
   };
   for (const auto& c : cases) {
     write(c.text);
-    EXPECT_EQ(is_granted_folder(a), c.granted) << c.text;
+    EXPECT_EQ(is_granted_folder(a), c.granted) << c.text.substr(0, 200);
   }
   // The next grant replaces the damaged file with a list of itself.
   write("{oops");

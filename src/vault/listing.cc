@@ -241,4 +241,12 @@ std::expected<ordered_json, std::string> list_vault(std::string_view path, bool 
   return build_vault_tree(*canonical, include_hidden);
 }
 
+std::expected<ordered_json, std::string> list_project_folder(std::string_view path, bool include_hidden) {
+  auto canonical = resolve_project_path(path);
+  if (!canonical) return std::unexpected(canonical.error());
+  struct stat st;
+  if (::stat(canonical->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::unexpected(std::string("not a folder"));
+  return build_vault_tree(*canonical, include_hidden);
+}
+
 }  // namespace wexa

@@ -46,4 +46,9 @@ ordered_json build_vault_tree(const std::filesystem::path& folder, bool include_
 /// "not a folder", or "Wexa can only open a folder you picked. Choose it with Open folder first.".
 std::expected<ordered_json, std::string> list_vault(std::string_view path, bool include_hidden);
 
+/// The list_project_folder command: the tree of `path`, a folder inside the open project, which
+/// it never changes (a folder a site's configuration names is read, not opened). Fails with the
+/// gate's sentences, the system text when `path` cannot be resolved, or "not a folder".
+std::expected<ordered_json, std::string> list_project_folder(std::string_view path, bool include_hidden);
+
 }  // namespace wexa

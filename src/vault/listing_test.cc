@@ -246,6 +246,26 @@ TEST_F(ListVault, OpensAGrantedFolderAndKeepsItForFoldersInside) {
   EXPECT_EQ(open_project()->vault, vault);
 }
 
+// A folder a site's configuration names (a data loader's, "../..") is listed through the
+// project-folder call: outside the open project it is refused, even under a granted folder,
+// and the project on screen stays open.
+TEST_F(ListVault, AProjectFolderListingNeverSwitchesTheProject) {
+  ScopedEnv home("HOME", (t / "home").string());
+  auto picked = t.mkdir("picked");
+  auto site = t.mkdir("picked/site");
+  t.write("picked/site/src/data/a.json", "{}");
+  t.write("picked/elsewhere/b.json", "{}");
+  add_vault_grant(picked);
+  ASSERT_EQ(fails(site.string()), "listed");
+  auto listed = list_project_folder((site / "src/data").string(), false);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->size(), 1u);
+  for (const std::string& outside : {(site / "../elsewhere").string(), (t / "picked/elsewhere").string()})
+    EXPECT_EQ(list_project_folder(outside, false).error(), "That location is outside the open project.") << outside;
+  EXPECT_EQ(list_project_folder((site / "src/data/a.json").string(), false).error(), "not a folder");
+  EXPECT_EQ(open_project()->vault, site);
+}
+
 TEST_F(ListVault, AConfigInTheHomeFolderOpensNothingBeyondTheVault) {
   ScopedEnv home("HOME", (t / "home").string());
   auto notes = t.mkdir("home/notes");

@@ -1,6 +1,5 @@
 #include "vault/move_copy.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "shell/path_keys.h"
 #include "vault/beneath.h"
 #include "vault/entry_names.h"
+#include "vault/folder_names.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/rename.h"
@@ -124,24 +124,6 @@ std::expected<void, std::string> copy_link(const FolderAt& from, const FolderAt&
   return {};
 }
 
-std::expected<std::vector<std::string>, IoError> names_in(int folder_fd) {
-  int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return std::unexpected(io_error_from(errno));
-  DIR* d = ::fdopendir(listing);
-  if (!d) {
-    int e = errno;
-    ::close(listing);
-    return std::unexpected(io_error_from(e));
-  }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  return names;
-}
-
 // `vault` is canonical; none: no link counts as inside.
 std::expected<void, std::string> copy_contents(const FolderAt& from, const FolderAt& to,
                                                const std::optional<fs::path>& vault, std::vector<char>& buffer) {
@@ -216,8 +198,8 @@ std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, c
   std::vector<char> buffer(kCopyChunk);
   if (copied) copied = copy_contents({from->get(), source}, {to.get(), *target}, *root, buffer);
   if (!copied) {
-    std::error_code ec;
-    fs::remove_all(*target, ec);
+    // Removed relative to the folder it was made in: the same folder, wherever it now is.
+    remove_tree_at(parent_fd, target->filename().native());
     return std::unexpected(copied.error());
   }
   return target;
@@ -235,7 +217,7 @@ std::expected<std::optional<fs::path>, std::string> page_folder_guard(std::strin
   if (auto canon = canonical_path(folder); canon && same_path(*canon, *root))
     return std::unexpected("this index page is named by the content folder itself, which cannot be " +
                            std::string(verb) + " from here");
-  if (auto others = count_other_pages(folder, page); others > 0)
+  if (auto others = count_other_pages(*root, folder, page); others > 0)
     return std::unexpected(other_pages_sentence(others, "be " + std::string(verb) + " with it"));
   return folder;
 }

@@ -1,8 +1,9 @@
 #include "vault/move_copy.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "shell/atomic_write.h"
 #include "tests/support/temp_dir.h"
@@ -69,6 +70,25 @@ TEST_F(MoveCopy, FolderCopyKeepsFolderLinksAndIsRemovedWhenItFails) {
   EXPECT_FALSE(fs::exists(vault / "x 2"));
   EXPECT_EQ(answer(duplicate_folder(v(), p("x/sub"))), "error: dangling is no longer where Wexa left it.");
   EXPECT_FALSE(fs::exists(vault / "x/sub 1"));
+}
+
+TEST_F(MoveCopy, AFailedCopyIsRemovedFromTheFolderItWasMadeIn) {
+  // The copy's folder swapped for a link leading out after the check; the copy then fails. What
+  // is removed is the copy made in the checked folder, never the outside folder of its name.
+  TempDir outside;
+  outside.write("x 1/keep.md", "keep");
+  vault.write("f/x/a.md", "a");
+  fs::create_symlink("nowhere", vault / "f/x/dangling");
+  bool swapped = false;
+  set_before_claim_hook([&](const fs::path&) {
+    if (std::exchange(swapped, true)) return;
+    fs::rename(vault / "f", vault / "moved");
+    fs::create_directory_symlink(outside.path(), vault / "f");
+  });
+  EXPECT_FALSE(duplicate_folder(v(), p("f/x")));
+  set_before_claim_hook(nullptr);
+  EXPECT_EQ(read_file(outside / "x 1/keep.md"), "keep");
+  EXPECT_FALSE(fs::exists(vault / "moved/x 1"));
 }
 
 TEST_F(MoveCopy, FolderCopyReadsOnlyTheFolderItChecked) {

@@ -86,6 +86,18 @@ std::expected<std::string, std::string> read_note_text_beneath(const fs::path& c
   return checked_text(read_beneath(canonical, std::numeric_limits<std::size_t>::max()));
 }
 
+std::expected<std::string, std::string> read_walked_path(const fs::path& vault, const fs::path& path,
+                                                         std::size_t limit) {
+  auto real = canonical_path(path);
+  if (!real) return std::unexpected(real.error());
+  if (!is_same_or_under(*real, vault)) return std::unexpected(std::string("path escapes vault"));
+  return read_beneath(*real, limit);
+}
+
+std::expected<std::string, std::string> read_walked_note_text(const fs::path& vault, const fs::path& path) {
+  return checked_text(read_walked_path(vault, path, std::numeric_limits<std::size_t>::max()));
+}
+
 Result read_note(std::string_view vault, std::string_view path) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());

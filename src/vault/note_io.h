@@ -41,6 +41,17 @@ std::expected<std::string, std::string> read_note_text(const std::filesystem::pa
 /// "path escapes vault" when it leads out by now.
 std::expected<std::string, std::string> read_note_text_beneath(const std::filesystem::path& canonical);
 
+/// At most `limit` bytes of the file `path`, which a walk of `vault` met (the walk's folder
+/// joined with the names walked): opened beneath the open project by its real path, so a folder
+/// swapped for a link after the walk reads nothing outside; "path escapes vault" when that real
+/// path is not in `vault`, else as read_beneath.
+std::expected<std::string, std::string> read_walked_path(const std::filesystem::path& vault,
+                                                         const std::filesystem::path& path, std::size_t limit);
+
+/// read_walked_path of a whole note, then "stream did not contain valid UTF-8" unless it is UTF-8.
+std::expected<std::string, std::string> read_walked_note_text(const std::filesystem::path& vault,
+                                                              const std::filesystem::path& path);
+
 /// The largest file read_file_bytes answers: 50 MiB.
 inline constexpr std::uint64_t kFileBytesCap = 52428800;
 

@@ -69,9 +69,8 @@ Json note_front_matter(int folder, const WalkedFile& file) {
   if (!file.stat || !S_ISREG(file.stat->st_mode)) return Json::object();
   thread_local std::string buffer;
   const char* name = file.rel.c_str() + file.name_at;
-  const auto size = static_cast<std::size_t>(file.stat->st_size);
-  if constexpr (std::is_same_v<Json, json>) return read_walked_front_matter(folder, name, size, buffer);
-  else return read_walked_front_matter_ordered(folder, name, size, buffer);
+  if constexpr (std::is_same_v<Json, json>) return read_walked_front_matter(folder, name, *file.stat, file.link, buffer);
+  else return read_walked_front_matter_ordered(folder, name, *file.stat, file.link, buffer);
 }
 
 ordered_json entry_json(NoteSummary&& note, ordered_json frontmatter) {
@@ -158,7 +157,7 @@ std::expected<ordered_json, std::string> read_notes(std::string_view vault) {
     struct stat st;
     if (::stat(file.path.c_str(), &st) != 0) return;
     if (static_cast<std::uint64_t>(st.st_size) > kLongestNoteText) return;
-    auto text = read_note_text(file.path);
+    auto text = read_walked_note_text(*root, file.path);
     if (!text) return;
     ordered_json entry = ordered_json::object();
     entry["path"] = path_display(file.path);

@@ -14,6 +14,7 @@
 #include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/note_io.h"
+#include "vault/tree_walk.h"
 #include "vault/walk_guard.h"
 
 namespace wexa {
@@ -72,7 +73,7 @@ std::expected<void, IoError> rename_path_case_safe(const fs::path& from, const f
   return second;
 }
 
-std::size_t count_other_pages(const fs::path& folder, const fs::path& page) {
+std::size_t count_other_pages(const fs::path& vault, const fs::path& folder, const fs::path& page) {
   std::size_t count = 0;
   const std::string page_key = path_key(page);
   WalkGuard guard;
@@ -89,11 +90,11 @@ std::size_t count_other_pages(const fs::path& folder, const fs::path& page) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       fs::path child = dir / std::string(name);
-      struct stat st;
-      if (::stat(child.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
+      const WalkedKind kind = walked_kind(child, vault);
+      if (kind == WalkedKind::folder) {
         subfolders.push_back(std::move(child));
-      } else if (is_markdown_path(child) && path_key(child) != page_key && ++count >= kPageCountStop) {
+      } else if (kind == WalkedKind::other && is_markdown_path(child) && path_key(child) != page_key &&
+                 ++count >= kPageCountStop) {
         break;
       }
     }
@@ -160,7 +161,7 @@ Result rename_note(std::string_view vault, std::string_view path, std::string_vi
   if (!root) return fail(root.error());
   if (auto canon = canonical_path(folder); canon && path_key(*canon) == path_key(*root))
     return fail("this index page is named by the content folder itself, which cannot be renamed from here");
-  if (auto others = count_other_pages(folder, *note); others > 0)
+  if (auto others = count_other_pages(*root, folder, *note); others > 0)
     return fail(other_pages_sentence(others, "move with it. Rename the folder from the file tree if that is what you want"));
   if (!folder.has_parent_path() || folder.parent_path() == folder) return fail("no grandparent directory");
   fs::path parent = folder.parent_path();

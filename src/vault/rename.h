@@ -19,9 +19,11 @@ namespace wexa {
 /// `.wexa-rename-<pid>-<n>` in the same folder, rolled back when the second step fails.
 std::expected<void, IoError> rename_path_case_safe(const std::filesystem::path& from, const std::filesystem::path& to);
 
-/// Markdown files under `folder` other than `page`; counting stops at 100. Folder links are
-/// followed, but a link leading back up the walked path is not walked again.
-std::size_t count_other_pages(const std::filesystem::path& folder, const std::filesystem::path& page);
+/// Markdown files under `folder` other than `page`; counting stops at 100. Folder links whose
+/// real path is inside `vault` are followed, but a link leading back up the walked path is not
+/// walked again; a link leading out of `vault` is passed over.
+std::size_t count_other_pages(const std::filesystem::path& vault, const std::filesystem::path& folder,
+                              const std::filesystem::path& page);
 
 /// The sentence for a failed rename, move, copy or read of `path`.
 std::string io_error_text(const IoError& error, const std::filesystem::path& path);

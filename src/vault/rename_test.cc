@@ -97,6 +97,14 @@ TEST_F(Rename, IndexPagesRenameTheirFolder) {
             "error: this page's folder holds 1 other page, which would move with it. Rename the folder from the "
             "file tree if that is what you want");
 
+  // Pages behind a folder link leading out are not the vault's: they neither count nor move.
+  TempDir outside;
+  outside.write("far.md", "x");
+  auto lone = vault.write("lone/index.md", "p");
+  fs::create_directory_symlink(outside.path(), vault / "lone/out");
+  fs::create_symlink(outside / "far.md", vault / "lone/far.md");
+  EXPECT_EQ(answer(rename_note(v(), lone.string(), "alone")), (vault / "alone/index.md").string());
+
   auto top = vault.write("index.md", "t");
   EXPECT_EQ(answer(rename_note(v(), top.string(), "x")),
             "error: this index page is named by the content folder itself, which cannot be renamed from here");

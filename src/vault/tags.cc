@@ -312,7 +312,7 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
     const auto full = *root / rels[i];
     Note& note = notes[i];
     note.shown = path_display(full);
-    auto text = read_note_text(full);
+    auto text = read_walked_note_text(*root, full);
     if (!text) {
       note.unread = true;
       return;

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
 #include "vault/walk_guard.h"
@@ -34,34 +35,78 @@ bool leads_inside(const std::filesystem::path& link, const std::filesystem::path
   return real && is_same_or_under(*real, vault);
 }
 
+// The open real vault folder of a walk, and its real path: links the walk follows are opened
+// by their real path below it, with no link followed on the way.
+struct WalkRoot {
+  int fd;
+  const std::filesystem::path& real;
+};
+
 // One listed entry as both walks take it: its stat (through an inside link), whether it is a
-// link and a folder. None for a dot entry, a link leading out and a skipped folder.
+// link and a folder, and for a link its real path below the vault. None for a dot entry, a link
+// leading out and a skipped folder.
 struct ListedEntry {
   struct stat st;
   bool known = false;
   bool link = false;
   bool folder = false;
+  std::string target;  // a link's real path below the vault ("." for the vault itself)
 };
 
 std::optional<ListedEntry> listed_entry(int dfd, const char* name, const std::filesystem::path& folder,
-                                        const std::filesystem::path& vault) {
+                                        const WalkRoot& root) {
   std::string_view view = name;
   if (view.starts_with('.')) return std::nullopt;
   ListedEntry e;
   e.known = ::fstatat(dfd, name, &e.st, AT_SYMLINK_NOFOLLOW) == 0;
   e.link = e.known && S_ISLNK(e.st.st_mode);
   if (e.link) {
-    if (!leads_inside(folder / view, vault)) return std::nullopt;
-    e.known = ::fstatat(dfd, name, &e.st, 0) == 0;
+    // What the link leads to is looked at by its real path, opened beneath the vault with no
+    // link followed: re-aimed out since its path was resolved, it is passed over.
+    auto real = canonical_path(folder / view);
+    if (!real || !is_same_or_under(*real, root.real)) return std::nullopt;
+    e.target = real->lexically_relative(root.real).native();
+    if (e.target.empty()) e.target = ".";
+    UniqueFd at(open_below_without_links(root.fd, e.target.c_str(), O_PATH));
+    if (at.get() < 0) return std::nullopt;
+    e.known = ::fstat(at.get(), &e.st) == 0;
   }
   e.folder = e.known && S_ISDIR(e.st.st_mode);
   if (e.folder && is_skipped_folder_name(view)) return std::nullopt;
   return e;
 }
 
+// The folder of a listed entry, opened so that what was checked is what is read: a folder by
+// its name with no link followed, a link by its real path below the vault.
+int open_listed_folder(int dfd, const char* name, const ListedEntry& entry, const WalkRoot& root) {
+  if (entry.link) return open_below_without_links(root.fd, entry.target.c_str(), O_RDONLY | O_DIRECTORY);
+  return ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The vault opened for a walk of `folder`, and the walk's own folder: its real path in the
+// vault, opened beneath it.
+struct OpenedWalk {
+  UniqueFd root;
+  UniqueFd top;
+  std::string real;  // the folder's real path below the vault ("." for the vault)
+};
+
+std::optional<OpenedWalk> open_walk_root(const std::filesystem::path& real_vault, const std::filesystem::path& folder) {
+  OpenedWalk out;
+  out.root = UniqueFd(::open(real_vault.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (out.root.get() < 0) return std::nullopt;
+  auto real = canonical_path(folder);
+  if (!real || !is_same_or_under(*real, real_vault)) return std::nullopt;
+  out.real = real->lexically_relative(real_vault).native();
+  if (out.real.empty()) out.real = ".";
+  out.top = UniqueFd(open_below_without_links(out.root.get(), out.real.c_str(), O_RDONLY | O_DIRECTORY));
+  if (out.top.get() < 0) return std::nullopt;
+  return out;
+}
+
 // Walks the open folder `fd` (taken over and closed here).
-void walk(int fd, const std::filesystem::path& vault, const std::filesystem::path& folder,
-          const std::string& rel_prefix, WalkGuard& guard, const std::function<void(const TreeFile&)>& visit) {
+void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, const std::string& rel_prefix,
+          WalkGuard& guard, const std::function<void(const TreeFile&)>& visit) {
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ::close(fd);
@@ -70,10 +115,10 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
   const int dfd = ::dirfd(dir);
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, d->d_name, folder, vault);
+    auto entry = listed_entry(dfd, d->d_name, folder, root);
     if (!entry) continue;
     if (entry->folder) {
-      int child = ::openat(dfd, d->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int child = open_listed_folder(dfd, d->d_name, *entry, root);
       if (child < 0) continue;
       auto id = folder_id(child);
       if (!id) {
@@ -85,7 +130,7 @@ void walk(int fd, const std::filesystem::path& vault, const std::filesystem::pat
         ::close(child);
         continue;
       }
-      walk(child, vault, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
+      walk(child, root, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
       continue;
     }
     visit(TreeFile{dfd, name, folder, rel_prefix, entry->known ? &entry->st : nullptr, entry->link});
@@ -110,17 +155,17 @@ class UniqueFolder {
 struct FolderNode {
   std::filesystem::path folder;
   std::string rel_prefix;           // below the walk's folder, each part followed by '/'
+  std::string real;                 // its real path below the vault, opened with no link followed
   std::vector<FolderId> ancestors;  // the folders on the path above it
   std::vector<std::variant<WalkedFile, std::unique_ptr<FolderNode>>> items;
 };
 
-// Lists `node`, opened below `top` (the walk's folder, open); the folders found are handed to
-// `more` before their own listing starts. The folder stays open in `kept` when it holds files.
-void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
-                 const std::function<void(FolderNode&)>& more, std::shared_ptr<UniqueFolder>& kept) {
-  const int fd = node.rel_prefix.empty()
-                     ? ::fcntl(top, F_DUPFD_CLOEXEC, 0)
-                     : ::openat(top, node.rel_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Lists `node`, opened by its real path below the vault with no link followed, so a folder
+// swapped for a link since it was listed is not entered; the folders found are handed to `more`
+// before their own listing starts. The folder stays open in `kept` when it holds files.
+void list_folder(const WalkRoot& root, FolderNode& node, const std::function<void(FolderNode&)>& more,
+                 std::shared_ptr<UniqueFolder>& kept) {
+  const int fd = open_below_without_links(root.fd, node.real.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   auto id = folder_id(fd);
   if (!id || std::find(node.ancestors.begin(), node.ancestors.end(), *id) != node.ancestors.end()) {
@@ -136,12 +181,13 @@ void list_folder(int top, const std::filesystem::path& vault, FolderNode& node,
   bool files = false;
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, d->d_name, node.folder, vault);
+    auto entry = listed_entry(dfd, d->d_name, node.folder, root);
     if (!entry) continue;
     if (entry->folder) {
       auto child = std::make_unique<FolderNode>();
       child->folder = node.folder / name;
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
+      child->real = entry->link ? std::move(entry->target) : node.real == "." ? std::string(name) : node.real + "/" + std::string(name);
       child->ancestors = node.ancestors;
       child->ancestors.push_back(*id);
       node.items.emplace_back(std::move(child));
@@ -171,14 +217,24 @@ void flatten(FolderNode& node, std::vector<WalkedFile>& out) {
 
 }  // namespace
 
+WalkedKind walked_kind(const std::filesystem::path& entry, const std::filesystem::path& vault) {
+  struct stat st;
+  if (::lstat(entry.c_str(), &st) != 0) return WalkedKind::passed_over;
+  if (S_ISLNK(st.st_mode) && (!leads_inside(entry, vault) || ::stat(entry.c_str(), &st) != 0))
+    return WalkedKind::passed_over;
+  return S_ISDIR(st.st_mode) ? WalkedKind::folder : WalkedKind::other;
+}
+
 std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
                                            const FileVisit& each) {
   auto real_vault = canonical_path(vault);
   if (!real_vault) return {};
-  const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (top < 0) return {};
+  auto opened = open_walk_root(*real_vault, folder);
+  if (!opened) return {};
+  const WalkRoot walk_root{opened->root.get(), *real_vault};
   FolderNode root;
   root.folder = folder;
+  root.real = opened->real;
 
   // Two kinds of work wait on one stack: a folder to list, and a run of a listed folder's files
   // to visit with the folder open. A folder's runs go on after its folders, so they are taken
@@ -232,7 +288,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
           job.open.reset();
         } else {
           std::shared_ptr<UniqueFolder> kept;
-          list_folder(top, *real_vault, *job.node, [&](FolderNode& child) { found.push_back({&child, nullptr}); }, kept);
+          list_folder(walk_root, *job.node, [&](FolderNode& child) { found.push_back({&child, nullptr}); }, kept);
           std::reverse(found.begin(), found.end());
           if (kept && each) runs_of(*job.node, std::move(kept), found);
         }
@@ -253,7 +309,6 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
     work();
   }
   waiting.clear();
-  ::close(top);
   if (failure) std::rethrow_exception(failure);
   std::vector<WalkedFile> out;
   flatten(root, out);
@@ -264,16 +319,13 @@ void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::
                      const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit) {
   auto real_vault = canonical_path(vault);
   if (!real_vault) return;
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  auto id = folder_id(fd);
-  if (!id) {
-    ::close(fd);
-    return;
-  }
+  auto opened = open_walk_root(*real_vault, folder);
+  if (!opened) return;
+  auto id = folder_id(opened->top.get());
+  if (!id) return;
   WalkGuard guard;
   WalkStep step(guard, *id);
-  walk(fd, *real_vault, folder, rel_prefix, guard, visit);
+  walk(opened->top.release(), WalkRoot{opened->root.get(), *real_vault}, folder, rel_prefix, guard, visit);
 }
 
 }  // namespace wexa

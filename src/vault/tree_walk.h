@@ -14,6 +14,12 @@
 
 namespace wexa {
 
+/// How a walk of `vault` takes the entry at `entry`: passed over (gone, or a link whose real path
+/// is outside `vault` or cannot be resolved), a folder to enter, or another entry; links that
+/// stay inside are taken as what they lead to.
+enum class WalkedKind { passed_over, folder, other };
+WalkedKind walked_kind(const std::filesystem::path& entry, const std::filesystem::path& vault);
+
 /// A file met by the walk. `folder_fd` is open while the visit runs, for a stat or an open
 /// beside it.
 struct TreeFile {

@@ -13,6 +13,7 @@ describe('command client', () => {
     ['open_terminal absent', () => client.openTerminal('/v'), 'open_terminal', { dir: '/v', app: null }],
     ['open_terminal trimmed', () => client.openTerminal('/v', ' xterm '), 'open_terminal', { dir: '/v', app: 'xterm' }],
     ['list_vault', () => client.listVault('/v'), 'list_vault', { path: '/v', includeHidden: false }],
+    ['list_project_folder', () => client.listProjectFolder('/v/a'), 'list_project_folder', { path: '/v/a', includeHidden: false }],
     [
       'create_note_at with six',
       () => client.createNoteAt('/v', 'blog', 'post', 'file', 'index', 'x'),

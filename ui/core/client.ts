@@ -89,6 +89,9 @@ export const canSelfUpdate = () => invoke<boolean>('can_self_update');
 
 export const listVault = (path: string, includeHidden = false) =>
   invoke<VaultEntry[]>('list_vault', { path, includeHidden });
+/// A folder inside the open project, listed without ever opening it as the project.
+export const listProjectFolder = (path: string, includeHidden = false) =>
+  invoke<VaultEntry[]>('list_project_folder', { path, includeHidden });
 export const startupVault = () => invoke<string | null>('startup_vault');
 export const pathExists = (path: string) => invoke<boolean>('path_exists', { path });
 export const scanNotes = (vault: string) => invoke<NoteSummary[]>('scan_notes', { vault });

@@ -2,11 +2,11 @@
 // opening an entry into the form, and Save, Delete and Add. Every write reads the file again
 // first, so what another program changed meanwhile is kept.
 
-import { listVault, readFileBytes } from '../core/client';
+import { readFileBytes } from '../core/client';
 import { confirm, prompt } from '../core/dialogs/dialogs.svelte';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { app } from '../core/state.svelte';
-import { dataCollectionIds, globIds, listedFiles, type DataLoader } from '../project/data-collections';
+import { dataCollectionIds, globIds, listedFiles, projectFolderLister, type DataLoader } from '../project/data-collections';
 import { schemaStore } from '../project/schemas.svelte';
 import { saveDataFile } from '../vault/open';
 import {
@@ -119,7 +119,7 @@ export class DataEditor {
           else this.error = `${loader.path} could not be read as JSON or YAML.`;
         }
       } else {
-        const listing = await listVault(`${root}/${loader.dir}`, false);
+        const listing = await projectFolderLister(root)(loader.dir);
         const files: DataFile[] = [];
         for (const rel of listedFiles(listing, loader.dir, loader.deep)) {
           if (!DATA_NAME.test(rel)) continue;

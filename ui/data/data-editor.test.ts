@@ -15,7 +15,9 @@ beforeEach(() => {
   disk = AUTHORS;
   fake.answer('read_file_bytes', () => bytes(disk));
   fake.answer('write_text_file', ({ content }: Record<string, unknown>) => void (disk = String(content)));
-  fake.answer('list_vault', []);
+  fake.answer('list_project_folder', ({ path }: Record<string, unknown>) =>
+    path === '/site/src/data/people' ? [{ name: 'ann.json', path: '/site/src/data/people/ann.json', isDir: false }] : [],
+  );
   app.contentRoot = '/site/src/content';
   app.project = { root: '/site', hasAstro: true, packageManager: 'npm' };
   app.dataCollections = [];
@@ -149,5 +151,29 @@ describe('entries the schema requires keys of', () => {
     expect(written.every(valid)).toBe(true);
     expect(editor.draft).toBeNull();
     expect(editor.selectedId).toBe('hedy');
+  });
+});
+
+describe('a glob loader', () => {
+  const glob = (base: string) =>
+    new DataEditor({ name: 'people', loader: { kind: 'glob', base, dir: base, patterns: ['*.json'], deep: false, customId: false } });
+
+  it('lists its folder without touching the open project', async () => {
+    disk = '{"name": "Ann"}';
+    const editor = glob('src/data/people');
+    await editor.load();
+    expect(editor.error).toBe('');
+    expect(editor.entries.map((e) => e.id)).toEqual(['ann']);
+    expect(fake.callsOf('list_vault')).toHaveLength(0);
+  });
+
+  it('refuses a folder that climbs out of the project, listing nothing', async () => {
+    for (const base of ['../..', 'src/../../elsewhere']) {
+      const editor = glob(base);
+      await editor.load();
+      expect(editor.error).toBe(`${base} is not a folder inside the project.`);
+    }
+    expect(fake.callsOf('list_project_folder')).toHaveLength(0);
+    expect(fake.callsOf('list_vault')).toHaveLength(0);
   });
 });

@@ -1,10 +1,9 @@
 // Reading the known ids of every data collection again after a data file changed, so reference
 // options and reference checks see the change.
 
-import { listVault } from '../core/client';
 import { projectReader } from '../core/dialect/refresh';
 import { app } from '../core/state.svelte';
-import { readLoaderIds, setDataCollectionIds, type DataLoader } from '../project/data-collections';
+import { projectFolderLister, readLoaderIds, setDataCollectionIds, type DataLoader } from '../project/data-collections';
 
 export async function refreshKnownIds(): Promise<void> {
   const vault = app.contentRoot;
@@ -14,6 +13,6 @@ export async function refreshKnownIds(): Promise<void> {
   const read = projectReader(vault, root);
   const loaders = new Map(app.dataCollections.map((c) => [c.name, c.loader as DataLoader]));
   setDataCollectionIds(
-    await readLoaderIds(loaders, { read: (rel) => read(`${base}/${rel}`), list: (dir) => listVault(`${base}/${dir}`, false) }),
+    await readLoaderIds(loaders, { read: (rel) => read(`${base}/${rel}`), list: projectFolderLister(root) }),
   );
 }

@@ -3,7 +3,7 @@
 // that `reference(...)` fields offer, read from the data files through the project root.
 
 import { parseYamlBounded } from '../core/text/yaml-read';
-import type { VaultEntry } from '../core/client';
+import { listProjectFolder, type VaultEntry } from '../core/client';
 import { bracketBody, configCollections, globPatterns, propertyOf, topLevelItems } from './config-scan';
 import { segmentSlug } from './entries';
 import { globMatch } from './glob';
@@ -145,6 +145,18 @@ export function listedFiles(entries: readonly VaultEntry[], from: string, deep: 
   };
   walk(entries, from === '' ? '' : from.replace(/\/+$/, '') + '/');
   return out;
+}
+
+/// The lister of loader folders (relative to the project root `root`): through the call that
+/// never changes the open project. A site's configuration may name a folder that climbs out of
+/// the project ("../.."); that one is refused with a sentence, never listed.
+export function projectFolderLister(root: string): (relDir: string) => Promise<VaultEntry[]> {
+  const base = root.replace(/\/+$/, '');
+  return async (relDir) => {
+    const rel = relDir.replace(/\\/g, '/');
+    if (rel.startsWith('/') || rel.split('/').includes('..')) throw new Error(`${relDir} is not a folder inside the project.`);
+    return listProjectFolder(`${base}/${rel}`, false);
+  };
 }
 
 export type DataIdReaders = {

@@ -3,13 +3,13 @@
 // folders and plain folders), the project settings and the site dialect, in that order. Pure
 // parts take their inputs; `learnSite` fills the app state and answers whether a model was learned.
 
-import { learnProject, listVault } from '../core/client';
+import { learnProject } from '../core/client';
 import { detectProjectDialect, projectReader } from '../core/dialect/refresh';
 import { relativeTo, samePath } from '../core/paths';
 import { app, themeFamilyOf, type DataCollection } from '../core/state.svelte';
 import { loadSteps } from '../vault/load-steps';
 import { configCollections } from './config-scan';
-import { dataLoaders, readDataCollectionIds, setDataCollectionIds } from './data-collections';
+import { dataLoaders, projectFolderLister, readDataCollectionIds, setDataCollectionIds } from './data-collections';
 import { collectionName, type CollectionDefinition, type EntryNote } from './entries';
 import { readProjectModel, type ProjectModel } from './learn';
 import { buildContentModel, topLevelFolders, withSchema } from './model.svelte';
@@ -169,7 +169,7 @@ export async function learnSite(refreshIndex: () => Promise<void>, renameNoteTab
     const base = root.replace(/\/+$/, '');
     const [ids, locales] = await Promise.all([
       configSource !== ''
-        ? readDataCollectionIds(configSource, { read: (rel) => read(`${base}/${rel}`), list: (dir) => listVault(`${base}/${dir}`, false) })
+        ? readDataCollectionIds(configSource, { read: (rel) => read(`${base}/${rel}`), list: projectFolderLister(root) })
         : null,
       astroSource !== '' && astroPath !== '' ? readSiteLocales(astroSource, astroPath, read).catch(() => null) : null,
     ]);

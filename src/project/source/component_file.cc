@@ -116,7 +116,7 @@ std::string component_name(std::string_view stem) {
 std::optional<ComponentInfo> parse_component_file(const std::filesystem::path& path,
                                                   const std::filesystem::path& project_root,
                                                   const std::vector<PathAlias>& aliases,
-                                                  std::uint64_t modified_ms) {
+                                                  std::uint64_t modified_ms, const ComponentFileReader& read) {
   const std::string& native = path.native();
   auto slash = native.rfind('/');
   std::string_view file_name = std::string_view(native).substr(slash == std::string::npos ? 0 : slash + 1);
@@ -130,7 +130,7 @@ std::optional<ComponentInfo> parse_component_file(const std::filesystem::path& p
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 
   g_opened.fetch_add(1, std::memory_order_relaxed);
-  auto text = read_regular_file(path, kComponentFileCap);
+  auto text = read(path, kComponentFileCap);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
 
   ComponentInfo info;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "project/source/component_props.h"
 #include "project/source/path_aliases.h"
+#include "shell/file_read.h"
 
 namespace wexa {
 
@@ -40,11 +42,14 @@ std::string component_name(std::string_view stem);
 
 /// The component of a file: `.astro` files by their front script and template, any other
 /// extension as React. Nothing when the file has no extension, is not a regular file, cannot
-/// be read, is not UTF-8, is longer than kComponentFileCap, or gives no name.
+/// be read, is not UTF-8, is longer than kComponentFileCap, or gives no name. The file's bytes
+/// come from `read` (the path and the cap), which answers nothing for a file it refuses.
+using ComponentFileReader = std::function<std::optional<std::string>(const std::filesystem::path&, std::size_t)>;
 std::optional<ComponentInfo> parse_component_file(const std::filesystem::path& path,
                                                   const std::filesystem::path& project_root,
                                                   const std::vector<PathAlias>& aliases,
-                                                  std::uint64_t modified_ms);
+                                                  std::uint64_t modified_ms,
+                                                  const ComponentFileReader& read = read_regular_file);
 
 /// How many files parse_component_file has tried to read in this process; tests read it to see
 /// that a cached scan opens none.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "project/resolve/site_files.h"
 #include "shell/file_read.h"
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
@@ -88,7 +89,7 @@ std::vector<PathAlias> parse_tsconfig_aliases(std::string_view text) {
 }
 
 std::vector<PathAlias> read_tsconfig_aliases(const std::filesystem::path& root) {
-  auto text = read_regular_file(root / "tsconfig.json", std::numeric_limits<std::size_t>::max());
+  auto text = read_regular_file(root / "tsconfig.json", kWholeReadCap);
   if (!text) return {};
   return parse_tsconfig_aliases(*text);
 }

@@ -1,5 +1,7 @@
 #include "project/source/path_aliases.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -40,6 +42,9 @@ TEST(TsconfigAliases, ReadsTheRootFileOnly) {
   EXPECT_EQ(read_tsconfig_aliases(site.path()), A{});
   site.write("tsconfig.json", R"({"compilerOptions": {"baseUrl": "."}})");
   EXPECT_EQ(read_tsconfig_aliases(site.path()), (A{{"*", ""}}));
+  // Past the cap the file is not read, however much of it would parse.
+  site.write("tsconfig.json", R"({"compilerOptions": {"baseUrl": "."}})" + std::string(9u << 20, ' '));
+  EXPECT_EQ(read_tsconfig_aliases(site.path()), A{});
 }
 
 TEST(ComponentImportPath, MapsBackThroughTheMostSpecificAlias) {

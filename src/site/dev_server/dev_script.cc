@@ -1,10 +1,10 @@
 #include "site/dev_server/dev_script.h"
-#include "shell/json_limits.h"
-
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "project/resolve/site_files.h"
+#include "shell/file_read.h"
+#include "shell/json_limits.h"
 
 namespace wexa {
 namespace {
@@ -22,11 +22,11 @@ bool plain_name(const std::string& name) {
 }  // namespace
 
 std::string pick_dev_script(const std::filesystem::path& root) {
-  std::ifstream in(root / "package.json", std::ios::binary);
-  if (!in) return "dev";
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto doc = parse_json_or_discarded(text.str());
+  // Read while the dev-server lock is held: a pipe named package.json must not stall every
+  // status and stop behind it, nor a huge file fill the memory.
+  auto text = read_regular_file(root / "package.json", kWholeReadCap);
+  if (!text) return "dev";
+  auto doc = parse_json_or_discarded(*text);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("scripts") || !doc["scripts"].is_object())
     return "dev";
   const auto& scripts = doc["scripts"];

@@ -1,6 +1,9 @@
 #include "site/dev_server/dev_script.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,20 @@ TEST(DevScript, PicksTheScriptByTheTable) {
   }
   testing::TempDir empty;
   EXPECT_EQ(pick_dev_script(empty.path()), "dev");
+}
+
+// Read while the dev-server lock is held: a pipe of that name must not block the start (nor
+// every status and stop behind it), and a file past the cap is not read at all.
+TEST(DevScript, APipeOrAHugePackageJsonIsNotRead) {
+  testing::TempDir piped;
+  ASSERT_EQ(::mkfifo((piped.path() / "package.json").c_str(), 0600), 0);
+  EXPECT_EQ(pick_dev_script(piped.path()), "dev");
+  testing::TempDir huge;
+  {
+    std::ofstream out(huge.path() / "package.json");
+    out << R"({"scripts":{"start":"astro dev"}})" << std::string(9u << 20, ' ');
+  }
+  EXPECT_EQ(pick_dev_script(huge.path()), "dev");
 }
 
 TEST(DevScript, FindsAstroInTheRootOrAnAncestor) {
