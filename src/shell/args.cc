@@ -115,7 +115,7 @@ constexpr std::string_view kPathKeys[] = {
     "componentsDir", "configFileRel", "destDir", "dir", "extension", "folder", "from", "indexFileName",
     "name",          "nameHint", "newName", "newRel",      "newSlug",      "notes",  "oldRel", "only",
     "originalPath",  "path",     "projectRoot", "relDir",  "relPath",      "root",   "slug",
-    "sourceAbs",     "to",       "touched", "added", "vault",
+    "sourceAbs",     "to",       "touched", "added", "vault", "addressPaths",
 };
 
 bool holds_nul(const json& v) {
