@@ -193,7 +193,10 @@ describe('the dev server in the app', () => {
       }
     });
     await new Promise((r) => setTimeout(r, 500));
-    expect(app.calls.slice(before).filter((c) => c.cmd !== 'probe_routes' && !c.cmd.startsWith('spell'))).toEqual([]);
+    // The app's own calls go on meanwhile: route probes, spelling, and the preview following the
+    // server's status.
+    const own = (cmd: string) => cmd === 'probe_routes' || cmd === 'dev_server_status' || cmd.startsWith('spell');
+    expect(app.calls.slice(before).filter((c) => !own(c.cmd))).toEqual([]);
     expect(app.page.url()).toBe(top);
 
     // The sync step pauses the server and brings it back on its port.

@@ -204,7 +204,7 @@ describe('running a site on opening', () => {
     expect(await question(second.page).count()).toBe(0);
   });
 
-  it('starts nothing after "Not now" and asks again on the next opening', async () => {
+  it('starts nothing after "Not now", which holds for that folder on the next opening', async () => {
     const site = await keep(copyFixture('blog-site'));
     const config = await configWith({ devServerPolicy: 'background' });
     const first = await openApp(config, site.path);
@@ -216,7 +216,8 @@ describe('running a site on opening', () => {
     expect(callsOf(first.calls, 'start_dev_server')).toEqual([]);
 
     const second = await openApp(config, site.path);
-    await question(second.page).waitFor();
+    await second.page.locator('.wx-tree-row').first().waitFor();
+    expect(await question(second.page).count()).toBe(0);
     expect(callsOf(second.calls, 'start_dev_server')).toEqual([]);
   });
 });
