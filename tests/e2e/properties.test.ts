@@ -116,12 +116,6 @@ async function typeInto(page: Page, key: string, text: string) {
 
 describe('dates typed into the properties panel', () => {
   it('writes dates in their form, clears an empty one, and keeps the old value for a text that is no date', async () => {
-    s = await openSite(browser, { 'dated.md': NOTE('Dated', '"March 1, 2024"') });
-    const page = s.page;
-    const path = join(s.blog, 'dated.md');
-    await openNote(page, path);
-    await field(page, 'pubDate').locator('textarea').waitFor();
-
     const cases: [string, string, string | null][] = [
       ['a five-digit year', '20222-03-04', null],
       ['month 13', '2022-13-01', null],
@@ -131,9 +125,14 @@ describe('dates typed into the properties panel', () => {
       ['a date with offset', '2022-03-04T10:20+02:00', 'pubDate: "2022-03-04T10:20+02:00"'],
       ['empty', '', 'pubDate:'],
     ];
-    for (const [name, typed, line] of cases) {
-      // Each case starts again from the text date, edited as text.
-      await writeFile(path, NOTE(`Start ${name}`, '"March 1, 2024"'));
+    // Each case starts from the text date in a note of its own, edited as text: rewriting one note
+    // from outside between cases would meet the app's own save of the case before.
+    const noteOf = (i: number) => `dated-${i}.md`;
+    s = await openSite(browser, Object.fromEntries(cases.map(([name], i) => [noteOf(i), NOTE(`Start ${name}`, '"March 1, 2024"')])));
+    const page = s.page;
+    for (const [i, [name, typed, line]] of cases.entries()) {
+      const path = join(s.blog, noteOf(i));
+      await openNote(page, path);
       await expect.poll(() => field(page, 'title').locator('textarea').inputValue(), { message: name }).toBe(`Start ${name}`);
       await typeInto(page, 'pubDate', typed);
       if (line !== null) {
