@@ -70,7 +70,6 @@ describe('the desktop host', () => {
   it('resizes by the frame GTK draws round the page, and puts the system title bar in that frame', async () => {
     app = await startDesktop({ startPage: 'harness/bridge.html' });
     const a = app;
-    await until(() => a.js<string>(`return document.documentElement.dataset.harness ?? ''`), (s) => s === 'ready');
     await a.js(`await wexa.invoke('reveal_window')`);
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null && w.frame.right > 0);
     const outer = shown.outer!;
@@ -83,7 +82,9 @@ describe('the desktop host', () => {
     // The user's drag on the right edge widens the window by as much as the pointer moved.
     const edge = [outer.x + outer.width - Math.ceil(frame.right / 2), outer.y + Math.round(outer.height / 2)];
     await a.native({ native: 'pointer-drag', from: edge, to: [edge[0] + 120, edge[1]] });
-    expect((await until(a.window, (w) => w.width !== shown.width)).width).toBe(shown.width + 120);
+    // The window manager may pass the drag on in steps: the width is read once the pointer's whole
+    // way has reached it.
+    expect((await until(a.window, (w) => w.width >= shown.width + 120)).width).toBe(shown.width + 120);
 
     // The system title bar takes its place above the page, inside the same frame.
     await a.js(`await wexa.shell.window.setDecorations(true)`);

@@ -104,10 +104,15 @@ export async function startDesktop(
       pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
       child.stdin!.write(JSON.stringify({ id, ...o }) + '\n');
     });
+  const js = <T>(body: string) => order<T>({ js: body });
+  // A harness page says when its bridge is exposed, as the browser suites wait for it: the
+  // window's first load can be reported before the page's module has run.
+  if (opts.startPage?.startsWith('harness/'))
+    await until(() => js<string>(`return document.documentElement.dataset.harness ?? ''`), (s) => s === 'ready');
   return {
     process: child,
     configDir,
-    js: (body) => order({ js: body }),
+    js,
     native: (o) => order(o),
     window: () => order<WindowState>({ native: 'window' }),
     exited,
