@@ -10,8 +10,15 @@ import { desktopBinary, desktopEnv } from './support/desktop';
 let child: ChildProcess | null = null;
 const homes: { remove: () => Promise<void> }[] = [];
 afterEach(async () => {
-  // A program that started its window instead of answering is ended here.
-  if (child && child.exitCode === null && child.pid) process.kill(-child.pid, 'SIGKILL');
+  // A program that started its window instead of answering is ended here, and so is what GTK
+  // left running in its group (the accessibility bus it starts when no session has one).
+  if (child?.pid) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // the group is gone already
+    }
+  }
   child = null;
   for (const h of homes.splice(0)) await h.remove();
 });
