@@ -72,6 +72,7 @@ class BlockwiseHighlighter {
     if (tree.length < viewport.to && !styleChange && tree.type === drawnTree.type && decoratedToMapped >= viewport.to) {
       this.decorations = this.decorations.map(u.changes);
       this.decoratedTo = decoratedToMapped;
+      if (u.docChanged) this.drawnFrom.carriedOver();
     } else if (edited) {
       const fresh: Range<Decoration>[] = [];
       const put: Put = (from, to, cls) => fresh.push(this.mark(cls).range(from, to));

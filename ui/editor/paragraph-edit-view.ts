@@ -15,6 +15,9 @@ type Span = { from: number; to: number };
 export class DrawnFrom {
   tree: Tree;
   covered: readonly Span[];
+  // Set when the decorations were moved over an edit without being drawn: `tree` and `covered`
+  // then belong to an older document, and only a whole build may follow.
+  carried = false;
   constructor(view: EditorView) {
     this.tree = syntaxTree(view.state);
     this.covered = view.visibleRanges;
@@ -24,12 +27,18 @@ export class DrawnFrom {
   drawn(view: EditorView) {
     this.tree = syntaxTree(view.state);
     this.covered = view.visibleRanges;
+    this.carried = false;
+  }
+
+  /// Records that the decorations were moved over an update's changes without being drawn.
+  carriedOver() {
+    this.carried = true;
   }
 
   /// The paragraph `u` edited where the decorations can be moved over it, which then counts as
   /// drawn; else null, and the plugin builds them whole (and calls `drawn`).
   movedOver(u: ViewUpdate): EditedParagraph | null {
-    if (!u.docChanged || u.transactions.length !== 1 || u.transactions[0].reconfigured) return null;
+    if (this.carried || !u.docChanged || u.transactions.length !== 1 || u.transactions[0].reconfigured) return null;
     const covered = this.covered.map((r) => ({ from: u.changes.mapPos(r.from, -1), to: u.changes.mapPos(r.to, 1) }));
     if (!u.view.visibleRanges.every((r) => covered.some((c) => c.from <= r.from && r.to <= c.to))) return null;
     const edited = keptParagraphEdit(this.tree, u.transactions[0]);

@@ -2,7 +2,7 @@
 // The visible-range plugins whose walks were narrowed or whose decorations are shared, held
 // against the plain builds they replaced over the same view: the same tree, selection and visible ranges, after seeded edits,
 // cursor moves, folds and scrolls, on every fixture note and on generated notes.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { EditorState, type Extension, type Range } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet, type ViewPlugin } from '@codemirror/view';
 import { ensureSyntaxTree, foldAll, foldEffect, syntaxTree, unfoldAll } from '@codemirror/language';
@@ -246,6 +246,26 @@ describe('narrowed visible-range walks', () => {
       settle(view);
     });
     expect(found).toBeNull();
+  });
+
+  it('draw what the plain walks draw after an edit the parse did not reach, then a key once it has', () => {
+    const parent = document.createElement('div');
+    document.body.appendChild(parent);
+    const text = Array.from({ length: 12 }, (_, i) => `Paragraph **${i}** with [a link](https://x.org/${i}).`).join('\n\n');
+    const view = new EditorView({ state: EditorState.create({ doc: text, extensions: [languages.md, markdownHighlighting] }), parent });
+    settle(view);
+    // A clock that runs out at once stops the parse after its first block: the highlighter
+    // carries its marks over the edit instead of drawing them.
+    let now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => (now += 1000));
+    view.dispatch({ changes: { from: 0, to: 10 } });
+    clock.mockRestore();
+    expect(syntaxTree(view.state).length).toBeLessThan(view.viewport.to);
+    view.dispatch({ changes: { from: 3, insert: 'a' } });
+    settle(view);
+    expect(listed(visibleOnly(view, view.plugin(markdownHighlighter)!.decorations))).toEqual(listed(visibleOnly(view, libraryHighlights(view))));
+    view.destroy();
+    parent.remove();
   });
 
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
