@@ -3,7 +3,7 @@
 // the floors below, never one above or beside it, and no files import each other round in a
 // circle. This reads every import of ui/ so that a wrong one fails here, not in a newcomer's head.
 import { describe, expect, test } from 'vitest';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import ts from 'typescript';
 import { parse } from 'svelte/compiler';
@@ -28,6 +28,10 @@ const FLOORS: { folders: string[]; mutual?: boolean }[] = [
   { folders: ['tags'] },
   { folders: ['theme_update'] },
   { folders: ['git'] },
+  // The Settings panes and the dashboard show many features' views: they sit above them all,
+  // while the stores of ui/prefs and ui/project stay low where the features read them.
+  { folders: ['prefs/settings'] },
+  { folders: ['project/dashboard'] },
   { folders: ['app', 'main.ts', 'App.svelte'], mutual: true },
   { folders: ['harness'] },
 ];
@@ -115,13 +119,17 @@ function readImports(): { imports: Import[]; unresolved: string[] } {
   const known = new Set(files);
   const imports: Import[] = [];
   const unresolved: string[] = [];
+  // A line holding a value and a type import of one file counts once.
+  const seen = new Set<string>();
   for (const file of files) {
     const text = readFileSync(join(UI, file), 'utf8');
     for (const { spec, line } of specifiersOfFile(file, text)) {
       const to = resolveSpecifier(file, spec, known);
       if (to === undefined) unresolved.push(`ui/${file}:${line} imports ${spec}, which is no file`);
-      else if (to !== null && !imports.some((i) => i.from === file && i.line === line && i.to === to))
+      else if (to !== null && !seen.has(`${file}:${line}:${to}`)) {
+        seen.add(`${file}:${line}:${to}`);
         imports.push({ from: file, line, to });
+      }
     }
   }
   return { imports, unresolved };
@@ -243,6 +251,11 @@ describe('UI layering', () => {
   const breaks = floorBreaks(imports);
   const rounds = circles(imports);
   console.log(`UI layering: ${breaks.length} upward or sideways imports, ${rounds.length} circles`);
+
+  test('every floor names a folder or file of ui/', () => {
+    const missing = FLOORS.flatMap((f) => f.folders).filter((folder) => !existsSync(join(UI, folder)));
+    expect(missing).toEqual([]);
+  });
 
   test('every relative import names a file', () => {
     expect(unresolved).toEqual([]);
