@@ -1,8 +1,8 @@
 // Puts the updater behind the boot's update step and the About tab's button.
 
-import { appHooks } from '../core/hooks';
-import { updateHooks } from '../prefs/settings/about.svelte';
-import { checkForUpdates, startUpdateCheck } from '../core/update/updater.svelte';
+import { appHooks } from '../hooks';
+import { updateHooks } from '../../prefs/settings/about.svelte';
+import { checkForUpdates, startUpdateCheck } from './updater.svelte';
 
 export function installUpdater() {
   appHooks.startUpdateCheck = () => startUpdateCheck();

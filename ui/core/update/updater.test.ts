@@ -2,13 +2,13 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import UpdateBanner from '../core/update/UpdateBanner.svelte';
-import { checkForUpdates, resetUpdater, startUpdateCheck, updater } from '../core/update/updater.svelte';
-import { toastStore } from '../core/messages/toasts.svelte';
-import { PRODUCT_PAGES } from '../core/product-pages';
-import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
-import { updateLine, updateState } from '../prefs/settings/about.svelte';
+import UpdateBanner from './UpdateBanner.svelte';
+import { checkForUpdates, resetUpdater, startUpdateCheck, updater } from './updater.svelte';
+import { toastStore } from '../messages/toasts.svelte';
+import { PRODUCT_PAGES } from '../product-pages';
+import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../../prefs/prefs';
+import { updateLine, updateState } from '../../prefs/settings/about.svelte';
 
 const HOUR = 3_600_000;
 const NOW = Date.UTC(2026, 5, 1, 12);
