@@ -5,7 +5,7 @@
 import '../styles/app.css';
 import { mount } from 'svelte';
 import App from '../App.svelte';
-import { beforeMount } from '../core/boot';
+import { beforeMount } from '../app/boot';
 import { setAutosaveHandler } from '../core/editor/host';
 import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
 import { openSettings } from '../prefs/settings/open';

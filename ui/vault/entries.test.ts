@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
 import { flushSync, tick } from 'svelte';
 import { render } from '@testing-library/svelte';
-import TitleBar from '../core/TitleBar.svelte';
+import TitleBar from '../app/TitleBar.svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
