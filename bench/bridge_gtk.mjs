@@ -3,11 +3,11 @@
 // program to the first frame the page paints in the shown window, beside its peer measured in
 // the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a static page
 // with the UI's own style sheets. Figures only.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { desktopEnv as env, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage } from './bridge_lib.js';
+import { desktopEnv as env, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage, underXvfb } from './bridge_lib.js';
 
 const kRounds = 5;
 
@@ -16,13 +16,7 @@ if (!existsSync(program)) {
   console.log('desktop  skipped: the test build wexa-test is not built (make bench builds it)');
   process.exit(0);
 }
-if (!process.env.DISPLAY && !process.env.WEXA_BENCH_XVFB) {
-  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, import.meta.filename], {
-    stdio: 'inherit',
-    env: { ...process.env, WEXA_BENCH_XVFB: '1' },
-  });
-  process.exit(r.status ?? 1);
-}
+underXvfb(import.meta.filename);
 
 const tmp = scratch();
 onboardedConfig(join(tmp.dir, 'wexa'));

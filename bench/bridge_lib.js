@@ -1,5 +1,5 @@
 // Shared by the bridge benchmarks: where the programs are, and starting them.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
@@ -11,6 +11,17 @@ export const hosts = join(root, process.env.WEXA_BUILD_DIR ?? 'build/release', '
 export function scratch() {
   const dir = mkdtempSync(join(tmpdir(), 'wexa-bench-'));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/// Without a display, runs the benchmark `file` again under a virtual X server of its own and
+/// exits with its status.
+export function underXvfb(file) {
+  if (process.env.DISPLAY || process.env.WEXA_BENCH_XVFB) return;
+  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, file], {
+    stdio: 'inherit',
+    env: { ...process.env, WEXA_BENCH_XVFB: '1' },
+  });
+  process.exit(r.status ?? 1);
 }
 
 /// The environment of a desktop program run in `dir`: its home, XDG folders and shader cache

@@ -7,11 +7,11 @@
 // set, the proportional set (shared pages split between the processes that map them) and the
 // private part (mapped by that process alone). A measure is read once the sum of the resident
 // sets has stopped moving: the page has drawn, the core has given back what loading freed.
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { desktopEnv, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage } from '../bridge_lib.js';
+import { desktopEnv, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage, underXvfb } from '../bridge_lib.js';
 
 const NOTES = Number(process.env.WEXA_MEMORY_NOTES ?? 5000);
 const ROUNDS = Number(process.env.WEXA_MEMORY_ROUNDS ?? 3);
@@ -29,13 +29,7 @@ for (const p of [program, peerProgram, genVault])
     console.log(`desktop memory skipped: ${p} is not built (make bench builds it)`);
     process.exit(0);
   }
-if (!process.env.DISPLAY && !process.env.WEXA_BENCH_XVFB) {
-  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, import.meta.filename], {
-    stdio: 'inherit',
-    env: { ...process.env, WEXA_BENCH_XVFB: '1' },
-  });
-  process.exit(r.status ?? 1);
-}
+underXvfb(import.meta.filename);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const kb = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;

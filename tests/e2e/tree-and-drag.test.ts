@@ -50,15 +50,19 @@ async function dropTargetDuringDrag(page: Page, from: string, over: string): Pro
   );
 }
 
+/// Opens a vault of `files` in the app and waits for its tree.
+async function openTree(files: Record<string, string>) {
+  vault = await makeVault(files);
+  host = await startHost({ vault: vault.path });
+  const app = await appPage(browser);
+  await app.page.goto(host.url);
+  await waitForTree(app);
+  return { app, page: app.page, V: vault.path };
+}
+
 describe('the file tree', () => {
   it('opens an index-note folder as its note, reveals the active entry, and keeps drops sensible', async () => {
-    vault = await makeVault({ ...FILES });
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
-    const V = vault.path;
+    const { app, page, V } = await openTree({ ...FILES });
 
     // The index folder is deeper than the top level, so it starts closed; open blog's child rows.
     await row(page, `${V}/blog/trip`).waitFor();
@@ -98,13 +102,7 @@ describe('the file tree', () => {
     const name = (i: number) => `n${String(i).padStart(3, '0')}.md`;
     const files: Record<string, string> = { 'archive/': '' };
     for (let i = 0; i < NOTES; i++) files[`notes/${name(i)}`] = `# Note ${i}\n`;
-    vault = await makeVault(files);
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
-    const V = vault.path;
+    const { app, page, V } = await openTree(files);
     const drawn = () => page.locator('.wx-tree-row').count();
     const scrollTreeTo = (top: number) =>
       page.$eval('.wx-tree', (el, top) => el.scrollTo({ top: top < 0 ? el.scrollHeight : top }), top);
@@ -136,14 +134,7 @@ describe('the file tree', () => {
     await row(page, far).waitFor({ state: 'detached' });
     await page.click('[data-tool="reveal"]');
     await page.waitForSelector(`.wx-tree-row.is-revealed[data-path="${far}"]`);
-    await page.waitForFunction((p) => {
-      const el = document.querySelector(`.wx-tree-row[data-path="${p}"]`);
-      const t = document.querySelector('.wx-tree');
-      if (!el || !t) return false;
-      const r = el.getBoundingClientRect();
-      const v = t.getBoundingClientRect();
-      return r.top >= v.top && r.bottom <= v.bottom;
-    }, far);
+    await expect.poll(() => inView(far)).toBe(true);
 
     // Tab walks the rows one by one past those drawn at first, the focused row scrolled to.
     await scrollTreeTo(0);
