@@ -3,11 +3,11 @@
 // program to the first frame the page paints in the shown window, beside its peer measured in
 // the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a static page
 // with the UI's own style sheets. Figures only.
-import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fmt, hosts, lineHost, median, onboardedConfig, root, scratch } from './bridge_lib.js';
+import { desktopEnv as env, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage, underXvfb } from './bridge_lib.js';
 
 const kRounds = 5;
 
@@ -16,48 +16,7 @@ if (!existsSync(program)) {
   console.log('desktop  skipped: the test build wexa-test is not built (make bench builds it)');
   process.exit(0);
 }
-if (!process.env.DISPLAY && !process.env.WEXA_BENCH_XVFB) {
-  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, import.meta.filename], {
-    stdio: 'inherit',
-    env: { ...process.env, WEXA_BENCH_XVFB: '1' },
-  });
-  process.exit(r.status ?? 1);
-}
-
-function env(dir) {
-  const e = { ...process.env, HOME: dir, NO_AT_BRIDGE: '1' };
-  for (const [k, sub] of [['XDG_CONFIG_HOME', 'config'], ['XDG_DATA_HOME', 'data'], ['XDG_CACHE_HOME', 'cache'], ['MESA_SHADER_CACHE_DIR', 'mesa']]) {
-    e[k] = join(dir, sub);
-    mkdirSync(e[k], { recursive: true });
-  }
-  return e;
-}
-
-// A static page with the built UI's style sheets and a shell of the app's first screen; it names
-// the time of its first painted frame in its title, which the peer program prints.
-function staticPage(dir) {
-  const dist = join(root, 'ui/dist');
-  if (!existsSync(join(dist, 'index.html'))) return null;
-  const index = readFileSync(join(dist, 'index.html'), 'utf8');
-  const sheets = [...index.matchAll(/href="\.?\/?(assets\/[^"]+\.css)"/g)].map((m) => m[1]);
-  const links = sheets.map((s) => {
-    copyFileSync(join(dist, s), join(dir, basename(s)));
-    return `<link rel="stylesheet" href="${basename(s)}">`;
-  });
-  const file = join(dir, 'static.html');
-  writeFileSync(
-    file,
-    `<!doctype html><html><head><meta charset="utf-8">${links.join('')}</head>
-     <body><div id="app"><header>Wexa</header><main><p>A static page with the same style sheets.</p></main></div>
-     <script>
-       const wait = () => document.visibilityState === 'visible'
-         ? requestAnimationFrame(() => { document.title = String(performance.timeOrigin + performance.now()); })
-         : setTimeout(wait, 2);
-       wait();
-     </script></body></html>`,
-  );
-  return file;
-}
+underXvfb(import.meta.filename);
 
 const tmp = scratch();
 onboardedConfig(join(tmp.dir, 'wexa'));

@@ -1,8 +1,8 @@
 // Shared by the bridge benchmarks: where the programs are, and starting them.
-import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 
 export const root = resolve(import.meta.dirname, '..');
@@ -11,6 +11,55 @@ export const hosts = join(root, process.env.WEXA_BUILD_DIR ?? 'build/release', '
 export function scratch() {
   const dir = mkdtempSync(join(tmpdir(), 'wexa-bench-'));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/// Without a display, runs the benchmark `file` again under a virtual X server of its own and
+/// exits with its status.
+export function underXvfb(file) {
+  if (process.env.DISPLAY || process.env.WEXA_BENCH_XVFB) return;
+  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, file], {
+    stdio: 'inherit',
+    env: { ...process.env, WEXA_BENCH_XVFB: '1' },
+  });
+  process.exit(r.status ?? 1);
+}
+
+/// The environment of a desktop program run in `dir`: its home, XDG folders and shader cache
+/// there, so runs neither read nor leave anything in the user's own.
+export function desktopEnv(dir) {
+  const e = { ...process.env, HOME: dir, NO_AT_BRIDGE: '1' };
+  for (const [k, sub] of [['XDG_CONFIG_HOME', 'config'], ['XDG_DATA_HOME', 'data'], ['XDG_CACHE_HOME', 'cache'], ['MESA_SHADER_CACHE_DIR', 'mesa']]) {
+    e[k] = join(dir, sub);
+    mkdirSync(e[k], { recursive: true });
+  }
+  return e;
+}
+
+/// The desktop peer's page, written into `dir`: the built UI's style sheets and a shell of the
+/// app's first screen; it names the time of its first painted frame in its title, which the peer
+/// program (bench/peers/static_page_window) prints. Null when the UI is not built.
+export function staticPage(dir) {
+  const dist = join(root, 'ui/dist');
+  if (!existsSync(join(dist, 'index.html'))) return null;
+  const index = readFileSync(join(dist, 'index.html'), 'utf8');
+  const sheets = [...index.matchAll(/href="\.?\/?(assets\/[^"]+\.css)"/g)].map((m) => m[1]);
+  const links = sheets.map((s) => {
+    copyFileSync(join(dist, s), join(dir, basename(s)));
+    return `<link rel="stylesheet" href="${basename(s)}">`;
+  });
+  const file = join(dir, 'static.html');
+  writeFileSync(
+    file,
+    `<!doctype html><html><head><meta charset="utf-8">${links.join('')}</head>
+     <body><div id="app"><header>Wexa</header><main><p>A static page with the same style sheets.</p></main></div>
+     <script>
+       const wait = () => document.visibilityState === 'visible'
+         ? requestAnimationFrame(() => { document.title = String(performance.timeOrigin + performance.now()); })
+         : setTimeout(wait, 2);
+       wait();
+     </script></body></html>`,
+  );
+  return file;
 }
 
 /// A config folder whose first run is done, so the app starts as it does every later day and

@@ -1,6 +1,8 @@
 // Runs bench/memory: what wexa-headless --serve and the app page in Debian's Chromium hold once
 // the page has loaded a generated vault of 5,000 notes, beside an empty vault and a static page
-// with the same style sheets. Needs the release build (`make core`).
+// with the same style sheets; then what every process of the desktop program holds idle on the
+// same vault, beside a WebKitGTK window showing that static page (bench/memory/desktop.mjs).
+// Needs the release build (`make core`) and, for the desktop half, the test build.
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -19,4 +21,5 @@ const run = spawnSync('npx', ['vitest', 'run', '--config', 'bench/memory/vitest.
   stdio: 'inherit',
   env: { ...process.env, WEXA_BUILD_DIR: build },
 });
-process.exit(run.status ?? 1);
+const desktop = spawnSync(process.execPath, [join(root, 'bench/memory/desktop.mjs')], { cwd: root, stdio: 'inherit' });
+process.exit(run.status || desktop.status || 0);

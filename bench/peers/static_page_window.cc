@@ -1,18 +1,22 @@
 // The peer of the desktop start-up figure: the least a WebKitGTK program does to paint a page.
 // It shows a window holding a WebKitWebView that loads the static page given, and prints the
 // page's title the first time the page sets it (the page sets it to the time of its first
-// painted frame), then quits.
-//   static_page_window FILE.html
+// painted frame), then quits; with --stay it stays open, idle, until ended (the memory figure's
+// peer).
+//   static_page_window [--stay] FILE.html
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: static_page_window FILE.html\n");
+  static bool stay = argc == 3 && std::strcmp(argv[1], "--stay") == 0;
+  if (argc != 2 && !stay) {
+    std::fprintf(stderr, "usage: static_page_window [--stay] FILE.html\n");
     return 2;
   }
+  const char* file = argv[argc - 1];
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -23,11 +27,11 @@ int main(int argc, char** argv) {
                      if (title == nullptr || *title == '\0') return;
                      std::printf("%s\n", title);
                      std::fflush(stdout);
-                     gtk_main_quit();
+                     if (!stay) gtk_main_quit();
                    }),
                    nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+  gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
   g_free(uri);
   gtk_widget_show_all(window);

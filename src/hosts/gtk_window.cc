@@ -30,10 +30,15 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   }
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The window shows one page of our own, served from memory, and never browses: a browser's
+  // caches of resources kept for the next visit and of pages left for the back button only hold
+  // memory here.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   content_ = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content_, nullptr));
   g_object_ref_sink(view_);
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
 
   // Without both the view's colour and the window's CSS the first frames flash grey or white.
   GdkRGBA bg = to_gdk(cfg.background.r, cfg.background.g, cfg.background.b, cfg.background.a);

@@ -1,6 +1,9 @@
 // The tree in a real vault: an index-note folder opens its note, a reveal opens the folders above
 // the active entry and flashes its row, and drag targets refuse a move that would do nothing or
-// put a folder inside itself.
+// put a folder inside itself. A folder of hundreds of notes draws only the rows near the view,
+// and a reveal, Tab and a drag still reach the rows beyond them.
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
@@ -47,15 +50,19 @@ async function dropTargetDuringDrag(page: Page, from: string, over: string): Pro
   );
 }
 
+/// Opens a vault of `files` in the app and waits for its tree.
+async function openTree(files: Record<string, string>) {
+  vault = await makeVault(files);
+  host = await startHost({ vault: vault.path });
+  const app = await appPage(browser);
+  await app.page.goto(host.url);
+  await waitForTree(app);
+  return { app, page: app.page, V: vault.path };
+}
+
 describe('the file tree', () => {
   it('opens an index-note folder as its note, reveals the active entry, and keeps drops sensible', async () => {
-    vault = await makeVault({ ...FILES });
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
-    const V = vault.path;
+    const { app, page, V } = await openTree({ ...FILES });
 
     // The index folder is deeper than the top level, so it starts closed; open blog's child rows.
     await row(page, `${V}/blog/trip`).waitFor();
@@ -87,6 +94,78 @@ describe('the file tree', () => {
     expect(await dropTargetDuringDrag(page, `${V}/blog/post.md`, `${V}/docs`)).toBe(true);
     expect(await dropTargetDuringDrag(page, `${V}/blog`, `${V}/blog/trip`)).toBe(false);
     expect(await dropTargetDuringDrag(page, `${V}/docs`, `${V}/blog/trip`)).toBe(true);
+    expect(app.errors).toEqual([]);
+  });
+
+  it('draws only the rows near the view of a long folder, and reveals, tabs to and drags the others', async () => {
+    const NOTES = 600;
+    const name = (i: number) => `n${String(i).padStart(3, '0')}.md`;
+    const files: Record<string, string> = { 'archive/': '' };
+    for (let i = 0; i < NOTES; i++) files[`notes/${name(i)}`] = `# Note ${i}\n`;
+    const { app, page, V } = await openTree(files);
+    const drawn = () => page.locator('.wx-tree-row').count();
+    const scrollTreeTo = (top: number) =>
+      page.$eval('.wx-tree', (el, top) => el.scrollTo({ top: top < 0 ? el.scrollHeight : top }), top);
+    const inView = (path: string) =>
+      page.$eval(
+        `.wx-tree-row[data-path="${path}"]`,
+        (el) => {
+          const r = el.getBoundingClientRect();
+          const t = el.closest('.wx-tree')!.getBoundingClientRect();
+          return r.top >= t.top && r.bottom <= t.bottom;
+        },
+      );
+
+    // The last note is not drawn until the tree scrolls to it; the tree is as tall as all rows.
+    await row(page, `${V}/notes/${name(0)}`).waitFor();
+    expect(await drawn()).toBeLessThan(NOTES / 2);
+    expect(await row(page, `${V}/notes/${name(NOTES - 1)}`).count()).toBe(0);
+    expect(await page.$eval('.wx-tree', (el) => el.scrollHeight)).toBeGreaterThan(26 * NOTES);
+    await scrollTreeTo(-1);
+    await row(page, `${V}/notes/${name(NOTES - 1)}`).waitFor();
+    expect(await inView(`${V}/notes/${name(NOTES - 1)}`)).toBe(true);
+    expect(await row(page, `${V}/notes/${name(0)}`).count()).toBe(0);
+
+    // Open a note far down, go back to the top: Reveal scrolls back to its row and flashes it.
+    const far = `${V}/notes/${name(NOTES - 20)}`;
+    await row(page, far).click();
+    await page.waitForSelector('.wx-tab.is-active');
+    await scrollTreeTo(0);
+    await row(page, far).waitFor({ state: 'detached' });
+    await page.click('[data-tool="reveal"]');
+    await page.waitForSelector(`.wx-tree-row.is-revealed[data-path="${far}"]`);
+    await expect.poll(() => inView(far)).toBe(true);
+
+    // Tab walks the rows one by one past those drawn at first, the focused row scrolled to.
+    await scrollTreeTo(0);
+    await row(page, `${V}/archive`).focus();
+    const steps = 160;
+    for (let i = 0; i < steps; i++) await page.keyboard.press('Tab');
+    const focused = `${V}/notes/${name(steps - 2)}`;
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.path)).toBe(focused);
+    expect(await inView(focused)).toBe(true);
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.path)).toBe(`${V}/notes/${name(steps - 3)}`);
+
+    // A row dragged from the bottom stays while the tree scrolls up to the folder it is dropped on.
+    await scrollTreeTo(-1);
+    const dragged = `${V}/notes/${name(NOTES - 1)}`;
+    await row(page, dragged).waitFor();
+    await page.evaluate(async ([from, to]) => {
+      const dataTransfer = new DataTransfer();
+      const fire = (el: Element, type: string) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const rowOf = (p: string) => document.querySelector<HTMLElement>(`.wx-tree-row[data-path="${p}"]`);
+      fire(rowOf(from)!, 'dragstart');
+      document.querySelector('.wx-tree')!.scrollTo({ top: 0 });
+      for (let i = 0; i < 5 && !rowOf(to); i++) await frame();
+      if (!rowOf(from)) throw new Error('the dragged row left the page');
+      fire(rowOf(to)!, 'dragover');
+      fire(rowOf(to)!, 'drop');
+      fire(rowOf(from)!, 'dragend');
+    }, [dragged, `${V}/archive`] as const);
+    await row(page, `${V}/archive/${name(NOTES - 1)}`).waitFor();
+    expect(existsSync(join(V, 'archive', name(NOTES - 1)))).toBe(true);
     expect(app.errors).toEqual([]);
   });
 });

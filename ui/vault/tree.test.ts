@@ -8,7 +8,9 @@ import {
   nextHiddenLists,
   rowChildren,
   rowTooltip,
+  rowWindow,
   sameLabelPaths,
+  treeRows,
   visibleTree,
   type TreeView,
 } from './tree';
@@ -142,5 +144,37 @@ describe('row labels', () => {
   it('tooltips hold the whole label and the vault-relative path', () => {
     expect(rowTooltip('Starlight 🌟 Construa sites', `${V}/docs/pt-br`, V)).toBe('Starlight 🌟 Construa sites\ndocs/pt-br');
     expect(rowTooltip('x', '/elsewhere/x.md', V)).toBe('x\n/elsewhere/x.md');
+  });
+});
+
+describe('drawn rows', () => {
+  it('list open folders with their rows below them, index notes folded into their folder', () => {
+    const tree = [
+      dir('blog', [file('blog/index.md'), dir('blog/2024', [file('blog/2024/x.md')]), file('blog/a.md'), file('blog/A.md')]),
+      dir('trip', [file('trip/index.md')]),
+      file('top.md'),
+    ];
+    const closed = new Set([`${V}/blog/2024`]);
+    const rows = treeRows(tree, (path) => !closed.has(path), (e) => (e.name === 'A.md' ? 'a.md' : e.name));
+    expect(rows.map((r) => [r.entry.name, r.depth, r.open, r.kids, r.index?.name ?? null, r.twin])).toEqual([
+      ['blog', 0, true, 3, 'index.md', false],
+      ['2024', 1, false, 1, null, false],
+      ['a.md', 1, false, 0, null, true],
+      ['A.md', 1, false, 0, null, true],
+      ['trip', 0, true, 0, 'index.md', false],
+      ['top.md', 0, false, 0, null, false],
+    ]);
+  });
+
+  it.each([
+    ['the top, with the margin below', 0, 260, 5000, [0, 20]],
+    ['a middle scroll, with the margin on both sides', 2600, 260, 5000, [90, 120]],
+    ['a row cut at the top and the bottom', 2613, 260, 5000, [90, 121]],
+    ['the end, clipped to the rows there are', 129_740, 260, 5000, [4980, 5000]],
+    ['a tree shorter than the view', 0, 260, 4, [0, 4]],
+    ['a scroll left past the end by a collapse', 9000, 260, 12, [12, 12]],
+    ['a view not measured yet', 0, 0, 5000, [0, 10]],
+  ])('draw %s', (_name, scrollTop, viewHeight, count, expected) => {
+    expect(rowWindow(scrollTop, viewHeight, count, 26, 10)).toEqual(expected);
   });
 });

@@ -202,3 +202,49 @@ export function rowTooltip(label: string, path: string, vault: string | null): s
   const rel = vault != null ? relativeTo(path, vault) : null;
   return `${label}\n${rel != null && rel !== '' ? rel : path}`;
 }
+
+/// One drawn row of the tree: the entry, how deep it sits, and for a folder its index note, the
+/// rows under it and whether it is open.
+export type TreeRow = {
+  entry: VaultEntry;
+  depth: number;
+  /// Its label reads like a sibling's, so the row adds its own name.
+  twin: boolean;
+  index: VaultEntry | null;
+  kids: number;
+  open: boolean;
+};
+
+/// The rows of the tree top to bottom, as far down as open folders reach.
+export function treeRows(
+  entries: readonly VaultEntry[],
+  isOpen: (path: string, depth: number) => boolean,
+  labelOf: (e: VaultEntry) => string,
+): TreeRow[] {
+  const out: TreeRow[] = [];
+  const walk = (level: readonly VaultEntry[], depth: number) => {
+    const twins = sameLabelPaths(level, labelOf);
+    for (const entry of level) {
+      const twin = twins.has(entry.path);
+      if (!entry.isDir) {
+        out.push({ entry, depth, twin, index: null, kids: 0, open: false });
+        continue;
+      }
+      const kids = rowChildren(entry);
+      const open = isOpen(entry.path, depth);
+      out.push({ entry, depth, twin, index: indexNoteOf(entry), kids: kids.length, open });
+      if (open) walk(kids, depth + 1);
+    }
+  };
+  walk(entries, 0);
+  return out;
+}
+
+/// The rows to draw, [first, end), for a list of `count` rows of `rowHeight` pixels scrolled by
+/// `scrollTop` in a view `viewHeight` high: those in view and `margin` rows on each side, so a
+/// short scroll shows rows already drawn.
+export function rowWindow(scrollTop: number, viewHeight: number, count: number, rowHeight: number, margin: number): [number, number] {
+  const top = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const bottom = Math.ceil((Math.max(0, scrollTop) + Math.max(0, viewHeight)) / rowHeight);
+  return [Math.max(0, Math.min(count, top - margin)), Math.min(count, bottom + margin)];
+}
