@@ -4,7 +4,7 @@
 
 import type { Text } from '@codemirror/state';
 import { parseYamlBounded } from '../core/text/yaml-read';
-import { activeText } from '../core/editor/host';
+import { activeText } from '../editor/host/host';
 import { appHooks } from '../core/hooks';
 import { baseName } from '../core/paths';
 import { app, contentRelative, findNote, type AppState } from '../core/state.svelte';

@@ -4,7 +4,7 @@ import { app } from './state.svelte';
 import { dialogs } from './dialogs/dialogs.svelte';
 import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
 import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from './word-goals.svelte';
-import { countTitle } from './editor/status-text';
+import { countTitle } from '../editor/host/status-text';
 import { commandList } from './commands/list';
 
 beforeEach(() => {

@@ -50,7 +50,7 @@ import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
-import { editorMenuContext } from '../core/editor/menu-context';
+import { editorMenuContext } from './host/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 import { wikilinkPlugin } from './wikilinks';
 import { externalLinkIconPlugin } from './external-icons';

@@ -50,7 +50,7 @@ export function linkContext(file: { path: string } | null): LinkContext {
         if (!anchor) return;
         // After the opened file is shown; skipped when another file became current meanwhile.
         setTimeout(async () => {
-          const host = await import('../core/editor/host');
+          const host = await import('./host/host');
           const view = host.editorView();
           if (view && host.editorPath() === resolved) jumpToHeading(view, anchor);
         }, 0);

@@ -6,7 +6,7 @@ import { app } from '../core/state.svelte';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
 import PublishDialog from './PublishDialog.svelte';
 import PullHint from './PullHint.svelte';
-import StatusBar from '../core/editor/StatusBar.svelte';
+import StatusBar from '../editor/host/StatusBar.svelte';
 import { PublishSession } from './publish.svelte';
 import { automaticMessage, classifyUnavailable, pullHintText, type Change } from './publishTexts';
 import { remote } from './remote.svelte';

@@ -9,7 +9,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { mdxSyntax } from '../editor/mdx-syntax';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
-import * as host from '../core/editor/host';
+import * as host from '../editor/host/host';
 import * as formatting from '../core/commands/formatting';
 import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';

@@ -4,7 +4,7 @@
 import '../styles/app.css';
 import { mount, tick } from 'svelte';
 import PaneHarness from './PaneHarness.svelte';
-import * as host from '../core/editor/host';
+import * as host from '../editor/host/host';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';

@@ -6,7 +6,7 @@ import { shell } from '../core/bridge';
 import { downloadImage, importImage, searchStockImages } from '../core/client';
 import { app, clearStatusAfter, findNote, findTab } from '../core/state.svelte';
 import { baseName, relativeTo } from '../core/paths';
-import { insertAtSelection, setFrontmatterField } from '../core/editor/host';
+import { insertAtSelection, setFrontmatterField } from '../editor/host/host';
 import { contentTypeOf, type CollectionDefinition } from '../project/entries';
 import { settings, settingsSave } from '../prefs/settings.svelte';
 import { openSettings } from '../prefs/settings/open';

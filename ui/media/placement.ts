@@ -11,7 +11,7 @@ import { contentTypeOf, type CollectionDefinition } from '../project/entries';
 import { effectiveFolder } from '../prefs/project-prefs';
 import { settings } from '../prefs/settings.svelte';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
-import { currentText } from '../core/editor/host';
+import { currentText } from '../editor/host/host';
 
 export type LinkStyle = 'note-relative' | 'vault-root' | 'site-absolute';
 

@@ -3,7 +3,7 @@
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { app, findTab } from '../core/state.svelte';
-import { editorView } from '../core/editor/host';
+import { editorView } from '../editor/host/host';
 import type { AppCommand } from '../core/commands/registry.svelte';
 import { findBlock, propertiesCommand } from '../editor/properties-block';
 

@@ -4,7 +4,7 @@
 
 import type { Extension } from '@codemirror/state';
 import { app } from '../core/state.svelte';
-import { editorPath, editorView, writeParkedFrontmatter } from '../core/editor/host';
+import { editorPath, editorView, writeParkedFrontmatter } from '../editor/host/host';
 import { settings } from '../prefs/settings.svelte';
 import { propertiesBlock, refreshProperties } from '../editor/properties-block';
 import { loadSteps } from '../vault/load-steps';

@@ -15,7 +15,7 @@ import {
 } from '../core/client';
 import { sendAsPageHides } from '../core/bridge';
 import { confirm } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';

@@ -13,7 +13,7 @@ import {
   writeNote,
 } from '../core/client';
 import { formatDate } from '../core/dates';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { copyText } from '../core/messages/clipboard';
 import { baseName, samePath } from '../core/paths';
 import { app, clearStatusAfter, findNote, type NoteEntry } from '../core/state.svelte';

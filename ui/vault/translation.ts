@@ -4,7 +4,7 @@
 
 import { createNoteFile, readNote } from '../core/client';
 import { translationRewriteOptions, rewriteMovedNoteLinks } from '../core/dialect/rewrite';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { joinPath, relativeTo } from '../core/paths';
 import { app, clearStatusAfter, findNote } from '../core/state.svelte';

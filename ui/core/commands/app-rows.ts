@@ -3,7 +3,7 @@
 
 import { toggleTabFocusMode } from '@codemirror/commands';
 import { openNewInstance, openUrl } from '../client';
-import { editorView } from '../editor/host';
+import { editorView } from '../../editor/host/host';
 import { raiseToast } from '../messages/toasts.svelte';
 import { app, clearStatusAfter } from '../state.svelte';
 import { baseName } from '../paths';

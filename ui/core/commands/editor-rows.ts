@@ -10,7 +10,7 @@ import {
   openFindBar,
   refreshTypewriterInEditor,
   toggleSourceInEditor,
-} from '../editor/host';
+} from '../../editor/host/host';
 import { effectiveScheme, settings, settingsSave } from '../../prefs/settings.svelte';
 import type { AppCommand } from './registry.svelte';
 import * as f from './formatting';

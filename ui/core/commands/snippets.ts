@@ -3,7 +3,7 @@
 
 import type { EditorView } from '@codemirror/view';
 import { formatDate } from '../dates';
-import { editorView } from '../editor/host';
+import { editorView } from '../../editor/host/host';
 import { app, noteTitle } from '../state.svelte';
 import { settings, type TextSnippet } from '../../prefs/settings.svelte';
 import type { AppCommand } from './registry.svelte';

@@ -5,7 +5,7 @@
 import { app } from '../state.svelte';
 import { importImage, pathExists, readNote, writeNote } from '../client';
 import { baseName, joinPath } from '../paths';
-import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../editor/host';
+import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../../editor/host/host';
 
 export type RewriteOptions = {
   /// The content root's path below the project root ("" when they are one folder or unrelated).
