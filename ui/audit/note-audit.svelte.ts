@@ -11,7 +11,7 @@ import { app, contentRelative, findNote, type AppState } from '../core/state.sve
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
 import { siteTitleParts } from '../core/page-title';
 import { cachedLinkIndex, linkIndexFor } from '../links/link-cache';
-import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { entryAuditInput } from './audit-input';
 import { auditEntry, collectExternalLinks, type SeoAudit } from './seo-audit';
 import { seoThresholds } from './thresholds';

@@ -6,7 +6,7 @@
 import { StateField, type Extension, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { headingList } from '../core/text/headings';
-import { segmentSlug } from '../project/entries';
+import { segmentSlug } from '../core/project/entries';
 import { isBrokenSiteLink, type KnownPages } from '../links/forms';
 import { codeMaskedText } from './comments';
 import { docText } from './doc-text';

@@ -10,7 +10,7 @@ import { app, type NoteEntry } from '../core/state.svelte';
 import { findBrokenLinks } from '../editor/broken-links';
 import { codeMaskedText, findComments } from '../editor/comments';
 import { knownPageAddresses } from '../links/forms';
-import { collectionName, contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
+import { collectionName, contentTypeOf, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { schemaStore } from '../project/schemas.svelte';
 import { checkFrontmatterText, frontmatterTextOf } from '../properties/schema-check';
 import type { Change } from './publishTexts';

@@ -7,7 +7,7 @@ import { downloadImage, importImage, searchStockImages } from '../core/client';
 import { app, clearStatusAfter, findNote, findTab } from '../core/state.svelte';
 import { baseName, relativeTo } from '../core/paths';
 import { insertAtSelection, setFrontmatterField } from '../editor/host/host';
-import { contentTypeOf, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { settings, settingsSave } from '../prefs/settings.svelte';
 import { openSettings } from '../prefs/settings/open';
 import { refreshIndex, refreshTree } from '../vault/open';

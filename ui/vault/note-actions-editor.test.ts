@@ -4,7 +4,7 @@ import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-
 import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { collectionDefinition } from '../project/definition-fixture';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { openFile, resetEntries } from './entries';
 import { convertRemoteImages, copyHeadingLink } from './note-actions';
 

@@ -26,7 +26,7 @@ import {
   frontmatterValue,
   isDraftEntry,
   type CollectionDefinition,
-} from '../project/entries';
+} from '../core/project/entries';
 import { liveUrl } from '../project/live-url';
 import { dateValueForField } from '../project/new-entry';
 import { schemaStore } from '../project/schemas.svelte';

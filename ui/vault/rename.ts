@@ -11,7 +11,7 @@ import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } 
 import { notePageAddress } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
-import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../project/entries';
+import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../core/project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
 import { siteLocales, translationsOf } from '../project/translations';
 import { schemaStore } from '../project/schemas.svelte';
