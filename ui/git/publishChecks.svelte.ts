@@ -7,7 +7,7 @@ import { Text } from '@codemirror/state';
 import { readFileBytes } from '../core/client';
 import { isAtOrInside, joinPath, pathKey, relativeTo } from '../core/paths';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { findBrokenLinks } from '../editor/broken-links';
+import { findBrokenLinks } from '../links/broken-links';
 import { codeMaskedText, findComments } from '../editor/comments';
 import { knownPageAddresses } from '../links/forms';
 import { collectionName, contentTypeOf, type CollectionDefinition, type EntryNote } from '../core/project/entries';

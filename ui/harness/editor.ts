@@ -45,6 +45,9 @@ import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbna
 import { clearCoverCache, COVER_SIZE, imageTypeOf, resolveCoverImage } from '../vault/covers';
 import { listVault, readFileBytes } from '../core/client';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };

@@ -10,6 +10,9 @@ import { setHotkeyOverride } from '../core/commands/storage';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setWordGoal, wordGoalOf } from '../core/word-goals.svelte';
 import { applyAppearance, settings } from '../prefs/settings.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 app.contentRoot = '/v';
 const quickOpen = () => (app.paletteOpen = true);

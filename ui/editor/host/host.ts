@@ -10,7 +10,7 @@ import { app, clearStatusAfter, findTab, type EditorMode } from '../../core/stat
 import { appHooks } from '../../core/hooks';
 import { stop_all_parked_media } from '../embeds/media-urls';
 import { refreshBanner } from '../banner';
-import { refreshProperties } from '../properties-block';
+import { refreshProperties } from './slots';
 import { remeasureEditor } from '../block-widgets';
 import { parseAhead } from '../parse-catch-up';
 import type { SiteDialect } from '../../core/dialect/features';
@@ -33,6 +33,7 @@ import { Autosave } from './autosave';
 import { settings } from '../../prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
 import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../components';
+import { linkOpener } from '../link-following';
 
 export type EditorKind = 'markdown' | 'text';
 type PathHandler = (path: string) => void;
@@ -340,6 +341,10 @@ export function refreshBannerInEditor() {
   if (!viewShowsCurrent()) return;
   view!.dispatch({ effects: refreshBanner.of(null) });
 }
+
+// A followed link's anchor is looked for in the file the view shows once it has opened.
+linkOpener.shownView = editorView;
+linkOpener.shownPath = editorPath;
 
 // Zen mode changes the column width: the widgets' heights move.
 appHooks.editorRemeasure = () => {

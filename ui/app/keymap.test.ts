@@ -4,7 +4,7 @@ import { keymap, type KeyBinding } from '@codemirror/view';
 import { defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
 import { commandList } from '../core/commands/list';
-import { markdownKeys, sharedKeys, textFileKeys } from './keymap';
+import { markdownKeys, sharedKeys, textFileKeys } from '../editor/keymap';
 
 // One spelling for both sides: modifiers in a fixed order, the key lower-cased.
 function canonical(mods: string[], key: string): string {
