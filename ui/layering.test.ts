@@ -13,7 +13,7 @@ import { parse } from 'svelte/compiler';
 const FLOORS: { folders: string[]; mutual?: boolean }[] = [
   { folders: ['styles'] },
   { folders: ['core'] },
-  { folders: ['editor', 'core/editor'], mutual: true },
+  { folders: ['editor'] },
   { folders: ['project'] },
   { folders: ['prefs'] },
   { folders: ['outline'] },

@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import { repoRoot, tempDir } from './support/host';
 import { mergeCollectionSchemas } from '../../ui/project/schema-merge';
 import { newEntryContent, schemaTemplate } from '../../ui/project/new-entry';
-import type { CollectionDefinition } from '../../ui/project/entries';
-import { collectionDefinition } from '../../ui/project/definition-fixture';
+import type { CollectionDefinition } from '../../ui/core/project/entries';
+import { collectionDefinition } from '../../ui/core/project/definition-fixture';
 
 const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
 const env = { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' };

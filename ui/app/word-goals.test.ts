@@ -4,7 +4,7 @@ import { app } from '../core/state.svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
 import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from '../core/word-goals.svelte';
-import { countTitle } from '../core/editor/status-text';
+import { countTitle } from '../editor/host/status-text';
 import { commandList } from './commands/list';
 
 beforeEach(() => {

@@ -4,7 +4,7 @@
 
 import type { LinkRecord } from '../links/link-cache';
 import { unresolvedLinksFrom } from '../links/link-cache';
-import { entrySlug, entryTitle, guessDescriptionField, type CollectionDefinition, type EntryNote } from '../project/entries';
+import { entrySlug, entryTitle, guessDescriptionField, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { composeTitle, fieldText, type SeoAuditInput, type SeoThresholds, type TitleParts } from './seo-audit';
 
 export type AuditType = Pick<

@@ -3,7 +3,7 @@ import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge'
 import type { NoteEntry } from '../core/state.svelte';
 import { resetLinkCache } from '../links/link-cache';
 import { fallbackCollections } from '../project/learn';
-import type { CollectionDefinition } from '../project/entries';
+import type { CollectionDefinition } from '../core/project/entries';
 import { auditCollection, issueTally, type CollectionAudit } from './collection-audit';
 import { DEFAULT_SEO_THRESHOLDS, type SeoAudit } from './seo-audit';
 

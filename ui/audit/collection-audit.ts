@@ -6,7 +6,7 @@ import { readNote } from '../core/client';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
 import type { NoteEntry } from '../core/state.svelte';
 import { linkIndexFor, type LinkRecord } from '../links/link-cache';
-import { entriesOfType, entryTitle, isDraftEntry, noteRoute, type CollectionDefinition } from '../project/entries';
+import { entriesOfType, entryTitle, isDraftEntry, noteRoute, type CollectionDefinition } from '../core/project/entries';
 import { descriptionFieldOf, entryAuditInput } from './audit-input';
 import { auditEntry, type SeoAudit, type SeoThresholds, type TitleParts } from './seo-audit';
 

@@ -4,14 +4,14 @@
 
 import type { Text } from '@codemirror/state';
 import { parseYamlBounded } from '../core/text/yaml-read';
-import { activeText } from '../core/editor/host';
+import { activeText } from '../editor/host/host';
 import { appHooks } from '../core/hooks';
 import { baseName } from '../core/paths';
 import { app, contentRelative, findNote, type AppState } from '../core/state.svelte';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
 import { siteTitleParts } from './page-title';
 import { cachedLinkIndex, linkIndexFor } from '../links/link-cache';
-import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { entryAuditInput } from './audit-input';
 import { auditEntry, collectExternalLinks, type SeoAudit } from './seo-audit';
 import { seoThresholds } from './thresholds';

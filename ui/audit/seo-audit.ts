@@ -8,7 +8,7 @@
 
 import { plainInlineText } from '../core/text/headings';
 import { parseImageSize } from '../core/text/image-size';
-import { frontmatterValue } from '../project/entries';
+import { frontmatterValue } from '../core/project/entries';
 
 export type SeoThresholds = {
   titleMin: number;

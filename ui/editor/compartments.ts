@@ -6,9 +6,7 @@ import { isFeatureOn, type SiteDialect } from '../core/dialect/features';
 import { commentField } from './comments';
 import { liveLineClasses, sourceLineClasses } from './line-classes';
 import { unrenderedMarksField } from './unrendered';
-import { brokenLinkMarks } from './broken-links';
-import { knownPageAddresses } from '../links/forms';
-import { app } from '../core/state.svelte';
+import { editorSlots } from './host/slots';
 
 // Shared by every Markdown note's state. A parked state keeps the configuration it had when it
 // was parked, so the host reconfigures these on every switch.
@@ -48,7 +46,7 @@ export function unrenderedConfig(dialect: SiteDialect | null): Extension {
 
 /// Marks on links to missing pages and anchors, against the notes index as it is now.
 export function brokenLinksConfig(): Extension {
-  return brokenLinkMarks(app.notesIndex.length > 0 ? knownPageAddresses() : null);
+  return editorSlots.brokenLinkMarks?.() ?? [];
 }
 
 /// The web view's own spell checker stays off: the app checks spelling itself.

@@ -50,7 +50,7 @@ import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
 import { editorContextMenu } from './context-menu';
-import { editorMenuContext } from '../core/editor/menu-context';
+import { editorMenuContext } from './host/menu-context';
 import { pasteHandler, plainPasteRecorder } from './paste';
 import { wikilinkPlugin } from './wikilinks';
 import { externalLinkIconPlugin } from './external-icons';
@@ -59,13 +59,10 @@ import { codeFrames } from './code-frames';
 import { inlineHtml } from './inline-html';
 import { slashMenu } from './slash-menu';
 import { mdxSupport } from './mdx';
-import { propertiesBlockFor } from '../properties/install';
+import { editorSlots } from './host/slots';
+import type { FileContext } from './file-context';
 import { spellChecker } from './spellcheck';
 import { farJumpParsing } from './parse-catch-up';
-
-/// What the live-preview features of one file read; `path` follows renames in place, so a file
-/// needs no rebuild after one.
-export type FileContext = { path: string };
 
 /// What the host hands the stacks when it builds a file's state.
 export type StackContext = {
@@ -163,7 +160,7 @@ export const livePreviewSlots: readonly PreviewSlot[] = [
   { name: 'diagrams', feature: 'mermaid', build: (_f, d) => diagramExtension({ merman: d?.mermaidRenderer === 'merman' }) },
   { name: 'code-block frames', build: () => codeFrames },
   { name: 'math', feature: 'math', build: () => mathExtension() },
-  { name: 'properties block', build: (f) => propertiesBlockFor(f) },
+  { name: 'properties block', build: (f) => editorSlots.propertiesBlock?.(f) ?? notYet() },
   // The pick lives with image picking, among the inline images.
   { name: 'inline images', build: (f) => inlineImages(() => fileMediaContexts(f).image) },
   { name: 'banner image', build: (f) => bannerField(() => fileMediaContexts(f).banner) },

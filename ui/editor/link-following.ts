@@ -20,9 +20,17 @@ export type LinkContext = {
   openInternal(target: string, anchor: string): void;
 };
 
-/// How a resolved note is opened; the app's file opening, loaded when first needed.
-export const linkOpener = {
-  openFile: async (path: string) => (await import('../vault/entries')).openFile(path),
+/// How a resolved note is opened: the app's file opening, handed in as the app starts; and the
+/// one editor view with the file it shows, handed in by the host (which builds the link
+/// following into every note), so that an anchor is looked for once the file is shown.
+export const linkOpener: {
+  openFile: (path: string) => Promise<unknown>;
+  shownView: () => EditorView | null;
+  shownPath: () => string | null;
+} = {
+  openFile: async () => undefined,
+  shownView: () => null,
+  shownPath: () => null,
 };
 
 /// Pixels the pointer may move between press and release for a click to follow.
@@ -49,10 +57,9 @@ export function linkContext(file: { path: string } | null): LinkContext {
         await linkOpener.openFile(resolved);
         if (!anchor) return;
         // After the opened file is shown; skipped when another file became current meanwhile.
-        setTimeout(async () => {
-          const host = await import('../core/editor/host');
-          const view = host.editorView();
-          if (view && host.editorPath() === resolved) jumpToHeading(view, anchor);
+        setTimeout(() => {
+          const view = linkOpener.shownView();
+          if (view && linkOpener.shownPath() === resolved) jumpToHeading(view, anchor);
         }, 0);
       })();
     },

@@ -9,7 +9,7 @@ import {
   gitPull,
   type JsonObject,
 } from '../core/client';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { baseName } from '../core/paths';
 import { app, indexedNoteTitle } from '../core/state.svelte';
 import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../vault/open';

@@ -6,10 +6,11 @@ import { app } from '../core/state.svelte';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
 import PublishDialog from './PublishDialog.svelte';
 import PullHint from './PullHint.svelte';
-import StatusBar from '../core/editor/StatusBar.svelte';
+import StatusBar from '../editor/host/StatusBar.svelte';
 import { PublishSession } from './publish.svelte';
 import { automaticMessage, classifyUnavailable, pullHintText, type Change } from './publishTexts';
-import { remote } from './remote.svelte';
+import { pullHintShown, remote } from './remote.svelte';
+import { editorSlots } from '../editor/host/slots';
 
 const change = (path: string, outside = false, extra: Partial<Change> = {}): Change => ({ path, status: 'modified', outside, ...extra });
 const status = (changes: Change[], more: Record<string, unknown> = {}) => ({ branch: 'main', ahead: 0, behind: 0, changes, ...more });
@@ -160,6 +161,8 @@ describe('the publish session', () => {
 });
 
 describe('the pull hint', () => {
+  // The status bar shows the hint through the editor's slot, handed in as the app does.
+  editorSlots.pullHint = { view: PullHint, shown: pullHintShown };
   it('alone shows the status pill, and only while git is shown and the remote is ahead', async () => {
     app.status = '';
     app.active = null;

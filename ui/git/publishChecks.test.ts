@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type ContentType, type NoteEntry } from '../core/state.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { schemaStore } from '../project/schemas.svelte';
 import type { SchemaField } from '../project/json-schema';
 import { matchNotes, problemsWarning, publishChecks, warningText } from './publishChecks.svelte';

@@ -12,6 +12,9 @@ import type { DataCollectionSource } from '../data/data-editor.svelte';
 import { refreshKnownIds } from '../data/known-ids';
 import { loadCollectionSchemas } from '../project/schemas.svelte';
 import { applyAppearance } from '../prefs/settings.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 declare global {
   interface Window {

@@ -9,7 +9,7 @@ import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { mdxSyntax } from '../editor/mdx-syntax';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import { blockWidgetSources } from '../editor/block-widgets';
-import * as host from '../core/editor/host';
+import * as host from '../editor/host/host';
 import * as formatting from '../core/commands/formatting';
 import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
@@ -45,6 +45,9 @@ import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbna
 import { clearCoverCache, COVER_SIZE, imageTypeOf, resolveCoverImage } from '../vault/covers';
 import { listVault, readFileBytes } from '../core/client';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 // Spelling and link commands answer as a test scripts them; every other call goes to the host.
 type Script = { answer?: unknown; reject?: string; delayMs?: number };

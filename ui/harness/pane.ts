@@ -4,12 +4,15 @@
 import '../styles/app.css';
 import { mount, tick } from 'svelte';
 import PaneHarness from './PaneHarness.svelte';
-import * as host from '../core/editor/host';
+import * as host from '../editor/host/host';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setWordGoal, wordGoalOf } from '../core/word-goals.svelte';
 import { applyAppearance, settings } from '../prefs/settings.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 app.contentRoot = '/v';
 const quickOpen = () => (app.paletteOpen = true);

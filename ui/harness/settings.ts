@@ -6,7 +6,7 @@ import '../styles/app.css';
 import { mount } from 'svelte';
 import App from '../App.svelte';
 import { beforeMount } from '../app/boot';
-import { setAutosaveHandler } from '../core/editor/host';
+import { setAutosaveHandler } from '../editor/host/host';
 import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
 import { openSettings } from '../prefs/settings/open';
 import { applySearch } from '../prefs/settings/search';

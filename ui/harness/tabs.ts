@@ -5,7 +5,7 @@ import { undo } from '@codemirror/commands';
 import { mount } from 'svelte';
 import { invoke } from '../core/bridge';
 import { beforeMount } from '../app/boot';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { closeTab, installEditorHandlers, openFile, savePath, saveAllDirty } from '../vault/entries';
 import { onVaultChanged, outsideChangesSettled, type VaultChanged } from '../vault/outside';

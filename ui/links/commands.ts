@@ -1,6 +1,6 @@
 // The registry row of the link picker.
 
-import { selectedText } from '../core/editor/host';
+import { selectedText } from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
 

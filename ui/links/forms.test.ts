@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { projectSettings } from '../project/project-settings.svelte';
 import {
   detectLinkForm,

@@ -5,7 +5,7 @@
 
 import { readNote } from '../core/client';
 import { app, indexedNoteTitle, type NoteEntry } from '../core/state.svelte';
-import { collectionOfNote, entryUrl, normalisedBasePath, type CollectionDefinition } from '../project/entries';
+import { collectionOfNote, entryUrl, normalisedBasePath, type CollectionDefinition } from '../core/project/entries';
 import { formatRoute } from '../site/route-probe.svelte';
 import { relativeTo, samePath } from '../core/paths';
 

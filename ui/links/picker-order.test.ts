@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CollectionDefinition } from '../project/entries';
+import type { CollectionDefinition } from '../core/project/entries';
 import { ownLocaleFirst } from './picker-order';
 
 const docs = { id: 'docs', name: 'docs', folder: 'docs', localeFolders: [], defaultLocale: '' } as unknown as CollectionDefinition;

@@ -1,8 +1,8 @@
 // The link picker's order on a site in several languages: the pages of the linking note's own
 // locale first, so that typing a page's name and Enter links the page in the reader's language.
 
-import type { CollectionDefinition } from '../project/entries';
-import { entriesOfType } from '../project/entries';
+import type { CollectionDefinition } from '../core/project/entries';
+import { entriesOfType } from '../core/project/entries';
 import { collectionLocales, noteLocale, type LocaleSetup } from '../project/translations';
 
 type Note = { relPath: string; frontmatter: Record<string, unknown> | null };

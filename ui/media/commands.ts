@@ -3,7 +3,7 @@
 
 import { app } from '../core/state.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
-import { refreshSpellAttribute } from '../core/editor/host';
+import { refreshSpellAttribute } from '../editor/host/host';
 import { settings, settingsSave } from '../prefs/settings.svelte';
 import { activeImageField, openInsertImage } from './insertImage.svelte';
 

@@ -7,7 +7,7 @@ import { app, clearStatusAfter, findNote, type NoteEntry } from '../core/state.s
 import { baseName, relativeTo } from '../core/paths';
 import { contentRootInProject } from '../core/dialect/rewrite';
 import { prompt } from '../core/dialogs/dialogs.svelte';
-import { contentTypeOf, entriesOfType, entryName, frontmatterValue, collectionName, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, entriesOfType, entryName, frontmatterValue, collectionName, type CollectionDefinition } from '../core/project/entries';
 import { applyImagePathSetting, detectImageFolder, detectImagePathStyle, readImagePath, writeImagePath, type ImagePathStyle } from '../project/image-paths';
 import { schemaStore } from '../project/schemas.svelte';
 import { applyImportAlias, readImportAliases, type TsconfigAlias } from '../editor/media/paths';

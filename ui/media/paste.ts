@@ -4,7 +4,7 @@
 
 import type { EditorView } from '@codemirror/view';
 import { app, clearStatusAfter } from '../core/state.svelte';
-import { editorPath } from '../core/editor/host';
+import { editorPath } from '../editor/host/host';
 import { nameFromAlt, promptAltText } from './altText';
 import { activeImageTarget, activeNotePath } from './placement';
 import { isUnnamedClipboardName, saveImage } from './saveImage';

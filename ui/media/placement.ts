@@ -7,11 +7,11 @@ import { app } from '../core/state.svelte';
 import { pathExists, readNote } from '../core/client';
 import { baseName, isAtOrInside, parentPath, pathKey, relativeTo } from '../core/paths';
 import { contentRootInProject } from '../core/dialect/rewrite';
-import { contentTypeOf, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { effectiveFolder } from '../prefs/project-prefs';
 import { settings } from '../prefs/settings.svelte';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
-import { currentText } from '../core/editor/host';
+import { currentText } from '../editor/host/host';
 
 export type LinkStyle = 'note-relative' | 'vault-root' | 'site-absolute';
 

@@ -11,7 +11,7 @@ import {
   saveRecoveryData,
   type JsonObject,
 } from '../core/client';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, type RecoveryEntry } from '../core/state.svelte';
 import { entryActions } from '../vault/entry-actions';

@@ -4,7 +4,7 @@
 // the note dates cards print.
 
 import type { SchemaField } from './json-schema';
-import type { CollectionDefinition } from './entries';
+import type { CollectionDefinition } from '../core/project/entries';
 import { isEmptyFrontmatterValue, propertyKindOf, type TypeRegistry } from '../properties/types';
 
 export type CardFieldValue =

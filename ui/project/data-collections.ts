@@ -5,8 +5,8 @@
 import { parseYamlBounded } from '../core/text/yaml-read';
 import { listProjectFolder, type VaultEntry } from '../core/client';
 import { bracketBody, configCollections, globPatterns, propertyOf, topLevelItems } from './config-scan';
-import { segmentSlug } from './entries';
-import { globMatch } from './glob';
+import { segmentSlug } from '../core/project/entries';
+import { globMatch } from '../core/project/glob';
 
 export type DataLoader =
   | { kind: 'file'; path: string }

@@ -10,7 +10,7 @@ import { app, themeFamilyOf, type DataCollection } from '../core/state.svelte';
 import { loadSteps } from '../vault/load-steps';
 import { configCollections } from './config-scan';
 import { dataLoaders, projectFolderLister, readDataCollectionIds, setDataCollectionIds } from './data-collections';
-import { collectionName, type CollectionDefinition, type EntryNote } from './entries';
+import { collectionName, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { readProjectModel, type ProjectModel } from './learn';
 import { buildContentModel, topLevelFolders, withSchema } from './model.svelte';
 import { defaultValueText, mostUsedLayout } from './new-entry';

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import type { EntryNote } from './entries';
+import type { EntryNote } from '../core/project/entries';
 import {
   fallbackCollections,
   inferCollectionFields,

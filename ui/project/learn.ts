@@ -3,8 +3,8 @@
 // front matter. A plain folder of notes gets definitions from its folder names instead.
 
 import { bracketBody, collectionConfigInfo, objectEntry, topLevelItems, type CollectionConfigInfo } from './config-scan';
-import { collectionFolderOf, entriesOfType, noteSlug, pathBelow, patternAccepts, type CollectionDefinition, type EntryNote } from './entries';
-import { globMatch } from './glob';
+import { collectionFolderOf, entriesOfType, noteSlug, pathBelow, patternAccepts, type CollectionDefinition, type EntryNote } from '../core/project/entries';
+import { globMatch } from '../core/project/glob';
 import { DOCS_BUILTIN_NAMES } from './schema-merge';
 
 export type RouteRule = {

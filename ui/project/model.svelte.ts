@@ -5,7 +5,7 @@ import type { VaultEntry } from '../core/client';
 import { appHooks } from '../core/hooks';
 import { parentPath, samePath } from '../core/paths';
 import { app, themeFamilyOf, type ContentType, type ThemeFamily } from '../core/state.svelte';
-import { collectionName, contentTypeOf, entryTitle, type CollectionDefinition, type EntryNote } from './entries';
+import { collectionName, contentTypeOf, entryTitle, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { fallbackCollections, inferCollectionFields, learnCollections, type ProjectModel } from './learn';
 import { schemaStore } from './schemas.svelte';
 

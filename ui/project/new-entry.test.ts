@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { CollectionDefinition } from './entries';
-import { collectionDefinition } from './definition-fixture';
+import type { CollectionDefinition } from '../core/project/entries';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import type { SchemaField } from './json-schema';
 import {
   collectionCategories,

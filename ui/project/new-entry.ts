@@ -6,7 +6,7 @@ import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { formatDate } from '../core/dates';
 import { writtenDateForm } from '../properties/date-form';
 import { patternAccepts } from '../properties/patterns';
-import { draftValue, entriesOfType, noteSlug, type CollectionDefinition, type EntryNote } from './entries';
+import { draftValue, entriesOfType, noteSlug, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 
 const RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])$/i;
 const MD_EXT = /\.(md|mdx|markdown)$/i;

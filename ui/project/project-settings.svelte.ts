@@ -10,7 +10,7 @@ import type { VaultEntry } from '../core/client';
 import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../vault/tree';
 import type { DialectFeature } from '../core/dialect/features';
 import { refreshSiteDialect } from '../core/dialect/refresh';
-import type { CollectionDefinition, EntryNote } from './entries';
+import type { CollectionDefinition, EntryNote } from '../core/project/entries';
 import {
   acceptedTheme,
   acceptedTitleTemplate,

@@ -2,7 +2,7 @@
 // page's place in it (group, position, folder path), so the dashboard lists pages in site order.
 
 import { bracketBody, objectEntry, propertyOf, topLevelItems } from './config-scan';
-import { segmentSlug } from './entries';
+import { segmentSlug } from '../core/project/entries';
 
 export type SidebarItem =
   | { kind: 'slug'; slug: string }

@@ -3,7 +3,7 @@
 // marked when the default version changed after them.
 
 import { bracketBody, declarationValueAt, objectEntry, propertyOf, topLevelItems } from './config-scan';
-import { entriesOfType, type CollectionDefinition } from './entries';
+import { entriesOfType, type CollectionDefinition } from '../core/project/entries';
 
 export type Locale = { folder: string; label: string };
 export type LocaleSetup = { locales: Locale[]; defaultFolder: string };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { CollectionDefinition } from './entries';
-import { collectionDefinition } from './definition-fixture';
+import type { CollectionDefinition } from '../core/project/entries';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { readSettings } from './settings-file';
 import {
   applyOverrides,

@@ -3,7 +3,7 @@
 // corrections kept on this machine. Pure functions over the types and the settings values.
 
 import { cleanCardFields } from './card-values';
-import type { CollectionDefinition, DraftValues, EntryNote } from './entries';
+import type { CollectionDefinition, DraftValues, EntryNote } from '../core/project/entries';
 import { namesFilesByTitle as notesNameByTitle } from './new-entry';
 import { listHas, type SettingsValues } from './settings-file';
 

@@ -3,9 +3,9 @@
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { app, findTab } from '../core/state.svelte';
-import { editorView } from '../core/editor/host';
+import { editorView } from '../editor/host/host';
 import type { AppCommand } from '../core/commands/registry.svelte';
-import { findBlock, propertiesCommand } from '../editor/properties-block';
+import { findBlock, propertiesCommand } from './properties-block';
 
 const inEditor = () => app.active != null && app.view === 'editor';
 const noteInEditor = () => inEditor() && (findTab(app.active!)?.kind ?? 'markdown') === 'markdown';

@@ -16,7 +16,7 @@ import {
   frontmatterValue,
   noteRoute,
   type CollectionDefinition,
-} from '../project/entries';
+} from '../core/project/entries';
 import type { CollectionSchemaModel, SchemaField } from '../project/json-schema';
 import { schemaStore } from '../project/schemas.svelte';
 import { danglingIds, imagesRelativeTo, knownKeys, knownTags, valuesInNotes } from './known';

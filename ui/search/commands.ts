@@ -1,6 +1,6 @@
 // The registry rows of the search dialog and of find and replace across the site.
 
-import { selectedText } from '../core/editor/host';
+import { selectedText } from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
 

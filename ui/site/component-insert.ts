@@ -2,7 +2,7 @@
 // or tag rewrite it decided on, done once the dialog has gone and the editor has its focus back.
 
 import { tick } from 'svelte';
-import { editorView, insertComponentAtCursor, replaceEditedComponent } from '../core/editor/host';
+import { editorView, insertComponentAtCursor, replaceEditedComponent } from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { componentCatalogue, type Component, type ComponentEdit } from '../editor/components';
 import type { AppCommand } from '../core/commands/registry.svelte';

@@ -13,7 +13,7 @@ import { raiseToast, toastKindFor } from '../core/messages/toasts.svelte';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, DEFAULT_DEV_URL, findNote } from '../core/state.svelte';
-import { contentTypeOf, noteRoute, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, noteRoute, type CollectionDefinition } from '../core/project/entries';
 import { prefsGetValue } from '../prefs/prefs';
 import { settings } from '../prefs/settings.svelte';
 import { reloadContentModel } from '../vault/open';

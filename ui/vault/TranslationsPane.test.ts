@@ -4,7 +4,7 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { setSiteLocales } from '../project/translations';
 import TranslationsPane from './TranslationsPane.svelte';
 

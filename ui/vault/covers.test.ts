@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
+import { collectionDefinition } from '../core/project/definition-fixture';
 import { forgetImportAliases } from '../editor/media/paths';
 import { clearCoverCache, COVER_READS_AT_ONCE, coverSource, pruneCoverCache, resolveCardImage, resolveCoverImage } from './covers';
 

@@ -6,7 +6,7 @@ import { pathExists, readFileBytes } from '../core/client';
 import { pathKey } from '../core/paths';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { applyImportAlias, cleanMediaRef, mediaCandidates, readImportAliases, vaultImageList, vaultImageMatches } from '../editor/media/paths';
-import { contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, frontmatterValue, type CollectionDefinition } from '../core/project/entries';
 import { remoteThumbnailUrl, thumbnailUrl } from '../media/thumbnails';
 import type { ThumbnailFit } from '../media/thumbnail-size';
 

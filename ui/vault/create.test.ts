@@ -3,8 +3,8 @@ import { app, type NoteEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { prefsReset } from '../prefs/prefs';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
-import type { CollectionDefinition } from '../project/entries';
+import { collectionDefinition } from '../core/project/definition-fixture';
+import type { CollectionDefinition } from '../core/project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
 import { createTypedNote, newNote, newNoteIn } from './create';
 

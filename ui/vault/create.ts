@@ -17,7 +17,7 @@ import {
   frontmatterValue,
   pathBelow,
   type CollectionDefinition,
-} from '../project/entries';
+} from '../core/project/entries';
 import { newEntryContent, relativeLayoutPath, removeFrontMatterKey, schemaTemplate, titleFileName } from '../project/new-entry';
 import { projectSettings } from '../project/project-settings.svelte';
 import { schemaStore } from '../project/schemas.svelte';

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
+import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-host';
 import { flushSync, tick } from 'svelte';
 import { render } from '@testing-library/svelte';
 import TitleBar from '../app/TitleBar.svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { defaultSettings, settings } from '../prefs/settings.svelte';

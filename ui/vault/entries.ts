@@ -15,11 +15,11 @@ import {
 } from '../core/client';
 import { sendAsPageHides } from '../core/bridge';
 import { confirm } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
 import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
-import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../project/entries';
+import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../core/project/entries';
 import { modifiedStamp } from '../project/modified-stamp';
 import { schemaStore } from '../project/schemas.svelte';
 import { frontmatterTextOf } from '../properties/schema-check';

@@ -6,7 +6,7 @@
 
 import { pathExists } from '../core/client';
 import { app, clearStatusAfter, findTab } from '../core/state.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { closeTab, markRemovedByGit } from './entries';
 import { reloadChangedTabs, repointTabs } from './outside';
 

@@ -1,7 +1,7 @@
 // Hands the entry actions' boot and open steps to the app root and the vault load.
 
 import { appHooks } from '../core/hooks';
-import { refreshSiteFeatures } from '../core/editor/host';
+import { refreshSiteFeatures } from '../editor/host/host';
 import { loadStarlightIcons } from '../core/starlight-icons';
 import { loadWordGoals } from '../core/word-goals.svelte';
 import { loadSteps } from './load-steps';

@@ -1,7 +1,7 @@
 // Puts the tab features in their seams: the entry actions of the tree, quick open and title bar,
 // the editor's autosave, clean and discard hooks, the window's save-all, and the vault watch.
 
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { appHooks } from '../core/hooks';
 import { app } from '../core/state.svelte';
 import { activateTab, closeOtherTabs, closeTab, installEditorHandlers, openFile, resetEntries, saveAllDirty } from './entries';

@@ -5,7 +5,7 @@ import { app } from '../core/state.svelte';
 import { readNote, writeNote } from '../core/client';
 import { baseName } from '../core/paths';
 import { projectRewriteOptions, rewriteMovedNoteLinks } from '../core/dialect/rewrite';
-import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../core/editor/host';
+import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../editor/host/host';
 
 /// Rewrites a moved note (already at `path`) for its new folder. An open note is changed in its
 /// editor state as one undoable edit that autosave then writes, since the disk copy would be

@@ -13,7 +13,7 @@ import {
   writeNote,
 } from '../core/client';
 import { formatDate } from '../core/dates';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { copyText } from '../core/messages/clipboard';
 import { baseName, samePath } from '../core/paths';
 import { app, clearStatusAfter, findNote, type NoteEntry } from '../core/state.svelte';
@@ -26,7 +26,7 @@ import {
   frontmatterValue,
   isDraftEntry,
   type CollectionDefinition,
-} from '../project/entries';
+} from '../core/project/entries';
 import { liveUrl } from '../project/live-url';
 import { dateValueForField } from '../project/new-entry';
 import { schemaStore } from '../project/schemas.svelte';

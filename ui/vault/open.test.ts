@@ -11,6 +11,8 @@ import { recentVaults } from './known-vaults';
 import { loadSteps } from './load-steps';
 import { readImportAliases } from '../editor/media/paths';
 import { loadVault, relearnProject, switchVault } from './open';
+// The properties feature's load step, which reads the types registry after the schemas.
+import '../properties/install';
 
 type Args = Record<string, unknown>;
 let fake: FakeBridge;

@@ -16,7 +16,7 @@ import {
   writeTextFile,
 } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
-import { refreshBrokenLinks } from '../core/editor/host';
+import { refreshBrokenLinks } from '../editor/host/host';
 import { forgetImportAliases } from '../editor/media/paths';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
-import * as editor from '../core/editor/host';
+import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-host';
+import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { openFile, resetEntries } from './entries';

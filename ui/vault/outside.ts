@@ -4,7 +4,7 @@
 
 import { listen } from '../core/bridge';
 import { readFileBytes, readNote, watchVault } from '../core/client';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { forgetPath, moveFolder, rebasePath } from '../core/history';
 import { isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
 import { moveWordGoals } from '../core/word-goals.svelte';

@@ -1,14 +1,14 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
+import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-host';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { prefsReset } from '../prefs/prefs';
 import { defaultSettings, settings } from '../prefs/settings.svelte';
-import { collectionDefinition } from '../project/definition-fixture';
-import type { CollectionDefinition } from '../project/entries';
+import { collectionDefinition } from '../core/project/definition-fixture';
+import type { CollectionDefinition } from '../core/project/entries';
 import { resetEntries } from './entries';
 import { folderChoices, pickDestination } from './folder-choices';
 import { duplicateNote, moveFolderTo, moveNoteTo } from './move';

@@ -4,14 +4,14 @@
 
 import { renameFolder as renameFolderCommand, renameNote, rewriteFolderLinks, rewriteLinks, updateFrontmatterValue, type AddressMove } from '../core/client';
 import { confirm, prompt } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { rewriteMovedNote } from './moved-note';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
 import { notePageAddress } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import { settings } from '../prefs/settings.svelte';
-import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../project/entries';
+import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../core/project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
 import { siteLocales, translationsOf } from '../project/translations';
 import { schemaStore } from '../project/schemas.svelte';

@@ -4,11 +4,11 @@
 
 import { createNoteFile, readNote } from '../core/client';
 import { translationRewriteOptions, rewriteMovedNoteLinks } from '../core/dialect/rewrite';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { joinPath, relativeTo } from '../core/paths';
 import { app, clearStatusAfter, findNote } from '../core/state.svelte';
-import { contentTypeOf, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { noteLocale, siteLocales, translationPath, translationsOf } from '../project/translations';
 import { settings } from '../prefs/settings.svelte';
 import { entryActions } from './entry-actions';

@@ -3,7 +3,7 @@
 
 import { joinPath } from '../core/paths';
 import { app, findNote } from '../core/state.svelte';
-import { contentTypeOf, type CollectionDefinition } from '../project/entries';
+import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { collectionLocales, siteLocales, translationsOf, type Locale } from '../project/translations';
 
 export type PaneRow = {

@@ -5,7 +5,7 @@
 
 import { trashPath } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
-import * as editor from '../core/editor/host';
+import * as editor from '../editor/host/host';
 import { forgetFolder, forgetPath } from '../core/history';
 import { baseName, isAtOrInside, parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';

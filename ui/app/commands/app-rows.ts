@@ -3,7 +3,7 @@
 
 import { toggleTabFocusMode } from '@codemirror/commands';
 import { openNewInstance, openUrl } from '../../core/client';
-import { editorView } from '../../core/editor/host';
+import { editorView } from '../../editor/host/host';
 import { raiseToast } from '../../core/messages/toasts.svelte';
 import { app, clearStatusAfter } from '../../core/state.svelte';
 import { baseName } from '../../core/paths';

@@ -10,7 +10,7 @@ import {
   openFindBar,
   refreshTypewriterInEditor,
   toggleSourceInEditor,
-} from '../../core/editor/host';
+} from '../../editor/host/host';
 import { effectiveScheme, settings, settingsSave } from '../../prefs/settings.svelte';
 import type { AppCommand } from '../../core/commands/registry.svelte';
 import * as f from '../../core/commands/formatting';

@@ -4,7 +4,7 @@
 import { app } from '../state.svelte';
 import { listStylesheets, readFileBytes } from '../client';
 import { samePath } from '../paths';
-import { refreshSiteFeatures } from '../editor/host';
+import { refreshSiteFeatures } from '../../editor/host/host';
 import { projectSettings } from '../../project/project-settings.svelte';
 import { applyFeatureOverrides, type SiteDialect } from './features';
 import { detectSiteDialect, type TextReader } from './detect';

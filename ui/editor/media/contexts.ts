@@ -7,7 +7,7 @@ import { app } from '../../core/state.svelte';
 import { isFeatureOn, type SiteDialect } from '../../core/dialect/features';
 import { defaultImageGridRules, type ImageGridRules } from '../../core/dialect/image-grid-rules';
 import { pathKey } from '../../core/paths';
-import { contentTypeOf, frontmatterValue } from '../../project/entries';
+import { contentTypeOf, frontmatterValue } from '../../core/project/entries';
 import { settings } from '../../prefs/settings.svelte';
 import {
   applyImportAlias,

@@ -1,7 +1,7 @@
 // The image, embed and banner contexts of one open file, made once per file and reading its
 // current path at call time (a rename needs no rebuild).
 
-import type { FileContext } from '../index';
+import type { FileContext } from '../file-context';
 import { appMediaEnvironment, bannerContext, embedContext, imageContext, type BannerContext, type EmbedContext, type ImageContext } from './contexts';
 
 type Contexts = { image: ImageContext; embed: EmbedContext; banner: BannerContext };

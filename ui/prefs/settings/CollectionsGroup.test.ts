@@ -6,8 +6,8 @@ import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../core/testing/fake-bridge';
 import { app, type ContentType, type NoteEntry } from '../../core/state.svelte';
-import { collectionDefinition } from '../../project/definition-fixture';
-import type { CollectionDefinition } from '../../project/entries';
+import { collectionDefinition } from '../../core/project/definition-fixture';
+import type { CollectionDefinition } from '../../core/project/entries';
 import { projectSettings } from '../../project/project-settings.svelte';
 import CollectionsGroup from './CollectionsGroup.svelte';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { collectionDefinition } from '../../project/definition-fixture';
+import { collectionDefinition } from '../../core/project/definition-fixture';
 import { hasPageFolders, loaderText, offersDefaultLocalePrefix, offersKeptFolders } from './collection-rows';
 
 const note = (relPath: string) => ({ relPath, frontmatter: {} });

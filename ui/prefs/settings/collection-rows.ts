@@ -3,7 +3,7 @@
 // "Add a field" offers and how a data collection's loader reads. Pure, over the live types.
 
 import { cardFieldCandidates, type CardSchema, type CardType } from '../../project/card-values';
-import { entriesOfType, pathBelow, type CollectionDefinition, type DraftValues, type EntryNote } from '../../project/entries';
+import { entriesOfType, pathBelow, type CollectionDefinition, type DraftValues, type EntryNote } from '../../core/project/entries';
 import type { DataLoader } from '../../project/data-collections';
 import type { TypeOverride } from '../../project/type-settings';
 

@@ -2,7 +2,7 @@
 // setting it edits; `Rows.svelte` draws them and runs a row's `also` after the save.
 
 import { isLinux } from '../../core/messages/platform';
-import { applyEditorMode, refreshIndentUnit, refreshSpellAttribute, refreshTypewriterInEditor } from '../../core/editor/host';
+import { applyEditorMode, refreshIndentUnit, refreshSpellAttribute, refreshTypewriterInEditor } from '../../editor/host/host';
 import { app } from '../../core/state.svelte';
 import { clearRouteCaches } from '../../site/route-probe.svelte';
 import { refreshTree } from '../../vault/open';

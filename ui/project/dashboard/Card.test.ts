@@ -2,7 +2,7 @@
 import { cleanup, render } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../../core/testing/fake-bridge';
-import { collectionDefinition } from '../definition-fixture';
+import { collectionDefinition } from '../../core/project/definition-fixture';
 import { entryRows } from './model';
 import Card from './Card.svelte';
 

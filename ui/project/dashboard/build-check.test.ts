@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { collectionDefinition } from '../definition-fixture';
+import { collectionDefinition } from '../../core/project/definition-fixture';
 import { imageValues } from './build-check';
 
 describe('the images the build check looks at', () => {

@@ -6,7 +6,7 @@ import { readNote } from '../../core/client';
 import { app } from '../../core/state.svelte';
 import { checkFrontmatter, frontmatterTextOf } from '../../properties/schema-check';
 import { resolveCardImage } from '../../vault/covers';
-import { collectionName, entriesByType, entryId, frontmatterValue, type CollectionDefinition } from '../entries';
+import { collectionName, entriesByType, entryId, frontmatterValue, type CollectionDefinition } from '../../core/project/entries';
 import { schemaStore } from '../schemas.svelte';
 import type { CardContext } from '../card-values';
 import { dataCollectionIds } from '../data-collections';

@@ -13,7 +13,7 @@ import {
   noteRoute,
   pathBelow,
   type CollectionDefinition,
-} from '../entries';
+} from '../../core/project/entries';
 
 export type DashSort = 'newest' | 'oldest' | 'title' | 'modified' | 'order' | 'sidebar';
 export type DashView = 'cards' | 'list';

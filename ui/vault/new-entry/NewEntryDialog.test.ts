@@ -2,7 +2,7 @@
 import { fireEvent, render } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
-import { collectionDefinition } from '../../project/definition-fixture';
+import { collectionDefinition } from '../../core/project/definition-fixture';
 import NewEntryDialog from './NewEntryDialog.svelte';
 import type { PlanType } from './plan';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { collectionDefinition } from '../../project/definition-fixture';
-import type { EntryNote } from '../../project/entries';
+import { collectionDefinition } from '../../core/project/definition-fixture';
+import type { EntryNote } from '../../core/project/entries';
 import {
   patternWarning,
   patternWarningText,

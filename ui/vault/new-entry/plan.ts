@@ -13,7 +13,7 @@ import {
   patternAccepts,
   type CollectionDefinition,
   type EntryNote,
-} from '../../project/entries';
+} from '../../core/project/entries';
 import { collectionCategories, hasUncategorised, subfolderCategories, titleFileName } from '../../project/new-entry';
 
 export type PlanType = CollectionDefinition & { newPageLayout?: string };

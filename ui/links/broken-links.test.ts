@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { fixtureNotes } from '../core/testing/fixture-notes';
 import { EditorState, Text } from '@codemirror/state';
 import { EditorView, type DecorationSet } from '@codemirror/view';
-import { codeMaskedText } from './comments';
-import { firstDivergence, seeded } from './testing/generated-edits';
+import { codeMaskedText } from '../editor/comments';
+import { firstDivergence, seeded } from '../editor/testing/generated-edits';
 import { brokenLinkMarks, findBrokenLinks, MISSING_ANCHOR, MISSING_PAGE } from './broken-links';
 
 const known = { addresses: new Set(['/blog/first']), prefixes: ['/blog/'] };

@@ -5,7 +5,7 @@ import { EditorView } from '@codemirror/view';
 import { history, undo } from '@codemirror/commands';
 import { flushSync, tick } from 'svelte';
 import { propertiesBlock } from './properties-block';
-import type { PropertiesContext } from '../properties/panel-state.svelte';
+import type { PropertiesContext } from './panel-state.svelte';
 import type { FrontmatterEntry } from '../core/text/frontmatter-patch';
 
 function fakeContext(over: Partial<PropertiesContext> = {}): PropertiesContext {

@@ -1,10 +1,10 @@
 // What the note editor's right-click menu asks of the app: the dialogs it opens, the heading-link
 // command and the external-link opener.
 
-import { app } from '../state.svelte';
-import { runCommand } from '../commands/registry.svelte';
-import { openExternalLink } from '../messages/links';
-import type { EditorMenuContext } from '../../editor/context-menu';
+import { app } from '../../core/state.svelte';
+import { runCommand } from '../../core/commands/registry.svelte';
+import { openExternalLink } from '../../core/messages/links';
+import type { EditorMenuContext } from '../context-menu';
 import type { EditorView } from '@codemirror/view';
 
 export function editorMenuContext(view: EditorView, path: string | null): EditorMenuContext {

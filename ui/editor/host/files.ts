@@ -1,6 +1,6 @@
 import type { Compartment, EditorState, StateEffect } from '@codemirror/state';
-import { samePath } from '../paths';
-import type { FileContext } from '../../editor/index';
+import { samePath } from '../../core/paths';
+import type { FileContext } from '../file-context';
 
 /// The editor's per-file records, all keyed by the path exactly as the tab holds it.
 export class EditorFiles {

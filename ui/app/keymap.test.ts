@@ -3,8 +3,8 @@ import { EditorState } from '@codemirror/state';
 import { keymap, type KeyBinding } from '@codemirror/view';
 import { defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
-import { commandList } from '../app/commands/list';
-import { markdownKeys, sharedKeys, textFileKeys } from './keymap';
+import { commandList } from './commands/list';
+import { markdownKeys, sharedKeys, textFileKeys } from '../editor/keymap';
 
 // One spelling for both sides: modifiers in a fixed order, the key lower-cased.
 function canonical(mods: string[], key: string): string {

@@ -6,10 +6,11 @@
 import { StateField, type Extension, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { headingList } from '../core/text/headings';
-import { segmentSlug } from '../project/entries';
-import { isBrokenSiteLink, type KnownPages } from '../links/forms';
-import { codeMaskedText } from './comments';
-import { docText } from './doc-text';
+import { segmentSlug } from '../core/project/entries';
+import { app } from '../core/state.svelte';
+import { isBrokenSiteLink, knownPageAddresses, type KnownPages } from './forms';
+import { codeMaskedText } from '../editor/comments';
+import { docText } from '../editor/doc-text';
 
 export const MISSING_PAGE = 'No page on your site has this address. It may have been renamed or deleted.';
 export const MISSING_ANCHOR = 'No heading on this page has this anchor, so the link goes nowhere.';
@@ -128,4 +129,10 @@ export function brokenLinkMarks(known: KnownPages | null): Extension {
     provide: (f) => EditorView.decorations.from(f, (m) => m.set),
   });
   return [field, theme];
+}
+
+/// The marks against the open site's pages as they are now; with no notes, only anchors are
+/// tested.
+export function siteBrokenLinkMarks(): Extension {
+  return brokenLinkMarks(app.notesIndex.length > 0 ? knownPageAddresses() : null);
 }

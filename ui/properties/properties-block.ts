@@ -9,11 +9,10 @@ import { undo } from '@codemirror/commands';
 import { mount, unmount } from 'svelte';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { mergeFrontmatterEntries, parseFrontmatterEntries, type FrontmatterEntry } from '../core/text/frontmatter-patch';
-import { PropertiesPanel, type PropertiesContext } from '../properties/panel-state.svelte';
-import Panel from '../properties/Panel.svelte';
+import { PropertiesPanel, type PropertiesContext } from './panel-state.svelte';
+import Panel from './Panel.svelte';
+import { refreshProperties } from '../editor/host/slots';
 
-/// Redraws the panel from its block (after the schemas or the registry changed).
-export const refreshProperties = StateEffect.define<null>();
 /// Activates the panel's heading or its "Add field" button.
 export const propertiesCommand = StateEffect.define<'toggle' | 'add-field'>();
 

@@ -6,33 +6,34 @@
 import { ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type StateEffect, type Text } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { tick } from 'svelte';
-import { app, clearStatusAfter, findTab, type EditorMode } from '../state.svelte';
-import { appHooks } from '../hooks';
-import { stop_all_parked_media } from '../../editor/embeds/media-urls';
-import { refreshBanner } from '../../editor/banner';
-import { refreshProperties } from '../../editor/properties-block';
-import { remeasureEditor } from '../../editor/block-widgets';
-import { parseAhead } from '../../editor/parse-catch-up';
-import type { SiteDialect } from '../dialect/features';
-import { minimalEdits } from '../text/minimal-edits';
+import { app, clearStatusAfter, findTab, type EditorMode } from '../../core/state.svelte';
+import { appHooks } from '../../core/hooks';
+import { stop_all_parked_media } from '../embeds/media-urls';
+import { refreshBanner } from '../banner';
+import { refreshProperties } from './slots';
+import { remeasureEditor } from '../block-widgets';
+import { parseAhead } from '../parse-catch-up';
+import type { SiteDialect } from '../../core/dialect/features';
+import { minimalEdits } from '../../core/text/minimal-edits';
 import {
   frontmatterBlock,
   mergeFrontmatterEntries,
   setDocumentFrontmatterKey,
   type FrontmatterEntry,
-} from '../text/frontmatter-patch';
-import { countWords, noteCharCount, noteWordCount } from '../text/counts';
-import { livePreviewStack, markdownStack, textFileStack } from '../../editor/index';
-import { refreshTypewriter } from '../../editor/typewriter';
-import { spellRecheck } from '../../editor/spellcheck';
-import { docText } from '../../editor/doc-text';
-import { openFindBarPanel } from '../../editor/find-bar';
-import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
+} from '../../core/text/frontmatter-patch';
+import { countWords, noteCharCount, noteWordCount } from '../../core/text/counts';
+import { livePreviewStack, markdownStack, textFileStack } from '../index';
+import { refreshTypewriter } from '../typewriter';
+import { spellRecheck } from '../spellcheck';
+import { docText } from '../doc-text';
+import { openFindBarPanel } from '../find-bar';
+import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../compartments';
 import { EditorFiles } from './files';
 import { Autosave } from './autosave';
 import { settings } from '../../prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
-import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../../editor/components';
+import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../components';
+import { linkOpener } from '../link-following';
 
 export type EditorKind = 'markdown' | 'text';
 type PathHandler = (path: string) => void;
@@ -340,6 +341,10 @@ export function refreshBannerInEditor() {
   if (!viewShowsCurrent()) return;
   view!.dispatch({ effects: refreshBanner.of(null) });
 }
+
+// A followed link's anchor is looked for in the file the view shows once it has opened.
+linkOpener.shownView = editorView;
+linkOpener.shownPath = editorPath;
 
 // Zen mode changes the column width: the widgets' heights move.
 appHooks.editorRemeasure = () => {

@@ -2,7 +2,7 @@
 // and ends it itself.
 
 import { EditorView } from '@codemirror/view';
-import { mountEditor } from '../editor/host';
+import { mountEditor } from '../host/host';
 
 /// Mounts the app's one editor into `host` under jsdom, which lays nothing out: the editor only
 /// asks ranges for their boxes, so they answer empty ones.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { countLabel, countTitle, readingMinutes } from './status-text';
-import { parseWordGoal, readWordGoals } from '../word-goals.svelte';
+import { parseWordGoal, readWordGoals } from '../../core/word-goals.svelte';
 
 const counts = (words: number, chars: number, selectedWords = 0, selectedChars = 0, goal = 0) => ({
   words,

@@ -1,4 +1,4 @@
-import { samePath } from '../paths';
+import { samePath } from '../../core/paths';
 
 /// The one pending autosave of the window: a path and a timer. While an input method composes,
 /// a due save waits in 300 ms steps so it never writes half a word.
