@@ -33,8 +33,30 @@ function env(dir) {
   return e;
 }
 
-// A static page with the built UI's style sheets and a shell of the app's first screen; it names
-// the time of its first painted frame in its title, which the peer program prints.
+// The steps of a page's start, as epoch milliseconds (null where the page has none): the request
+// of the page (its time origin), the end of its load event, its first contentful paint, the
+// app's first render pass, the moment its hidden window was shown and the mount of the app's own
+// screen, which follows the first frame (the app marks these).
+const pageSteps = `(() => {
+  const at = (t) => (t ? performance.timeOrigin + t : null);
+  const nav = performance.getEntriesByType('navigation')[0];
+  const mark = (name) => at(performance.getEntriesByName(name)[0]?.startTime);
+  return { origin: performance.timeOrigin, loaded: at(nav?.loadEventEnd), fcp: mark('first-contentful-paint'),
+           rendered: mark('wexa-first-render'), revealed: mark('wexa-shown'), app: mark('wexa-app') };
+})()`;
+const kSteps = [
+  ['origin', 'page requested (its time origin)'],
+  ['loaded', 'page load end'],
+  ['fcp', 'first contentful paint'],
+  ['rendered', "the page's first render"],
+  ['revealed', 'window revealed'],
+  ['frame', 'first painted frame of the shown window'],
+  ['app', "the app's own screen mounted"],
+];
+
+// A static page with the built UI's style sheets and a shell of the app's first screen. At its
+// first painted frame it names its steps in its title, as epoch milliseconds, which the peer
+// program prints: the same steps the app's page is read for.
 function staticPage(dir) {
   const dist = join(root, 'ui/dist');
   if (!existsSync(join(dist, 'index.html'))) return null;
@@ -51,7 +73,11 @@ function staticPage(dir) {
      <body><div id="app"><header>Wexa</header><main><p>A static page with the same style sheets.</p></main></div>
      <script>
        const wait = () => document.visibilityState === 'visible'
-         ? requestAnimationFrame(() => { document.title = String(performance.timeOrigin + performance.now()); })
+         ? requestAnimationFrame(() => {
+             const frame = performance.timeOrigin + performance.now();
+             const named = () => { document.title = JSON.stringify({ ...${pageSteps}, frame }); };
+             if (document.readyState === 'complete') setTimeout(named); else addEventListener('load', () => setTimeout(named));
+           })
          : setTimeout(wait, 2);
        wait();
      </script></body></html>`,
@@ -62,18 +88,26 @@ function staticPage(dir) {
 const tmp = scratch();
 onboardedConfig(join(tmp.dir, 'wexa'));
 try {
-  // Start to first paint: the real page, which reveals the window after its first render.
+  // Start to first paint: the real page, which reveals the window after its first render and
+  // marks the frame it paints once shown (the time of that frame's callbacks, as the peer takes
+  // its own). The order waits for the page's load, that mark and the app's own screen.
   const firstFrame = `await new Promise((resolve) => {
-           const wait = () => document.visibilityState === 'visible' ? requestAnimationFrame(() => resolve()) : setTimeout(wait, 2);
+           const marked = (name) => performance.getEntriesByName(name).length > 0;
+           const wait = () => marked('wexa-first-frame') && marked('wexa-app') ? resolve() : setTimeout(wait, 2);
            wait();
          });
-         return performance.timeOrigin + performance.now();`;
+         if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
+         await new Promise((r) => setTimeout(r));
+         const frame = performance.timeOrigin + performance.getEntriesByName('wexa-first-frame')[0].startTime;
+         return { ...${pageSteps}, frame };`;
+  const sinceStart = (steps, started) =>
+    Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, typeof v === 'number' ? v - started : null]));
   async function wexaStart() {
     const started = Date.now();
     const app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa')], env(tmp.dir));
-    const painted = await app.send({ js: firstFrame });
+    const steps = await app.send({ js: firstFrame });
     await app.stop();
-    return painted - started;
+    return sinceStart(steps, started);
   }
   const peerProgram = join(hosts, '../../bench/static_page_window');
   const page = staticPage(tmp.dir);
@@ -82,24 +116,37 @@ try {
     const child = spawn(peerProgram, [page], { stdio: ['ignore', 'pipe', 'ignore'], env: env(tmp.dir) });
     const line = await new Promise((resolve) => createInterface({ input: child.stdout }).once('line', resolve));
     await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-    return Number(line) - started;
+    return sinceStart(JSON.parse(line), started);
   }
   const ours = [];
   const peer = [];
+  const withPeer = page && existsSync(peerProgram);
   // One start of each first, untimed: the app data folder and the caches are made once.
   await wexaStart();
-  if (page && existsSync(peerProgram)) await peerStart();
+  if (withPeer) await peerStart();
   for (let round = 0; round < kRounds; round++) {
     ours.push(await wexaStart());
-    if (page && existsSync(peerProgram)) peer.push(await peerStart());
+    if (withPeer) peer.push(await peerStart());
   }
-  console.log(`desktop  start to first painted frame of the shown window: ${fmt(median(ours))} ms (median of ${kRounds})`);
-  if (peer.length)
+  const stepMedian = (runs, key) => {
+    const xs = runs.map((r) => r[key]).filter((v) => typeof v === 'number');
+    return xs.length ? median(xs) : null;
+  };
+  const cell = (v) => (v === null ? '—' : fmt(v)).padStart(8);
+  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}):`);
+  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(8)}${'peer'.padStart(8)}`);
+  for (const [key, label] of kSteps)
+    console.log(`desktop    ${label.padEnd(42)}${cell(stepMedian(ours, key))}${cell(withPeer ? stepMedian(peer, key) : null)}`);
+  console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
+  const oursFrame = stepMedian(ours, 'frame');
+  console.log(`desktop  start to first painted frame of the shown window: ${fmt(oursFrame)} ms (median of ${kRounds})`);
+  if (withPeer) {
+    const peerFrame = stepMedian(peer, 'frame');
     console.log(
-      `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(median(peer))} ms ` +
-        `(x${fmt(median(ours) / median(peer), 2)}; target at most 400 ms and x2)`,
+      `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(peerFrame)} ms ` +
+        `(x${fmt(oursFrame / peerFrame, 2)}; target at most x1.2)`,
     );
-  else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
+  } else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
 
   let app;
   app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa'), '--start-page', 'harness/bridge.html'], env(tmp.dir));
