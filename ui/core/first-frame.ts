@@ -10,9 +10,9 @@ import { settings, settingsApplyLocal, settingsLoadAndApply } from '../prefs/set
 
 export const REVEAL_FALLBACK_MS = 4000;
 
-/// How long after the reveal was asked the app's own script waits at most for the shown frame:
+/// How long after the reveal was asked the app's own script waits at most for the window to show:
 /// a window kept hidden (on another workspace) must not keep the app from starting.
-export const FIRST_FRAME_WAIT_MS = 1000;
+export const SHOWN_WAIT_MS = 1000;
 
 let revealed = false;
 let markRevealAsked: () => void = () => {};
@@ -70,24 +70,23 @@ export function beforeMount() {
   setTimeout(revealWindow, REVEAL_FALLBACK_MS);
 }
 
-/// Settles once the window was asked to show, is shown, and has painted a frame since (or at the
-/// latest FIRST_FRAME_WAIT_MS after the ask): what the first screen does not draw waits for this,
-/// so its loading never holds that frame back.
+/// Settles once the window was asked to show, is shown, and has painted a frame since: what the
+/// first screen does not draw waits for this, so its loading never holds that frame back. A
+/// window still hidden SHOWN_WAIT_MS after the ask waits no longer.
 export async function firstFrameShown(): Promise<void> {
   await revealAsked;
-  const painted = whenShown().then(
-    // The frame's callbacks run before its paint; a task queued there runs after it.
-    () =>
-      new Promise<void>((resolve) =>
-        requestAnimationFrame(() => {
-          performance.mark('wexa-first-frame');
-          setTimeout(resolve);
-        }),
-      ),
-  );
   let limit: ReturnType<typeof setTimeout> | undefined;
-  await Promise.race([painted, new Promise<void>((resolve) => (limit = setTimeout(resolve, FIRST_FRAME_WAIT_MS)))]);
+  const stillHidden = new Promise<boolean>((resolve) => (limit = setTimeout(() => resolve(true), SHOWN_WAIT_MS)));
+  const hidden = await Promise.race([whenShown().then(() => false), stillHidden]);
   clearTimeout(limit);
+  if (hidden) return;
+  // The frame's callbacks run before its paint; a task queued there runs after it.
+  await new Promise<void>((resolve) =>
+    requestAnimationFrame(() => {
+      performance.mark('wexa-first-frame');
+      setTimeout(resolve);
+    }),
+  );
 }
 
 let windowReady: Promise<void> | null = null;
