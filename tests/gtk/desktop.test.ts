@@ -210,6 +210,12 @@ describe('the desktop host', () => {
         (v) => v !== null,
       );
       expect(seen).toEqual({ template: hostile, brokeOut: false, block: false });
+      // The page as served, up to where an HTML parser ends the block.
+      const served = await app.js<string>(`return await (await fetch('/')).text()`);
+      const block = /<script type="application\/json" id="wexa-served-answers">([^]*?)<\/script/i.exec(served)?.[1];
+      expect(block).toBeDefined();
+      expect(block).not.toContain('<');
+      expect(JSON.parse(block!)).toMatchObject({ prefs_get: { ok: prefs }, startup_vault: { ok: null } });
     } finally {
       await app?.stop();
       app = null;
