@@ -1,8 +1,8 @@
 // Bridge figures of the desktop host (WebKitGTK) under Xvfb: round trips of a trivial in-place
 // command from the page, a 10 MiB byte answer into a Uint8Array, and the time from starting the
-// program to the first frame the page paints in the shown window, beside its peer measured in
-// the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a static page
-// with the UI's own style sheets. Figures only.
+// program to the first frame the page paints in the shown window, step by step, beside its peer
+// measured in the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a
+// static page with the UI's own style sheets. Figures only.
 import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
