@@ -1,13 +1,13 @@
 // Bridge figures of the desktop host (WebKitGTK) under Xvfb: round trips of a trivial in-place
 // command from the page, a 10 MiB byte answer into a Uint8Array, and the time from starting the
-// program to the first frame the page paints in the shown window, beside its peer measured in
-// the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a static page
-// with the UI's own style sheets. Figures only.
+// program to the first frame the page paints in the shown window, step by step, beside its peer
+// measured in the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a
+// static page with the UI's own style sheets. Figures only.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { desktopEnv as env, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage, underXvfb } from './bridge_lib.js';
+import { desktopEnv as env, fmt, hosts, lineHost, median, onboardedConfig, pageSteps, scratch, staticPage, underXvfb } from './bridge_lib.js';
 
 const kRounds = 5;
 
@@ -18,21 +18,39 @@ if (!existsSync(program)) {
 }
 underXvfb(import.meta.filename);
 
+const kSteps = [
+  ['origin', 'page requested (its time origin)'],
+  ['loaded', 'page load end'],
+  ['fcp', 'first contentful paint'],
+  ['rendered', "the page's first render"],
+  ['revealed', 'window revealed'],
+  ['frame', 'first painted frame of the shown window'],
+  ['app', "the app's own screen mounted"],
+];
+
 const tmp = scratch();
 onboardedConfig(join(tmp.dir, 'wexa'));
 try {
-  // Start to first paint: the real page, which reveals the window after its first render.
+  // Start to first paint: the real page, which reveals the window after its first render and
+  // marks the frame it paints once shown (the time of that frame's callbacks, as the peer takes
+  // its own). The order waits for the page's load, that mark and the app's own screen.
   const firstFrame = `await new Promise((resolve) => {
-           const wait = () => document.visibilityState === 'visible' ? requestAnimationFrame(() => resolve()) : setTimeout(wait, 2);
+           const marked = (name) => performance.getEntriesByName(name).length > 0;
+           const wait = () => marked('wexa-first-frame') && marked('wexa-app') ? resolve() : setTimeout(wait, 2);
            wait();
          });
-         return performance.timeOrigin + performance.now();`;
+         if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
+         await new Promise((r) => setTimeout(r));
+         const frame = performance.timeOrigin + performance.getEntriesByName('wexa-first-frame')[0].startTime;
+         return { ...${pageSteps}, frame };`;
+  const sinceStart = (steps, started) =>
+    Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, typeof v === 'number' ? v - started : null]));
   async function wexaStart() {
     const started = Date.now();
     const app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa')], env(tmp.dir));
-    const painted = await app.send({ js: firstFrame });
+    const steps = await app.send({ js: firstFrame });
     await app.stop();
-    return painted - started;
+    return sinceStart(steps, started);
   }
   const peerProgram = join(hosts, '../../bench/static_page_window');
   const page = staticPage(tmp.dir);
@@ -41,24 +59,37 @@ try {
     const child = spawn(peerProgram, [page], { stdio: ['ignore', 'pipe', 'ignore'], env: env(tmp.dir) });
     const line = await new Promise((resolve) => createInterface({ input: child.stdout }).once('line', resolve));
     await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-    return Number(line) - started;
+    return sinceStart(JSON.parse(line), started);
   }
   const ours = [];
   const peer = [];
+  const withPeer = page && existsSync(peerProgram);
   // One start of each first, untimed: the app data folder and the caches are made once.
   await wexaStart();
-  if (page && existsSync(peerProgram)) await peerStart();
+  if (withPeer) await peerStart();
   for (let round = 0; round < kRounds; round++) {
     ours.push(await wexaStart());
-    if (page && existsSync(peerProgram)) peer.push(await peerStart());
+    if (withPeer) peer.push(await peerStart());
   }
-  console.log(`desktop  start to first painted frame of the shown window: ${fmt(median(ours))} ms (median of ${kRounds})`);
-  if (peer.length)
+  const stepMedian = (runs, key) => {
+    const xs = runs.map((r) => r[key]).filter((v) => typeof v === 'number');
+    return xs.length ? median(xs) : null;
+  };
+  const cell = (v) => (v === null ? '—' : fmt(v)).padStart(8);
+  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}):`);
+  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(8)}${'peer'.padStart(8)}`);
+  for (const [key, label] of kSteps)
+    console.log(`desktop    ${label.padEnd(42)}${cell(stepMedian(ours, key))}${cell(withPeer ? stepMedian(peer, key) : null)}`);
+  console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
+  const oursFrame = stepMedian(ours, 'frame');
+  console.log(`desktop  start to first painted frame of the shown window: ${fmt(oursFrame)} ms (median of ${kRounds})`);
+  if (withPeer) {
+    const peerFrame = stepMedian(peer, 'frame');
     console.log(
-      `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(median(peer))} ms ` +
-        `(x${fmt(median(ours) / median(peer), 2)}; target at most 400 ms and x2)`,
+      `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(peerFrame)} ms ` +
+        `(x${fmt(oursFrame / peerFrame, 2)}; target at most x1.2)`,
     );
-  else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
+  } else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
 
   let app;
   app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa'), '--start-page', 'harness/bridge.html'], env(tmp.dir));

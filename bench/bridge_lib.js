@@ -35,9 +35,22 @@ export function desktopEnv(dir) {
   return e;
 }
 
+// The steps of a page's start, as epoch milliseconds (null where the page has none): the request
+// of the page (its time origin), the end of its load event, its first contentful paint, the
+// app's first render pass, the moment its hidden window was shown and the mount of the app's own
+// screen, which follows the first frame (the app marks these).
+export const pageSteps = `(() => {
+  const at = (t) => (t ? performance.timeOrigin + t : null);
+  const nav = performance.getEntriesByType('navigation')[0];
+  const mark = (name) => at(performance.getEntriesByName(name)[0]?.startTime);
+  return { origin: performance.timeOrigin, loaded: at(nav?.loadEventEnd), fcp: mark('first-contentful-paint'),
+           rendered: mark('wexa-first-render'), revealed: mark('wexa-shown'), app: mark('wexa-app') };
+})()`;
+
 /// The desktop peer's page, written into `dir`: the built UI's style sheets and a shell of the
-/// app's first screen; it names the time of its first painted frame in its title, which the peer
-/// program (bench/peers/static_page_window) prints. Null when the UI is not built.
+/// app's first screen. At its first painted frame it names its steps in its title, as epoch
+/// milliseconds, which the peer program (bench/peers/static_page_window) prints: the same steps
+/// the app's page is read for. Null when the UI is not built.
 export function staticPage(dir) {
   const dist = join(root, 'ui/dist');
   if (!existsSync(join(dist, 'index.html'))) return null;
@@ -54,7 +67,11 @@ export function staticPage(dir) {
      <body><div id="app"><header>Wexa</header><main><p>A static page with the same style sheets.</p></main></div>
      <script>
        const wait = () => document.visibilityState === 'visible'
-         ? requestAnimationFrame(() => { document.title = String(performance.timeOrigin + performance.now()); })
+         ? requestAnimationFrame(() => {
+             const frame = performance.timeOrigin + performance.now();
+             const named = () => { document.title = JSON.stringify({ ...${pageSteps}, frame }); };
+             if (document.readyState === 'complete') setTimeout(named); else addEventListener('load', () => setTimeout(named));
+           })
          : setTimeout(wait, 2);
        wait();
      </script></body></html>`,

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
   MainWindow window(*context, app.data_dir);
   // Placed while still hidden; the UI's reveal_window shows it.
   auto* window_state = new GtkWindowState(window, app);  // lives as long as the program
-  register_app_scheme(window.web_context(), assets, blobs);
   Dispatcher dispatcher(host_command_table(), app);
   dispatcher.on_idle([] { release_free_memory(); });
+  register_app_scheme(window.web_context(), assets, blobs, dispatcher);
   GtkPlugins plugins(window);
   PageBridge bridge(window.content_manager(), dispatcher, plugins, app, blobs);
   bridge.attach(window.view());

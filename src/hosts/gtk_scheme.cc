@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "hosts/first_frame_page.h"
+
 namespace wexa {
 namespace {
 
 struct SchemeState {
   const AssetServer* assets;
   BlobStore* blobs;
+  Dispatcher* dispatcher;
 };
 
 // The answer's bytes are handed over, not copied: a byte answer may be large.
@@ -56,13 +59,16 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   auto served = state->assets->serve(p);
   if (!served) return finish(request, 404, keep_bytes(std::string("Not found\n")), "text/plain", "");
+  // On the main thread, where the bridge runs the in-place commands too.
+  place_first_frame_answers(*served, *state->dispatcher);
   finish(request, 200, keep_bytes(std::move(served->bytes)), served->content_type, served->csp);
 }
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const AssetServer& assets, BlobStore& blobs) {
-  auto* state = new SchemeState{&assets, &blobs};
+void register_app_scheme(WebKitWebContext* context, const AssetServer& assets, BlobStore& blobs,
+                         Dispatcher& dispatcher) {
+  auto* state = new SchemeState{&assets, &blobs, &dispatcher};
   webkit_web_context_register_uri_scheme(context, "wexa", on_request, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "wexa");

@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include "hosts/event_hub.h"
+#include "hosts/first_frame_page.h"
 #include "shell/json_limits.h"
 #include "shell/request_line.h"
 #include "shell/wire.h"
@@ -165,6 +166,10 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
       res.status = 404;
       res.set_content("Not found\n", "text/plain");
       return;
+    }
+    {
+      std::lock_guard strand(in_place_strand);
+      place_first_frame_answers(*served, dispatcher);
     }
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");

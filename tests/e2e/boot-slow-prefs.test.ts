@@ -1,5 +1,5 @@
-// A core slow to answer the preferences: the window shows over the splash at 4,000 ms, once,
-// and the boot still completes.
+// A core slow to answer the preferences, to a page served without them: the window shows over
+// the splash at 4,000 ms, once, and the boot still completes.
 import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
@@ -15,6 +15,12 @@ describe('boot with slow preferences', () => {
   it('reveals over the splash at the fallback, once, and boots when the answer comes', async () => {
     host = await startHost({ vault: false });
     const app = await appPage(browser);
+    // The host serves the preferences in the page; one served without them asks the core.
+    await app.page.route(host.url, async (route) => {
+      const served = await route.fetch();
+      const body = (await served.text()).replace(/<script type="application\/json" id="wexa-served-answers">.*?<\/script>/s, '');
+      await route.fulfill({ response: served, body });
+    });
     const reveals: { at: number; splash: string | null }[] = [];
     await routeCommands(app.page, async (cmd) => {
       if (cmd === 'prefs_get') await sleep(5000);

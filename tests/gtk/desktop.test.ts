@@ -2,7 +2,7 @@
 // stays hidden until the UI reveals it, keeps its minimum size, keeps localStorage between runs
 // and asks the page before closing.
 import { execFile, spawn } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createServer, type Server } from 'node:http';
 import { promisify } from 'node:util';
@@ -187,6 +187,40 @@ describe('the desktop host', () => {
       await new Promise((r) => setTimeout(r, 500));
       expect(await app.js('return location.href')).toBe('wexa://app/harness/bridge.html');
     });
+  });
+
+  it('serves the preferences in the app page, a value like the end of its block kept whole', async () => {
+    const hostile = '</script><img id="broke-out" src="x"><!-- <script> & </SCRIPT >';
+    const config = await tempDir('wexa-desktop-config-');
+    try {
+      const configDir = join(config.path, 'wexa');
+      await mkdir(configDir, { mode: 0o700 });
+      const prefs = { settings: { hasOnboarded: true, commitTemplate: hostile } };
+      await writeFile(join(configDir, 'wexa-prefs.json'), JSON.stringify(prefs), { mode: 0o600 });
+      app = await startDesktop({ configDir });
+      const seen = await until(
+        () =>
+          app!.js<{ template?: string; brokeOut: boolean; block: boolean } | null>(`
+            if (!performance.getEntriesByName('wexa-app').length) return null;
+            return {
+              template: JSON.parse(localStorage.getItem('wexa.settings') ?? '{}').commitTemplate,
+              brokeOut: document.getElementById('broke-out') !== null,
+              block: document.getElementById('wexa-served-answers') !== null,
+            };`),
+        (v) => v !== null,
+      );
+      expect(seen).toEqual({ template: hostile, brokeOut: false, block: false });
+      // The page as served, up to where an HTML parser ends the block.
+      const served = await app.js<string>(`return await (await fetch('/')).text()`);
+      const block = /<script type="application\/json" id="wexa-served-answers">([^]*?)<\/script/i.exec(served)?.[1];
+      expect(block).toBeDefined();
+      expect(block).not.toContain('<');
+      expect(JSON.parse(block!)).toMatchObject({ prefs_get: { ok: prefs }, startup_vault: { ok: null } });
+    } finally {
+      await app?.stop();
+      app = null;
+      await config.remove();
+    }
   });
 
   it('wexa itself: the built UI calls reveal_window and the window shows', async () => {

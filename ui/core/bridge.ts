@@ -1,6 +1,8 @@
 // The only way the UI reaches the core. It finds the host it runs in (the desktop window's
 // message bridge, or the headless host's loopback HTTP) and nothing else in the UI knows which.
 
+import { loadServedAnswers, takeServedAnswer } from './served-answers';
+
 export type EventHandler = (payload: unknown) => void;
 
 /// How calls and events travel; tests install a fake with `setTransport`.
@@ -149,6 +151,8 @@ function detectTransport(): Transport | null {
 }
 
 let transport: Transport | null = null;
+// The answers served in the page leave its DOM as soon as the bridge loads.
+loadServedAnswers();
 
 /// Replaces the transport (unit tests install a fake bridge).
 export function setTransport(t: Transport | null) {
@@ -163,6 +167,8 @@ function current(): Transport {
 
 /// Calls a core command; rejects with Error(sentence) when the command fails.
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const served = takeServedAnswer(cmd);
+  if (served !== undefined) return served as Promise<T>;
   try {
     return current().call(cmd, args) as Promise<T>;
   } catch (e) {
