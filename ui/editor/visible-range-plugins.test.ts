@@ -17,6 +17,8 @@ import { highlightDecorations, highlightMarks, highlightPlugin } from './highlig
 import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
 import { mdxSyntax } from './mdx-syntax';
 import { inlineExtras, inlineExtrasPlugin } from './inline-extras';
+import { htmlDecorationsFrom, htmlNodes, inlineHtml, inlineHtmlField } from './inline-html';
+import { calloutDecorations, calloutsDrawnFrom, calloutsExtension } from './callouts';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
 import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -126,6 +128,20 @@ const cases: Case[] = [
     extension: wikilinkPlugin,
     kept: (view) => view.plugin(wikilinkPlugin)!.decorations,
     plain: wikilinkDecorations,
+  },
+  // Fields over the whole note, built fresh from the same state (the HTML nodes' kept walk is
+  // held against the plain walk in their own tests).
+  {
+    name: 'inline HTML',
+    extension: inlineHtml(),
+    kept: (view) => view.state.field(inlineHtmlField).decorations,
+    plain: (view) => htmlDecorationsFrom(view.state, htmlNodes(view.state)),
+  },
+  {
+    name: 'callouts',
+    extension: calloutsExtension(),
+    kept: (view) => view.state.field(calloutDecorations).decorations,
+    plain: (view) => calloutsDrawnFrom(view.state),
   },
   {
     name: 'line classes',
@@ -291,6 +307,10 @@ describe('narrowed visible-range walks', () => {
       '> [!TIP]\n> A callout line',
       '# One\n\n## Two right under',
       'A footnote[^1] and :link[docs]{id=https://d.example} here.\n[^1]: The note.',
+      // A changelog's lists with code spans and inline HTML, a folded callout and details.
+      '- Fixes `a()` in the [router](https://r.org) &amp; more\n- Adds <kbd>K</kbd> to `b`\n  - nested `c`',
+      '> [!warning]- Known issue\n> Its body\n> and more',
+      '<details>\n<summary>Internal</summary>\n\n- Bumped `vite`\n\n</details>',
     ];
     for (let seed = 1; seed <= 20; seed++) {
       const r = seeded(seed);
