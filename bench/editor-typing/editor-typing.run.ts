@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { harnessPagesPerFile } from '../harness-pages';
-import { changelogNote, note, typingPosition } from './typing-note';
+import { changelogNote, mdxNote, note, typingPosition } from './typing-note';
 
 const KEYS = 100;
 
@@ -302,37 +302,6 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
     ].join('\n'),
   );
 });
-
-// An MDX note: twenty imports, then the mixed block with a component every ten lines (a block
-// with content, a self-closing one, an inline one) and expressions in braces.
-function mdxNote(lines: number): string {
-  const imports = Array.from({ length: 20 }, (_, i) => `import C${i} from '~/components/C${i}.astro';`);
-  const block = [
-    '## Section {n}',
-    'A paragraph with **strong**, an expression {props.count * {n}} and a [link](page-{n}.md).',
-    '',
-    '<C1 title="Card {n}" open data={{ n: {n} }}>',
-    '  Inside the card with *emphasis* and <C2 label="x" /> inline.',
-    '</C1>',
-    '',
-    '- an item {n}',
-    '- another item',
-    '',
-    '<C3 src="./pic-{n}.png" alt="Picture {n}" />',
-    '',
-    '{/* a comment {n} */}',
-    'More prose after the comment, long enough to wrap on a narrow window.',
-    '',
-    '```js',
-    'const x = {n};',
-    '```',
-    '',
-    'A closing paragraph.',
-  ];
-  const out = [...imports, ''];
-  for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
-  return out.join('\n');
-}
 
 it('prints MDX typing figures and the full parse beside the same text as Markdown', async () => {
   const rows: string[] = [];
