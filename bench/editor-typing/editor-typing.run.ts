@@ -315,7 +315,9 @@ it('prints MDX typing figures and the full parse beside the same text as Markdow
     await page.close();
     rows.push(
       `  ${`${lines} lines, middle, live`.padEnd(30)} p50 ${typing.p50.toFixed(1).padStart(5)}  p95 ${typing.p95.toFixed(1).padStart(5)}  max ${typing.max.toFixed(1).padStart(6)} ms (target p95 ≤ ${lines > 2000 ? 50 : 16} ms)`,
-      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} work p50 ${typing.workP50.toFixed(1)}  p95 ${typing.workP95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms, work p50 ${asMd.workP50.toFixed(1)}  p95 ${asMd.workP95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} MDX / Markdown at p95: frame ${(typing.p95 / asMd.p95).toFixed(2)}, work ${(typing.workP95 / asMd.workP95).toFixed(2)} (target ≤ 1.2)`,
       `  ${''.padEnd(30)} full parse: MDX ${parse.mdx.toFixed(1)} ms, as Markdown ${parse.md.toFixed(1)} ms, ratio ${(parse.mdx / parse.md).toFixed(2)} (target ≤ 2)`,
     );
   }
