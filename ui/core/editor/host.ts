@@ -130,7 +130,8 @@ function showCounts(counts: { words: number; chars: number }) {
 }
 
 // The count that waits for a pause in typing: one timer for all the keys of a run of typing,
-// which each move its time on (arming a timer per key costs more than the key's own work).
+// which each move its time on (a timer armed per key took milliseconds of every key in a long
+// note's profile).
 let paused: { doc: Text; turn: number; due: number } | null = null;
 let pauseTimer: ReturnType<typeof setTimeout> | null = null;
 
