@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { harnessPagesPerFile } from '../harness-pages';
-import { changelogNote, note, typingPosition } from './typing-note';
+import { changelogNote, mdxNote, note, typingPosition } from './typing-note';
 
 const KEYS = 100;
 
@@ -303,37 +303,6 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
   );
 });
 
-// An MDX note: twenty imports, then the mixed block with a component every ten lines (a block
-// with content, a self-closing one, an inline one) and expressions in braces.
-function mdxNote(lines: number): string {
-  const imports = Array.from({ length: 20 }, (_, i) => `import C${i} from '~/components/C${i}.astro';`);
-  const block = [
-    '## Section {n}',
-    'A paragraph with **strong**, an expression {props.count * {n}} and a [link](page-{n}.md).',
-    '',
-    '<C1 title="Card {n}" open data={{ n: {n} }}>',
-    '  Inside the card with *emphasis* and <C2 label="x" /> inline.',
-    '</C1>',
-    '',
-    '- an item {n}',
-    '- another item',
-    '',
-    '<C3 src="./pic-{n}.png" alt="Picture {n}" />',
-    '',
-    '{/* a comment {n} */}',
-    'More prose after the comment, long enough to wrap on a narrow window.',
-    '',
-    '```js',
-    'const x = {n};',
-    '```',
-    '',
-    'A closing paragraph.',
-  ];
-  const out = [...imports, ''];
-  for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
-  return out.join('\n');
-}
-
 it('prints MDX typing figures and the full parse beside the same text as Markdown', async () => {
   const rows: string[] = [];
   for (const lines of [2000, 10000]) {
@@ -346,7 +315,9 @@ it('prints MDX typing figures and the full parse beside the same text as Markdow
     await page.close();
     rows.push(
       `  ${`${lines} lines, middle, live`.padEnd(30)} p50 ${typing.p50.toFixed(1).padStart(5)}  p95 ${typing.p95.toFixed(1).padStart(5)}  max ${typing.max.toFixed(1).padStart(6)} ms (target p95 ≤ ${lines > 2000 ? 50 : 16} ms)`,
-      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} work p50 ${typing.workP50.toFixed(1)}  p95 ${typing.workP95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms, work p50 ${asMd.workP50.toFixed(1)}  p95 ${asMd.workP95.toFixed(1)} ms`,
+      `  ${''.padEnd(30)} MDX / Markdown at p95: frame ${(typing.p95 / asMd.p95).toFixed(2)}, work ${(typing.workP95 / asMd.workP95).toFixed(2)} (target ≤ 1.2)`,
       `  ${''.padEnd(30)} full parse: MDX ${parse.mdx.toFixed(1)} ms, as Markdown ${parse.md.toFixed(1)} ms, ratio ${(parse.mdx / parse.md).toFixed(2)} (target ≤ 2)`,
     );
   }

@@ -56,6 +56,37 @@ export function note(lines: number): string {
 /// tables, fences and callouts.
 export const changelogNote = () => changelog({ lines: 20_000 }).text;
 
+// An MDX note: twenty imports, then the mixed block with a component every ten lines (a block
+// with content, a self-closing one, an inline one) and expressions in braces.
+export function mdxNote(lines: number): string {
+  const imports = Array.from({ length: 20 }, (_, i) => `import C${i} from '~/components/C${i}.astro';`);
+  const block = [
+    '## Section {n}',
+    'A paragraph with **strong**, an expression {props.count * {n}} and a [link](page-{n}.md).',
+    '',
+    '<C1 title="Card {n}" open data={{ n: {n} }}>',
+    '  Inside the card with *emphasis* and <C2 label="x" /> inline.',
+    '</C1>',
+    '',
+    '- an item {n}',
+    '- another item',
+    '',
+    '<C3 src="./pic-{n}.png" alt="Picture {n}" />',
+    '',
+    '{/* a comment {n} */}',
+    'More prose after the comment, long enough to wrap on a narrow window.',
+    '',
+    '```js',
+    'const x = {n};',
+    '```',
+    '',
+    'A closing paragraph.',
+  ];
+  const out = [...imports, ''];
+  for (let i = 0; out.length < lines; i++) for (const l of block) if (out.length < lines) out.push(l.replaceAll('{n}', String(i)));
+  return out.join('\n');
+}
+
 /// Where the keys go in `text` at 'middle': the middle of a line of the generated note's block
 /// halfway down, or in a changelog, the start of the first list item's words past halfway.
 export function typingPosition(text: string, where: 'middle' | 'end'): number {

@@ -101,6 +101,20 @@ describe('component chips', () => {
     expect((await info(page)).cursor.pos).toBe(text.indexOf('<Card'));
   });
 
+  it('open the builder and reveal at the place a chip was moved to by typing above it', async () => {
+    const text = `import { Card } from ${STARLIGHT};\n\nintro\n\n  <Card title="Hi" />\n\nend`;
+    await open(text, text.indexOf('intro') + 5);
+    await page.keyboard.type(' words');
+    await h(page, 'painted');
+    const moved = (await doc()).indexOf('<Card');
+    expect(moved).toBe(text.indexOf('<Card') + 6);
+    await press('.wx-chip .wx-chip-name');
+    expect(await h<{ from: number } | null>(page, 'componentEdit')).toMatchObject({ from: moved });
+    await h(page, 'select', [[0, 0]]);
+    await press('.wx-chip-reveal');
+    expect((await info(page)).cursor.pos).toBe(moved);
+  });
+
   it('are skipped as one unit, and one with text after its closing tag stays raw', async () => {
     const text = 'before\n<Badge text="a" />\nafter <Tip /> tail\n\n<Badge text="b" /> trailing words';
     await open(text, 0);

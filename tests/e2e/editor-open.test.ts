@@ -161,6 +161,13 @@ describe('the counts of a long note', () => {
     expect(await info(page)).toMatchObject(await h<object>(page, 'counts', a));
     await h(page, 'show', '/v/b.md');
     await counted(b);
+    // A run of keys with short gaps is counted once it pauses, as its last text.
+    for (const word of [' one', ' two', ' three', ' four']) {
+      await h(page, 'typeAt', b.length, word);
+      await sleep(60);
+    }
+    await counted((await info(page)).doc);
+    expect((await info(page)).words).toBe((await h<{ words: number }>(page, 'counts', b)).words + 4);
   });
 });
 

@@ -43,4 +43,20 @@ describe('callout decorations', () => {
       expect(firstDivergence(generatedDoc(r, fragments, 30), extensions, r, 60, inserts), `seed ${seed}`).toBeNull();
     }
   }, 30_000);
+
+  // Edits inside one top-level block, the rest of the note left as it was.
+  it.each<[string, string, (block: string) => { from: number; to?: number; insert?: string }]>([
+    ['a plain quote made a callout', '> a plain quote\n> more', () => ({ from: 2, insert: '[!note] ' })],
+    ['a callout head unmade', '> [!note] Title\n> body', () => ({ from: 3, to: 4 })],
+    ['a word typed in a list beside a callout', '- item `code`\n- two\n> [!tip] T\n> b', () => ({ from: 2, insert: 'x' })],
+    ['a quote line typed in a list item', '- item\n  > [!note] nested', (b) => ({ from: b.indexOf('nested'), insert: 'x' })],
+  ])('draw as a fresh build after %s', (_, block, edit) => {
+    const text = `${'Plain words.\n\n'.repeat(20)}${block}\n\nafter`;
+    let state = parsed(EditorState.create({ doc: text, selection: { anchor: 0 }, extensions }));
+    const at = text.indexOf(block);
+    const { from, to = from, insert = '' } = edit(block);
+    state = parsed(state.update({ changes: { from: at + from, to: at + to, insert }, selection: { anchor: 0 } }).state);
+    const fresh = parsed(EditorState.create({ doc: state.doc, selection: state.selection, extensions }));
+    expect(drawnDecorations(state)).toEqual(drawnDecorations(fresh));
+  });
 });

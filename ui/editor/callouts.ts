@@ -10,7 +10,7 @@ import caretDown from '@phosphor-icons/core/assets/regular/caret-down.svg?raw';
 import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { keptOverParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
+import { keptBlockEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { selectionTouches } from './touch';
 
 /// A callout head from the line's very start: `>`, the `[!type]` marker, an optional fold sign
@@ -251,7 +251,7 @@ function movedOnly(built: Built, tr: Transaction, regions: Region[], folds: Read
   return apart;
 }
 
-const calloutDecorations = StateField.define<Built>({
+export const calloutDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
     const { state } = tr;
@@ -261,9 +261,11 @@ const calloutDecorations = StateField.define<Built>({
       if (foldKeyOf(folds) !== built.foldKey || (tr.selection && touchKeyOf(state, built.regions) !== built.touchKey)) return build(state);
       return built;
     }
-    // An edit inside one paragraph moves the quotes it leaves as they were.
+    // An edit inside one top-level block other than a quote (a paragraph, a list item's line)
+    // moves the quotes it leaves as they were.
+    const edited = keptBlockEdit(built.tree, tr);
     const regions =
-      keptOverParagraphEdit(built.tree, tr)
+      edited && edited.type.name !== 'Blockquote'
         ? built.regions.map((r) => ({ ...r, head: tr.changes.mapPos(r.head, 1), headEnd: tr.changes.mapPos(r.headEnd, -1), end: tr.changes.mapPos(r.end, -1) }))
         : calloutRegions(state);
     if (!movedOnly(built, tr, regions, folds)) return build(state);
@@ -286,6 +288,9 @@ const calloutDecorations = StateField.define<Built>({
     blockWidgetSources.of((s) => s.field(f, false)?.decorations),
   ],
 });
+
+/// The callouts' decorations of a state built from scratch.
+export const calloutsDrawnFrom = (state: EditorState): DecorationSet => build(state).decorations;
 
 /// Opens or closes the foldable callout whose head holds `element`. Closing it with the cursor in
 /// its body brings the cursor to the end of the head line.

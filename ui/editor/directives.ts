@@ -14,7 +14,7 @@ import { installCalloutIcons } from './callout-icons';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { changedLinesHold, linesWith } from './doc-text';
-import { keptOverParagraphEdit } from './tree-spans';
+import { keptBlockEdit, keptOverParagraphEdit } from './tree-spans';
 import { selectionTouches } from './touch';
 
 export type DirectiveHead = {
@@ -128,9 +128,9 @@ function scan(state: EditorState): Scan {
   return result;
 }
 
-// After an edit inside one paragraph that brings and takes no colon, the boxes and cards of the
-// start document are the new document's, moved: every line they hold has a colon, so each lies
-// wholly before or after the edited lines.
+// After a quiet edit (see `quietEdit`), the boxes and cards of the start document are the new
+// document's, moved: every line they hold has a colon, so each lies wholly before or after the
+// edited lines.
 function keepScanOver(tr: Transaction) {
   const cached = scanCache.get(tr.startState.doc);
   if (!cached || cached.tree !== syntaxTree(tr.startState) || cached.starlight !== isStarlight()) return;
@@ -339,6 +339,18 @@ function build(state: EditorState): Built {
   };
 }
 
+// A line the scan reads as a box's head or closing line, or a card.
+const DIRECTIVE_LINE = /^[ \t]*::/m;
+
+// Whether `tr` leaves every line that could open, close or be a directive as it was, so the
+// boxes and cards only move: an edit inside one paragraph that brings and takes no colon, or
+// inside one top-level block (a list) with no such line before or after it.
+function quietEdit(kept: Tree, tr: Transaction): boolean {
+  if (keptOverParagraphEdit(kept, tr)) return !changedLinesHold(tr, ':');
+  const block = keptBlockEdit(kept, tr);
+  return !!block && !DIRECTIVE_LINE.test(tr.startState.sliceDoc(block.from, block.toBefore)) && !DIRECTIVE_LINE.test(tr.state.sliceDoc(block.from, block.to));
+}
+
 const directiveDecorations = StateField.define<Built>({
   create: build,
   update(built, tr) {
@@ -349,9 +361,7 @@ const directiveDecorations = StateField.define<Built>({
       if (tr.selection && touchKeyOf(state, built.lines) !== built.touchKey) return build(state);
       return built;
     }
-    // An edit inside one paragraph that brings and takes no colon leaves every line that could
-    // open, close or be a directive as it was: the boxes and cards only move.
-    const quiet = keptOverParagraphEdit(built.tree, tr) && !changedLinesHold(tr, ':');
+    const quiet = quietEdit(built.tree, tr);
     if (quiet) keepScanOver(tr);
     const move = (r: Region) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) });
     const { regions, lines } = quiet ? { regions: built.regions.map(move), lines: built.lines.map(move) } : shapeOf(state);

@@ -411,21 +411,31 @@ function onlyChange(tr: Transaction): { fromA: number; toA: number; fromB: numbe
   return count === 1 ? change : null;
 }
 
+/// An analysis moved over an edit; `lines` are the changed lines, where they were and where they
+/// are, when nothing drawn lies on them, before or after the edit, else null.
+type Mapped = { analysis: Analysis; lines: { before: Span; after: Span } | null };
+
 /// Typing within one line that holds no markup characters (and is not blank before or after)
 /// cannot change what is HTML, nor can a change of lines that hold no HTML node, code block or
 /// drawn block when the tree's HTML nodes stay those of the last analysis, moved past it: the
 /// analysis is mapped instead of made again, when the new tree reaches as far into the note as
 /// the analysed one: one of a tree the parser had not got as far in lacks what it has read since.
-function mapAnalysis(a: Analysis, tr: Transaction): Analysis | null {
+function mapAnalysis(a: Analysis, tr: Transaction): Mapped | null {
   if (syntaxTree(tr.state).length !== tr.changes.mapPos(a.tree.length, 1)) return null;
   const change = onlyChange(tr);
   if (!change) return null;
   const oldLine = tr.startState.doc.lineAt(change.fromA);
   const newLine = tr.state.doc.lineAt(change.fromB);
   const inOneLine = change.toA <= oldLine.to && !tr.newDoc.sliceString(change.fromB, change.toB).includes('\n');
-  if (inOneLine && !HTML_CHARS.test(oldLine.text) && !HTML_CHARS.test(newLine.text) && oldLine.text.trim() !== '' && newLine.text.trim() !== '')
-    return moved(a, tr, htmlSpans(tr.state), false);
-  return a.spans ? mapPastLines(a, a.spans, tr, oldLine.from, tr.startState.doc.lineAt(change.toA).to, change.toB - change.fromB - (change.toA - change.fromA)) : null;
+  if (inOneLine && !HTML_CHARS.test(oldLine.text) && !HTML_CHARS.test(newLine.text) && oldLine.text.trim() !== '' && newLine.text.trim() !== '') {
+    // Without "<" or "&" the line holds no tag or entity: only a block over it draws it.
+    const inBlock = a.blocks.some(({ block }) => block.from <= oldLine.to && block.to >= oldLine.from);
+    return { analysis: moved(a, tr, htmlSpans(tr.state), false), lines: inBlock ? null : { before: oldLine, after: newLine } };
+  }
+  const shift = change.toB - change.fromB - (change.toA - change.fromA);
+  const lineTo = tr.startState.doc.lineAt(change.toA).to;
+  const analysis = a.spans ? mapPastLines(a, a.spans, tr, oldLine.from, lineTo, shift) : null;
+  return analysis && { analysis, lines: { before: { from: oldLine.from, to: lineTo }, after: { from: oldLine.from, to: lineTo + shift } } };
 }
 
 // The analysis moved past a change of the lines [lineFrom, lineTo] when nothing it read lies on
@@ -442,6 +452,14 @@ function mapPastLines(a: Analysis, old: readonly number[], tr: Transaction, line
   }
   for (const { block } of a.blocks) if (block.from <= lineTo && block.to >= lineFrom) return null;
   return moved(a, tr, spans, true);
+}
+
+// Whether every range of the selections before and after `tr` lies within the changed lines:
+// what is drawn off those lines is touched by neither selection, so it is drawn as it was, only
+// moved.
+function selectionsWithin(tr: Transaction, lines: { before: Span; after: Span }): boolean {
+  const inside = (ranges: readonly Span[], span: Span) => ranges.every((r) => r.from >= span.from && r.to <= span.to);
+  return inside(tr.startState.selection.ranges, lines.before) && inside(tr.state.selection.ranges, lines.after);
 }
 
 // The analysis with its places mapped through the transaction's change; the blocks' text is
@@ -489,7 +507,10 @@ export const inlineHtmlField = StateField.define<FieldValue>({
   update(value, tr) {
     if (tr.docChanged) {
       const mapped = mapAnalysis(value.analysis, tr);
-      const built = mapped ? build(tr.state, mapped) : build(tr.state);
+      // Typing off every drawn piece, with the cursor staying on the typed lines, leaves the
+      // drawing as it was.
+      if (mapped?.lines && selectionsWithin(tr, mapped.lines)) return { analysis: mapped.analysis, decorations: value.decorations.map(tr.changes) };
+      const built = mapped ? build(tr.state, mapped.analysis) : build(tr.state);
       return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
     }
     if (syntaxTree(tr.state) !== value.analysis.tree) {

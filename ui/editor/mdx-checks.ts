@@ -2,12 +2,13 @@
 // without an import, and an import nothing uses are underlined, each with a title saying why.
 
 import { syntaxTree } from '@codemirror/language';
-import type { EditorState, Extension, Range } from '@codemirror/state';
+import type { EditorState, Extension, Range, Transaction } from '@codemirror/state';
 import type { SyntaxNode } from '@lezer/common';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Component } from './components';
 import { readJsxTag } from './mdx-scan';
 import { statementNames } from './mdx-imports';
+import { keptParagraphEdit, type EditedParagraph } from './tree-spans';
 
 const unknownMark = Decoration.mark({ class: 'cm-mdx-diag cm-mdx-diag-unknown', attributes: { title: 'Unknown component (not in project catalog)' } });
 const missingMark = Decoration.mark({ class: 'cm-mdx-diag cm-mdx-diag-missing', attributes: { title: 'Component used but not imported' } });
@@ -18,20 +19,22 @@ const TAG_NODES = new Set(['MDXJsxBlock', 'MDXJsxSelfClosing', 'MDXJsxUnclosed',
 const capitalised = (name: string) => /^[A-Za-z_$]/.test(name) && name[0] === name[0].toUpperCase();
 const escapeRegExp = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-// Which of `names` some tag of the note uses (at any depth; a member tag "Foo.Bar" uses Foo). The
-// text is searched for "<Name" and each hit confirmed in the tree, which costs far less per
-// keystroke than walking every node of a long note.
-function tagNamesUsed(state: EditorState, names: readonly string[]): Set<string> {
-  const used = new Set<string>();
-  const text = state.sliceDoc();
+// Where some tag of the note within `from`-`to` first uses each of `names` it uses (at any depth;
+// a member tag "Foo.Bar" uses Foo). The text is searched for "<Name" and each hit confirmed in the
+// tree, which costs far less per keystroke than walking every node of a long note.
+function tagUses(state: EditorState, names: readonly string[], from = 0, to = state.doc.length): Map<string, number> {
+  const used = new Map<string, number>();
+  if (names.length === 0) return used;
+  const text = state.sliceDoc(from, to);
   const tree = syntaxTree(state);
   const search = new RegExp(`<(${names.map(escapeRegExp).join('|')})(?=[\\s/>.]|$)`, 'g');
   for (let m = search.exec(text); m && used.size < names.length; m = search.exec(text)) {
     if (used.has(m[1])) continue;
-    for (let n: SyntaxNode | null = tree.resolveInner(m.index + 1, 1); n; n = n.parent) {
+    const at = from + m.index;
+    for (let n: SyntaxNode | null = tree.resolveInner(at + 1, 1); n; n = n.parent) {
       if (n.name === 'FencedCode' || n.name === 'MDXImport' || n.name === 'MDXExport') break;
-      if (TAG_NODES.has(n.name) && n.from === m.index) {
-        used.add(m[1]);
+      if (TAG_NODES.has(n.name) && n.from === at) {
+        used.set(m[1], at);
         break;
       }
     }
@@ -39,8 +42,15 @@ function tagNamesUsed(state: EditorState, names: readonly string[]): Set<string>
   return used;
 }
 
+/// A note's check marks, with the first use of each imported name that some tag uses.
+type Checks = { marks: DecorationSet; uses: Map<string, number>; wanted: readonly string[] };
+
 /// The check marks of a note against the catalogue's names.
 export function checkMarks(state: EditorState, known: ReadonlySet<string>): DecorationSet {
+  return checksOf(state, known).marks;
+}
+
+function checksOf(state: EditorState, known: ReadonlySet<string>): Checks {
   const tree = syntaxTree(state);
   const marks: Range<Decoration>[] = [];
   const imported = new Map<string, { from: number; to: number }>();
@@ -64,14 +74,30 @@ export function checkMarks(state: EditorState, known: ReadonlySet<string>): Deco
     if (!imported.has(u.name.split('.')[0])) marks.push(missingMark.range(u.from, u.to));
   }
   const wanted = [...imported.keys()].filter(capitalised);
-  if (wanted.length) {
-    const usedAnywhere = tagNamesUsed(state, wanted);
-    for (const name of wanted) {
-      const at = imported.get(name)!;
-      if (!usedAnywhere.has(name)) marks.push(unusedMark.range(at.from, at.to));
-    }
+  const uses = tagUses(state, wanted);
+  for (const name of wanted) {
+    const at = imported.get(name)!;
+    if (!uses.has(name)) marks.push(unusedMark.range(at.from, at.to));
   }
-  return Decoration.set(marks, true);
+  return { marks: Decoration.set(marks, true), uses, wanted };
+}
+
+// The checks moved over an edit inside one top-level paragraph (`keptParagraphEdit`), which leaves
+// the imports and top-level components as they were: only which names some tag uses may change,
+// by the uses in the paragraph. Null when a name's use is gained or lost, or the first use known
+// of a name lies in the paragraph, and the checks are made again.
+function movedOver(checks: Checks, tr: Transaction, paragraph: EditedParagraph): Checks | null {
+  const { changes } = tr;
+  const fresh = tagUses(tr.state, checks.wanted, paragraph.from, paragraph.to);
+  const uses = new Map<string, number>();
+  for (const name of checks.wanted) {
+    const was = checks.uses.get(name);
+    if (was !== undefined && was >= paragraph.from && was <= paragraph.toBefore) return null;
+    const now = was === undefined ? fresh.get(name) : changes.mapPos(was);
+    if ((was === undefined) !== (now === undefined)) return null;
+    if (now !== undefined) uses.set(name, now);
+  }
+  return { marks: checks.marks.map(changes), uses, wanted: checks.wanted };
 }
 
 const checksTheme = EditorView.baseTheme({
@@ -83,13 +109,19 @@ const checksTheme = EditorView.baseTheme({
 
 /// The component checks, against the catalogue that `catalogue` answers at each update.
 export function mdxChecks(catalogue: () => readonly Component[]): Extension {
-  const plugin = ViewPlugin.fromClass(
+  return [mdxChecksPlugin(catalogue), checksTheme];
+}
+
+/// The plugin drawing the component checks.
+export function mdxChecksPlugin(catalogue: () => readonly Component[]) {
+  return ViewPlugin.fromClass(
     class {
-      decorations: DecorationSet;
+      checks: Checks;
       key: string;
       constructor(view: EditorView) {
-        this.key = this.names().key;
-        this.decorations = checkMarks(view.state, this.names().set);
+        const names = this.names();
+        this.key = names.key;
+        this.checks = checksOf(view.state, names.set);
       }
       names() {
         const list = catalogue().map((c) => c.name);
@@ -100,11 +132,14 @@ export function mdxChecks(catalogue: () => readonly Component[]): Extension {
         // The tree counts as the document: the background parser may finish a part later.
         const treeMoved = syntaxTree(u.state) !== syntaxTree(u.startState);
         if (!u.docChanged && !treeMoved && names.key === this.key) return;
+        const paragraph = names.key === this.key && u.transactions.length === 1 ? keptParagraphEdit(syntaxTree(u.startState), u.transactions[0]) : null;
         this.key = names.key;
-        this.decorations = checkMarks(u.state, names.set);
+        this.checks = (paragraph && movedOver(this.checks, u.transactions[0], paragraph)) ?? checksOf(u.state, names.set);
+      }
+      get decorations() {
+        return this.checks.marks;
       }
     },
     { decorations: (p) => p.decorations },
   );
-  return [plugin, checksTheme];
 }

@@ -3,12 +3,13 @@
 // the component builder; Alt-click, the reveal button or a cursor on it shows the raw text.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
 import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
+import { keptParagraphEdit } from './tree-spans';
 import { parseComponentTag, type Component } from './components';
 import { readJsxTag, type JsxTag } from './mdx-scan';
 
@@ -33,8 +34,9 @@ const REVEAL_WORD = 'Alt-click';
 
 const touches = (state: EditorState, r: Span) => state.selection.ranges.some((s) => s.from <= r.to && s.to >= r.from);
 
+// Which of the candidates the selection touches, in their order.
 function keyOf(state: EditorState, candidates: Span[]): string {
-  return candidates.map((c) => `${c.from}-${c.to}-${touches(state, c) ? 1 : 0}`).join('|');
+  return candidates.map((c) => (touches(state, c) ? 1 : 0)).join('');
 }
 
 /// The chip of a node's text: its tag read, or a name cut from the text when it cannot be.
@@ -53,14 +55,28 @@ export function lineMarks(state: EditorState, from: number, to: number, spec: Pa
 }
 
 class ChipWidget extends WidgetType {
+  /// `lead`: how far into the widget's range the node starts (a block chip covers whole lines).
   constructor(
     readonly info: ChipInfo,
     readonly catalogue: () => readonly Component[],
+    readonly lead = 0,
   ) {
     super();
   }
+  // A chip moved by an edit before it stays the same chip: it reads its place from where it is
+  // drawn when clicked.
   eq(other: ChipWidget) {
-    return other.info.raw === this.info.raw && other.info.from === this.info.from;
+    return other.info.raw === this.info.raw && other.info.inline === this.info.inline && other.lead === this.lead;
+  }
+  // Where the node is now.
+  private placeIn(view: EditorView, el: HTMLElement): { from: number; to: number } {
+    const { from, to } = this.info;
+    try {
+      const at = view.posAtDOM(el) + this.lead;
+      return { from: at, to: at + (to - from) };
+    } catch {
+      return { from, to };
+    }
   }
   get estimatedHeight() {
     return this.info.inline ? -1 : 28;
@@ -118,16 +134,17 @@ class ChipWidget extends WidgetType {
       reveal.addEventListener('mousedown', (e) => {
         e.preventDefault();
         e.stopPropagation();
-        revealChip(view, info.from);
+        revealChip(view, this.placeIn(view, el).from);
       });
       el.appendChild(reveal);
     }
     el.addEventListener('mousedown', (e: MouseEvent) => {
       e.preventDefault();
       e.stopPropagation();
-      if (e.altKey || e.button !== 0) return revealChip(view, info.from);
-      const edit = info.name ? parseComponentTag(info.raw, info.from, info.to, this.catalogue()) : null;
-      if (!edit) return revealChip(view, info.from);
+      const place = this.placeIn(view, el);
+      if (e.altKey || e.button !== 0) return revealChip(view, place.from);
+      const edit = info.name ? parseComponentTag(info.raw, place.from, place.to, this.catalogue()) : null;
+      if (!edit) return revealChip(view, place.from);
       app.componentEdit = edit;
       app.componentBuilderOpen = true;
     });
@@ -186,7 +203,7 @@ function build(state: EditorState, catalogue: () => readonly Component[]): ChipS
       const last = doc.lineAt(n.to);
       const container = n.name === 'MDXJsxBlock';
       const info = chipInfo(state.sliceDoc(n.from, n.to), n.from, n.to, false, container, container ? Math.max(0, last.number - first.number - 1) : 0);
-      const chip = Decoration.replace({ widget: new ChipWidget(info, catalogue), block: true }).range(first.from, last.to);
+      const chip = Decoration.replace({ widget: new ChipWidget(info, catalogue, n.from - first.from), block: true }).range(first.from, last.to);
       decos.push(chip);
       atomic.push(chip);
     } else if (n.name === 'MDXJsxUnclosed') {
@@ -320,12 +337,33 @@ const chipTheme = EditorView.baseTheme({
   },
 });
 
+// The chips moved over an edit inside one top-level paragraph, which leaves every top-level
+// component as it was (and no paragraph shares a line with one), when the selection touches the
+// same of them as before; else null.
+function movedOver(value: ChipState, tr: Transaction): ChipState | null {
+  if (!keptParagraphEdit(value.tree, tr)) return null;
+  const { changes } = tr;
+  const candidates = value.candidates.map((c) => ({ from: changes.mapPos(c.from, 1), to: changes.mapPos(c.to, -1) }));
+  const key = keyOf(tr.state, candidates);
+  if (key !== value.key) return null;
+  return { decorations: value.decorations.map(changes), atomic: value.atomic.map(changes), key, candidates, tree: syntaxTree(tr.state) };
+}
+
 /// The component chips of an MDX note, with the catalogue the builder reads tags against.
 export function mdxChips(catalogue: () => readonly Component[]): Extension {
-  const field = StateField.define<ChipState>({
+  const field = chipsField(catalogue);
+  return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), inlineChips(catalogue), chipTheme];
+}
+
+/// The chips of the note's top-level components, built fresh from the state.
+export const chipsDrawnFrom = (state: EditorState, catalogue: () => readonly Component[]): DecorationSet => build(state, catalogue).decorations;
+
+/// The field of the top-level components' chips.
+export function chipsField(catalogue: () => readonly Component[]) {
+  return StateField.define<ChipState>({
     create: (state) => build(state, catalogue),
     update(value, tr) {
-      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return build(tr.state, catalogue);
+      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || build(tr.state, catalogue);
       if (!tr.selection) return value;
       // A selection move that touches nothing new keeps the drawn chips.
       return keyOf(tr.state, value.candidates) === value.key ? value : build(tr.state, catalogue);
@@ -336,5 +374,4 @@ export function mdxChips(catalogue: () => readonly Component[]): Extension {
       blockWidgetSources.of((s) => s.field(f, false)?.atomic),
     ],
   });
-  return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), inlineChips(catalogue), chipTheme];
 }

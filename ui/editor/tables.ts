@@ -3,7 +3,7 @@
 // links open notes or the browser.
 
 import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState, type Extension, type Range } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import { openExternalLink } from '../core/messages/links';
@@ -15,7 +15,7 @@ import type { LinkContext } from './link-following';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { filterStyle } from './sanitize';
 import { taskBoxPlugin } from './task-boxes';
-import { keptOverParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
+import { keptBlockEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { selectionTouches } from './touch';
 
@@ -297,13 +297,22 @@ function build(state: EditorState): FieldValue {
   return { tree: syntaxTree(state), tables, decorations: decorate(state, tables) };
 }
 
+function keptTablelessBlockEdit(value: FieldValue, tr: Transaction): boolean {
+  const block = keptBlockEdit(value.tree, tr);
+  if (!block || value.tables.some((t) => t.from <= block.toBefore && t.to >= block.from)) return false;
+  const spans = treeSpans(syntaxTree(tr.state), tableWalk);
+  for (let i = 0; i < spans.length; i += 2) if (spans[i] <= block.to && spans[i + 1] >= block.from) return false;
+  return true;
+}
+
 export const tableField = StateField.define<FieldValue>({
   create: build,
   update(value, tr) {
     if (tr.docChanged || syntaxTree(tr.state) !== value.tree) {
       const tree = syntaxTree(tr.state);
-      // An edit inside one paragraph moves the tables it leaves as they were.
-      if (keptOverParagraphEdit(value.tree, tr)) {
+      // An edit inside one top-level block that holds no table before or after it (a paragraph,
+      // a list without one) moves the tables it leaves as they were.
+      if (keptTablelessBlockEdit(value, tr)) {
         const tables = value.tables.map((t) => ({ ...t, from: tr.changes.mapPos(t.from, 1), to: tr.changes.mapPos(t.to, -1) }));
         if (touchedTables(tr.startState, value.tables) === touchedTables(tr.state, tables))
           return { tree, tables, decorations: value.decorations.map(tr.changes) };

@@ -203,20 +203,29 @@ function answer(tree: Tree, blocks: Blocks, last: Answer | null, walk: SpanWalk,
 /// and ends after the edit.
 export type EditedParagraph = { from: number; toBefore: number; to: number };
 
-const paragraphChanges = new WeakMap<Tree, { old: Tree; answer: EditedParagraph | null }>();
+/// The one top-level block an edit changed, with its kind (the same before and after).
+export type EditedBlock = EditedParagraph & { type: NodeType };
 
-/// Where `changes` took the tree `old` to `tree` by editing inside one top-level paragraph,
-/// which stays a paragraph starting where it did, while every other top-level block stays one of
-/// the same kind and length, moved by the edit (the very block, or one the parser read again
-/// over the same text), that paragraph; else null. Then a feature whose findings never lie in a
-/// top-level paragraph, and depend only on their block's kind, extent and text, can move what it
-/// found instead of looking again. Known once per pair of trees.
-export function editedParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedParagraph | null {
-  const known = paragraphChanges.get(tree);
+const blockChanges = new WeakMap<Tree, { old: Tree; answer: EditedBlock | null }>();
+
+/// Where `changes` took the tree `old` to `tree` by editing inside one top-level block, which
+/// stays a block of its kind starting where it did, while every other top-level block stays one
+/// of the same kind and length, moved by the edit (the very block, or one the parser read again
+/// over the same text), that block; else null. Then a feature whose findings never lie in a block
+/// of that kind, and depend only on their block's kind, extent and text, can move what it found
+/// instead of looking again. Known once per pair of trees.
+export function editedBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock | null {
+  const known = blockChanges.get(tree);
   if (known && known.old === old) return known.answer;
-  const answer = editsOneParagraph(old, tree, changes);
-  paragraphChanges.set(tree, { old, answer });
+  const answer = editsOneBlock(old, tree, changes);
+  blockChanges.set(tree, { old, answer });
   return answer;
+}
+
+/// `editedBlock` where the block is a paragraph.
+export function editedParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedParagraph | null {
+  const block = editedBlock(old, tree, changes);
+  return block && block.type.name === 'Paragraph' ? block : null;
 }
 
 /// Whether `tr` is such an edit for findings kept with the tree `kept`: only findings of the start
@@ -230,7 +239,12 @@ export function keptParagraphEdit(kept: Tree, tr: Transaction): EditedParagraph 
   return kept === syntaxTree(tr.startState) ? editedParagraph(kept, syntaxTree(tr.state), tr.changes) : null;
 }
 
-function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedParagraph | null {
+/// The top-level block `tr` edited (see `editedBlock`) for findings kept with the tree `kept`.
+export function keptBlockEdit(kept: Tree, tr: Transaction): EditedBlock | null {
+  return kept === syntaxTree(tr.startState) ? editedBlock(kept, syntaxTree(tr.state), tr.changes) : null;
+}
+
+function editsOneBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock | null {
   if (changes.empty) return null;
   const delta = changes.newLength - changes.length;
   if (tree.length !== old.length + delta) return null;
@@ -254,7 +268,7 @@ function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedPa
   }
   const k = lo;
   const [was, is] = [a.nodes[k], b.nodes[k]];
-  if (!(was instanceof Tree) || !(is instanceof Tree) || was.type.name !== 'Paragraph' || is.type.name !== 'Paragraph') return null;
+  if (!(was instanceof Tree) || !(is instanceof Tree) || was.type !== is.type || was.type.isAnonymous) return null;
   if (a.starts[k] > fromA || b.starts[k] !== a.starts[k] || toA > a.starts[k] + was.length || is.length !== was.length + delta) return null;
   for (let i = 0; i < n; i++) {
     if (i === k) continue;
@@ -263,7 +277,7 @@ function editsOneParagraph(old: Tree, tree: Tree, changes: ChangeDesc): EditedPa
     if (x === y) continue;
     if (!(x instanceof Tree) || !(y instanceof Tree) || x.type !== y.type || x.length !== y.length) return null;
   }
-  return { from: a.starts[k], toBefore: a.starts[k] + was.length, to: b.starts[k] + is.length };
+  return { from: a.starts[k], toBefore: a.starts[k] + was.length, to: b.starts[k] + is.length, type: is.type };
 }
 
 /// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the

@@ -17,6 +17,11 @@ import { highlightDecorations, highlightMarks, highlightPlugin } from './highlig
 import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
 import { mdxSyntax } from './mdx-syntax';
 import { inlineExtras, inlineExtrasPlugin } from './inline-extras';
+import { htmlDecorationsFrom, htmlNodes, inlineHtml, inlineHtmlField } from './inline-html';
+import { calloutDecorations, calloutsDrawnFrom, calloutsExtension } from './callouts';
+import { chipsDrawnFrom, chipsField } from './mdx-chips';
+import { checkMarks, mdxChecksPlugin } from './mdx-checks';
+import type { Component } from './components';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
 import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
@@ -86,6 +91,10 @@ function libraryHighlights(view: EditorView): DecorationSet {
     highlightTree(syntaxTree(view.state), markdownHighlightStyle, (a, b, cls) => builder.add(a, b, Decoration.mark({ class: cls })), from, to);
   return builder.finish();
 }
+// A catalogue that knows one of the components the notes use.
+const catalogue = () => [{ name: 'Card' }] as Component[];
+const chips = chipsField(catalogue);
+const checks = mdxChecksPlugin(catalogue);
 const cases: Case[] = [
   {
     name: 'footnotes, rules and link directives',
@@ -126,6 +135,32 @@ const cases: Case[] = [
     extension: wikilinkPlugin,
     kept: (view) => view.plugin(wikilinkPlugin)!.decorations,
     plain: wikilinkDecorations,
+  },
+  // Fields over the whole note, built fresh from the same state (the HTML nodes' kept walk is
+  // held against the plain walk in their own tests).
+  {
+    name: 'inline HTML',
+    extension: inlineHtml(),
+    kept: (view) => view.state.field(inlineHtmlField).decorations,
+    plain: (view) => htmlDecorationsFrom(view.state, htmlNodes(view.state)),
+  },
+  {
+    name: 'callouts',
+    extension: calloutsExtension(),
+    kept: (view) => view.state.field(calloutDecorations).decorations,
+    plain: (view) => calloutsDrawnFrom(view.state),
+  },
+  {
+    name: 'component chips',
+    extension: chips,
+    kept: (view) => view.state.field(chips).decorations,
+    plain: (view) => chipsDrawnFrom(view.state, catalogue),
+  },
+  {
+    name: 'component checks',
+    extension: checks,
+    kept: (view) => decorationsOf(view, checks),
+    plain: (view) => checkMarks(view.state, new Set(catalogue().map((c) => c.name))),
   },
   {
     name: 'line classes',
@@ -218,7 +253,13 @@ function firstDifferenceOver(text: string, mdx: boolean, steps: number, next: (v
   return { found, drawn };
 }
 
-const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n'];
+// Types `insert` at `at`, the cursor after it or at `cursor`.
+function type(view: EditorView, at: number, insert: string, cursor?: number) {
+  view.dispatch({ changes: { from: at, insert }, selection: { anchor: cursor ?? at + insert.length } });
+  settle(view);
+}
+
+const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />'];
 
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
@@ -245,6 +286,26 @@ describe('narrowed visible-range walks', () => {
       else view.dispatch({ changes: { from: typedAt, insert: 'c' }, selection: { anchor: typedAt + 2 } });
       settle(view);
     });
+    expect(found).toBeNull();
+  });
+
+  it('draw what the plain walks draw when keys in a paragraph of an MDX note touch a component or use an import', () => {
+    const text = "import { Card, Aside } from '~/c';\n\n<Card title=\"T\" />\n\nA paragraph of words here.\n\n<Card>\nInside\n</Card>\n\nMore words.";
+    const find = (view: EditorView, s: string) => view.state.doc.toString().indexOf(s);
+    const keys: ((view: EditorView) => void)[] = [
+      // A key with the cursor staying in the paragraph, one sending it onto a chip, one bringing it back.
+      (view) => type(view, find(view, 'words'), 'a'),
+      (view) => type(view, find(view, 'words'), 'b', find(view, '<Card title') + 2),
+      (view) => type(view, find(view, 'words'), 'c'),
+      // The paragraph gains the only use of an import, then loses it.
+      (view) => type(view, find(view, ' here'), ' <Aside />'),
+      (view) => {
+        const from = find(view, ' <Aside />');
+        view.dispatch({ changes: { from, to: from + 10 }, selection: { anchor: from } });
+        settle(view);
+      },
+    ];
+    const { found } = firstDifferenceOver(text, true, keys.length, (view, n) => keys[n](view));
     expect(found).toBeNull();
   });
 
@@ -291,6 +352,14 @@ describe('narrowed visible-range walks', () => {
       '> [!TIP]\n> A callout line',
       '# One\n\n## Two right under',
       'A footnote[^1] and :link[docs]{id=https://d.example} here.\n[^1]: The note.',
+      // A changelog's lists with code spans and inline HTML, a folded callout and details.
+      '- Fixes `a()` in the [router](https://r.org) &amp; more\n- Adds <kbd>K</kbd> to `b`\n  - nested `c`',
+      '> [!warning]- Known issue\n> Its body\n> and more',
+      '<details>\n<summary>Internal</summary>\n\n- Bumped `vite`\n\n</details>',
+      // Imports, and components used in blocks and inline.
+      "import { Card, Aside, Badge } from '~/components';",
+      '<Card title="T">\nInside the **card**\n</Card>',
+      'Words with <Aside /> inline and {props.n} here.',
     ];
     for (let seed = 1; seed <= 20; seed++) {
       const r = seeded(seed);

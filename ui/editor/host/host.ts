@@ -130,12 +130,32 @@ function showCounts(counts: { words: number; chars: number }) {
   app.chars = counts.chars;
 }
 
+// The count that waits for a pause in typing: one timer for all the keys of a run of typing,
+// which each move its time on (a timer armed per key took milliseconds of every key in a long
+// note's profile).
+let paused: { doc: Text; turn: number; due: number } | null = null;
+let pauseTimer: ReturnType<typeof setTimeout> | null = null;
+
+function countAfterPause() {
+  const wait = paused ? paused.due - performance.now() : 0;
+  if (wait > 0) {
+    pauseTimer = setTimeout(countAfterPause, wait);
+    return;
+  }
+  pauseTimer = null;
+  if (paused && paused.turn === countTurn) showCounts(bodyCounts(paused.doc));
+  paused = null;
+}
+
 function countLater(doc: Text, after: 'pause' | 'frame') {
   const turn = ++countTurn;
   const apply = () => {
     if (turn === countTurn) showCounts(bodyCounts(doc));
   };
-  if (after === 'pause') setTimeout(apply, COUNT_PAUSE_MS);
+  if (after === 'pause') {
+    paused = { doc, turn, due: performance.now() + COUNT_PAUSE_MS };
+    pauseTimer ??= setTimeout(countAfterPause, COUNT_PAUSE_MS);
+  }
   // After the frame, in the first idle time (soon at the latest where the web view has no idle
   // callbacks).
   else requestAnimationFrame(() => (typeof requestIdleCallback === 'function' ? requestIdleCallback(apply, { timeout: COUNT_IDLE_MS }) : setTimeout(apply, 0)));
