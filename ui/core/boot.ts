@@ -5,9 +5,9 @@ import { startupVault } from './client';
 import { appHooks, type DirtyBuffer } from './hooks';
 import { rootState } from './root-state.svelte';
 import { app } from './state.svelte';
-import { prefsGetValue } from '../prefs/prefs';
+import { prefsGetValue } from './prefs/prefs';
 import { backup } from '../prefs/recovery.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from './prefs/settings.svelte';
 import { prepareWindow } from './first-frame';
 
 export { REVEAL_FALLBACK_MS, beforeMount, prepareWindow, revealWindow } from './first-frame';

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge } from './testing/fake-bridge';
 import { app } from './state.svelte';
 import { dialogs } from './dialogs/dialogs.svelte';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
+import { prefsGetValue, prefsReset, prefsSetValues } from './prefs/prefs';
 import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from './word-goals.svelte';
 import { countTitle } from './editor/status-text';
 import { commandList } from './commands/list';

@@ -14,7 +14,7 @@ import * as formatting from '../core/commands/formatting';
 import { dialectFeatures, type SiteDialect } from '../core/dialect/features';
 import { minimalEdits } from '../core/text/minimal-edits';
 import { noteCharCount, noteWordCount } from '../core/text/counts';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { app, type EditorMode, type FileKind, type ThemeFamily } from '../core/state.svelte';
 import { setStarlightIcons } from '../core/starlight-icons';
 import { foldAll, foldedRanges, unfoldAll } from '@codemirror/language';

@@ -8,7 +8,7 @@ import App from '../App.svelte';
 import { beforeMount } from '../core/boot';
 import { setAutosaveHandler } from '../core/editor/host';
 import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
-import { openSettings } from '../prefs/settings/open';
+import { openSettings } from '../core/prefs/open';
 import { applySearch } from '../prefs/settings/search';
 
 declare global {

@@ -8,8 +8,8 @@ import { app, clearStatusAfter, findNote, findTab } from '../core/state.svelte';
 import { baseName, relativeTo } from '../core/paths';
 import { insertAtSelection, setFrontmatterField } from '../core/editor/host';
 import { contentTypeOf, type CollectionDefinition } from '../project/entries';
-import { settings, settingsSave } from '../prefs/settings.svelte';
-import { openSettings } from '../prefs/settings/open';
+import { settings, settingsSave } from '../core/prefs/settings.svelte';
+import { openSettings } from '../core/prefs/open';
 import { refreshIndex, refreshTree } from '../vault/open';
 import { activeImageTarget } from './placement';
 

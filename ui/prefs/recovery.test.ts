@@ -6,7 +6,7 @@ import { app, type RecoveryEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { installTabs } from '../vault/install-tabs';
 import { openFile } from '../vault/entries';
-import { defaultSettings, settings } from './settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { installCrashHandlers, reportCrash } from './crash';
 import { backup, backupAge, backupPreview, clear, offerRecovery, recoverEntry, recoveryReset } from './recovery.svelte';
 

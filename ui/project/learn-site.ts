@@ -7,7 +7,7 @@ import { learnProject } from '../core/client';
 import { detectProjectDialect, projectReader } from '../core/dialect/refresh';
 import { relativeTo, samePath } from '../core/paths';
 import { app, themeFamilyOf, type DataCollection } from '../core/state.svelte';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { configCollections } from './config-scan';
 import { dataLoaders, projectFolderLister, readDataCollectionIds, setDataCollectionIds } from './data-collections';
 import { collectionName, type CollectionDefinition, type EntryNote } from './entries';

@@ -6,7 +6,7 @@ import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import type { VaultEntry } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { relativeTo } from '../core/paths';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import {
   collectionName,
   contentTypeOf,

@@ -5,9 +5,9 @@
 import type { Extension } from '@codemirror/state';
 import { app } from '../core/state.svelte';
 import { editorPath, editorView, writeParkedFrontmatter } from '../core/editor/host';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { propertiesBlock, refreshProperties } from '../editor/properties-block';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { loadTypesRegistry } from './registry.svelte';
 import { propertiesContextFor } from './context';
 

@@ -8,7 +8,7 @@ import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import {
   activateTab,
   activateTabByIndex,

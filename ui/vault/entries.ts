@@ -27,7 +27,7 @@ import { parseYamlBounded } from '../core/text/yaml-read';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { fileKindOf } from './kinds';
 import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
 

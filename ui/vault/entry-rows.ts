@@ -8,7 +8,7 @@ import { propertiesHooks } from '../properties/context';
 import { newNote } from './create';
 import { entryActions } from './entry-actions';
 import { newFolderIn, repairFolderNotes } from './folders';
-import { loadSteps } from './load-steps';
+import { loadSteps } from '../core/load-steps';
 import { duplicateNote, moveFileTo, moveFolderTo, moveNoteTo, promptMoveNote } from './move';
 import { promptRenameByTitle, promptRenameNote, renameNoteBySlug } from './rename';
 import { trashNote } from './trash';

@@ -6,7 +6,7 @@ import { appHooks } from '../core/hooks';
 import { app } from '../core/state.svelte';
 import { activateTab, closeOtherTabs, closeTab, installEditorHandlers, openFile, resetEntries, saveAllDirty } from './entries';
 import { entryActions } from './entry-actions';
-import { loadSteps } from './load-steps';
+import { loadSteps } from '../core/load-steps';
 import { startVaultWatch } from './outside';
 import { dropLinks } from '../links/link-cache';
 

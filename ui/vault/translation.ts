@@ -10,7 +10,7 @@ import { joinPath, relativeTo } from '../core/paths';
 import { app, clearStatusAfter, findNote } from '../core/state.svelte';
 import { contentTypeOf, type CollectionDefinition } from '../project/entries';
 import { noteLocale, siteLocales, translationPath, translationsOf } from '../project/translations';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { entryActions } from './entry-actions';
 import { refreshIndex, refreshTree } from './open';
 

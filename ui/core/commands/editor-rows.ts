@@ -11,7 +11,7 @@ import {
   refreshTypewriterInEditor,
   toggleSourceInEditor,
 } from '../editor/host';
-import { effectiveScheme, settings, settingsSave } from '../../prefs/settings.svelte';
+import { effectiveScheme, settings, settingsSave } from '../prefs/settings.svelte';
 import type { AppCommand } from './registry.svelte';
 import * as f from './formatting';
 import { foldAll, unfoldAll } from '@codemirror/language';

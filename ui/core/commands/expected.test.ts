@@ -5,7 +5,7 @@ import { commandList } from './list';
 import { commandForHotkey, registerCommands, registry, runCommand, type AppCommand } from './registry.svelte';
 import { app, type FileKind, type Tab } from '../state.svelte';
 import { installFakeBridge } from '../testing/fake-bridge';
-import { settings, STARTER_SNIPPETS } from '../../prefs/settings.svelte';
+import { settings, STARTER_SNIPPETS } from '../prefs/settings.svelte';
 
 const allRows = (): ExpectedRow[] => [...expectedRows, ...settings.textSnippets.map(expectedSnippetRow)];
 

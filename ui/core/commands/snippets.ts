@@ -5,7 +5,7 @@ import type { EditorView } from '@codemirror/view';
 import { formatDate } from '../dates';
 import { editorView } from '../editor/host';
 import { app, noteTitle } from '../state.svelte';
-import { settings, type TextSnippet } from '../../prefs/settings.svelte';
+import { settings, type TextSnippet } from '../prefs/settings.svelte';
 import type { AppCommand } from './registry.svelte';
 
 export type SnippetValues = { selection: string; date: string; time: string; title: string };

@@ -7,7 +7,7 @@ import type { FileDragEvent } from '../bridge';
 import { baseName } from '../paths';
 import { app, clearStatusAfter } from '../state.svelte';
 import { editorPath, editorView } from '../editor/host';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../prefs/settings.svelte';
 import { cleanAltText, guessAltText, nameFromAlt, promptAltText } from '../../media/altText';
 import { activeImageTarget, activeNotePath, type ImageSaveTarget } from '../../media/placement';
 import { saveImage } from '../../media/saveImage';

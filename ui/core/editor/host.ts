@@ -30,7 +30,7 @@ import { openFindBarPanel } from '../../editor/find-bar';
 import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../../editor/compartments';
 import { EditorFiles } from './files';
 import { Autosave } from './autosave';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
 import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../../editor/components';
 

@@ -7,7 +7,7 @@ import { checkForUpdates, resetUpdater, startUpdateCheck, updater } from './upda
 import { toastStore } from '../messages/toasts.svelte';
 import { PRODUCT_PAGES } from '../product-pages';
 import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../../prefs/prefs';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
 import { updateLine, updateState } from '../../prefs/settings/about.svelte';
 
 const HOUR = 3_600_000;
