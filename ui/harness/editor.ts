@@ -35,14 +35,14 @@ import type { DialectFeature } from '../core/dialect/features';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import type { Component, ComponentEdit } from '../editor/components';
-import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../vault/image-cache';
+import { imagesTouchedBy, imageUrlCache, type VaultChanged } from '../core/image-cache';
 import { heldMediaUrls } from '../editor/embeds/media-urls';
 import type { ContentType } from '../core/state.svelte';
 import { installMedia } from '../media/install-media';
 import { collectSpellWords, misspellingAt as realMisspellingAt, refreshSpelling, spellMarks, SPELL_STYLE_ID } from '../editor/spellcheck';
 import { imageAttachmentTarget } from '../media/placement';
 import { makeThumbnail, thumbnailUrl, type ThumbnailBox } from '../media/thumbnails';
-import { clearCoverCache, COVER_SIZE, imageTypeOf, resolveCoverImage } from '../vault/covers';
+import { clearCoverCache, COVER_SIZE, imageTypeOf, resolveCoverImage } from '../media/covers';
 import { listVault, readFileBytes } from '../core/client';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 

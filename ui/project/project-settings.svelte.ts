@@ -7,7 +7,7 @@ import { app, clearStatusAfter, type ContentType, type DataCollection } from '..
 import { readWexaJson, writeWexaJson } from '../core/client';
 import { samePath } from '../core/paths';
 import type { VaultEntry } from '../core/client';
-import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../vault/tree';
+import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../core/tree';
 import type { DialectFeature } from '../core/dialect/features';
 import { refreshSiteDialect } from '../core/dialect/refresh';
 import type { CollectionDefinition, EntryNote } from './entries';

@@ -6,7 +6,7 @@ import type { AppCommand } from '../core/commands/registry.svelte';
 import { app, findTab } from '../core/state.svelte';
 import { propertiesHooks } from '../properties/context';
 import { newNote } from './create';
-import { entryActions } from './entry-actions';
+import { entryActions } from '../core/entry-actions';
 import { newFolderIn, repairFolderNotes } from './folders';
 import { loadSteps } from '../core/load-steps';
 import { duplicateNote, moveFileTo, moveFolderTo, moveNoteTo, promptMoveNote } from './move';

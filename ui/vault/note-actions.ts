@@ -27,7 +27,7 @@ import {
   isDraftEntry,
   type CollectionDefinition,
 } from '../project/entries';
-import { liveUrl } from '../project/live-url';
+import { liveUrl } from '../site/live-url';
 import { dateValueForField } from '../project/new-entry';
 import { schemaStore } from '../project/schemas.svelte';
 import { activeImageTarget } from '../media/placement';

@@ -27,7 +27,7 @@ import { contentRootInProject, learnSite, projectRootForPath } from '../project/
 import { prefsSetValues } from '../core/prefs/prefs';
 import { projectPrefs } from '../prefs/project-prefs';
 import { settings } from '../core/prefs/settings.svelte';
-import { entryActions } from './entry-actions';
+import { entryActions } from '../core/entry-actions';
 import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
 import { loadSteps } from '../core/load-steps';
 

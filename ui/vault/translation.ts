@@ -11,7 +11,7 @@ import { app, clearStatusAfter, findNote } from '../core/state.svelte';
 import { contentTypeOf, type CollectionDefinition } from '../project/entries';
 import { noteLocale, siteLocales, translationPath, translationsOf } from '../project/translations';
 import { settings } from '../core/prefs/settings.svelte';
-import { entryActions } from './entry-actions';
+import { entryActions } from '../core/entry-actions';
 import { refreshIndex, refreshTree } from './open';
 
 export type TranslationTarget = { folder: string; label: string };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { parseDocument } from 'yaml';
-import { checkFrontmatterText } from '../../properties/schema-check';
+import { checkFrontmatterText } from '../../project/schema-check';
 import { mergeFrontmatterEntries, parseFrontmatterEntries } from './frontmatter-patch';
 import { parseYamlBounded, YAML_TOO_LARGE, yamlWithinBudget } from './yaml-read';
 
