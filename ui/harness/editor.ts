@@ -27,9 +27,9 @@ import { setLinkCandidates, type LinkCandidate } from '../editor/link-completion
 import { closeContextMenu, contextMenu, isSeparator, runMenuItem } from '../core/context-menu.svelte';
 import { closePeer, openPeer, peerGoTo, peerSetState, peerSlotNames } from './stock-editor';
 import { clipboard } from '../editor/code-frames';
-import { projectReader, refreshSiteDialect } from '../core/dialect/refresh';
+import { projectReader } from '../project/dialect-refresh';
 import { detectSiteDialect } from '../core/dialect/detect';
-import { projectSettings } from '../project/project-settings.svelte';
+import { projectSettings, refreshSiteDialect } from '../project/project-settings.svelte';
 import { rewriteMovedNote } from '../core/dialect/rewrite';
 import type { DialectFeature } from '../core/dialect/features';
 import { registerCommands } from '../core/commands/registry.svelte';

@@ -7,7 +7,7 @@ import { mount } from 'svelte';
 import App from '../App.svelte';
 import { beforeMount } from '../core/boot';
 import { setAutosaveHandler } from '../core/editor/host';
-import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
+import { updateState, type UpdateState } from '../core/update/about.svelte';
 import { openSettings } from '../core/prefs/open';
 import { applySearch } from '../prefs/settings/search';
 

@@ -8,8 +8,8 @@ import { readWexaJson, writeWexaJson } from '../core/client';
 import { samePath } from '../core/paths';
 import type { VaultEntry } from '../core/client';
 import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../core/tree';
-import type { DialectFeature } from '../core/dialect/features';
-import { refreshSiteDialect } from '../core/dialect/refresh';
+import { applyFeatureOverrides, type DialectFeature, type SiteDialect } from '../core/dialect/features';
+import { refreshSiteFeatures } from '../core/editor/host';
 import type { CollectionDefinition, EntryNote } from './entries';
 import {
   acceptedTheme,
@@ -337,3 +337,14 @@ export const projectSettings = new ProjectSettings();
 
 /// The site's theme choice: a theme id, "off", or null for automatic detection.
 export const setThemeSetting = (value: string | null) => projectSettings.setTheme(value);
+
+/// The detected record with the project's overrides, and the editor rebuilt for it.
+export function refreshSiteDialect() {
+  const detected = app.siteDialectDetected as SiteDialect | null;
+  if (detected === null) app.siteDialect = null;
+  else {
+    const d = applyFeatureOverrides(detected, projectSettings.markdownFeatures);
+    app.siteDialect = projectSettings.mermaidRenderer ? { ...d, mermaidRenderer: projectSettings.mermaidRenderer } : d;
+  }
+  refreshSiteFeatures();
+}

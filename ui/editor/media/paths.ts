@@ -6,7 +6,7 @@
 import { readFileBytes } from '../../core/client';
 import type { VaultEntry } from '../../core/client';
 import { pathKey, relativeTo } from '../../core/paths';
-import { codePositions, blankComments } from '../../project/config-scan';
+import { codePositions, blankComments } from '../../core/text/config-scan';
 import { isImagePath } from '../../core/kinds';
 import { app } from '../../core/state.svelte';
 
