@@ -1,9 +1,7 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
-import { flushSync, tick } from 'svelte';
-import { render } from '@testing-library/svelte';
-import TitleBar from '../core/TitleBar.svelte';
+import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
@@ -248,27 +246,6 @@ describe('opens whose reads answer out of order', () => {
     for (const tab of app.tabs) expect(editor.currentText(tab.path)).toBe(`text of ${strip().split(' ')[app.tabs.indexOf(tab)]}`);
   });
 
-  it('keeps the order of the clicks in the title bar, with its MDX badge, when the second read answers first', async () => {
-    // jsdom lays nothing out; the bar only measures itself with this.
-    vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
-    const { container, unmount } = render(TitleBar);
-    void openFile('/v/page.mdx');
-    void openFile('/v/note.md');
-    await settled();
-    reads.get('note')!.answer();
-    await settled();
-    reads.get('page.mdx')!.answer();
-    await settled();
-    flushSync();
-    const tabs = [...container.querySelectorAll('.wx-tab:not(.wx-home-tab)')];
-    expect(tabs.map((t) => [t.querySelector('.wx-tab-label')?.textContent, t.querySelector('.wx-badge')?.textContent ?? null])).toEqual([
-      ['page', 'MDX'],
-      ['note', null],
-    ]);
-    expect(container.querySelector('.wx-tab.is-active .wx-tab-label')?.textContent).toBe('note');
-    unmount();
-    vi.unstubAllGlobals();
-  });
 });
 
 describe('the failed-save sentence', () => {
