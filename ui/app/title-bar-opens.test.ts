@@ -11,6 +11,7 @@ import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { openFile, resetEntries } from '../vault/entries';
+import { holdReads, type HeldRead } from '../vault/testing/held-reads';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -22,7 +23,7 @@ afterAll(() => unmountHostEditor(host));
 
 describe('opens whose reads answer out of order', () => {
   // Every read waits for the test.
-  let reads: Map<string, { answer: () => void; fail: () => void }>;
+  let reads: Map<string, HeldRead>;
   beforeEach(() => {
     fake = installFakeBridge();
     fake.answer('path_exists', true);
@@ -32,15 +33,7 @@ describe('opens whose reads answer out of order', () => {
     editor.resetEditor();
     resetEntries();
     Object.assign(app, { contentRoot: '/v', project: null, vaultLoading: false, tabs: [], active: null, conflicts: [], navBack: [], navFwd: [], status: '' });
-    reads = new Map();
-    fake.answer(
-      'read_note',
-      ({ path }: Record<string, unknown>) =>
-        new Promise((resolve, reject) => {
-          const name = String(path).replace('/v/', '').replace(/\.md$/, '');
-          reads.set(name, { answer: () => resolve(`text of ${name}`), fail: () => reject(new Error(`cannot read ${name}`)) });
-        }),
-    );
+    reads = holdReads(fake);
   });
   const settled = () => new Promise((r) => setTimeout(r, 0));
 

@@ -22,6 +22,7 @@ import {
   savePath,
 } from './entries';
 import { refreshIndex } from './open';
+import { holdReads, type HeldRead } from './testing/held-reads';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -198,17 +199,9 @@ describe('opening', () => {
 
 describe('opens whose reads answer out of order', () => {
   // Every read waits for the test: `a` answers the read of /v/a.md, `!a` fails it.
-  let reads: Map<string, { answer: () => void; fail: () => void }>;
+  let reads: Map<string, HeldRead>;
   beforeEach(() => {
-    reads = new Map();
-    fake.answer(
-      'read_note',
-      ({ path }: Record<string, unknown>) =>
-        new Promise((resolve, reject) => {
-          const name = String(path).replace('/v/', '').replace(/\.md$/, '');
-          reads.set(name, { answer: () => resolve(`text of ${name}`), fail: () => reject(new Error(`cannot read ${name}`)) });
-        }),
-    );
+    reads = holdReads(fake);
   });
   const settled = () => new Promise((r) => setTimeout(r, 0));
   const strip = () => app.tabs.map((t) => t.path.replace('/v/', '').replace(/\.md$/, '')).join(' ');
