@@ -5,7 +5,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { flushSync } from 'svelte';
 import { render } from '@testing-library/svelte';
 import { mountEditorInJsdom, unmountHostEditor } from '../core/testing/editor-host';
-import TitleBar from '../core/TitleBar.svelte';
+import TitleBar from './TitleBar.svelte';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';

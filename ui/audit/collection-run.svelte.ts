@@ -3,7 +3,7 @@
 
 import { explain_fs_error } from '../core/messages/file-errors';
 import { app, clearStatusAfter, type AppState, type NoteEntry } from '../core/state.svelte';
-import { siteTitleParts } from '../core/page-title';
+import { siteTitleParts } from './page-title';
 import type { CollectionDefinition } from '../project/entries';
 import { auditCollection, type CollectionAudit } from './collection-audit';
 import { seoThresholds } from './thresholds';

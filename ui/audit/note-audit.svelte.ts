@@ -9,7 +9,7 @@ import { appHooks } from '../core/hooks';
 import { baseName } from '../core/paths';
 import { app, contentRelative, findNote, type AppState } from '../core/state.svelte';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
-import { siteTitleParts } from '../core/page-title';
+import { siteTitleParts } from './page-title';
 import { cachedLinkIndex, linkIndexFor } from '../links/link-cache';
 import { contentTypeOf, type CollectionDefinition, type EntryNote } from '../project/entries';
 import { entryAuditInput } from './audit-input';

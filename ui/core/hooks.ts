@@ -2,7 +2,7 @@ import type { Text } from '@codemirror/state';
 // Seams where later features plug into the app root. Each hook is empty until the feature that
 // owns it assigns it; the app root calls only the hooks that are set.
 
-import type { NoteEntry } from './state.svelte';
+import type { NoteEntry } from './note-entry';
 
 /// A buffer with unsaved edits, as the close request backs it up.
 export type DirtyBuffer = { path: string; vault: string; content: string };

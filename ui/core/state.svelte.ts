@@ -4,6 +4,7 @@
 
 import type { ProjectInfo, SiteConfigs, VaultEntry } from './client';
 import { appHooks } from './hooks';
+import type { NoteEntry } from './note-entry';
 import { baseName, pathKey, relativeTo, samePath } from './paths';
 
 /// The theme a site is built on, as project learning recognises it from its files.
@@ -25,15 +26,9 @@ export type Tab = {
   saveFailed: boolean;
 };
 
-/// One note of the notes index.
-export type NoteEntry = {
-  path: string;
-  relPath: string;
-  name: string;
-  frontmatter: Record<string, unknown> | null;
-  folder?: string;
-  modifiedMs?: number;
-};
+// The hooks table names a note as well, and the state calls its hooks: the type has a file of its
+// own so that neither imports the other.
+export type { NoteEntry };
 
 export type NavEntry = { path: string; kind: FileKind };
 export type ContentType = { id: string; name: string; folder: string; enabled?: boolean; [key: string]: unknown };

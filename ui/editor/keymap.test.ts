@@ -3,7 +3,7 @@ import { EditorState } from '@codemirror/state';
 import { keymap, type KeyBinding } from '@codemirror/view';
 import { defaultKeymap, historyKeymap } from '@codemirror/commands';
 import { searchKeymap } from '@codemirror/search';
-import { commandList } from '../core/commands/list';
+import { commandList } from '../app/commands/list';
 import { markdownKeys, sharedKeys, textFileKeys } from './keymap';
 
 // One spelling for both sides: modifiers in a fixed order, the key lower-cased.

@@ -4,7 +4,7 @@
 import { mount } from 'svelte';
 import App from '../App.svelte';
 import { shell } from '../core/bridge';
-import { beforeMount } from '../core/boot';
+import { beforeMount } from '../app/boot';
 import { app } from '../core/state.svelte';
 import { relearnProject, switchVault } from '../vault/open';
 import { projectSettings } from '../project/project-settings.svelte';

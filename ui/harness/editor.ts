@@ -30,7 +30,7 @@ import { clipboard } from '../editor/code-frames';
 import { projectReader } from '../project/dialect-refresh';
 import { detectSiteDialect } from '../core/dialect/detect';
 import { projectSettings, refreshSiteDialect } from '../project/project-settings.svelte';
-import { rewriteMovedNote } from '../core/dialect/rewrite';
+import { rewriteMovedNote } from '../vault/moved-note';
 import type { DialectFeature } from '../core/dialect/features';
 import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';

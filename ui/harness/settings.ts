@@ -5,7 +5,7 @@
 import '../styles/app.css';
 import { mount } from 'svelte';
 import App from '../App.svelte';
-import { beforeMount } from '../core/boot';
+import { beforeMount } from '../app/boot';
 import { setAutosaveHandler } from '../core/editor/host';
 import { updateState, type UpdateState } from '../core/update/about.svelte';
 import { openSettings } from '../core/prefs/open';

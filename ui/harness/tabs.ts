@@ -4,7 +4,7 @@
 import { undo } from '@codemirror/commands';
 import { mount } from 'svelte';
 import { invoke } from '../core/bridge';
-import { beforeMount } from '../core/boot';
+import { beforeMount } from '../app/boot';
 import * as editor from '../core/editor/host';
 import { app } from '../core/state.svelte';
 import { closeTab, installEditorHandlers, openFile, savePath, saveAllDirty } from '../vault/entries';

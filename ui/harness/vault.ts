@@ -4,7 +4,7 @@
 import { mount, tick } from 'svelte';
 import App from '../App.svelte';
 import { shell } from '../core/bridge';
-import { beforeMount } from '../core/boot';
+import { beforeMount } from '../app/boot';
 import { app, indexedNoteTitle } from '../core/state.svelte';
 import { switchVault } from '../vault/open';
 import { contentItems, rankItems } from '../vault/quick-open';

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { checkFieldValue, checkFrontmatterText, frontmatterTextOf, sizeProblem } from './schema-check';
 import { patternAccepts } from './patterns';
+import { YAML_TOO_LARGE } from '../core/text/yaml-read';
+import { laughs } from '../core/testing/yaml-bombs';
 
 const f = (name: string, kind: SchemaField['kind'], extra: Partial<SchemaField> = {}): SchemaField => ({
   name,
@@ -88,6 +90,10 @@ describe('a whole note against its schema', () => {
 
   it('skips fields the caller fills in', () => {
     expect(checkFrontmatterText('x: 1\n', schemaOf([f('slug', 'string', { required: true })]), ['Slug'])).toEqual([]);
+  });
+
+  it('answers a sentence where a bomb in front matter used to throw', () => {
+    expect(checkFrontmatterText(laughs(), null)).toEqual([{ field: '', message: `The frontmatter cannot be checked. ${YAML_TOO_LARGE}` }]);
   });
 });
 

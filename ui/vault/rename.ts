@@ -5,7 +5,7 @@
 import { renameFolder as renameFolderCommand, renameNote, rewriteFolderLinks, rewriteLinks, updateFrontmatterValue, type AddressMove } from '../core/client';
 import { confirm, prompt } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../core/editor/host';
-import { rewriteMovedNote } from '../core/dialect/rewrite';
+import { rewriteMovedNote } from './moved-note';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
 import { notePageAddress } from '../links/forms';

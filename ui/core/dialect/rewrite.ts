@@ -3,9 +3,8 @@
 // note are the core's rewrite; wikilinks resolve by name and stay.
 
 import { app } from '../state.svelte';
-import { importImage, pathExists, readNote, writeNote } from '../client';
-import { baseName, joinPath } from '../paths';
-import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../editor/host';
+import { importImage, pathExists } from '../client';
+import { joinPath } from '../paths';
 
 export type RewriteOptions = {
   /// The content root's path below the project root ("" when they are one folder or unrelated).
@@ -220,36 +219,4 @@ export function translationRewriteOptions(): RewriteOptions {
       return copied.startsWith(root + '/') ? copied.slice(root.length + 1) : null;
     },
   };
-}
-
-/// Rewrites a moved note (already at `path`) for its new folder. An open note is changed in its
-/// editor state as one undoable edit that autosave then writes, since the disk copy would be
-/// overwritten by the next save of the open one; a closed note is read and written back. Folders
-/// are relative to the content root.
-export async function rewriteMovedNote(path: string, oldFolder: string, newFolder: string): Promise<boolean> {
-  const vault = app.contentRoot;
-  if (vault === null || oldFolder === newFolder) return false;
-  const options = projectRewriteOptions();
-  try {
-    if (currentText(path) !== null) {
-      // Typing may go on while the references are checked: use the text only if it still holds.
-      for (let attempt = 0; attempt < 5; attempt++) {
-        const before = currentText(path);
-        if (before === null) break;
-        const after = await rewriteMovedNoteLinks(before, oldFolder, newFolder, options);
-        if (currentText(path) !== before) continue;
-        if (after === before) return false;
-        return editorPath() === path ? replaceActiveText(path, after) : replaceParkedText(path, after);
-      }
-      return false;
-    }
-    const text = await readNote(vault, path);
-    const after = await rewriteMovedNoteLinks(text, oldFolder, newFolder, options);
-    if (after === text) return false;
-    await writeNote(vault, path, after);
-    return true;
-  } catch (e) {
-    app.status = `Moved ${baseName(path)}, but could not update the paths inside it: ${(e as Error).message ?? String(e)}`;
-    return false;
-  }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { siteTitleParts } from './page-title';
-import { AppState } from './state.svelte';
+import { AppState } from '../core/state.svelte';
 
 const state = (project: Record<string, string> | null, setting: string | null = null) => {
   const s = new AppState();

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandList } from './list';
-import { app } from '../state.svelte';
-import { toastStore } from '../messages/toasts.svelte';
-import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
-import { PRODUCT_PAGES } from '../product-pages';
+import { app } from '../../core/state.svelte';
+import { toastStore } from '../../core/messages/toasts.svelte';
+import { installFakeBridge, type FakeBridge } from '../../core/testing/fake-bridge';
+import { PRODUCT_PAGES } from '../../core/product-pages';
 
 let fake: FakeBridge;
 const run = async (id: string) => {

@@ -1,19 +1,19 @@
 // The registry's command list, in registry order: of two available commands with the same
 // default hotkey the earlier wins. Features add their rows in place.
 
-import { revealInExplorer } from '../client';
-import { copyFullPath, copyRelativePath } from '../messages/clipboard';
-import { app } from '../state.svelte';
-import { toggleFullscreen } from '../window-actions';
-import { resetZoom, zoomIn, zoomOut } from '../zoom';
-import { settings, settingsSave } from '../prefs/settings.svelte';
+import { revealInExplorer } from '../../core/client';
+import { copyFullPath, copyRelativePath } from '../../core/messages/clipboard';
+import { app } from '../../core/state.svelte';
+import { toggleFullscreen } from '../../core/window-actions';
+import { resetZoom, zoomIn, zoomOut } from '../../core/zoom';
+import { settings, settingsSave } from '../../core/prefs/settings.svelte';
 import { chooseVault } from '../../vault/open';
 import { syncSchemas, togglePreview } from '../../site/dev.svelte';
 import { revealActive } from '../../vault/tree-actions';
 import { paletteCommand, reloadCommand, reopenCommand, saveCommand, tabCommands } from '../../vault/tab-commands';
-import type { AppCommand } from './registry.svelte';
+import type { AppCommand } from '../../core/commands/registry.svelte';
 import { openSeoPanel } from '../../audit/note-audit.svelte';
-import { openSettings } from '../prefs/open';
+import { openSettings } from '../../core/prefs/open';
 import { linkAsRow } from '../../links/commands';
 import { replaceRow, searchRow } from '../../search/commands';
 import { insertComponentRow } from '../../site/component-insert';

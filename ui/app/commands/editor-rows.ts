@@ -1,8 +1,8 @@
 // The registry rows of the editor: modes, formatting, the note commands and the appearance
 // toggles. The command list places each group where the registry order wants it.
 
-import { dismissToast, raiseToast } from '../messages/toasts.svelte';
-import { app, findTab } from '../state.svelte';
+import { dismissToast, raiseToast } from '../../core/messages/toasts.svelte';
+import { app, findTab } from '../../core/state.svelte';
 import {
   applyEditorMode,
   editorView,
@@ -10,10 +10,10 @@ import {
   openFindBar,
   refreshTypewriterInEditor,
   toggleSourceInEditor,
-} from '../editor/host';
-import { effectiveScheme, settings, settingsSave } from '../prefs/settings.svelte';
-import type { AppCommand } from './registry.svelte';
-import * as f from './formatting';
+} from '../../core/editor/host';
+import { effectiveScheme, settings, settingsSave } from '../../core/prefs/settings.svelte';
+import type { AppCommand } from '../../core/commands/registry.svelte';
+import * as f from '../../core/commands/formatting';
 import { foldAll, unfoldAll } from '@codemirror/language';
 import { foldLess, foldMore } from '../../editor/folds';
 import { addFieldRow, toggleFrontmatterRow } from '../../properties/commands';

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeBridge } from './testing/fake-bridge';
-import { app } from './state.svelte';
-import { dialogs } from './dialogs/dialogs.svelte';
-import { prefsGetValue, prefsReset, prefsSetValues } from './prefs/prefs';
-import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from './word-goals.svelte';
-import { countTitle } from './editor/status-text';
+import { installFakeBridge } from '../core/testing/fake-bridge';
+import { app } from '../core/state.svelte';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
+import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from '../core/word-goals.svelte';
+import { countTitle } from '../core/editor/status-text';
 import { commandList } from './commands/list';
 
 beforeEach(() => {

@@ -2,8 +2,8 @@
 // names the title ("%s"), else what was detected in the site's layout, else " | " and the site's
 // title as a suffix.
 
-import { app, type AppState } from './state.svelte';
-import type { TitleParts } from '../audit/seo-audit';
+import { app, type AppState } from '../core/state.svelte';
+import type { TitleParts } from './seo-audit';
 
 export type SiteTitleParts = TitleParts & { title: string; prefix: string; suffix: string; template: string };
 

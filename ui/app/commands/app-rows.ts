@@ -2,16 +2,16 @@
 // documentation rows, the update check and Tab moving the focus out of the editor.
 
 import { toggleTabFocusMode } from '@codemirror/commands';
-import { openNewInstance, openUrl } from '../client';
-import { editorView } from '../editor/host';
-import { raiseToast } from '../messages/toasts.svelte';
-import { app, clearStatusAfter } from '../state.svelte';
-import { baseName } from '../paths';
-import { PRODUCT_PAGES } from '../product-pages';
+import { openNewInstance, openUrl } from '../../core/client';
+import { editorView } from '../../core/editor/host';
+import { raiseToast } from '../../core/messages/toasts.svelte';
+import { app, clearStatusAfter } from '../../core/state.svelte';
+import { baseName } from '../../core/paths';
+import { PRODUCT_PAGES } from '../../core/product-pages';
 import { openFile, openProjectConfig } from '../../vault/entries';
 import { relearnProject } from '../../vault/open';
-import { checkForUpdates } from '../update/updater.svelte';
-import type { AppCommand } from './registry.svelte';
+import { checkForUpdates } from '../../core/update/updater.svelte';
+import type { AppCommand } from '../../core/commands/registry.svelte';
 
 const message = (e: unknown) => (e instanceof Error ? e.message : e == null ? '' : String(e));
 const inEditor = () => app.active != null && app.view === 'editor';

@@ -1,11 +1,9 @@
-// Drops of files from other programs: the drop area the editor pane registers, and the one
-// listener of the host's `file-drop` event, started once at boot.
+// Drops of files from other programs: the one listener of the host's `file-drop` event, started
+// once at boot. The drop area the editor pane registers is the base's (`core/drops/area`).
 
-import { shell } from '../bridge';
-import { appHooks } from '../hooks';
+import { shell } from '../../core/bridge';
+import { appHooks } from '../../core/hooks';
 import { onFileDrop, type EntryOpener } from './handler';
-
-export { registerDropArea } from './area';
 
 let unlisten: (() => void) | null = null;
 

@@ -4,11 +4,11 @@ import { tick } from 'svelte';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppRoot from './AppRoot.svelte';
 import { commandList } from './commands/list';
-import { registerCommands, type AppCommand } from './commands/registry.svelte';
-import { dialogs, prompt } from './dialogs/dialogs.svelte';
-import { rootState } from './root-state.svelte';
-import { app } from './state.svelte';
-import { installFakeBridge, type FakeBridge } from './testing/fake-bridge';
+import { registerCommands, type AppCommand } from '../core/commands/registry.svelte';
+import { dialogs, prompt } from '../core/dialogs/dialogs.svelte';
+import { rootState } from '../core/root-state.svelte';
+import { app } from '../core/state.svelte';
+import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 
 let fake: FakeBridge;
 const ran = vi.fn();

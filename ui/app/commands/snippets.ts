@@ -2,11 +2,11 @@
 // selection with their tokens filled in.
 
 import type { EditorView } from '@codemirror/view';
-import { formatDate } from '../dates';
-import { editorView } from '../editor/host';
-import { app, noteTitle } from '../state.svelte';
-import { settings, type TextSnippet } from '../prefs/settings.svelte';
-import type { AppCommand } from './registry.svelte';
+import { formatDate } from '../../core/dates';
+import { editorView } from '../../core/editor/host';
+import { app, noteTitle } from '../../core/state.svelte';
+import { settings, type TextSnippet } from '../../core/prefs/settings.svelte';
+import type { AppCommand } from '../../core/commands/registry.svelte';
 
 export type SnippetValues = { selection: string; date: string; time: string; title: string };
 

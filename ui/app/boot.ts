@@ -1,16 +1,16 @@
 // Everything the UI does from its script loading to the booted screen, and the close request.
 
-import { shell } from './bridge';
-import { startupVault } from './client';
-import { appHooks, type DirtyBuffer } from './hooks';
-import { rootState } from './root-state.svelte';
-import { app } from './state.svelte';
-import { prefsGetValue } from './prefs/prefs';
+import { shell } from '../core/bridge';
+import { startupVault } from '../core/client';
+import { appHooks, type DirtyBuffer } from '../core/hooks';
+import { rootState } from '../core/root-state.svelte';
+import { app } from '../core/state.svelte';
+import { prefsGetValue } from '../core/prefs/prefs';
 import { backup } from '../prefs/recovery.svelte';
-import { settings } from './prefs/settings.svelte';
-import { prepareWindow } from './first-frame';
+import { settings } from '../core/prefs/settings.svelte';
+import { prepareWindow } from '../core/first-frame';
 
-export { REVEAL_FALLBACK_MS, beforeMount, prepareWindow, revealWindow } from './first-frame';
+export { REVEAL_FALLBACK_MS, beforeMount, prepareWindow, revealWindow } from '../core/first-frame';
 export const CLOSE_WAIT_MS = 5000;
 
 function guarded(name: string, run: (() => unknown) | undefined): Promise<void> {

@@ -1,16 +1,16 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FakeBridge } from './testing/fake-bridge';
+import type { FakeBridge } from '../core/testing/fake-bridge';
 
 // The boot keeps once-per-page state (the reveal, the close), so every test loads fresh modules.
 async function fresh() {
   vi.resetModules();
-  const { installFakeBridge } = await import('./testing/fake-bridge');
+  const { installFakeBridge } = await import('../core/testing/fake-bridge');
   const fake: FakeBridge = installFakeBridge();
   const boot = await import('./boot');
-  const { appHooks } = await import('./hooks');
-  const { rootState } = await import('./root-state.svelte');
-  const { app } = await import('./state.svelte');
+  const { appHooks } = await import('../core/hooks');
+  const { rootState } = await import('../core/root-state.svelte');
+  const { app } = await import('../core/state.svelte');
   return { fake, ...boot, appHooks, rootState, app };
 }
 

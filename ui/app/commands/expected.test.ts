@@ -2,10 +2,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { expectedRows, expectedSnippetRow, pending, registryProblems, type Also, type ExpectedRow } from './expected';
 import { commandList } from './list';
-import { commandForHotkey, registerCommands, registry, runCommand, type AppCommand } from './registry.svelte';
-import { app, type FileKind, type Tab } from '../state.svelte';
-import { installFakeBridge } from '../testing/fake-bridge';
-import { settings, STARTER_SNIPPETS } from '../prefs/settings.svelte';
+import { commandForHotkey, registerCommands, registry, runCommand, type AppCommand } from '../../core/commands/registry.svelte';
+import { app, type FileKind, type Tab } from '../../core/state.svelte';
+import { installFakeBridge } from '../../core/testing/fake-bridge';
+import { settings, STARTER_SNIPPETS } from '../../core/prefs/settings.svelte';
 
 const allRows = (): ExpectedRow[] => [...expectedRows, ...settings.textSnippets.map(expectedSnippetRow)];
 

@@ -3,16 +3,16 @@
 // in CSS pixels; this one handler marks the drop area and acts on the drop: entries open, images
 // go into the note under the point, or into the front-matter row under it.
 
-import type { FileDragEvent } from '../bridge';
-import { baseName } from '../paths';
-import { app, clearStatusAfter } from '../state.svelte';
-import { editorPath, editorView } from '../editor/host';
-import { settings } from '../prefs/settings.svelte';
+import type { FileDragEvent } from '../../core/bridge';
+import { baseName } from '../../core/paths';
+import { app, clearStatusAfter } from '../../core/state.svelte';
+import { editorPath, editorView } from '../../core/editor/host';
+import { settings } from '../../core/prefs/settings.svelte';
 import { cleanAltText, guessAltText, nameFromAlt, promptAltText } from '../../media/altText';
 import { activeImageTarget, activeNotePath, type ImageSaveTarget } from '../../media/placement';
 import { saveImage } from '../../media/saveImage';
-import { dragEnded, dragOver, insideDropArea } from './area';
-import { addedStatus, dropInsertion, sortDropped } from './kinds';
+import { dragEnded, dragOver, insideDropArea } from '../../core/drops/area';
+import { addedStatus, dropInsertion, sortDropped } from '../../core/drops/kinds';
 
 /// Opens a dropped entry as a tab.
 export type EntryOpener = (path: string) => Promise<void>;

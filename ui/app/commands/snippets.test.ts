@@ -4,8 +4,8 @@ import { EditorState, EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { history, undo, undoDepth } from '@codemirror/commands';
 import { insertSnippet, snippetRows } from './snippets';
-import { app } from '../state.svelte';
-import { newTextSnippet, settings, STARTER_SNIPPETS } from '../prefs/settings.svelte';
+import { app } from '../../core/state.svelte';
+import { newTextSnippet, settings, STARTER_SNIPPETS } from '../../core/prefs/settings.svelte';
 
 let view: EditorView;
 
