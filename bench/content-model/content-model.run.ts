@@ -2,7 +2,7 @@
 // glob patterns. Prints ms of learn_collections, infer_collection_fields and entry_url for every
 // note, and µs per collection_of_note.
 import { it } from 'vitest';
-import { contentTypeOf, noteRoute, type EntryNote } from '../../ui/project/entries';
+import { contentTypeOf, noteRoute, type EntryNote } from '../../ui/core/project/entries';
 import { inferCollectionFields, learnCollections, type ProjectModel } from '../../ui/project/learn';
 
 const COLLECTIONS = ['blog', 'docs', 'news', 'recipes', 'notes'];

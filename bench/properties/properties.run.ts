@@ -7,7 +7,7 @@ import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { flushSync } from 'svelte';
 import { it } from 'vitest';
-import { propertiesBlock } from '../../ui/editor/properties-block';
+import { propertiesBlock } from '../../ui/properties/properties-block';
 import type { PropertiesContext } from '../../ui/properties/panel-state.svelte';
 
 const ctx: PropertiesContext = {

@@ -6,9 +6,9 @@
 // Prints figures; nothing here fails on time.
 import { EditorState } from '@codemirror/state';
 import { it } from 'vitest';
-import { brokenLinkMarks } from '../../ui/editor/broken-links';
+import { brokenLinkMarks } from '../../ui/links/broken-links';
 import { knownPageAddressesOf } from '../../ui/links/forms';
-import { collectionDefinition } from '../../ui/project/definition-fixture';
+import { collectionDefinition } from '../../ui/core/project/definition-fixture';
 import { buildPattern, findInNotes, rowBudget, type ReplaceOptions } from '../../ui/search/replace';
 import { app } from '../../ui/core/state.svelte';
 import { runBuildCheck } from '../../ui/project/dashboard/build-check';

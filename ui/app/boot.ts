@@ -5,9 +5,9 @@ import { startupVault } from '../core/client';
 import { appHooks, type DirtyBuffer } from '../core/hooks';
 import { rootState } from '../core/root-state.svelte';
 import { app } from '../core/state.svelte';
-import { prefsGetValue } from '../prefs/prefs';
+import { prefsGetValue } from '../core/prefs/prefs';
 import { backup } from '../prefs/recovery.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { prepareWindow } from '../core/first-frame';
 
 export { REVEAL_FALLBACK_MS, beforeMount, prepareWindow, revealWindow } from '../core/first-frame';

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
 import { askForWordGoal, moveWordGoals, parseWordGoal, readWordGoals, setWordGoal, wordGoalOf, WORD_GOAL_FORMAT } from '../core/word-goals.svelte';
 import { countTitle } from '../editor/host/status-text';
 import { commandList } from './commands/list';

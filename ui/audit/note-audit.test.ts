@@ -4,7 +4,7 @@ import { Text } from '@codemirror/state';
 import { appHooks } from '../core/hooks';
 import { AppState, app } from '../core/state.svelte';
 import { resetLinkCache } from '../links/link-cache';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { editorBlock, editorFrontmatter, openSeoPanel, runNoteAudit } from './note-audit.svelte';
 import type { SeoAudit } from './seo-audit';
 import { seoThresholds } from './thresholds';

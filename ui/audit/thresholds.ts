@@ -1,7 +1,7 @@
 // The audit's thresholds from the SEO settings, each minimum and maximum pair put in order (a
 // user who typed the larger number first still gets a band).
 
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import type { SeoThresholds } from './seo-audit';
 
 const ordered = (a: number, b: number): [number, number] => (a <= b ? [a, b] : [b, a]);

@@ -3,7 +3,7 @@ import { fireEvent, render } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
 import ResizeHandle from './ResizeHandle.svelte';
 import { installFakeBridge, type FakeBridge } from './testing/fake-bridge';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from './prefs/settings.svelte';
 
 let fake: FakeBridge;
 beforeEach(() => {

@@ -6,7 +6,7 @@ import { tick } from 'svelte';
 import { invoke, shell } from './bridge';
 import { isLinux } from './messages/platform';
 import { applyZoom } from './zoom';
-import { settings, settingsApplyLocal, settingsLoadAndApply } from '../prefs/settings.svelte';
+import { settings, settingsApplyLocal, settingsLoadAndApply } from './prefs/settings.svelte';
 
 export const REVEAL_FALLBACK_MS = 4000;
 

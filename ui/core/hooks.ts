@@ -25,6 +25,10 @@ export type AppHooks = {
   startUpdateCheck?: () => void | Promise<void>;
   /// The window got the focus while a vault is open and not loading.
   refreshPublishOnFocus?: () => void | Promise<void>;
+  /// The vault's reloads for the features under it: the file tree, the notes index, the project.
+  refreshTree?: () => Promise<void>;
+  refreshIndex?: () => Promise<void>;
+  reloadContentModel?: () => Promise<void>;
   /// Notes a Markdown file of the open vault, by its content-relative path, as recently opened.
   recordRecentFile?: (relPath: string) => void;
   /// The editor measures its layout again (zen mode changed).

@@ -4,7 +4,7 @@
 import { prompt } from './dialogs/dialogs.svelte';
 import { pathKey, relativeTo } from './paths';
 import { app, clearStatusAfter } from './state.svelte';
-import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
+import { prefsGetValue, prefsSetValues } from './prefs/prefs';
 
 export const MAX_WORD_GOAL = 1_000_000;
 

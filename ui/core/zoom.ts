@@ -1,7 +1,7 @@
 // The web view's zoom: a level in half steps from -4 to 6, the factor 1.2 to its power.
 
 import { shell } from './bridge';
-import { settings, settingsSave } from '../prefs/settings.svelte';
+import { settings, settingsSave } from './prefs/settings.svelte';
 
 export const ZOOM_MIN = -4;
 export const ZOOM_MAX = 6;

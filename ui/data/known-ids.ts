@@ -1,7 +1,7 @@
 // Reading the known ids of every data collection again after a data file changed, so reference
 // options and reference checks see the change.
 
-import { projectReader } from '../core/dialect/refresh';
+import { projectReader } from '../project/dialect-refresh';
 import { app } from '../core/state.svelte';
 import { projectFolderLister, readLoaderIds, setDataCollectionIds, type DataLoader } from '../project/data-collections';
 

@@ -3,7 +3,7 @@
 
 import { StateEffect, StateField, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
-import { imageMimeType } from '../vault/kinds';
+import { imageMimeType } from '../core/kinds';
 import { remeasureEditor } from './block-widgets';
 import type { BannerContext } from './media/contexts';
 

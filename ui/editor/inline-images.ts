@@ -11,8 +11,8 @@ import { pictureNodes, picturesKeptOver } from './picture-nodes';
 import type { ImageGridRules } from '../core/dialect/image-grid-rules';
 import { pathKey } from '../core/paths';
 import { parseImageSize, formatImageSize, type ImageSize } from '../core/text/image-size';
-import { imageUrlCache } from '../vault/image-cache';
-import { installImageChangeListener } from '../vault/image-cache';
+import { imageUrlCache } from '../core/image-cache';
+import { installImageChangeListener } from '../core/image-cache';
 import {
   blockWidgetSources,
   estimatedWidgetHeight,

@@ -6,7 +6,7 @@ import { EditorSelection, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { inCodePlace } from './code-places';
 import { htmlToMarkdown } from './html-to-markdown';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 export type PasteStep = (view: EditorView, event: ClipboardEvent) => boolean;
 

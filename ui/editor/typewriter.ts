@@ -4,7 +4,7 @@
 import { StateEffect, StateField, EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { app } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 /// Dispatched by the app after a typewriter setting changed and when zen mode turns on or off.
 export const refreshTypewriter = StateEffect.define<null>();

@@ -3,7 +3,7 @@
 
 import { appHooks } from '../core/hooks';
 import { checkThemeOnOpen, resetThemeUpdate } from '../theme_update/themeUpdate.svelte';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { refreshRemote, refreshRemoteOnFocus } from './remote.svelte';
 
 export function installGit() {

@@ -4,7 +4,7 @@
 
 import { invoke } from '../core/bridge';
 import { gitConflicts } from '../core/client';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { forgetThemeUndo } from '../theme_update/themeUpdate.svelte';
 import { pullFromRemote, readConflictState, saveForGit, startConflicts, type ConflictState, type PullReport } from './conflicts';
 import { publishChecks } from './publishChecks.svelte';

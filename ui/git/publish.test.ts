@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import PublishDialog from './PublishDialog.svelte';
 import PullHint from './PullHint.svelte';
 import StatusBar from '../editor/host/StatusBar.svelte';

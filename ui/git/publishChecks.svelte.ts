@@ -12,7 +12,7 @@ import { codeMaskedText, findComments } from '../editor/comments';
 import { knownPageAddresses } from '../links/forms';
 import { collectionName, contentTypeOf, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { schemaStore } from '../project/schemas.svelte';
-import { checkFrontmatterText, frontmatterTextOf } from '../properties/schema-check';
+import { checkFrontmatterText, frontmatterTextOf } from '../project/schema-check';
 import type { Change } from './publishTexts';
 
 export type CheckProblem = { message: string; sure: boolean };

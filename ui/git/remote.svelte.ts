@@ -5,7 +5,7 @@
 import { gitRemoteStatus, type JsonObject } from '../core/client';
 import { samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 export const FOCUS_FETCH_INTERVAL_MS = 300_000;
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { toastStore } from '../core/messages/toasts.svelte';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { refreshRemote, refreshRemoteOnFocus, remote, resetRemoteClock } from './remote.svelte';
 
 let fake: FakeBridge;

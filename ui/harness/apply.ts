@@ -2,7 +2,7 @@
 // times, alternating palettes and schemes so every run writes new values, and answers the ms
 // of each run.
 
-import { applyAppearance, PALETTE_IDS, settings } from '../prefs/settings.svelte';
+import { applyAppearance, PALETTE_IDS, settings } from '../core/prefs/settings.svelte';
 
 declare global {
   interface Window {

@@ -10,7 +10,7 @@ import { FakeBridge } from '../core/testing/fake-bridge';
 import { setTransport } from '../core/bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { fallbackCollections } from '../project/learn';
-import { applyAppearance } from '../prefs/settings.svelte';
+import { applyAppearance } from '../core/prefs/settings.svelte';
 
 const fake = new FakeBridge();
 setTransport(fake);

@@ -11,7 +11,7 @@ import { dataLoaders } from '../project/data-collections';
 import type { DataCollectionSource } from '../data/data-editor.svelte';
 import { refreshKnownIds } from '../data/known-ids';
 import { loadCollectionSchemas } from '../project/schemas.svelte';
-import { applyAppearance } from '../prefs/settings.svelte';
+import { applyAppearance } from '../core/prefs/settings.svelte';
 import { installEditorSlots } from '../app/editor-slots';
 
 installEditorSlots();

@@ -9,7 +9,7 @@ import { registerCommands } from '../core/commands/registry.svelte';
 import { setHotkeyOverride } from '../core/commands/storage';
 import { app, type EditorMode, type FileKind } from '../core/state.svelte';
 import { setWordGoal, wordGoalOf } from '../core/word-goals.svelte';
-import { applyAppearance, settings } from '../prefs/settings.svelte';
+import { applyAppearance, settings } from '../core/prefs/settings.svelte';
 import { installEditorSlots } from '../app/editor-slots';
 
 installEditorSlots();

@@ -7,8 +7,8 @@ import { mount } from 'svelte';
 import App from '../App.svelte';
 import { beforeMount } from '../app/boot';
 import { setAutosaveHandler } from '../editor/host/host';
-import { updateState, type UpdateState } from '../prefs/settings/about.svelte';
-import { openSettings } from '../prefs/settings/open';
+import { updateState, type UpdateState } from '../core/update/about.svelte';
+import { openSettings } from '../core/prefs/open';
 import { applySearch } from '../prefs/settings/search';
 
 declare global {

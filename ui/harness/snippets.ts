@@ -6,7 +6,7 @@ import '../core/dialogs/modal.css';
 import SnippetsHarness from './SnippetsHarness.svelte';
 import { listVault } from '../core/client';
 import { app } from '../core/state.svelte';
-import { settingsApplyLocal, settingsLoadAndApply } from '../prefs/settings.svelte';
+import { settingsApplyLocal, settingsLoadAndApply } from '../core/prefs/settings.svelte';
 import { cssSnippets } from '../site/snippets.svelte';
 
 declare global {

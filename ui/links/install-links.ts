@@ -2,7 +2,7 @@
 // project, and the pages the editor's link completion offers.
 
 import { setLinkCandidates } from '../editor/link-completion';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { activeNoteFolder, detectLinkForm, effectiveLinkForm, linkEntries, linkToNote } from './forms';
 
 export function installLinks() {

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../core/testing/fake-bridge';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
-import { prefsLoad, prefsReset } from '../prefs/prefs';
-import { settings, settingsReset } from '../prefs/settings.svelte';
+import { prefsLoad, prefsReset } from '../core/prefs/prefs';
+import { settings, settingsReset } from '../core/prefs/settings.svelte';
 import { guessAltText, nameFromAlt, promptAltText } from './altText';
 
 describe('alt text and names', () => {

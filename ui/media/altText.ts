@@ -2,7 +2,7 @@
 // nothing about the picture, so it gives no guess; a descriptive file name is a good start.
 
 import { prompt } from '../core/dialogs/dialogs.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 const CAMERA_NAME = /^(?:img|dsc|dscn|dcim|pxl|mvimg|photo|image|pasted|screenshot|screen shot|capture|untitled|scan)[\s_\-\d]*/i;
 const THREE_LETTERS = /[A-Za-z]{3}/;

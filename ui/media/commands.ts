@@ -4,7 +4,7 @@
 import { app } from '../core/state.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
 import { refreshSpellAttribute } from '../editor/host/host';
-import { settings, settingsSave } from '../prefs/settings.svelte';
+import { settings, settingsSave } from '../core/prefs/settings.svelte';
 import { activeImageField, openInsertImage } from './insertImage.svelte';
 
 const inEditor = () => app.active != null && app.view === 'editor';

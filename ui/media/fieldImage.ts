@@ -11,7 +11,7 @@ import { contentTypeOf, entriesOfType, entryName, frontmatterValue, collectionNa
 import { applyImagePathSetting, detectImageFolder, detectImagePathStyle, readImagePath, writeImagePath, type ImagePathStyle } from '../project/image-paths';
 import { schemaStore } from '../project/schemas.svelte';
 import { applyImportAlias, readImportAliases, type TsconfigAlias } from '../editor/media/paths';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { guessAltText, nameFromAlt, ALT_PROMPT_TITLE } from './altText';
 import { activeImageTarget, activeNotePath } from './placement';
 import { saveImage, type ImageSource } from './saveImage';

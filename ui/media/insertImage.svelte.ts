@@ -8,9 +8,9 @@ import { app, clearStatusAfter, findNote, findTab } from '../core/state.svelte';
 import { baseName, relativeTo } from '../core/paths';
 import { insertAtSelection, setFrontmatterField } from '../editor/host/host';
 import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
-import { settings, settingsSave } from '../prefs/settings.svelte';
-import { openSettings } from '../prefs/settings/open';
-import { refreshIndex, refreshTree } from '../vault/open';
+import { settings, settingsSave } from '../core/prefs/settings.svelte';
+import { appHooks } from '../core/hooks';
+import { openSettings } from '../core/prefs/open';
 import { activeImageTarget } from './placement';
 
 export type Provider = 'unsplash' | 'pexels' | 'pixabay';
@@ -287,7 +287,7 @@ export function openInsertImage(destination: Destination = 'body') {
 async function stored(save: (root: string, relDir: string) => Promise<string>): Promise<string> {
   const target = await activeImageTarget();
   const abs = await save(target.saveRoot, target.relDir);
-  void refreshTree().catch(() => {});
+  void appHooks.refreshTree?.().catch(() => {});
   return target.linkFor(abs);
 }
 
@@ -315,7 +315,7 @@ export function appInsertImageOpener(): InsertImageOpener {
         return;
       }
       if (altField !== '' && alt !== '') setFrontmatterField(path, altField, alt);
-      if (findNote(path)) void refreshIndex().catch(() => {});
+      if (findNote(path)) void appHooks.refreshIndex?.().catch(() => {});
       status(`Set ${imageField}`, SET_STATUS_MS);
       closeInsertImage();
     },

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { prefsLoad, prefsReset } from '../prefs/prefs';
-import { settings, settingsReset } from '../prefs/settings.svelte';
+import { prefsLoad, prefsReset } from '../core/prefs/prefs';
+import { settings, settingsReset } from '../core/prefs/settings.svelte';
 import { addressName, imageSlug, InsertImageState, sizeSuffix, type InsertImageOpener, type StockPhoto } from './insertImage.svelte';
 
 let fake: FakeBridge;

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
-import { settings, settingsReset } from '../prefs/settings.svelte';
-import { prefsLoad, prefsReset } from '../prefs/prefs';
+import { settings, settingsReset } from '../core/prefs/settings.svelte';
+import { prefsLoad, prefsReset } from '../core/prefs/prefs';
 import { updateProjectPrefs } from '../prefs/project-prefs';
 import { dominantImagePattern, imageAttachmentTarget, imageLinkFor, imageReferences, activeImageTarget, type PatternVote } from './placement';
 

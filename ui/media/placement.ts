@@ -9,7 +9,7 @@ import { baseName, isAtOrInside, parentPath, pathKey, relativeTo } from '../core
 import { contentRootInProject } from '../core/dialect/rewrite';
 import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { effectiveFolder } from '../prefs/project-prefs';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { splitNoteFrontmatter } from '../core/text/frontmatter-split';
 import { currentText } from '../editor/host/host';
 

@@ -5,7 +5,7 @@
 import { shell } from '../core/bridge';
 import { importImage, writeBinaryFile } from '../core/client';
 import { app } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 /// An absolute path on disk, or a file from the clipboard or a drop.
 export type ImageSource = string | File;

@@ -1,7 +1,7 @@
 // What the file viewer needs to know of a file: its media type by extension and its size for
 // people. The type tables are the image cache's and the media embeds' own.
 
-import { imageMimeType, isImagePath } from '../vault/kinds';
+import { imageMimeType, isImagePath } from '../core/kinds';
 import { mediaExtension, mediaMimeTypes } from '../editor/media';
 
 /// The media type a file is shown with; application/octet-stream for anything unknown.

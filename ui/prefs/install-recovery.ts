@@ -2,7 +2,7 @@
 // backup timer, and the offer of the vault's entries once it has opened.
 
 import { appHooks } from '../core/hooks';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { installCrashHandlers } from './crash';
 import { offerRecovery, startRecoveryTimer } from './recovery.svelte';
 

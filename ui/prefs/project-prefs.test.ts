@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../core/testing/fake-bridge';
-import { prefsGetValue, prefsLoad, prefsReset } from './prefs';
+import { prefsGetValue, prefsLoad, prefsReset } from '../core/prefs/prefs';
 import { effectiveFolder, normalizeFolder, normalizeProjectPrefs, projectPrefs, updateCollectionPrefs, updateProjectPrefs } from './project-prefs';
 
 describe('per-computer project settings', () => {

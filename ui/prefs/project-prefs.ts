@@ -4,7 +4,7 @@
 
 import { appHooks } from '../core/hooks';
 import { vaultKey } from '../core/paths';
-import { prefsGetValue, prefsSetValues } from './prefs';
+import { prefsGetValue, prefsSetValues } from '../core/prefs/prefs';
 
 export type FieldNames = Partial<Record<'title' | 'date' | 'draft' | 'description', string>>;
 export type FolderPrefs = { contentDir?: string; mdxComponentsDir?: string; assetsDir?: string; fields?: FieldNames };

@@ -14,7 +14,7 @@ import {
 import * as editor from '../editor/host/host';
 import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, type RecoveryEntry } from '../core/state.svelte';
-import { entryActions } from '../vault/entry-actions';
+import { entryActions } from '../core/entry-actions';
 import { rebasePath } from '../core/history';
 
 export type RecoveryReason = RecoveryEntry['reason'];

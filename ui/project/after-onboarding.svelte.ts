@@ -1,7 +1,7 @@
 // Questions a folder's opening asks wait for the welcome dialog: one dialog at a time, the
 // welcome first.
 
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 
 /// Resolves once the first-run welcome is done (at once when it was done before).
 export function afterOnboarding(): Promise<void> {

@@ -5,7 +5,7 @@
 
 import type { SchemaField } from './json-schema';
 import type { CollectionDefinition } from '../core/project/entries';
-import { isEmptyFrontmatterValue, propertyKindOf, type TypeRegistry } from '../properties/types';
+import { isEmptyFrontmatterValue, propertyKindOf, type TypeRegistry } from './property-types';
 
 export type CardFieldValue =
   | { kind: 'text'; text: string }

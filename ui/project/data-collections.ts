@@ -4,7 +4,7 @@
 
 import { parseYamlBounded } from '../core/text/yaml-read';
 import { listProjectFolder, type VaultEntry } from '../core/client';
-import { bracketBody, configCollections, globPatterns, propertyOf, topLevelItems } from './config-scan';
+import { bracketBody, configCollections, globPatterns, propertyOf, topLevelItems } from '../core/text/config-scan';
 import { segmentSlug } from '../core/project/entries';
 import { globMatch } from '../core/project/glob';
 

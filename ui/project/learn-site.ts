@@ -4,11 +4,11 @@
 // parts take their inputs; `learnSite` fills the app state and answers whether a model was learned.
 
 import { learnProject } from '../core/client';
-import { detectProjectDialect, projectReader } from '../core/dialect/refresh';
+import { detectProjectDialect, projectReader } from './dialect-refresh';
 import { relativeTo, samePath } from '../core/paths';
 import { app, themeFamilyOf, type DataCollection } from '../core/state.svelte';
-import { loadSteps } from '../vault/load-steps';
-import { configCollections } from './config-scan';
+import { loadSteps } from '../core/load-steps';
+import { configCollections } from '../core/text/config-scan';
 import { dataLoaders, projectFolderLister, readDataCollectionIds, setDataCollectionIds } from './data-collections';
 import { collectionName, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { readProjectModel, type ProjectModel } from './learn';

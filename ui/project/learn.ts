@@ -2,7 +2,7 @@
 // (collections, routes, i18n), the content configuration's loader facts, and the notes' own
 // front matter. A plain folder of notes gets definitions from its folder names instead.
 
-import { bracketBody, collectionConfigInfo, objectEntry, topLevelItems, type CollectionConfigInfo } from './config-scan';
+import { bracketBody, collectionConfigInfo, objectEntry, topLevelItems, type CollectionConfigInfo } from '../core/text/config-scan';
 import { collectionFolderOf, entriesOfType, noteSlug, pathBelow, patternAccepts, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 import { globMatch } from '../core/project/glob';
 import { DOCS_BUILTIN_NAMES } from './schema-merge';

@@ -2,7 +2,7 @@
 // the date format ask for, unless the note already holds a valid value from today.
 
 import { formatDate } from '../core/dates';
-import { checkFieldValue } from '../properties/schema-check';
+import { checkFieldValue } from './schema-check';
 import type { SchemaField } from './json-schema';
 import { dateValueForField } from './new-entry';
 

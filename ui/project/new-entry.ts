@@ -4,8 +4,8 @@
 
 import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { formatDate } from '../core/dates';
-import { writtenDateForm } from '../properties/date-form';
-import { patternAccepts } from '../properties/patterns';
+import { writtenDateForm } from './date-form';
+import { patternAccepts } from './patterns';
 import { draftValue, entriesOfType, noteSlug, type CollectionDefinition, type EntryNote } from '../core/project/entries';
 
 const RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])$/i;

@@ -7,9 +7,9 @@ import { app, clearStatusAfter, type ContentType, type DataCollection } from '..
 import { readWexaJson, writeWexaJson } from '../core/client';
 import { samePath } from '../core/paths';
 import type { VaultEntry } from '../core/client';
-import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../vault/tree';
-import type { DialectFeature } from '../core/dialect/features';
-import { refreshSiteDialect } from '../core/dialect/refresh';
+import { hiddenPathKey, isAlwaysDropped, nextHiddenLists } from '../core/tree';
+import { applyFeatureOverrides, type DialectFeature, type SiteDialect } from '../core/dialect/features';
+import { refreshSiteFeatures } from '../editor/host/host';
 import type { CollectionDefinition, EntryNote } from '../core/project/entries';
 import {
   acceptedTheme,
@@ -337,3 +337,14 @@ export const projectSettings = new ProjectSettings();
 
 /// The site's theme choice: a theme id, "off", or null for automatic detection.
 export const setThemeSetting = (value: string | null) => projectSettings.setTheme(value);
+
+/// The detected record with the project's overrides, and the editor rebuilt for it.
+export function refreshSiteDialect() {
+  const detected = app.siteDialectDetected as SiteDialect | null;
+  if (detected === null) app.siteDialect = null;
+  else {
+    const d = applyFeatureOverrides(detected, projectSettings.markdownFeatures);
+    app.siteDialect = projectSettings.mermaidRenderer ? { ...d, mermaidRenderer: projectSettings.mermaidRenderer } : d;
+  }
+  refreshSiteFeatures();
+}

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { unpackNpmPack } from '../../tests/support/npm_fixtures';
-import { codePositions, collectionConfigInfo, configCollections, readZodObject, schemaExpression } from './config-scan';
+import { codePositions, collectionConfigInfo, configCollections, readZodObject, schemaExpression } from '../core/text/config-scan';
 import { readCollectionSchema, unwrapEntrySchema } from './json-schema';
 import { learnCollections, readProjectModel } from './learn';
 import { configHints, mergeCollectionSchemas, readZodField } from './schema-merge';

@@ -14,7 +14,7 @@ import {
   topLevelItems,
   usesDocsSchema,
   type ChainCall,
-} from './config-scan';
+} from '../core/text/config-scan';
 import { readCollectionSchema, unwrapEntrySchema, type CollectionSchemaModel, type FieldKind, type SchemaField } from './json-schema';
 
 export type CollectionSchema = { name: string; json: string; stale?: boolean };

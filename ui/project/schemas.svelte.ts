@@ -3,7 +3,7 @@
 
 import { readAstroSchemas } from '../core/client';
 import { app } from '../core/state.svelte';
-import { configCollections } from './config-scan';
+import { configCollections } from '../core/text/config-scan';
 import type { CollectionSchemaModel } from './json-schema';
 import { mergeCollectionSchemas, type CollectionSchema } from './schema-merge';
 

@@ -1,7 +1,7 @@
 // The documentation theme's sidebar, read from the site configuration's text, and each docs
 // page's place in it (group, position, folder path), so the dashboard lists pages in site order.
 
-import { bracketBody, objectEntry, propertyOf, topLevelItems } from './config-scan';
+import { bracketBody, objectEntry, propertyOf, topLevelItems } from '../core/text/config-scan';
 import { segmentSlug } from '../core/project/entries';
 
 export type SidebarItem =

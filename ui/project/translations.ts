@@ -2,7 +2,7 @@
 // `i18n`), the locale folders of a collection, and the versions of a note in the other locales,
 // marked when the default version changed after them.
 
-import { bracketBody, declarationValueAt, objectEntry, propertyOf, topLevelItems } from './config-scan';
+import { bracketBody, declarationValueAt, objectEntry, propertyOf, topLevelItems } from '../core/text/config-scan';
 import { entriesOfType, type CollectionDefinition } from '../core/project/entries';
 
 export type Locale = { folder: string; label: string };

@@ -3,8 +3,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import { app } from '../core/state.svelte';
 import { installFakeBridge } from '../core/testing/fake-bridge';
-import { prefsReset } from '../prefs/prefs';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { prefsReset } from '../core/prefs/prefs';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { devServerOnOpen, startDevServerOnOpen } from './trust';
 
 describe('devServerOnOpen', () => {

@@ -6,7 +6,7 @@
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { baseName, pathKey, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { settings, settingsSave } from '../prefs/settings.svelte';
+import { settings, settingsSave } from '../core/prefs/settings.svelte';
 import { afterOnboarding } from './after-onboarding.svelte';
 
 export type OpenStart = 'start' | 'ask' | 'none';

@@ -6,7 +6,7 @@ import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import type { VaultEntry } from '../core/client';
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { relativeTo } from '../core/paths';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import {
   collectionName,
   contentTypeOf,
@@ -23,8 +23,8 @@ import { danglingIds, imagesRelativeTo, knownKeys, knownTags, valuesInNotes } fr
 import type { ImageSaver, PropertiesContext, SlugInfo } from './panel-state.svelte';
 import { setKeyType } from './registry.svelte';
 import { appMediaEnvironment, imageContext } from '../editor/media/contexts';
-import { imageUrlCache } from '../vault/image-cache';
-import { checkFieldValue } from './schema-check';
+import { imageUrlCache } from '../core/image-cache';
+import { checkFieldValue } from '../project/schema-check';
 
 export const PREVIEWS_KEPT = 32;
 type Preview = { url: string | null; missing: boolean };

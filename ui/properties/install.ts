@@ -5,10 +5,10 @@
 import type { Extension } from '@codemirror/state';
 import { app } from '../core/state.svelte';
 import { editorPath, editorView, writeParkedFrontmatter } from '../editor/host/host';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { propertiesBlock } from './properties-block';
 import { refreshProperties } from '../editor/host/slots';
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { loadTypesRegistry } from './registry.svelte';
 import { propertiesContextFor } from './context';
 

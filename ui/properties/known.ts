@@ -12,7 +12,7 @@ import {
   schemaTypeOf,
   type PropertyType,
   type TypeRegistry,
-} from './types';
+} from '../project/property-types';
 
 export type KnownKey = { key: string; type: PropertyType };
 type Frontmatter = Record<string, unknown> | null | undefined;

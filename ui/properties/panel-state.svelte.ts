@@ -14,7 +14,7 @@ import {
   type PropertyType,
   type ShownType,
   type TypeRegistry,
-} from './types';
+} from '../project/property-types';
 
 export type PanelRow = { id: number; key: string; value: unknown; written?: string };
 

@@ -4,7 +4,7 @@
 
 import { readWexaJson, writeWexaJson } from '../core/client';
 import { app, clearStatusAfter } from '../core/state.svelte';
-import { fixedTypeOf, isPropertyType, type PropertyType } from './types';
+import { fixedTypeOf, isPropertyType, type PropertyType } from '../project/property-types';
 
 export const TYPES_FILE = '.wexa/types.json';
 const PROBLEM_MS = 12_000;

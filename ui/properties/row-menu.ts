@@ -4,7 +4,7 @@ import { openIconPicker } from '../core/icons/icon-picker';
 import { fieldIconFor, setFieldIcon } from '../core/messages/field-icons';
 import { openMenuAt, separator, type MenuEntry } from '../core/context-menu.svelte';
 import type { PanelRow, PropertiesPanel } from './panel-state.svelte';
-import { PROPERTY_TYPES, fixedTypeOf, naturalTypeOf, typeLabel } from './types';
+import { PROPERTY_TYPES, fixedTypeOf, naturalTypeOf, typeLabel } from '../project/property-types';
 
 /// Opens the icon picker for a key from its row's icon; the pick is stored under `fieldIcons`
 /// and `redraw` draws the row's icon again.

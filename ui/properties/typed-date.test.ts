@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SchemaField } from '../project/json-schema';
-import { checkFieldValue } from './schema-check';
+import { checkFieldValue } from '../project/schema-check';
 import { typedDate } from './typed-date';
 
 process.env.TZ = 'Europe/Berlin';

@@ -3,8 +3,8 @@
 
 import type { SchemaField } from '../project/json-schema';
 import { fitDateText } from '../project/new-entry';
-import { checkFieldValue } from './schema-check';
-import { looksLikeDate } from './types';
+import { checkFieldValue } from '../project/schema-check';
+import { looksLikeDate } from '../project/property-types';
 
 export type TypedDate = { clear: true } | { value: string; written: string } | { refused: string };
 

@@ -10,13 +10,13 @@ import {
   type JsonObject,
 } from '../core/client';
 import { raiseToast, toastKindFor } from '../core/messages/toasts.svelte';
+import { appHooks } from '../core/hooks';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, DEFAULT_DEV_URL, findNote } from '../core/state.svelte';
 import { contentTypeOf, noteRoute, type CollectionDefinition } from '../core/project/entries';
-import { prefsGetValue } from '../prefs/prefs';
-import { settings } from '../prefs/settings.svelte';
-import { reloadContentModel } from '../vault/open';
+import { prefsGetValue } from '../core/prefs/prefs';
+import { settings } from '../core/prefs/settings.svelte';
 import { clearRouteCaches } from './route-probe.svelte';
 import { fileRoute } from './routes';
 
@@ -330,7 +330,7 @@ export async function syncSchemas(): Promise<void> {
   try {
     if (wasUp) await resetDevServer();
     await runAstroSync(root, pm);
-    await reloadContentModel();
+    await appHooks.reloadContentModel?.();
     setStatus('Field types updated from astro sync.', 4000);
   } catch (e) {
     const text = syncErrorText(e);

@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { toastStore } from '../core/messages/toasts.svelte';
-import { prefsReset, prefsSetValues } from '../prefs/prefs';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { prefsReset, prefsSetValues } from '../core/prefs/prefs';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import {
   devFailureMessage,
   ensureDevServer,

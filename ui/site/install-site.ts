@@ -1,7 +1,7 @@
 // Puts the site tooling in the vault opener's seams: the route caches and CSS snippets of the
 // previous vault go, the new vault's snippets apply, and its dev server starts when trusted.
 
-import { loadSteps } from '../vault/load-steps';
+import { loadSteps } from '../core/load-steps';
 import { endDevServerWatch, requestDevServer } from './dev.svelte';
 import { clearRouteCaches } from './route-probe.svelte';
 import { applyCssSnippets, clearCssSnippets } from './snippets.svelte';

@@ -6,7 +6,7 @@ import { SvelteMap } from 'svelte/reactivity';
 import { probeRoutes } from '../core/client';
 import { pathKey } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { applyTrailingSlash, candidateRoutes, formatRoute as shapeRoute, inferTrailingSlash, siteBasePath, type SlashMode } from './routes';
 
 /// Project root (as given; paths compare exactly) → the habit its server showed.

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import type { ProjectInfo } from '../core/client';
 import { siteRoute } from './dev.svelte';
 import { cachedPreviewRoute, clearRouteCaches, effectiveTrailingSlash, learnedTrailingSlash, resolvePreviewRoute } from './route-probe.svelte';

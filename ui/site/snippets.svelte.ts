@@ -4,7 +4,7 @@
 
 import { listCssSnippets, revealInExplorer, snippetsDir, type JsonObject } from '../core/client';
 import { app } from '../core/state.svelte';
-import { settings, settingsSave } from '../prefs/settings.svelte';
+import { settings, settingsSave } from '../core/prefs/settings.svelte';
 
 export type CssSnippet = { name: string; path: string; css: string; enabled: boolean };
 

@@ -9,7 +9,7 @@ import { explain_fs_error } from '../core/messages/file-errors';
 import { raiseToast } from '../core/messages/toasts.svelte';
 import { samePath, vaultKey } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
+import { prefsGetValue, prefsSetValues } from '../core/prefs/prefs';
 import { ensureDevServer, packageManager, resetDevServer } from '../site/dev.svelte';
 import { followRepositoryChanges } from '../vault/follow-git';
 import { relearnProject } from '../vault/open';

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { toastStore } from '../core/messages/toasts.svelte';
-import { prefsGetValue, prefsReset } from '../prefs/prefs';
+import { prefsGetValue, prefsReset } from '../core/prefs/prefs';
 import {
   applyThemeUpdate,
   checkTheme,

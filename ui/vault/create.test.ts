@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { prefsReset } from '../prefs/prefs';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { prefsReset } from '../core/prefs/prefs';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { collectionDefinition } from '../core/project/definition-fixture';
 import type { CollectionDefinition } from '../core/project/entries';
 import { projectSettings } from '../project/project-settings.svelte';

@@ -7,7 +7,7 @@ import { contentRootInProject } from '../core/dialect/rewrite';
 import { baseName, relativeTo } from '../core/paths';
 import { app, contentRelative, type NoteEntry } from '../core/state.svelte';
 import { setDocumentFrontmatterKey } from '../core/text/frontmatter-patch';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import {
   collectionFolderOf,
   collectionName,

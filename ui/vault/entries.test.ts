@@ -1,14 +1,12 @@
 // @vitest-environment jsdom
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-host';
-import { flushSync, tick } from 'svelte';
-import { render } from '@testing-library/svelte';
-import TitleBar from '../app/TitleBar.svelte';
+import { tick } from 'svelte';
 import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import {
   activateTab,
   activateTabByIndex,
@@ -24,6 +22,7 @@ import {
   savePath,
 } from './entries';
 import { refreshIndex } from './open';
+import { holdReads, type HeldRead } from './testing/held-reads';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -200,17 +199,9 @@ describe('opening', () => {
 
 describe('opens whose reads answer out of order', () => {
   // Every read waits for the test: `a` answers the read of /v/a.md, `!a` fails it.
-  let reads: Map<string, { answer: () => void; fail: () => void }>;
+  let reads: Map<string, HeldRead>;
   beforeEach(() => {
-    reads = new Map();
-    fake.answer(
-      'read_note',
-      ({ path }: Record<string, unknown>) =>
-        new Promise((resolve, reject) => {
-          const name = String(path).replace('/v/', '').replace(/\.md$/, '');
-          reads.set(name, { answer: () => resolve(`text of ${name}`), fail: () => reject(new Error(`cannot read ${name}`)) });
-        }),
-    );
+    reads = holdReads(fake);
   });
   const settled = () => new Promise((r) => setTimeout(r, 0));
   const strip = () => app.tabs.map((t) => t.path.replace('/v/', '').replace(/\.md$/, '')).join(' ');
@@ -248,27 +239,6 @@ describe('opens whose reads answer out of order', () => {
     for (const tab of app.tabs) expect(editor.currentText(tab.path)).toBe(`text of ${strip().split(' ')[app.tabs.indexOf(tab)]}`);
   });
 
-  it('keeps the order of the clicks in the title bar, with its MDX badge, when the second read answers first', async () => {
-    // jsdom lays nothing out; the bar only measures itself with this.
-    vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
-    const { container, unmount } = render(TitleBar);
-    void openFile('/v/page.mdx');
-    void openFile('/v/note.md');
-    await settled();
-    reads.get('note')!.answer();
-    await settled();
-    reads.get('page.mdx')!.answer();
-    await settled();
-    flushSync();
-    const tabs = [...container.querySelectorAll('.wx-tab:not(.wx-home-tab)')];
-    expect(tabs.map((t) => [t.querySelector('.wx-tab-label')?.textContent, t.querySelector('.wx-badge')?.textContent ?? null])).toEqual([
-      ['page', 'MDX'],
-      ['note', null],
-    ]);
-    expect(container.querySelector('.wx-tab.is-active .wx-tab-label')?.textContent).toBe('note');
-    unmount();
-    vi.unstubAllGlobals();
-  });
 });
 
 describe('the failed-save sentence', () => {

@@ -22,13 +22,13 @@ import { baseName, isAtOrInside, pathKey, relativeTo, samePath } from '../core/p
 import { collectionName, contentTypeOf, frontmatterValue, type CollectionDefinition } from '../core/project/entries';
 import { modifiedStamp } from '../project/modified-stamp';
 import { schemaStore } from '../project/schemas.svelte';
-import { frontmatterTextOf } from '../properties/schema-check';
+import { frontmatterTextOf } from '../project/schema-check';
 import { parseYamlBounded } from '../core/text/yaml-read';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
-import { settings } from '../prefs/settings.svelte';
-import { fileKindOf } from './kinds';
+import { settings } from '../core/prefs/settings.svelte';
+import { fileKindOf } from '../core/kinds';
 import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
 
 export const CLOSED_TABS_MAX = 30;

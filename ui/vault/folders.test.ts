@@ -6,7 +6,7 @@ import * as editor from '../editor/host/host';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { wordGoalOf, setWordGoal } from '../core/word-goals.svelte';
-import { prefsReset } from '../prefs/prefs';
+import { prefsReset } from '../core/prefs/prefs';
 import { openFile, resetEntries } from './entries';
 import { newFolderIn, repairFolderNotes } from './folders';
 

@@ -4,7 +4,7 @@
 import { appHooks } from '../core/hooks';
 import { app } from '../core/state.svelte';
 import { dedupeRecentVaults } from './known-vaults';
-import { loadVault } from './open';
+import { loadVault, refreshIndex, refreshTree, reloadContentModel } from './open';
 import { recordRecentFile } from './recent-files';
 
 export function installVaultHooks() {
@@ -14,6 +14,9 @@ export function installVaultHooks() {
   appHooks.mergeRecentVaults = async () => {
     await dedupeRecentVaults();
   };
+  appHooks.refreshTree = refreshTree;
+  appHooks.refreshIndex = refreshIndex;
+  appHooks.reloadContentModel = reloadContentModel;
   appHooks.recordRecentFile = (relPath) => {
     if (app.contentRoot != null) recordRecentFile(app.contentRoot, relPath);
   };

@@ -4,7 +4,7 @@ import { appHooks } from '../core/hooks';
 import { refreshSiteFeatures } from '../editor/host/host';
 import { loadStarlightIcons } from '../core/starlight-icons';
 import { loadWordGoals } from '../core/word-goals.svelte';
-import { loadSteps } from './load-steps';
+import { loadSteps } from '../core/load-steps';
 
 export function installNoteActions() {
   appHooks.loadWordGoals = loadWordGoals;

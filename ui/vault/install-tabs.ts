@@ -5,8 +5,8 @@ import * as editor from '../editor/host/host';
 import { appHooks } from '../core/hooks';
 import { app } from '../core/state.svelte';
 import { activateTab, closeOtherTabs, closeTab, installEditorHandlers, openFile, resetEntries, saveAllDirty } from './entries';
-import { entryActions } from './entry-actions';
-import { loadSteps } from './load-steps';
+import { entryActions } from '../core/entry-actions';
+import { loadSteps } from '../core/load-steps';
 import { startVaultWatch } from './outside';
 import { dropLinks } from '../links/link-cache';
 

@@ -2,8 +2,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
-import { settings } from '../prefs/settings.svelte';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
+import { settings } from '../core/prefs/settings.svelte';
 import {
   addKnownVault,
   dedupeRecentVaults,

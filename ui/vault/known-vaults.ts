@@ -5,8 +5,8 @@
 import { resolveContentRoot } from '../core/client';
 import { vaultKey } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
-import { settings } from '../prefs/settings.svelte';
+import { prefsGetValue, prefsSetValues } from '../core/prefs/prefs';
+import { settings } from '../core/prefs/settings.svelte';
 
 export const KNOWN_VAULTS_MAX = 24;
 

@@ -4,7 +4,7 @@
 import { app, findTab } from '../core/state.svelte';
 import { askForWordGoal, setWordGoal, wordGoalOf } from '../core/word-goals.svelte';
 import type { AppCommand } from '../core/commands/registry.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { activeLiveUrl, convertRemoteImages, copyHeadingLink, copyLiveUrl, openLiveUrl, openTerminal } from './note-actions';
 
 const vaultOpen = () => app.contentRoot != null;

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { collectionDefinition } from '../core/project/definition-fixture';
-import { settings, defaultSettings } from '../prefs/settings.svelte';
+import { settings, defaultSettings } from '../core/prefs/settings.svelte';
 import { setWordGoal, wordGoalOf } from '../core/word-goals.svelte';
-import { prefsSetValues } from '../prefs/prefs';
+import { prefsSetValues } from '../core/prefs/prefs';
 import { bulkAddTags, bulkRemoveTags, bulkSetDraft, bulkSetFrontmatter, setDraftState, toggleDraft } from './note-actions';
 import { formatDate } from '../core/dates';
 

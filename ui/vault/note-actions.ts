@@ -27,11 +27,11 @@ import {
   isDraftEntry,
   type CollectionDefinition,
 } from '../core/project/entries';
-import { liveUrl } from '../project/live-url';
+import { liveUrl } from '../site/live-url';
 import { dateValueForField } from '../project/new-entry';
 import { schemaStore } from '../project/schemas.svelte';
 import { activeImageTarget } from '../media/placement';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { siteRoute } from '../site/dev.svelte';
 import { showBulkSummary } from './errors';
 import { scheduleIndexRefresh } from './entries';

@@ -5,10 +5,10 @@ import { dialogs } from '../core/dialogs/dialogs.svelte';
 import { appHooks } from '../core/hooks';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { recentVaults } from './known-vaults';
-import { loadSteps } from './load-steps';
+import { loadSteps } from '../core/load-steps';
 import { readImportAliases } from '../editor/media/paths';
 import { loadVault, relearnProject, switchVault } from './open';
 // The properties feature's load step, which reads the types registry after the schemas.

@@ -24,12 +24,12 @@ import { isAtOrInside, samePath, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, noteTitle } from '../core/state.svelte';
 import { startDevServerOnOpen } from '../project/trust';
 import { contentRootInProject, learnSite, projectRootForPath } from '../project/learn-site';
-import { prefsSetValues } from '../prefs/prefs';
+import { prefsSetValues } from '../core/prefs/prefs';
 import { projectPrefs } from '../prefs/project-prefs';
-import { settings } from '../prefs/settings.svelte';
-import { entryActions } from './entry-actions';
+import { settings } from '../core/prefs/settings.svelte';
+import { entryActions } from '../core/entry-actions';
 import { addKnownVault, forgetVault, workspaceName } from './known-vaults';
-import { loadSteps } from './load-steps';
+import { loadSteps } from '../core/load-steps';
 
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { app } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { wordGoalOf } from '../core/word-goals.svelte';
 import { changedFilesOf, isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
 

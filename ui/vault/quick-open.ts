@@ -5,7 +5,7 @@ import type { VaultEntry } from '../core/client';
 import { fuzzyScore } from '../core/fuzzy';
 import { relativeTo } from '../core/paths';
 import type { NoteEntry } from '../core/state.svelte';
-import { isNotePath } from './kinds';
+import { isNotePath } from '../core/kinds';
 
 export const QUICK_OPEN_ROWS = 40;
 

@@ -10,7 +10,7 @@ import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
 import { notePageAddress } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../core/project/entries';
 import { projectSettings } from '../project/project-settings.svelte';
 import { siteLocales, translationsOf } from '../project/translations';

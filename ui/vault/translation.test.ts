@@ -3,7 +3,7 @@ import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge'
 import { app, type NoteEntry } from '../core/state.svelte';
 import { collectionDefinition } from '../core/project/definition-fixture';
 import { setSiteLocales } from '../project/translations';
-import { settings, defaultSettings } from '../prefs/settings.svelte';
+import { settings, defaultSettings } from '../core/prefs/settings.svelte';
 import { startTranslation, translatedFrontmatter, translatedSlug } from './translation';
 
 const P = '/home/u/proj';

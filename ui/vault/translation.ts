@@ -10,8 +10,8 @@ import { joinPath, relativeTo } from '../core/paths';
 import { app, clearStatusAfter, findNote } from '../core/state.svelte';
 import { contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { noteLocale, siteLocales, translationPath, translationsOf } from '../project/translations';
-import { settings } from '../prefs/settings.svelte';
-import { entryActions } from './entry-actions';
+import { settings } from '../core/prefs/settings.svelte';
+import { entryActions } from '../core/entry-actions';
 import { refreshIndex, refreshTree } from './open';
 
 export type TranslationTarget = { folder: string; label: string };

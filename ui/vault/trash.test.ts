@@ -5,7 +5,7 @@ import { dialogs } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../editor/host/host';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { defaultSettings, settings } from '../prefs/settings.svelte';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { openFile, resetEntries } from './entries';
 import { bulkTrash, trashFolder, trashNote, trashQuestion, trashTargetOf, type TrashTarget } from './trash';
 

@@ -9,7 +9,7 @@ import * as editor from '../editor/host/host';
 import { forgetFolder, forgetPath } from '../core/history';
 import { baseName, isAtOrInside, parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { activateTab, savePath } from './entries';
 import { BIN, bulkTrashFailure, countOf, plainError, runWithBusyRetry, showBulkSummary, showStatus, trashHeldTest, trashReason } from './errors';
 import { refreshIndex, refreshTree } from './open';

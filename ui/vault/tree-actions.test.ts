@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
 import { commitNewFolder, openWrenchConfig, rowMenu, setPathHidden, wrenchTitle } from './tree-actions';
-import { settings } from '../prefs/settings.svelte';
+import { settings } from '../core/prefs/settings.svelte';
 import { cleanSeparators } from '../core/context-menu.svelte';
 import { projectSettings } from '../project/project-settings.svelte';
 

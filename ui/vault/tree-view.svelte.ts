@@ -3,7 +3,7 @@
 
 import { SvelteMap } from 'svelte/reactivity';
 import { pathKey } from '../core/paths';
-import type { DragSource } from './tree';
+import type { DragSource } from '../core/tree';
 
 class TreeViewState {
   #open = new SvelteMap<string, boolean>();

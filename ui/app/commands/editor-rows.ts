@@ -11,7 +11,7 @@ import {
   refreshTypewriterInEditor,
   toggleSourceInEditor,
 } from '../../editor/host/host';
-import { effectiveScheme, settings, settingsSave } from '../../prefs/settings.svelte';
+import { effectiveScheme, settings, settingsSave } from '../../core/prefs/settings.svelte';
 import type { AppCommand } from '../../core/commands/registry.svelte';
 import * as f from '../../core/commands/formatting';
 import { foldAll, unfoldAll } from '@codemirror/language';

@@ -5,7 +5,7 @@ import { commandList } from './list';
 import { commandForHotkey, registerCommands, registry, runCommand, type AppCommand } from '../../core/commands/registry.svelte';
 import { app, type FileKind, type Tab } from '../../core/state.svelte';
 import { installFakeBridge } from '../../core/testing/fake-bridge';
-import { settings, STARTER_SNIPPETS } from '../../prefs/settings.svelte';
+import { settings, STARTER_SNIPPETS } from '../../core/prefs/settings.svelte';
 
 const allRows = (): ExpectedRow[] => [...expectedRows, ...settings.textSnippets.map(expectedSnippetRow)];
 

@@ -5,7 +5,7 @@ import { EditorView } from '@codemirror/view';
 import { history, undo, undoDepth } from '@codemirror/commands';
 import { insertSnippet, snippetRows } from './snippets';
 import { app } from '../../core/state.svelte';
-import { newTextSnippet, settings, STARTER_SNIPPETS } from '../../prefs/settings.svelte';
+import { newTextSnippet, settings, STARTER_SNIPPETS } from '../../core/prefs/settings.svelte';
 
 let view: EditorView;
 

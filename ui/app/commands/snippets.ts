@@ -5,7 +5,7 @@ import type { EditorView } from '@codemirror/view';
 import { formatDate } from '../../core/dates';
 import { editorView } from '../../editor/host/host';
 import { app, noteTitle } from '../../core/state.svelte';
-import { settings, type TextSnippet } from '../../prefs/settings.svelte';
+import { settings, type TextSnippet } from '../../core/prefs/settings.svelte';
 import type { AppCommand } from '../../core/commands/registry.svelte';
 
 export type SnippetValues = { selection: string; date: string; time: string; title: string };

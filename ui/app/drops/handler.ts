@@ -7,7 +7,7 @@ import type { FileDragEvent } from '../../core/bridge';
 import { baseName } from '../../core/paths';
 import { app, clearStatusAfter } from '../../core/state.svelte';
 import { editorPath, editorView } from '../../editor/host/host';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../../core/prefs/settings.svelte';
 import { cleanAltText, guessAltText, nameFromAlt, promptAltText } from '../../media/altText';
 import { activeImageTarget, activeNotePath, type ImageSaveTarget } from '../../media/placement';
 import { saveImage } from '../../media/saveImage';

@@ -3,7 +3,7 @@
 // packages' entry files as plain text. Nothing is ever run; unreadable files and imports that
 // resolve nowhere are skipped.
 
-import { bracketBody, blankComments, codePositions, declarationValueAt, objectEntry, topLevelItems } from '../../project/config-scan';
+import { bracketBody, blankComments, codePositions, declarationValueAt, objectEntry, topLevelItems } from '../text/config-scan';
 import { dialectFeatures, type DialectFeature, type FeatureSupport, type SiteDialect } from './features';
 import { readImageGridRules } from './image-grid-rules';
 import {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
-import { prefsLoad, prefsReset } from '../../prefs/prefs';
+import { prefsLoad, prefsReset } from '../prefs/prefs';
 import { appHooks } from '../hooks';
 import { fieldIconFor, loadFieldIcons, setFieldIcon } from './field-icons';
 

@@ -1,4 +1,4 @@
-import { prefsGetValue, prefsLoaded, prefsSetValues } from '../../prefs/prefs';
+import { prefsGetValue, prefsLoaded, prefsSetValues } from '../prefs/prefs';
 import { appHooks } from '../hooks';
 
 // Icons the user picked for front-matter fields: field name (trimmed, lower-cased) to icon name,

@@ -1,7 +1,7 @@
 // Puts the updater behind the boot's update step and the About tab's button.
 
 import { appHooks } from '../hooks';
-import { updateHooks } from '../../prefs/settings/about.svelte';
+import { updateHooks } from './about.svelte';
 import { checkForUpdates, startUpdateCheck } from './updater.svelte';
 
 export function installUpdater() {

@@ -6,7 +6,7 @@ import { shell } from '../bridge';
 import { canSelfUpdate, openUrl } from '../client';
 import { raiseToast } from '../messages/toasts.svelte';
 import { PRODUCT_PAGES } from '../product-pages';
-import { prefsGetValue, prefsSetValues } from '../../prefs/prefs';
+import { prefsGetValue, prefsSetValues } from '../prefs/prefs';
 
 export type UpdateOffer = { version: string; notes: string };
 

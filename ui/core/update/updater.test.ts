@@ -7,8 +7,8 @@ import { checkForUpdates, resetUpdater, startUpdateCheck, updater } from './upda
 import { toastStore } from '../messages/toasts.svelte';
 import { PRODUCT_PAGES } from '../product-pages';
 import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
-import { prefsGetValue, prefsReset, prefsSetValues } from '../../prefs/prefs';
-import { updateLine, updateState } from '../../prefs/settings/about.svelte';
+import { prefsGetValue, prefsReset, prefsSetValues } from '../prefs/prefs';
+import { updateLine, updateState } from './about.svelte';
 
 const HOUR = 3_600_000;
 const NOW = Date.UTC(2026, 5, 1, 12);

@@ -30,7 +30,7 @@ import { openFindBarPanel } from '../find-bar';
 import { brokenLinksEffect, dialectEffects, indentEffect, modeEffects, showEffects, spellAttributeEffect } from '../compartments';
 import { EditorFiles } from './files';
 import { Autosave } from './autosave';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../../core/prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
 import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../components';
 import { linkOpener } from '../link-following';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { app } from '../../core/state.svelte';
 import type { SiteDialect } from '../../core/dialect/features';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../../core/prefs/settings.svelte';
 import { bannerContext, embedContext, imageContext, type MediaEnvironment } from './contexts';
 import { forgetImportAliases } from './paths';
 

@@ -8,7 +8,7 @@ import { isFeatureOn, type SiteDialect } from '../../core/dialect/features';
 import { defaultImageGridRules, type ImageGridRules } from '../../core/dialect/image-grid-rules';
 import { pathKey } from '../../core/paths';
 import { contentTypeOf, frontmatterValue } from '../../core/project/entries';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../../core/prefs/settings.svelte';
 import {
   applyImportAlias,
   cleanMediaRef,

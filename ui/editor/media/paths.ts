@@ -6,8 +6,8 @@
 import { readFileBytes } from '../../core/client';
 import type { VaultEntry } from '../../core/client';
 import { pathKey, relativeTo } from '../../core/paths';
-import { codePositions, blankComments } from '../../project/config-scan';
-import { isImagePath } from '../../vault/kinds';
+import { codePositions, blankComments } from '../../core/text/config-scan';
+import { isImagePath } from '../../core/kinds';
 import { app } from '../../core/state.svelte';
 
 /// One `paths` entry of the project's tsconfig.json: `@assets/*` → `src/assets/*` is

@@ -4,7 +4,7 @@ import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../../core/testing/fake-bridge';
 import { app } from '../../core/state.svelte';
-import { defaultSettings, settings } from '../settings.svelte';
+import { defaultSettings, settings } from '../../core/prefs/settings.svelte';
 import SettingsDialog from './SettingsDialog.svelte';
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(null)));

@@ -7,7 +7,7 @@ import { app } from '../../core/state.svelte';
 import { clearRouteCaches } from '../../site/route-probe.svelte';
 import { refreshTree } from '../../vault/open';
 import { hotkeyLabel } from '../../core/commands/registry.svelte';
-import type { Settings } from '../settings.svelte';
+import type { Settings } from '../../core/prefs/settings.svelte';
 
 export type NumberKey = { [K in keyof Settings]: Settings[K] extends number ? K : never }[keyof Settings];
 export type BoolKey = { [K in keyof Settings]: Settings[K] extends boolean ? K : never }[keyof Settings];

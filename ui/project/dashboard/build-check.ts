@@ -4,8 +4,8 @@
 
 import { readNote } from '../../core/client';
 import { app } from '../../core/state.svelte';
-import { checkFrontmatter, frontmatterTextOf } from '../../properties/schema-check';
-import { resolveCardImage } from '../../vault/covers';
+import { checkFrontmatter, frontmatterTextOf } from '../schema-check';
+import { resolveCardImage } from '../../media/covers';
 import { collectionName, entriesByType, entryId, frontmatterValue, type CollectionDefinition } from '../../core/project/entries';
 import { schemaStore } from '../schemas.svelte';
 import type { CardContext } from '../card-values';

@@ -1,7 +1,7 @@
 // The registry row that switches between the editor and the dashboard.
 
 import { app } from '../../core/state.svelte';
-import { settings } from '../../prefs/settings.svelte';
+import { settings } from '../../core/prefs/settings.svelte';
 import type { AppCommand } from '../../core/commands/registry.svelte';
 import { openDashboard } from '../../vault/note-actions';
 

@@ -3,8 +3,8 @@
 // image; a generation per image keeps a read that was already under way from putting the old
 // picture back.
 
-import { listen } from '../core/bridge';
-import { pathKey } from '../core/paths';
+import { listen } from './bridge';
+import { pathKey } from './paths';
 import { imageMimeType, isImagePath } from './kinds';
 
 export type ImageBytes = Uint8Array | ArrayBuffer | Blob;

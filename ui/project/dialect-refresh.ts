@@ -1,13 +1,11 @@
-// The site dialect of the open project: detection after each project learning, and the record
-// after the user's overrides that the editor follows.
+// The site dialect of the open project, detected after each project learning; the record after
+// the user's overrides lives with those overrides, in the project settings.
 
-import { app } from '../state.svelte';
-import { listStylesheets, readFileBytes } from '../client';
-import { samePath } from '../paths';
-import { refreshSiteFeatures } from '../../editor/host/host';
-import { projectSettings } from '../../project/project-settings.svelte';
-import { applyFeatureOverrides, type SiteDialect } from './features';
-import { detectSiteDialect, type TextReader } from './detect';
+import { app } from '../core/state.svelte';
+import { listStylesheets, readFileBytes } from '../core/client';
+import { samePath } from '../core/paths';
+import { refreshSiteDialect } from './project-settings.svelte';
+import { detectSiteDialect, type TextReader } from '../core/dialect/detect';
 
 const utf8 = new TextDecoder('utf-8');
 
@@ -55,15 +53,4 @@ export async function detectProjectDialect(answer: Record<string, unknown> | nul
     }
   }
   refreshSiteDialect();
-}
-
-/// The detected record with the project's overrides, and the editor rebuilt for it.
-export function refreshSiteDialect() {
-  const detected = app.siteDialectDetected as SiteDialect | null;
-  if (detected === null) app.siteDialect = null;
-  else {
-    const d = applyFeatureOverrides(detected, projectSettings.markdownFeatures);
-    app.siteDialect = projectSettings.mermaidRenderer ? { ...d, mermaidRenderer: projectSettings.mermaidRenderer } : d;
-  }
-  refreshSiteFeatures();
 }

@@ -1,8 +1,8 @@
 // Steps of opening a vault that belong to other features: each assigns its own here, and the
 // vault load calls whatever is set, in its place in the sequence. A step left unset is skipped.
 
-import type { JsonObject } from '../core/client';
-import { watchVault } from '../core/client';
+import type { JsonObject } from './client';
+import { watchVault } from './client';
 
 export type LoadSteps = {
   /// Subscribes to outside changes once and watches the vault; never waited for.

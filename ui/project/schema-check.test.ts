@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CollectionSchemaModel, SchemaField } from '../project/json-schema';
+import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { checkFieldValue, checkFrontmatterText, frontmatterTextOf, sizeProblem } from './schema-check';
 import { patternAccepts } from './patterns';
 import { YAML_TOO_LARGE } from '../core/text/yaml-read';

@@ -2,8 +2,8 @@
 // again: the focus folder, the ignore and hidden filters, the sort, index-note folders, the
 // hidden-path keys and the drag rules. Nothing here touches the page or the app state.
 
-import type { VaultEntry } from '../core/client';
-import { isAtOrInside, parentPath, pathKey, relativeTo, samePath } from '../core/paths';
+import type { VaultEntry } from './client';
+import { isAtOrInside, parentPath, pathKey, relativeTo, samePath } from './paths';
 
 export type ExplorerSort = 'name-asc' | 'name-desc' | 'mtime-desc' | 'mtime-asc' | 'ctime-desc' | 'ctime-asc';
 

@@ -1,9 +1,9 @@
 // What the About tab shows of the program: its web pages, and the updater's state seen from the
 // tab (a view of the updater's own state, not a copy of it).
 
-import { updater } from '../../core/update/updater.svelte';
+import { updater } from './updater.svelte';
 
-export { PRODUCT_PAGES } from '../../core/product-pages';
+export { PRODUCT_PAGES } from '../product-pages';
 
 export type UpdateState = {
   /// The newer version known, or null.

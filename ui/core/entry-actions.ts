@@ -2,9 +2,9 @@
 // assign the full actions here (reading, saving, settling edits); until they do, a tab is only its
 // record, and moves by drag and drop have no action yet.
 
-import type { FileKindName } from '../core/client';
-import { baseName, samePath } from '../core/paths';
-import { app, findTab, noteTitle } from '../core/state.svelte';
+import type { FileKindName } from './client';
+import { baseName, samePath } from './paths';
+import { app, findTab, noteTitle } from './state.svelte';
 import { fileKindOf } from './kinds';
 import type { DragSource } from './tree';
 

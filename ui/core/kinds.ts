@@ -8,8 +8,8 @@ import audioIcon from '@phosphor-icons/core/assets/regular/file-audio.svg?raw';
 import videoIcon from '@phosphor-icons/core/assets/regular/file-video.svg?raw';
 import pdfIcon from '@phosphor-icons/core/assets/regular/file-pdf.svg?raw';
 import textIcon from '@phosphor-icons/core/assets/regular/file-text.svg?raw';
-import type { FileKindName } from '../core/client';
-import { baseName } from '../core/paths';
+import type { FileKindName } from './client';
+import { baseName } from './paths';
 
 const KIND_ICONS: Record<FileKindName, string> = {
   markdown: markdownIcon,

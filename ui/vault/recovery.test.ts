@@ -4,11 +4,11 @@ import { mountEditorInJsdom, unmountHostEditor } from '../editor/testing/editor-
 import * as editor from '../editor/host/host';
 import { app, type RecoveryEntry } from '../core/state.svelte';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
-import { installTabs } from '../vault/install-tabs';
-import { openFile } from '../vault/entries';
-import { defaultSettings, settings } from './settings.svelte';
-import { installCrashHandlers, reportCrash } from './crash';
-import { backup, backupAge, backupPreview, clear, offerRecovery, recoverEntry, recoveryReset } from './recovery.svelte';
+import { installTabs } from './install-tabs';
+import { openFile } from './entries';
+import { defaultSettings, settings } from '../core/prefs/settings.svelte';
+import { installCrashHandlers, reportCrash } from '../prefs/crash';
+import { backup, backupAge, backupPreview, clear, offerRecovery, recoverEntry, recoveryReset } from '../prefs/recovery.svelte';
 
 let fake: FakeBridge;
 const host = document.createElement('div');
@@ -91,7 +91,7 @@ describe('backups', () => {
   it('backs up the active note every 10 s while it is dirty', async () => {
     vi.useFakeTimers();
     try {
-      const { startRecoveryTimer } = await import('./recovery.svelte');
+      const { startRecoveryTimer } = await import('../prefs/recovery.svelte');
       startRecoveryTimer();
       // The autosave's write never lands, so the note stays dirty.
       fake.hold('write_note');

@@ -6,7 +6,7 @@ import { forgetImportAliases } from '../editor/media/paths';
 import { clearCoverCache, COVER_READS_AT_ONCE, coverSource, pruneCoverCache, resolveCardImage, resolveCoverImage } from './covers';
 
 // Drawing needs a canvas, which the test page lacks; the drawn image is named after its input.
-vi.mock('../media/thumbnails', () => ({
+vi.mock('./thumbnails', () => ({
   thumbnailUrl: async (blob: Blob, box: { width: number; height: number; fit: string }) =>
     `thumb:${await blob.text()}:${blob.type}:${box.width}x${box.height}:${box.fit}`,
   remoteThumbnailUrl: async (address: string, box: { width: number; height: number; fit: string }) =>

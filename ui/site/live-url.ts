@@ -1,8 +1,8 @@
 // The address of a page on the published site, for the commands that copy or open it.
 
 import { app } from '../core/state.svelte';
-import { formatRoute } from '../site/route-probe.svelte';
-import { siteBasePath } from '../site/routes';
+import { formatRoute } from './route-probe.svelte';
+import { siteBasePath } from './routes';
 
 export type LiveSite = {
   /// The project's `site` setting, when given.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SchemaField } from '../project/json-schema';
+import type { SchemaField } from './json-schema';
 import {
   convertValue,
   fits,
@@ -10,7 +10,7 @@ import {
   shownTypeOf,
   fixedTypeOf,
   type PropertyType,
-} from './types';
+} from './property-types';
 
 const field = (kind: SchemaField['kind'], extra: Partial<SchemaField> = {}): SchemaField => ({
   name: 'f',

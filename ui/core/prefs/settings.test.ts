@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
 import { prefsGetValue, prefsReset } from './prefs';
 import {
   defaultSettings,

@@ -4,7 +4,7 @@
 
 import { isScalar, parseDocument, type Scalar } from 'yaml';
 import { YAML_TOO_LARGE, yamlToJs, yamlWithinBudget } from '../core/text/yaml-read';
-import type { CollectionSchemaModel, SchemaField } from '../project/json-schema';
+import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { patternAccepts } from './patterns';
 
 export type Problem = { field: string; message: string; uncertain?: true };

@@ -2,9 +2,9 @@
 // style (overriding the stylesheet's own dark `manuscript` values), and the native window's
 // background and decorations through the bridge.
 
-import { shell } from '../core/bridge';
-import { isLinux } from '../core/messages/platform';
-import { themePalette, type Rgb, type ThemePalette } from '../styles/palettes';
+import { shell } from '../bridge';
+import { isLinux } from '../messages/platform';
+import { themePalette, type Rgb, type ThemePalette } from '../../styles/palettes';
 
 type Scheme = 'light' | 'dark';
 

@@ -2,7 +2,7 @@
 // "YYYY-MM-DDThh:mm", and what lands in the YAML must keep the old value's form and satisfy the
 // collection schema (a real date unquoted, date text in quotes, a text field's pattern).
 
-import type { SchemaField } from '../project/json-schema';
+import type { SchemaField } from './json-schema';
 import { formatDate } from '../core/dates';
 import { mergePickedDate } from '../core/text/frontmatter-patch';
 import { dateTextFits, isYamlDate } from './schema-check';

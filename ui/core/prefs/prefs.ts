@@ -3,7 +3,7 @@
 // the core 200 ms after the last change, or at once when flushed. Failures are silent: the copy
 // in memory stays as the user set it.
 
-import { invoke } from '../core/bridge';
+import { invoke } from '../bridge';
 
 export type Prefs = Record<string, unknown>;
 

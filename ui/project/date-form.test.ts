@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SchemaField } from '../project/json-schema';
+import type { SchemaField } from './json-schema';
 import { pickedDateForm } from './date-form';
 
 // Node reads the zone at each use: the forms with offsets are written for this one.

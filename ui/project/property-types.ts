@@ -2,8 +2,8 @@
 // date-like keys, the user's type registry, the collection schema and the value's own shape.
 // Pure functions; the panel, the dashboard cards and the audits all ask the same questions here.
 
-import type { SchemaField } from '../project/json-schema';
-import { propertyInputType } from '../project/schema-merge';
+import type { SchemaField } from './json-schema';
+import { propertyInputType } from './schema-merge';
 
 export type PropertyType = 'text' | 'multitext' | 'number' | 'checkbox' | 'date' | 'datetime' | 'tags' | 'aliases';
 

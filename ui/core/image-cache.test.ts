@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeBridge } from '../core/testing/fake-bridge';
+import { installFakeBridge } from './testing/fake-bridge';
 import { ImageUrlCache, imagesTouchedBy, installImageChangeListener } from './image-cache';
 import { imageMimeType } from './kinds';
 

@@ -1,9 +1,9 @@
 // The user's settings: one reactive object with defaults, loaded from the preferences file (or
 // its local-storage mirror) by per-key rules, saved whole, and applied to the page.
 
-import { appHooks } from '../core/hooks';
-import { hasDateToken } from '../core/dates';
-import { isLinux } from '../core/messages/platform';
+import { appHooks } from '../hooks';
+import { hasDateToken } from '../dates';
+import { isLinux } from '../messages/platform';
 import { prefsGetValue, prefsLoad, prefsLoaded, prefsSetValues, withoutStockKeys } from './prefs';
 import { applyPalette, applyWindowDecorations } from './appearance';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VaultEntry } from '../core/client';
+import type { VaultEntry } from './client';
 import {
   acceptsDrop,
   foldersAbove,

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fake-bridge';
 import { prefsGetValue, prefsLoad, prefsReset, prefsSetValues } from './prefs';
 
 let fake: FakeBridge;

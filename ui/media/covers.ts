@@ -7,8 +7,8 @@ import { pathKey } from '../core/paths';
 import { app, type NoteEntry } from '../core/state.svelte';
 import { applyImportAlias, cleanMediaRef, mediaCandidates, readImportAliases, vaultImageList, vaultImageMatches } from '../editor/media/paths';
 import { contentTypeOf, frontmatterValue, type CollectionDefinition } from '../core/project/entries';
-import { remoteThumbnailUrl, thumbnailUrl } from '../media/thumbnails';
-import type { ThumbnailFit } from '../media/thumbnail-size';
+import { remoteThumbnailUrl, thumbnailUrl } from './thumbnails';
+import type { ThumbnailFit } from './thumbnail-size';
 
 export const COVER_SIZE = { width: 540, height: 150 } as const;
 export const CARD_SIZE = { width: 44, height: 28 } as const;
