@@ -208,6 +208,37 @@ describe('the HTML nodes, kept per subtree', () => {
     expect(drawn(state.field(inlineHtmlField).decorations, length)).toEqual(drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length));
   });
 
+  // A busy machine stops a parse for time: the first tree then reaches the end of the text while
+  // holding no nodes for its last part, components' content included. A clock that runs out
+  // after a set number of the parser's steps makes that stop happen on every run.
+  it('keep the drawn HTML equal to the plain walk after a first parse stopped for time', () => {
+    const real = Date.now.bind(Date);
+    for (const language of [md, mdx])
+      for (const steps of [5, 19, 30])
+        for (let seed = 1; seed <= 3; seed++) {
+          const r = seeded(seed);
+          let calls = 0;
+          Date.now = () => real() + (++calls > steps ? 1e6 : 0);
+          let state: EditorState;
+          try {
+            state = EditorState.create({ doc: generatedDoc(r, fragments, 40), extensions: [language, inlineHtmlField] });
+          } finally {
+            Date.now = real;
+          }
+          for (let step = 0; step < 10; step++) {
+            state = state.update(generatedEdit(r, state, inserts)).state;
+            if (r.int(2) === 0) {
+              const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
+              if (tree !== syntaxTree(state)) state = state.update({}).state;
+            }
+            const length = state.doc.length;
+            expect(drawn(state.field(inlineHtmlField).decorations, length), `seed ${seed}, ${steps} parse steps, step ${step}`).toEqual(
+              drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length),
+            );
+          }
+        }
+  });
+
   // The kept state's own tree, not a fresh parse: an incremental parse may differ from a fresh one.
   it('keep the drawn HTML equal to a build from the plain walk over generated edits and cursor moves', () => {
     for (const language of [md, mdx])

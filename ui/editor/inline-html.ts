@@ -7,7 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { isWholeTree, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -62,6 +62,9 @@ type Analysis = {
   blockLines: Set<number>;
   /// The kept walk's spans the analysis was made from (none when given its nodes).
   spans: readonly number[] | null;
+  /// Whether `tree` was the parse of the whole text: only then can what was read from it be
+  /// moved over an edit, as a part not yet parsed may hold what a later parse finds.
+  whole: boolean;
 };
 
 function attr(attrs: string, name: string): string | null {
@@ -259,7 +262,7 @@ function analyse(state: EditorState, given?: HtmlNodes): Analysis {
   }
   const tagLines = new Map<number, Tag[]>();
   for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
-  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans };
+  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans, whole: isWholeTree(state) };
 }
 
 class HtmlBlockWidget extends WidgetType {
@@ -421,7 +424,7 @@ type Mapped = { analysis: Analysis; lines: { before: Span; after: Span } | null 
 /// analysis is mapped instead of made again, when the new tree reaches as far into the note as
 /// the analysed one: one of a tree the parser had not got as far in lacks what it has read since.
 function mapAnalysis(a: Analysis, tr: Transaction): Mapped | null {
-  if (syntaxTree(tr.state).length !== tr.changes.mapPos(a.tree.length, 1)) return null;
+  if (!a.whole || !isWholeTree(tr.state)) return null;
   const change = onlyChange(tr);
   if (!change) return null;
   const oldLine = tr.startState.doc.lineAt(change.fromA);
@@ -482,6 +485,7 @@ function moved(a: Analysis, tr: Transaction, spans: readonly number[], outsideBl
     entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
     blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
     spans,
+    whole: true,
   };
 }
 
@@ -494,7 +498,7 @@ function keptOverNewTree(a: Analysis, state: EditorState): Analysis | null {
   const spans = htmlSpans(state);
   if (spans.length !== old.length) return null;
   for (let i = 0; i < old.length; i++) if (spans[i] !== old[i] || (i % 3 === 2 && old[i] === Kind.Content)) return null;
-  return { ...a, tree: syntaxTree(state), spans };
+  return { ...a, tree: syntaxTree(state), spans, whole: isWholeTree(state) };
 }
 
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });

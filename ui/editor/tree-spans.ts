@@ -9,8 +9,8 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
-import { syntaxTree } from '@codemirror/language';
-import type { ChangeDesc, Text, Transaction } from '@codemirror/state';
+import { ensureSyntaxTree, syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
+import type { ChangeDesc, EditorState, Text, Transaction } from '@codemirror/state';
 import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
 
 export type SpanWalk = {
@@ -278,6 +278,14 @@ function editsOneBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock 
     if (!(x instanceof Tree) || !(y instanceof Tree) || x.type !== y.type || x.length !== y.length) return null;
   }
   return { from: a.starts[k], toBefore: a.starts[k] + was.length, to: b.starts[k] + is.length, type: is.type };
+}
+
+/// Whether the state's own tree is the parse of its whole text. A parse stopped for time leaves a
+/// tree as long as the text whose last part holds no nodes yet (its length says nothing), and
+/// the parser may have gone on in place since the state's tree was taken.
+export function isWholeTree(state: EditorState): boolean {
+  const length = state.doc.length;
+  return syntaxTreeAvailable(state, length) && ensureSyntaxTree(state, length) === syntaxTree(state);
 }
 
 /// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the
