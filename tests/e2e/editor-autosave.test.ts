@@ -2,10 +2,12 @@
 
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, log, now, sleep, autosaves, waitForLog, trackKeys, lastKeyAt, harnessPerTest } from './editor-harness';
+import { h, info, log, now, autosaves, waitForLog, trackKeys, lastKeyAt, harnessPerTest } from './editor-harness';
 
 let page: Page;
-harnessPerTest((harness) => (page = harness.page));
+// Page time flows as usual, and a test that must show a save does not come moves it on past the
+// delay instead of waiting it out.
+harnessPerTest((harness) => (page = harness.page), 'editor', (p) => p.clock.install());
 
 describe('autosave', () => {
   it('saves once, not before the delay after the last key', async () => {
@@ -16,7 +18,7 @@ describe('autosave', () => {
     const [save] = await autosaves(page);
     expect(save.at - (await lastKeyAt(page))).toBeGreaterThanOrEqual(900);
     expect(save).toMatchObject({ path: '/v/a.md', text: 'XHello' });
-    await sleep(1000);
+    await page.clock.runFor(1000);
     expect(await autosaves(page)).toHaveLength(1);
   });
 
@@ -25,7 +27,7 @@ describe('autosave', () => {
     await h(page, 'settings', { autosaveMs: 2000 });
     await h(page, 'open', '/v/a.md', 'Hello');
     await page.keyboard.type('X');
-    await sleep(1500);
+    await page.clock.runFor(1500);
     expect(await autosaves(page)).toHaveLength(0);
     await waitForLog(page, 'autosave');
     const [save] = await autosaves(page);
@@ -38,7 +40,7 @@ describe('autosave', () => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Input.imeSetComposition', { text: 'か', selectionStart: 1, selectionEnd: 1 });
     expect((await info(page)).doc).toBe('Helloか');
-    await sleep(1800);
+    await page.clock.runFor(1800);
     expect(await autosaves(page)).toHaveLength(0);
     const committedAt = await now(page);
     await cdp.send('Input.insertText', { text: 'か' });
@@ -75,7 +77,7 @@ describe('autosave', () => {
     expect(await h(page, 'tabDirty', '/v/a.md')).toBe(false);
     expect((await info(page)).pending).toBeNull();
     expect((await log(page)).map((e) => [e.kind, e.path])).toEqual([['clean', '/v/a.md']]);
-    await sleep(4300);
+    await page.clock.runFor(4300);
     expect(await autosaves(page)).toHaveLength(0);
   });
 
@@ -85,7 +87,7 @@ describe('autosave', () => {
     await page.keyboard.type('X');
     await h(page, 'close', '/v/a.md');
     expect((await info(page)).pending).toBeNull();
-    await sleep(4300);
+    await page.clock.runFor(4300);
     expect(await autosaves(page)).toHaveLength(0);
   });
 });

@@ -5,13 +5,15 @@
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, harnessPerTest } from './editor-harness';
+import { h, openHarness, stopHarness } from './editor-harness';
 import { repoRoot } from './support/host';
 
+// One page for the file: every case resets the editor and sets its mode before it opens its note.
 let page: Page;
-harnessPerTest((harness) => (page = harness.page));
+beforeAll(async () => void (page = (await openHarness()).page), 120_000);
+afterAll(() => stopHarness());
 
 const CODE_NODES = [
   'FencedCode', 'CodeBlock', 'InlineCode', 'CodeText', 'HTMLBlock',

@@ -51,12 +51,14 @@ export async function openHarness(name = 'editor', prepare?: (page: Page) => Pro
 }
 
 /// The hooks of a file whose tests each want a fresh harness page: the host and browser are
-/// shared by the file, the page handed to `use` before each test and closed after it.
-export function harnessPerTest(use: (harness: Harness) => void, name?: string) {
+/// shared by the file, the page handed to `use` before each test and closed after it. `prepare`
+/// runs before each page loads; a fake clock it installs holds for the whole browser, which is
+/// the file's own.
+export function harnessPerTest(use: (harness: Harness) => void, name?: string, prepare?: (page: Page) => Promise<void>) {
   let harness: Harness | undefined;
   beforeAll(() => startHarness(), 120_000);
   beforeEach(async () => {
-    harness = await openHarness(name);
+    harness = await openHarness(name, prepare);
     use(harness);
   });
   afterEach(() => harness?.close());

@@ -24,7 +24,39 @@ std::string quote(std::string_view s) {
   return out + "'";
 }
 
+// Cheap settings for throw-away repositories, none of which changes what git answers: no fsync,
+// no automatic gc or maintenance after commits and pushes, and no sample hooks copied into each
+// new repository (the template holds only an empty hooks folder, where tests write their own).
+std::string gitconfig(const std::filesystem::path& empty_template) {
+  return "[user]\n\tname = Test\n\temail = test@example.invalid\n"
+         "[init]\n\tdefaultBranch = main\n\ttemplateDir = " + empty_template.string() + "\n"
+         "[commit]\n\tgpgsign = false\n"
+         "[core]\n\tfsync = none\n"
+         "[gc]\n\tauto = 0\n[maintenance]\n\tauto = false\n[receive]\n\tautogc = false\n";
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace
+
+// The remote and its clones are the same for every test of a suite's process: they are built
+// once and copied, which saves each test the dozen git runs that make them.
+const TempDir& GitRepos::starting_repos() const {
+  static const TempDir repos;
+  static const bool built = [&] {
+    sh(repos.path(),
+       "git init -q --bare remote.git && git clone -q \"file://$PWD/remote.git\" A 2>/dev/null && cd A && "
+       "printf 'one\\n' > a.md && git add a.md && git commit -qm first && git push -q origin main 2>/dev/null && "
+       "cd .. && git clone -q \"file://$PWD/remote.git\" B 2>/dev/null");
+    return true;
+  }();
+  (void)built;
+  return repos;
+}
 
 GitRepos::GitRepos() {
   if (const char* home = std::getenv("HOME")) {
@@ -35,17 +67,23 @@ GitRepos::GitRepos() {
   auto git = find_program("git");
   if (!git) throw std::runtime_error("git is not installed");
   real_git_ = *git;
-  tmp_.write("home/.gitconfig",
-             "[user]\n\tname = Test\n\temail = test@example.invalid\n"
-             "[init]\n\tdefaultBranch = main\n[commit]\n\tgpgsign = false\n");
+  tmp_.mkdir("home/git-template/hooks");
+  tmp_.write("home/.gitconfig", gitconfig(tmp_ / "home/git-template"));
   ::setenv("HOME", (tmp_ / "home").c_str(), 1);
   ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
   ::unsetenv("XDG_CONFIG_HOME");
   for (const char* v : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) ::unsetenv(v);
-  sh(tmp_.path(),
-     "git init -q --bare remote.git && git clone -q \"file://$PWD/remote.git\" A 2>/dev/null && cd A && "
-     "printf 'one\\n' > a.md && git add a.md && git commit -qm first && git push -q origin main 2>/dev/null && "
-     "cd .. && git clone -q \"file://$PWD/remote.git\" B 2>/dev/null");
+  // A copy has new inodes and change times, so the clones' indexes are refreshed once here:
+  // plumbing that trusts the index without refreshing it then sees clean trees, as after a clone.
+  const auto& from = starting_repos().path();
+  sh(tmp_.path(), "cp -a " + quote((from / "remote.git").string()) + " " + quote((from / "A").string()) + " " +
+                      quote((from / "B").string()) + " . && git -C A update-index -q --refresh && "
+                      "git -C B update-index -q --refresh");
+  for (auto clone : {a(), b()}) {
+    auto config = read_file(clone / ".git/config");
+    replace_all(config, "file://" + (from / "remote.git").string(), remote_url());
+    tmp_.write((clone / ".git/config").lexically_relative(tmp_.path()).string(), config);
+  }
   set_open_project(tmp_.path(), std::nullopt);
 }
 

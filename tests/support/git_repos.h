@@ -45,6 +45,8 @@ class GitRepos {
   const std::filesystem::path& real_git() const { return real_git_; }
 
  private:
+  const TempDir& starting_repos() const;
+
   TempDir tmp_;
   std::filesystem::path real_git_;
   std::string saved_home_;
