@@ -93,7 +93,15 @@ describe('the loopback host', () => {
           'Accept-Encoding': accepted,
         });
         expect(res.headers['content-encoding'], `${file} ${accepted}`).toBeUndefined();
-        expect(res.body.equals(await readFile(join(dist, file))), `${file} ${accepted}`).toBe(true);
+        const built = await readFile(join(dist, file));
+        if (file === 'index.html') {
+          // The page carries its first frame's answers in one data block before its head ends,
+          // which holds no "<" of its own; the rest is the built page byte for byte.
+          const served = res.body.toString('utf8');
+          const block = /<script type="application\/json" id="wexa-served-answers">[^<]*<\/script>(?=<\/head>)/g;
+          expect(served.match(block), `${file} ${accepted}`).toHaveLength(1);
+          expect(served.replace(block, ''), `${file} ${accepted}`).toBe(built.toString('utf8'));
+        } else expect(res.body.equals(built), `${file} ${accepted}`).toBe(true);
       }
   });
 
