@@ -10,6 +10,9 @@ import { app } from '../core/state.svelte';
 import { closeTab, installEditorHandlers, openFile, savePath, saveAllDirty } from '../vault/entries';
 import { onVaultChanged, outsideChangesSettled, type VaultChanged } from '../vault/outside';
 import TabsApp from './TabsApp.svelte';
+import { installEditorSlots } from '../app/editor-slots';
+
+installEditorSlots();
 
 beforeMount();
 mount(TabsApp, { target: document.getElementById('app')! });
