@@ -2,7 +2,9 @@
 // Xvfb, on a generated vault of 5,000 notes and on an empty vault, beside its peer: a plain
 // WebKitGTK window (bench/peers/static_page_window --stay) showing a static page with the UI's
 // own style sheets. The program is the test build (wexa-test), whose page can be asked when the
-// tree is drawn; each round measures the three one after another, and the figures are medians.
+// tree is drawn. The peer is measured twice: as WebKitGTK paints by default (the target's peer)
+// and without composited layers, as wexa's window paints, which leaves what wexa itself holds.
+// Each round measures the four one after another, and the figures are medians.
 // Per measure and per process (the program, the web process, the network process): the resident
 // set, the proportional set (shared pages split between the processes that map them) and the
 // private part (mapped by that process alone). A measure is read once the sum of the resident
@@ -124,8 +126,8 @@ try {
     }
   }
 
-  async function peer() {
-    const child = spawn(peerProgram, ['--stay', page], { stdio: ['ignore', 'pipe', 'ignore'], env: desktopEnv(join(tmp.dir, 'home-peer')) });
+  async function peer(flags = []) {
+    const child = spawn(peerProgram, ['--stay', ...flags, page], { stdio: ['ignore', 'pipe', 'ignore'], env: desktopEnv(join(tmp.dir, 'home-peer')) });
     const exited = new Promise((r) => child.once('exit', r));
     try {
       await new Promise((r) => createInterface({ input: child.stdout }).once('line', r));
@@ -136,11 +138,12 @@ try {
     }
   }
 
-  const runs = { vault: [], empty: [], peer: [] };
+  const runs = { vault: [], empty: [], peer: [], alike: [] };
   for (let round = 0; round < ROUNDS; round++) {
     runs.vault.push(await wexa(vault));
     runs.empty.push(await wexa(empty));
     runs.peer.push(await peer());
+    runs.alike.push(await peer(['--no-compositing']));
   }
   const m = (kind, pick) => median(runs[kind].map(pick));
   const mb = (n) => fmt(n / 1048576, 1).padStart(6);
@@ -150,15 +153,18 @@ try {
       .map((r) => `${r} ${mb(m(kind, (f) => f.roles[r]?.rss ?? 0)).trim()}/${mb(m(kind, (f) => f.roles[r]?.priv ?? 0)).trim()}`);
     return `  ${name.padEnd(32)} RSS ${mb(m(kind, (f) => f.rss))}  PSS ${mb(m(kind, (f) => f.pss))}  private ${mb(m(kind, (f) => f.priv))}   (RSS/private: ${roles.join(', ')})`;
   };
-  const above = (kind, key) => mb(m(kind, (f) => f[key]) - m('peer', (f) => f[key])).trim();
+  const above = (kind, key, base = 'peer') => mb(m(kind, (f) => f[key]) - m(base, (f) => f[key])).trim();
   console.log(
     [
       `desktop memory: all processes of each program idle under Xvfb, medians of ${ROUNDS} rounds, MB`,
       row(`wexa, ${NOTES.toLocaleString('en-US')} notes`, 'vault'),
       row('wexa, empty vault', 'empty'),
       row('peer, static page, same CSS', 'peer'),
+      row('peer, painted as wexa paints', 'alike'),
       `  ${NOTES.toLocaleString('en-US')} notes above the peer: RSS ${above('vault', 'rss')} (target ≤ 100), PSS ${above('vault', 'pss')}, private ${above('vault', 'priv')}; ` +
         `empty vault above the peer: RSS ${above('empty', 'rss')}, PSS ${above('empty', 'pss')}, private ${above('empty', 'priv')}`,
+      `  above the peer painted as wexa paints: ${NOTES.toLocaleString('en-US')} notes RSS ${above('vault', 'rss', 'alike')}, private ${above('vault', 'priv', 'alike')}; ` +
+        `empty vault RSS ${above('empty', 'rss', 'alike')}, private ${above('empty', 'priv', 'alike')}`,
     ].join('\n'),
   );
 } finally {

@@ -38,7 +38,13 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content_, nullptr));
   g_object_ref_sink(view_);
-  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  // The page is text, panes and lists, which WebKit paints into one backing store fast enough.
+  // Composited layers keep their tiles in graphics buffers; without a GPU (a virtual machine, a
+  // remote desktop) those are the web process's own memory, and with thousands of notes in the
+  // tree and the dashboard they held over 150 MB at rest. WebGL in a site's preview still draws.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // Without both the view's colour and the window's CSS the first frames flash grey or white.
   GdkRGBA bg = to_gdk(cfg.background.r, cfg.background.g, cfg.background.b, cfg.background.a);
