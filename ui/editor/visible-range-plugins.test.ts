@@ -24,6 +24,7 @@ import { checkMarks, mdxChecksPlugin } from './mdx-checks';
 import type { Component } from './components';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
 import { diagramField, diagramsDrawnFrom } from './diagrams';
+import { blockMath, mathBlocksDrawnFrom } from './math';
 import { imagesDrawnFrom, inlineImages } from './inline-images';
 import { imageRowsOf } from './image-picking';
 import { build_embed_decorations, embed_extension } from './embeds/placement';
@@ -191,6 +192,13 @@ const cases: Case[] = [
     plain: (view) => diagramsDrawnFrom(view.state, diagramOptions),
   },
   {
+    name: 'display math',
+    widgets: true,
+    extension: blockMath,
+    kept: (view) => view.state.field(blockMath).decorations,
+    plain: (view) => mathBlocksDrawnFrom(view.state),
+  },
+  {
     name: 'inline images',
     widgets: true,
     extension: inlineImages(() => imageContext),
@@ -301,7 +309,7 @@ function type(view: EditorView, at: number, insert: string, cursor?: number) {
   settle(view);
 }
 
-const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  '];
+const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  ', '$$'];
 
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
@@ -369,6 +377,26 @@ describe('narrowed visible-range walks', () => {
     expect(found).toBeNull();
   });
 
+  // Display math pairs its markers over the whole note: an edit in a list between two markers
+  // changes a formula's text, and a marker typed there pairs the others anew. The cursor stays
+  // outside, where the formulas are drawn.
+  it('draw what the plain walks draw when an edit in a list lies in a formula or brings a marker', () => {
+    const text = 'Intro words.\n\n$$\n\n- an item in the formula\n\n$$\n\n- a list after it\n\n$$\nx^2\n$$\n\nThe end.';
+    const at = (view: EditorView, s: string) => view.state.doc.toString().indexOf(s);
+    const edit = (view: EditorView, pos: number, insert: string) => {
+      view.dispatch({ changes: { from: pos, insert }, selection: { anchor: 3 } });
+      settle(view);
+    };
+    const keys: ((view: EditorView) => void)[] = [
+      (view) => edit(view, at(view, 'item in the formula'), 'x'),
+      (view) => edit(view, at(view, 'item in the formula'), 'y'),
+      (view) => edit(view, at(view, 'list after it'), '$$'),
+      (view) => edit(view, at(view, 'list after it'), ' '),
+    ];
+    const { found } = firstDifferenceOver(text, false, keys.length, (view, n) => keys[n](view));
+    expect(found).toBeNull();
+  });
+
   it('draw what the plain walks draw after an edit the parse did not reach, then a key once it has', () => {
     const parent = document.createElement('div');
     document.body.appendChild(parent);
@@ -397,6 +425,7 @@ describe('narrowed visible-range walks', () => {
       { name: 'diagrams', kept: (s) => s.field(diagrams).decorations, plain: (s) => diagramsDrawnFrom(s, diagramOptions) },
       { name: 'inline images', kept: (s) => imageRowsOf(s)!.deco, plain: (s) => imagesDrawnFrom(s, () => imageContext) },
       { name: 'embeds', kept: (s) => s.field(embeds[0]).deco, plain: (s) => build_embed_decorations(s, () => embedContext).deco },
+      { name: 'display math', kept: (s) => s.field(blockMath).decorations, plain: mathBlocksDrawnFrom },
     ];
     const blocks = [
       '```mermaid\nflowchart LR\n  A --> B\n```',
@@ -407,6 +436,8 @@ describe('narrowed visible-range walks', () => {
       'Words of a paragraph with `code`.',
       '> a quote\n> ![q](q.png)',
       '<Card title="x">\n  ![in a card](card.png) and more\n\n  ```mermaid\n  flowchart LR\n  ```\n</Card>',
+      '$$\nx^2\n$$',
+      '$$',
       '',
     ];
     const real = Date.now.bind(Date);
@@ -418,10 +449,10 @@ describe('narrowed visible-range walks', () => {
           Date.now = () => real() + (++calls > steps ? 1e6 : 0);
           let state: EditorState;
           try {
-            state = EditorState.create({ doc: generatedDoc(r, blocks, 120), extensions: [language, diagrams, inlineImages(() => imageContext), embeds] });
+            state = EditorState.create({ doc: generatedDoc(r, blocks, 120), extensions: [language, diagrams, inlineImages(() => imageContext), embeds, blockMath] });
             for (let step = 0; step < 12; step++) {
               calls = r.int(2) ? 0 : steps;
-              state = state.update(generatedEdit(r, state, ['a', '\n', '\n\n', '!', '![p](p.png)', 'mermaid', 'embed', '- ', '```'])).state;
+              state = state.update(generatedEdit(r, state, ['a', '\n', '\n\n', '!', '![p](p.png)', 'mermaid', 'embed', '- ', '```', '$$'])).state;
               if (r.int(3) === 0) {
                 calls = -1e9;
                 const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
@@ -472,6 +503,10 @@ describe('narrowed visible-range walks', () => {
       '- [ ] a task\n  ```embed\n  https://x.com/a/status/1\n  ```',
       '<iframe src="https://example.com/frame" height="120"></iframe>',
       '![[clip.mp4]] and ![[pic.png]]',
+      // Display math, and a lone marker that pairs with one blocks away.
+      '$$\n\\sum_k k^2\n$$',
+      '- a formula $$x$$ in an item',
+      '$$',
       // Imports, and components used in blocks and inline.
       "import { Card, Aside, Badge } from '~/components';",
       '<Card title="T">\nInside the **card**\n</Card>',
