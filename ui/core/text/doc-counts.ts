@@ -59,7 +59,7 @@ export function noteCounts(doc: Text): { words: number; chars: number } {
     if (line <= start) continue;
     const whole = first >= start && !held;
     if (whole) {
-      const kept = pieceCounts.get(piece)?.get(open ?? '');
+      const kept: PieceCount | undefined = pieceCounts.get(piece)?.get(open ?? '');
       if (kept) {
         words += kept.words;
         open = kept.open;
@@ -68,8 +68,8 @@ export function noteCounts(doc: Text): { words: number; chars: number } {
     }
     const own = linesOf(piece);
     const lines = first >= start ? own : own.slice(start - first);
-    const from = held ? held.open : open;
-    const all = held ? held.lines.concat(lines) : lines;
+    const from: OpenFence = held ? held.open : open;
+    const all: string[] = held ? held.lines.concat(lines) : lines;
     const counted = countLines(all, from);
     if (counted.runsOn && i < pieces.length - 1) {
       held = { lines: all, open: from };
