@@ -81,14 +81,22 @@ function chosenNote() {
   return { onChangelog, mdx, text, label, fold: !onChangelog && !mdx, ext: mdx ?? 'md' };
 }
 
-it('profiles typing in the 10,000-line note', async () => {
-  const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
-  const { onChangelog, mdx, text, label, fold, ext } = chosenNote();
+// A fresh page, warmed on a short note, with the chosen note open where the keys go.
+async function openChosenNote(stock: boolean) {
+  const chosen = chosenNote();
   const page = await harnessPage();
   // Warms the parser and the editor's code.
   await prepare(page, note(400), stock, true);
   await type(page, 30);
-  await prepare(page, text, stock, fold, ext);
+  await prepare(page, chosen.text, stock, chosen.fold, chosen.ext);
+  const name = (kind: string) =>
+    `${kind}-${chosen.onChangelog ? 'changelog-' : chosen.mdx ? `mdx-${chosen.mdx}-` : ''}${where === 'end' ? 'end-' : ''}${stock ? 'stock' : 'live'}`;
+  return { page, label: chosen.label, name };
+}
+
+it('profiles typing in the 10,000-line note', async () => {
+  const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
+  const { page, label, name } = await openChosenNote(stock);
   await type(page, 10);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Profiler.enable');
@@ -103,10 +111,9 @@ it('profiles typing in the 10,000-line note', async () => {
   await type(page, KEYS);
   const { profile: heap } = (await cdp.send('HeapProfiler.stopSampling')) as unknown as { profile: { head: HeapNode } };
   await page.close();
-  const name = `typing-${onChangelog ? 'changelog-' : mdx ? `mdx-${mdx}-` : ''}${where === 'end' ? 'end-' : ''}${stock ? 'stock' : 'live'}`;
   if (process.env.WEXA_PROFILE_DIR) {
-    writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name}.cpuprofile`, JSON.stringify(profile));
-    writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name}.heapprofile`, JSON.stringify(heap));
+    writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name('typing')}.cpuprofile`, JSON.stringify(profile));
+    writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name('typing')}.heapprofile`, JSON.stringify(heap));
   }
   console.log(
     `=== typing, ${stock ? 'stock editor' : 'live preview'}, ${label}, ${where}, ${KEYS} keys in ${wall} ms; per key:\n${summarise([profile as Profile], 45, KEYS)}\n` +
@@ -116,11 +123,7 @@ it('profiles typing in the 10,000-line note', async () => {
 
 it.runIf(process.env.WEXA_TYPING_SLOWEST === '1')('profiles the slowest of the keys typed after the note opens', async () => {
   const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
-  const { onChangelog, mdx, text, label, fold, ext } = chosenNote();
-  const page = await harnessPage();
-  await prepare(page, note(400), stock, true);
-  await type(page, 30);
-  await prepare(page, text, stock, fold, ext);
+  const { page, label, name } = await openChosenNote(stock);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
@@ -135,8 +138,7 @@ it.runIf(process.env.WEXA_TYPING_SLOWEST === '1')('profiles the slowest of the k
   }
   await page.close();
   const slowest = keys.reduce((a, b, i) => (b.ms > keys[a].ms ? i : a), 0);
-  const name = `slowest-key-${onChangelog ? 'changelog-' : mdx ? `mdx-${mdx}-` : ''}${where === 'end' ? 'end-' : ''}${stock ? 'stock' : 'live'}`;
-  if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name}.cpuprofile`, JSON.stringify(keys[slowest].profile));
+  if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name('slowest-key')}.cpuprofile`, JSON.stringify(keys[slowest].profile));
   console.log(
     `=== the slowest key, ${stock ? 'stock editor' : 'live preview'}, ${label}, ${where}: key ${slowest + 1} ('${letters[slowest % letters.length]}') of ${KEYS}, ${keys[slowest].ms.toFixed(0)} ms\n` +
       `every key, ms: ${keys.map((k) => k.ms.toFixed(0)).join(' ')}\n${summarise([keys[slowest].profile], 45)}`,
