@@ -63,7 +63,9 @@ export function countFenceFreeWords(text: string): number {
 }
 
 // Only a link's address with a title can run past a line's end: its title may hold line breaks.
-const openLinkAddress = /\]\(\S*(?:\s*|\s+"[^"]*)$/;
+// An address ends at its first ")" unless a title comes before it, so only one with no ")" yet,
+// then nothing but white space or a title not yet closed, may go on.
+const openLinkAddress = /\]\([^\s)]*(?:\s*|\s+"[^"]*)$/;
 
 /// Whether text without fences may end inside a link's address that goes on past it, so that
 /// its words can only be counted with the text after it.
