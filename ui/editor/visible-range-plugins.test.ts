@@ -32,7 +32,7 @@ import type { EmbedContext, ImageContext } from './media/contexts';
 import { defaultImageGridRules } from '../core/dialect/image-grid-rules';
 import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
-import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
+import { generatedDoc, generatedEdit, parseStoppingClock, seeded, settled, type Random } from './testing/generated-edits';
 
 // `widgets`: with what each widget holds (its own fields), not only its kind.
 function listed(set: DecorationSet, widgets = false): string[] {
@@ -440,29 +440,27 @@ describe('narrowed visible-range walks', () => {
       '$$',
       '',
     ];
-    const real = Date.now.bind(Date);
     for (const language of [languages.md, languages.mdx])
       for (const steps of [3, 8, 20])
         for (let seed = 1; seed <= 6; seed++) {
           const r = seeded(seed);
-          let calls = 0;
-          Date.now = () => real() + (++calls > steps ? 1e6 : 0);
+          const clock = parseStoppingClock(steps);
           let state: EditorState;
           try {
             state = EditorState.create({ doc: generatedDoc(r, blocks, 120), extensions: [language, diagrams, inlineImages(() => imageContext), embeds, blockMath] });
             for (let step = 0; step < 12; step++) {
-              calls = r.int(2) ? 0 : steps;
+              // The edit's parse gets all its steps or none; now and then the parse is finished.
+              clock.allow(r.int(2) ? steps : 0);
               state = state.update(generatedEdit(r, state, ['a', '\n', '\n\n', '!', '![p](p.png)', 'mermaid', 'embed', '- ', '```', '$$'])).state;
               if (r.int(3) === 0) {
-                calls = -1e9;
-                const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
-                if (tree !== syntaxTree(state)) state = state.update({}).state;
+                clock.allow(1e9);
+                state = settled(state);
               }
               for (const f of fields)
                 expect(listed(f.kept(state), true), `${f.name}, ${language === languages.md ? 'md' : 'mdx'}, seed ${seed}, ${steps} parse steps, step ${step}`).toEqual(listed(f.plain(state), true));
             }
           } finally {
-            Date.now = real;
+            clock.restore();
           }
         }
   });
