@@ -3,10 +3,10 @@
 // first diagram to draw, which shows "Drawing diagram…" until then.
 
 import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, StateField, type EditorState, type Extension } from '@codemirror/state';
+import { RangeSetBuilder, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { isWholeTree, keptBlockEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, placeCursorOnWidget, remeasureEditor } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -280,26 +280,52 @@ export function findDiagramBlocks(state: EditorState): DiagramBlock[] {
 const touches = (state: EditorState, from: number, to: number) =>
   state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
-type DiagramState = { decorations: DecorationSet; tree: Tree };
+/// The drawn diagrams, and the blocks and which of them the selection touched they were drawn for.
+type DiagramState = { decorations: DecorationSet; tree: Tree; blocks: DiagramBlock[]; touched: string };
 
-function diagramField(options: DiagramOptions) {
-  const build = (state: EditorState): DiagramState => {
-    const builder = new RangeSetBuilder<Decoration>();
-    for (const b of findDiagramBlocks(state)) {
-      if (touches(state, b.from, b.to)) continue;
-      const input = options.merman ? quoteXychartLabels(b.source) : b.source;
-      builder.add(b.from, b.to, Decoration.replace({ widget: new DiagramWidget(b.source, input), block: true }));
-    }
-    return { decorations: builder.finish(), tree: syntaxTree(state) };
-  };
+const touchedKey = (state: EditorState, blocks: readonly DiagramBlock[]) => blocks.map((b) => (touches(state, b.from, b.to) ? 1 : 0)).join('');
+
+// The diagrams moved over an edit inside one top-level block that holds no diagram before or
+// after it (every diagram's first line names it), between parses of the whole text, when the
+// selection touches the same diagrams: each other block keeps its text. Null where they must be
+// found again.
+function movedDiagrams(value: DiagramState, tr: Transaction): DiagramState | null {
+  const edited = keptBlockEdit(value.tree, tr);
+  if (!edited || !isWholeTree(tr.startState) || !isWholeTree(tr.state)) return null;
+  if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('mermaid') || tr.state.sliceDoc(edited.from, edited.to).includes('mermaid')) return null;
+  const blocks = value.blocks.map((b) => ({ from: tr.changes.mapPos(b.from, 1), to: tr.changes.mapPos(b.to, -1), source: b.source }));
+  const touched = touchedKey(tr.state, blocks);
+  if (touched !== value.touched) return null;
+  return { decorations: value.decorations.map(tr.changes), tree: syntaxTree(tr.state), blocks, touched };
+}
+
+function buildDiagrams(state: EditorState, options: DiagramOptions): DiagramState {
+  const builder = new RangeSetBuilder<Decoration>();
+  const blocks = findDiagramBlocks(state);
+  for (const b of blocks) {
+    if (touches(state, b.from, b.to)) continue;
+    const input = options.merman ? quoteXychartLabels(b.source) : b.source;
+    builder.add(b.from, b.to, Decoration.replace({ widget: new DiagramWidget(b.source, input), block: true }));
+  }
+  return { decorations: builder.finish(), tree: syntaxTree(state), blocks, touched: touchedKey(state, blocks) };
+}
+
+/// The diagrams drawn from scratch for `state`, as the field draws them.
+export const diagramsDrawnFrom = (state: EditorState, options: DiagramOptions): DecorationSet => buildDiagrams(state, options).decorations;
+
+/// The field drawing the diagrams of `diagramExtension`.
+export function diagramField(options: DiagramOptions) {
   return StateField.define<DiagramState>({
-    create: build,
+    create: (state) => buildDiagrams(state, options),
     update(value, tr) {
-      if (tr.docChanged || tr.selection || syntaxTree(tr.state) !== value.tree) {
-        const built = build(tr.state);
-        return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
-      }
-      return value;
+      const tree = syntaxTree(tr.state);
+      // A cursor move over the same text and tree redraws only when it reaches or leaves a diagram.
+      if (!tr.docChanged && !tr.reconfigured && tree === value.tree)
+        return !tr.selection || touchedKey(tr.state, value.blocks) === value.touched ? value : buildDiagrams(tr.state, options);
+      const moved = tr.docChanged && !tr.reconfigured ? movedDiagrams(value, tr) : null;
+      if (moved) return moved;
+      const built = buildDiagrams(tr.state, options);
+      return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations) };
     },
     provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
   });

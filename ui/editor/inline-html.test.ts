@@ -8,7 +8,7 @@ import type { DecorationSet } from '@codemirror/view';
 import { mdxSyntax } from './mdx-syntax';
 import { build_embed_decorations } from './embeds/placement';
 import { fixtureNotes } from '../core/testing/fixture-notes';
-import { generatedDoc, generatedEdit, seeded } from './testing/generated-edits';
+import { generatedDoc, generatedEdit, parseStoppingClock, seeded, settled } from './testing/generated-edits';
 
 describe('htmlTagDepth', () => {
   it.each<[string, string, number, string]>([
@@ -212,25 +212,20 @@ describe('the HTML nodes, kept per subtree', () => {
   // holding no nodes for its last part, components' content included. A clock that runs out
   // after a set number of the parser's steps makes that stop happen on every run.
   it('keep the drawn HTML equal to the plain walk after a first parse stopped for time', () => {
-    const real = Date.now.bind(Date);
     for (const language of [md, mdx])
       for (const steps of [5, 19, 30])
         for (let seed = 1; seed <= 3; seed++) {
           const r = seeded(seed);
-          let calls = 0;
-          Date.now = () => real() + (++calls > steps ? 1e6 : 0);
+          const clock = parseStoppingClock(steps);
           let state: EditorState;
           try {
             state = EditorState.create({ doc: generatedDoc(r, fragments, 40), extensions: [language, inlineHtmlField] });
           } finally {
-            Date.now = real;
+            clock.restore();
           }
           for (let step = 0; step < 10; step++) {
             state = state.update(generatedEdit(r, state, inserts)).state;
-            if (r.int(2) === 0) {
-              const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
-              if (tree !== syntaxTree(state)) state = state.update({}).state;
-            }
+            if (r.int(2) === 0) state = settled(state);
             const length = state.doc.length;
             expect(drawn(state.field(inlineHtmlField).decorations, length), `seed ${seed}, ${steps} parse steps, step ${step}`).toEqual(
               drawn(htmlDecorationsFrom(state, walkedHtmlNodes(state)), length),

@@ -335,8 +335,11 @@ function buildImages(state: EditorState, contextOf: () => ImageContext): ImageFi
   };
 }
 
-// The pictures moved over an edit inside one paragraph that leaves its pictures as they were.
-// Null where they must be found again.
+/// The pictures drawn from scratch for `state`, as the field draws them.
+export const imagesDrawnFrom = (state: EditorState, contextOf: () => ImageContext): DecorationSet => buildImages(state, contextOf).deco;
+
+// The pictures moved over an edit inside one top-level block that leaves its pictures as they
+// were (see `picturesKeptOver`). Null where they must be found again.
 function movedImages(value: ImageFieldValue, tr: Transaction, context: ImageContext): ImageFieldValue | null {
   if (context.imageGrids !== value.grids || context.wikiEmbeds !== value.wikiEmbeds) return null;
   if (!picturesKeptOver(value.tree, tr, context.wikiEmbeds ? ['![['] : [])) return null;

@@ -4,12 +4,13 @@
 // until it arrives a formula shows its TeX, then it is typeset and the editor re-measured.
 
 import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range, type Text } from '@codemirror/state';
+import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
+import { isWholeTree, keptBlockEdit } from './tree-spans';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -78,7 +79,7 @@ export class MathWidget extends WidgetType {
   }
 }
 
-const displayCache = new WeakMap<Text, { tree: Tree; spans: MathSpan[] }>();
+const displayCache = new WeakMap<Text, { tree: Tree; spans: readonly MathSpan[] }>();
 
 /// The innermost node just after `pos` is code or a comment.
 function inCodeOrComment(tree: Tree, pos: number): boolean {
@@ -89,11 +90,18 @@ function inCodeOrComment(tree: Tree, pos: number): boolean {
 /// and those in code or comments dropped, empty pairs using their markers without a span. Only
 /// the markers the parser has reached count (whether one is in code is known no further): a
 /// freshly opened note reads its first screen, and each step of the parse the part it added.
-export function findDisplayMath(state: EditorState): MathSpan[] {
+export function findDisplayMath(state: EditorState): readonly MathSpan[] {
   const tree = syntaxTree(state);
   // The block field and the inline plugin both ask on every update; one scan serves both.
   const cached = displayCache.get(state.doc);
   if (cached && cached.tree === tree) return cached.spans;
+  const spans = scanDisplayMath(state);
+  displayCache.set(state.doc, { tree, spans });
+  return spans;
+}
+
+function scanDisplayMath(state: EditorState): MathSpan[] {
+  const tree = syntaxTree(state);
   const markers: number[] = [];
   // A marker never spans a line break, so the lines holding one are searched on their own.
   for (const line of linesWith(state.doc, '$$', tree.length))
@@ -111,7 +119,6 @@ export function findDisplayMath(state: EditorState): MathSpan[] {
     const tex = state.doc.sliceString(from + 2, to - 2).trim();
     if (tex !== '') spans.push({ from, to, tex });
   }
-  displayCache.set(state.doc, { tree, spans });
   return spans;
 }
 
@@ -141,22 +148,48 @@ function fillsLines(state: EditorState, span: MathSpan): boolean {
   return state.doc.lineAt(span.from).from === span.from && state.doc.lineAt(span.to).to === span.to;
 }
 
-type BlockState = { decorations: DecorationSet; tree: Tree };
+/// The drawn blocks, and the spans and which of them the selection touched they were drawn for.
+type BlockState = { decorations: DecorationSet; tree: Tree; spans: readonly MathSpan[]; touched: string };
 
-function buildBlocks(state: EditorState): BlockState {
+const touchedKey = (state: EditorState, spans: readonly MathSpan[]) => spans.map((s) => (touches(state, s.from, s.to) ? 1 : 0)).join('');
+
+function buildBlocks(state: EditorState, spans = findDisplayMath(state)): BlockState {
   const builder = new RangeSetBuilder<Decoration>();
-  for (const span of findDisplayMath(state)) {
+  for (const span of spans) {
     if (touches(state, span.from, span.to) || !fillsLines(state, span)) continue;
     builder.add(span.from, span.to, Decoration.replace({ widget: new MathWidget(span.tex, true, true), block: true }));
   }
-  return { decorations: builder.finish(), tree: syntaxTree(state) };
+  return { decorations: builder.finish(), tree: syntaxTree(state), spans, touched: touchedKey(state, spans) };
 }
 
-const blockMath = StateField.define<BlockState>({
-  create: buildBlocks,
+/// The display blocks drawn from scratch for `state`, as the field draws them, from a scan of
+/// their markers that no moved answer stands in for.
+export const mathBlocksDrawnFrom = (state: EditorState): DecorationSet => buildBlocks(state, scanDisplayMath(state)).decorations;
+
+// The blocks moved over an edit inside one top-level block that holds no `$$` before or after it
+// and lies in no span, between parses of the whole text, when the selection touches the same
+// spans: the markers, how they pair and the text between them stay as they were, only moved.
+// Null where they must be found again.
+function movedBlocks(value: BlockState, tr: Transaction): BlockState | null {
+  const edited = keptBlockEdit(value.tree, tr);
+  if (!edited || !isWholeTree(tr.startState) || !isWholeTree(tr.state)) return null;
+  if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('$$') || tr.state.sliceDoc(edited.from, edited.to).includes('$$')) return null;
+  if (value.spans.some((s) => s.from <= edited.toBefore && s.to >= edited.from)) return null;
+  const spans = value.spans.map((s) => ({ from: tr.changes.mapPos(s.from, 1), to: tr.changes.mapPos(s.to, -1), tex: s.tex }));
+  const touched = touchedKey(tr.state, spans);
+  if (touched !== value.touched) return null;
+  const tree = syntaxTree(tr.state);
+  displayCache.set(tr.state.doc, { tree, spans });
+  return { decorations: value.decorations.map(tr.changes), tree, spans, touched };
+}
+
+export const blockMath = StateField.define<BlockState>({
+  create: (state) => buildBlocks(state),
   update(value, tr) {
-    if (tr.docChanged || tr.selection || syntaxTree(tr.state) !== value.tree) return buildBlocks(tr.state);
-    return value;
+    // A cursor move over the same text and tree redraws only when it reaches or leaves a span.
+    if (!tr.docChanged && !tr.reconfigured && syntaxTree(tr.state) === value.tree)
+      return !tr.selection || touchedKey(tr.state, value.spans) === value.touched ? value : buildBlocks(tr.state);
+    return (tr.docChanged && !tr.reconfigured && movedBlocks(value, tr)) || buildBlocks(tr.state);
   },
   provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
 });

@@ -71,6 +71,21 @@ describe('unrenderedMarksField', () => {
       expect(marksOf(state).length).toBeGreaterThan(3);
     }
   });
+  // A blank line's mask is blank in code and out of it: the line above it with text tells.
+  it('typing on a blank line gives the marks a full scan gives, in code and out of it', () => {
+    const doc = '---\ntitle: x\n\n---\nwords\n\n```\n\ncode\n\n```\n\n`all code`\n\n~~~\n\n`a span in code`\n\n~~~\n';
+    // Each blank line of the note, the last one included, by the line number it has.
+    const blanks = doc.split('\n').flatMap((l, i) => (l === '' ? [i + 1] : []));
+    expect(blanks.length).toBeGreaterThan(8);
+    for (const n of blanks)
+      for (const insert of ['==a==', '[[w]]', 'x']) {
+        let state = EditorState.create({ doc, extensions: unrenderedMarksField(dialect) });
+        state = state.update({ changes: { from: state.doc.line(n).from, insert } }).state;
+        const fresh = EditorState.create({ doc: state.doc, extensions: unrenderedMarksField(dialect) });
+        expect(marksOf(state), `line ${n}, ${insert}`).toEqual(marksOf(fresh));
+      }
+  });
+
   // Lines with code spans, strikethrough and fences, typed into with the characters that make or
   // break them: the kept marks must be the ones a fresh scan finds.
   const fragments = [

@@ -142,6 +142,21 @@ const WIDE = /[$%]/;
 const FRONT_MATTER_FENCE = /^\s*(?:---|\.\.\.)/;
 const FENCE_START = /^\s*(?:`{3,}|~{3,})/;
 
+// A line's mask outside code and front matter: its code spans blanked.
+const ownLineMask = (text: string) => (text.includes('`') ? maskInlineCode(text) : text);
+
+// Whether the blank line `n` lies outside code and front matter: the nearest line above it with
+// text is masked as its own mask, not as code, and no fence opens between them; or there is none.
+function blankLineOutsideCode(masked: Text, doc: Text, n: number): boolean {
+  for (let k = n - 1; k >= 1; k--) {
+    const text = doc.line(k).text;
+    if (text.trim() === '') continue;
+    const own = ownLineMask(text);
+    return own.trim() !== '' && masked.line(k).text === own;
+  }
+  return true;
+}
+
 /// Typing within one line that holds nothing wider than the line changes only that line's
 /// marks: the others are mapped, and the line is scanned alone (a long note is not rescanned on
 /// every key).
@@ -159,14 +174,16 @@ function updateOneLine(marks: Marks, tr: Transaction, dialect: SiteDialect, off:
   if (c.toA > oldLine.to || c.text.includes('\n')) return null;
   const newLine = tr.state.doc.lineAt(c.fromB);
   const [before, after] = [oldLine.text, newLine.text];
-  if (WIDE.test(before) || WIDE.test(after) || before.trim() === '') return null;
+  if (WIDE.test(before) || WIDE.test(after)) return null;
   if (FRONT_MATTER_FENCE.test(before) || FRONT_MATTER_FENCE.test(after) || FENCE_START.test(before) || FENCE_START.test(after)) return null;
   // Outside code and front matter a line is masked as its own code spans mask it; inside, whole.
-  // A line that is all code spans looks the same either way, so it is scanned with the note.
+  // A line that is all code spans looks the same either way, so it is scanned with the note; a
+  // blank line too, unless the nearest line with text above it tells.
   const maskedBefore = marks.masked.sliceString(oldLine.from, oldLine.to);
-  const ownMask = before.includes('`') ? maskInlineCode(before) : before;
-  const inCode = maskedBefore.trim() === '';
-  if (inCode ? ownMask.trim() === '' : maskedBefore !== ownMask) return null;
+  const ownMask = ownLineMask(before);
+  const blank = before.trim() === '';
+  const inCode = !blank && maskedBefore.trim() === '';
+  if (blank ? !blankLineOutsideCode(marks.masked, tr.startState.doc, oldLine.number) : inCode ? ownMask.trim() === '' : maskedBefore !== ownMask) return null;
   const maskedAfter = inCode ? ' '.repeat(after.length) : after.includes('`') ? maskInlineCode(after) : after;
   const masked = marks.masked.replace(oldLine.from, oldLine.to, Text.of([maskedAfter]));
   // Bounded, so that the set's other chunks are kept and the view's compare skips them.

@@ -3,7 +3,7 @@
 // against the plain builds they replaced over the same view: the same tree, selection and visible ranges, after seeded edits,
 // cursor moves, folds and scrolls, on every fixture note and on generated notes.
 import { describe, expect, it, vi } from 'vitest';
-import { EditorState, type Extension, type Range } from '@codemirror/state';
+import { EditorState, type Extension, type Range, type StateField } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet, type ViewPlugin } from '@codemirror/view';
 import { ensureSyntaxTree, foldAll, foldEffect, syntaxTree, unfoldAll } from '@codemirror/language';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
@@ -23,15 +23,23 @@ import { chipsDrawnFrom, chipsField } from './mdx-chips';
 import { checkMarks, mdxChecksPlugin } from './mdx-checks';
 import type { Component } from './components';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
+import { diagramField, diagramsDrawnFrom } from './diagrams';
+import { blockMath, mathBlocksDrawnFrom } from './math';
+import { imagesDrawnFrom, inlineImages } from './inline-images';
+import { imageRowsOf } from './image-picking';
+import { build_embed_decorations, embed_extension } from './embeds/placement';
+import type { EmbedContext, ImageContext } from './media/contexts';
+import { defaultImageGridRules } from '../core/dialect/image-grid-rules';
 import { highlightTree } from '@lezer/highlight';
 import { fixtureNotes } from '../core/testing/fixture-notes';
-import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
+import { generatedDoc, generatedEdit, parseStoppingClock, seeded, settled, type Random } from './testing/generated-edits';
 
-function listed(set: DecorationSet): string[] {
+// `widgets`: with what each widget holds (its own fields), not only its kind.
+function listed(set: DecorationSet, widgets = false): string[] {
   const out: string[] = [];
   set.between(0, 1e9, (from, to, d) => {
     const { widget, ...spec } = d.spec as { widget?: object };
-    out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? widget.constructor.name : ''}`);
+    out.push(`${from}-${to} ${JSON.stringify(spec)} ${widget ? widget.constructor.name : ''}${widget && widgets ? JSON.stringify(widget) : ''}`);
   });
   return out;
 }
@@ -65,6 +73,8 @@ type Case = {
   /// folded text included, a viewport that grows only into folded text is no update, and what
   /// an edit leaves of a set outside them is never drawn.
   visibleOnly?: boolean;
+  /// Whether what the widgets hold is compared too (their picture rows, diagram sources).
+  widgets?: boolean;
 };
 
 function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
@@ -95,6 +105,18 @@ function libraryHighlights(view: EditorView): DecorationSet {
 const catalogue = () => [{ name: 'Card' }] as Component[];
 const chips = chipsField(catalogue);
 const checks = mdxChecksPlugin(catalogue);
+const diagramOptions = { merman: false };
+const diagrams = diagramField(diagramOptions);
+// Pictures laid out as the site's grids, with wiki embeds, and vault media played in place.
+const imageContext: ImageContext = {
+  resolve: (src) => (src.startsWith('http') ? null : `/v/${src}`),
+  load: () => Promise.reject(new Error('no files here')),
+  wikiEmbeds: true,
+  imageGrids: defaultImageGridRules(),
+};
+const embedContext: EmbedContext = { resolve: (target) => `/v/${target}`, load: () => Promise.reject(new Error('no files here')), markdownEmbeds: true };
+// The embeds' field comes first in what their extension installs.
+const embeds = embed_extension(() => embedContext) as [StateField<{ deco: DecorationSet }>, Extension];
 const cases: Case[] = [
   {
     name: 'footnotes, rules and link directives',
@@ -161,6 +183,34 @@ const cases: Case[] = [
     extension: checks,
     kept: (view) => decorationsOf(view, checks),
     plain: (view) => checkMarks(view.state, new Set(catalogue().map((c) => c.name))),
+  },
+  {
+    name: 'diagrams',
+    widgets: true,
+    extension: diagrams,
+    kept: (view) => view.state.field(diagrams).decorations,
+    plain: (view) => diagramsDrawnFrom(view.state, diagramOptions),
+  },
+  {
+    name: 'display math',
+    widgets: true,
+    extension: blockMath,
+    kept: (view) => view.state.field(blockMath).decorations,
+    plain: (view) => mathBlocksDrawnFrom(view.state),
+  },
+  {
+    name: 'inline images',
+    widgets: true,
+    extension: inlineImages(() => imageContext),
+    kept: (view) => imageRowsOf(view.state)!.deco,
+    plain: (view) => imagesDrawnFrom(view.state, () => imageContext),
+  },
+  {
+    name: 'embeds',
+    widgets: true,
+    extension: embeds,
+    kept: (view) => view.state.field(embeds[0]).deco,
+    plain: (view) => build_embed_decorations(view.state, () => embedContext).deco,
   },
   {
     name: 'line classes',
@@ -242,8 +292,8 @@ function firstDifferenceOver(text: string, mdx: boolean, steps: number, next: (v
     if (s > 0) next(view, s - 1);
     for (const c of cases) {
       const only = (set: DecorationSet) => (c.visibleOnly ? visibleOnly(view, set) : set);
-      const kept = listed(only(c.kept(view)));
-      const plain = listed(only(c.plain(view)));
+      const kept = listed(only(c.kept(view)), c.widgets);
+      const plain = listed(only(c.plain(view)), c.widgets);
       drawn += kept.length;
       if (kept.join('\n') !== plain.join('\n')) found = `${c.name} at step ${s}:\nkept  ${kept.join(' | ')}\nplain ${plain.join(' | ')}`;
     }
@@ -259,7 +309,7 @@ function type(view: EditorView, at: number, insert: string, cursor?: number) {
   settle(view);
 }
 
-const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />'];
+const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  ', '$$'];
 
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
@@ -309,6 +359,44 @@ describe('narrowed visible-range walks', () => {
     expect(found).toBeNull();
   });
 
+  // A key on another line of the item can make a row of pictures a paragraph of its own, which
+  // the site lays out as a grid, or join it to the words above it again.
+  it('draw what the plain walks draw when a key in a list regroups the paragraphs around its pictures', () => {
+    const text = '- an item\n  ![a](a.png) ![b](b.png)\n- another\n\nAfter the list.';
+    const end = (view: EditorView) => view.state.doc.toString().indexOf('an item') + 7;
+    const keys: ((view: EditorView) => void)[] = [
+      (view) => type(view, end(view), '\n'),
+      (view) => type(view, end(view), 's'),
+      (view) => {
+        const at = end(view) + 1;
+        view.dispatch({ changes: { from: at, to: at + 1 }, selection: { anchor: at } });
+        settle(view);
+      },
+    ];
+    const { found } = firstDifferenceOver(text, false, keys.length, (view, n) => keys[n](view));
+    expect(found).toBeNull();
+  });
+
+  // Display math pairs its markers over the whole note: an edit in a list between two markers
+  // changes a formula's text, and a marker typed there pairs the others anew. The cursor stays
+  // outside, where the formulas are drawn.
+  it('draw what the plain walks draw when an edit in a list lies in a formula or brings a marker', () => {
+    const text = 'Intro words.\n\n$$\n\n- an item in the formula\n\n$$\n\n- a list after it\n\n$$\nx^2\n$$\n\nThe end.';
+    const at = (view: EditorView, s: string) => view.state.doc.toString().indexOf(s);
+    const edit = (view: EditorView, pos: number, insert: string) => {
+      view.dispatch({ changes: { from: pos, insert }, selection: { anchor: 3 } });
+      settle(view);
+    };
+    const keys: ((view: EditorView) => void)[] = [
+      (view) => edit(view, at(view, 'item in the formula'), 'x'),
+      (view) => edit(view, at(view, 'item in the formula'), 'y'),
+      (view) => edit(view, at(view, 'list after it'), '$$'),
+      (view) => edit(view, at(view, 'list after it'), ' '),
+    ];
+    const { found } = firstDifferenceOver(text, false, keys.length, (view, n) => keys[n](view));
+    expect(found).toBeNull();
+  });
+
   it('draw what the plain walks draw after an edit the parse did not reach, then a key once it has', () => {
     const parent = document.createElement('div');
     document.body.appendChild(parent);
@@ -327,6 +415,54 @@ describe('narrowed visible-range walks', () => {
     expect(listed(visibleOnly(view, view.plugin(markdownHighlighter)!.decorations))).toEqual(listed(visibleOnly(view, libraryHighlights(view))));
     view.destroy();
     parent.remove();
+  });
+
+  // A busy machine stops a parse for time: the tree then holds no nodes past where it stopped.
+  // A clock that runs out after a set number of the parser's steps makes that stop happen on
+  // every run; the fields must only move what they drew between parses of the whole text.
+  it('draw what a fresh build draws after parses stopped for time', () => {
+    const fields: { name: string; kept: (s: EditorState) => DecorationSet; plain: (s: EditorState) => DecorationSet }[] = [
+      { name: 'diagrams', kept: (s) => s.field(diagrams).decorations, plain: (s) => diagramsDrawnFrom(s, diagramOptions) },
+      { name: 'inline images', kept: (s) => imageRowsOf(s)!.deco, plain: (s) => imagesDrawnFrom(s, () => imageContext) },
+      { name: 'embeds', kept: (s) => s.field(embeds[0]).deco, plain: (s) => build_embed_decorations(s, () => embedContext).deco },
+      { name: 'display math', kept: (s) => s.field(blockMath).decorations, plain: mathBlocksDrawnFrom },
+    ];
+    const blocks = [
+      '```mermaid\nflowchart LR\n  A --> B\n```',
+      '- an item\n  ![listed](l.png)\n- another',
+      '![a](a.png) ![b](b.png)',
+      '```embed\nhttps://www.youtube.com/watch?v=abcdefghijk\n```',
+      '![clip](clip.mp4)',
+      'Words of a paragraph with `code`.',
+      '> a quote\n> ![q](q.png)',
+      '<Card title="x">\n  ![in a card](card.png) and more\n\n  ```mermaid\n  flowchart LR\n  ```\n</Card>',
+      '$$\nx^2\n$$',
+      '$$',
+      '',
+    ];
+    for (const language of [languages.md, languages.mdx])
+      for (const steps of [3, 8, 20])
+        for (let seed = 1; seed <= 6; seed++) {
+          const r = seeded(seed);
+          const clock = parseStoppingClock(steps);
+          let state: EditorState;
+          try {
+            state = EditorState.create({ doc: generatedDoc(r, blocks, 120), extensions: [language, diagrams, inlineImages(() => imageContext), embeds, blockMath] });
+            for (let step = 0; step < 12; step++) {
+              // The edit's parse gets all its steps or none; now and then the parse is finished.
+              clock.allow(r.int(2) ? steps : 0);
+              state = state.update(generatedEdit(r, state, ['a', '\n', '\n\n', '!', '![p](p.png)', 'mermaid', 'embed', '- ', '```', '$$'])).state;
+              if (r.int(3) === 0) {
+                clock.allow(1e9);
+                state = settled(state);
+              }
+              for (const f of fields)
+                expect(listed(f.kept(state), true), `${f.name}, ${language === languages.md ? 'md' : 'mdx'}, seed ${seed}, ${steps} parse steps, step ${step}`).toEqual(listed(f.plain(state), true));
+            }
+          } finally {
+            clock.restore();
+          }
+        }
   });
 
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
@@ -356,6 +492,19 @@ describe('narrowed visible-range walks', () => {
       '- Fixes `a()` in the [router](https://r.org) &amp; more\n- Adds <kbd>K</kbd> to `b`\n  - nested `c`',
       '> [!warning]- Known issue\n> Its body\n> and more',
       '<details>\n<summary>Internal</summary>\n\n- Bumped `vite`\n\n</details>',
+      // Diagrams, pictures and embeds, in paragraphs, lists and quotes: a key in a list moves them.
+      '```mermaid\nflowchart LR\n  A --> B\n```',
+      '- an item\n  ![listed](l.png) ![two](t.png)\n- another with `code`',
+      '![a](a.png) ![b](b.png)\n![c](c.png)',
+      '![clip](clip.mp4)',
+      '```embed\nhttps://www.youtube.com/watch?v=abcdefghijk\n```',
+      '- [ ] a task\n  ```embed\n  https://x.com/a/status/1\n  ```',
+      '<iframe src="https://example.com/frame" height="120"></iframe>',
+      '![[clip.mp4]] and ![[pic.png]]',
+      // Display math, and a lone marker that pairs with one blocks away.
+      '$$\n\\sum_k k^2\n$$',
+      '- a formula $$x$$ in an item',
+      '$$',
       // Imports, and components used in blocks and inline.
       "import { Card, Aside, Badge } from '~/components';",
       '<Card title="T">\nInside the **card**\n</Card>',

@@ -14,13 +14,15 @@ const dashRuns = /[-_]+/g;
 const wordChar = /[\p{L}\p{N}]/u;
 const cjk = /[\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/g;
 
-/// The text with each fenced block replaced by one space. A fence closes only with a run of its
-/// own character at least as long as the opening one, at a line's start; an unclosed fence hides
-/// the rest of the note, as the site's renderer treats it as code.
-function withoutFences(text: string): string {
-  const lines = text.split('\n');
+/// The fence a line leaves open (its opening run), or null outside fences.
+export type OpenFence = string | null;
+
+/// The lines with each fenced block replaced by one line of one space, from a place where
+/// `open` is the open fence, and the fence left open after them. A fence closes only with a run
+/// of its own character at least as long as the opening one, at a line's start; an unclosed
+/// fence hides the rest of the note, as the site's renderer treats it as code.
+export function withoutFences(lines: readonly string[], open: OpenFence): { kept: string[]; open: OpenFence } {
   const kept: string[] = [];
-  let open: string | null = null;
   for (const line of lines) {
     if (open === null) {
       const m = fenceOpen.exec(line);
@@ -33,11 +35,15 @@ function withoutFences(text: string): string {
       if (m && m[1][0] === open[0] && m[1].length >= open.length) open = null;
     }
   }
-  return kept.join('\n');
+  return { kept, open };
 }
 
-function stripMarkup(text: string): string {
-  return withoutFences(text.replace(importExportLines, ' '))
+/// Each line without its import or export statement (a line of one space for it).
+export const withoutImportLines = (lines: readonly string[]) => lines.map((l) => l.replace(importExportLines, ' '));
+
+// The markup left once fences are gone.
+function stripInline(text: string): string {
+  return text
     .replace(linkDestinations, '] ')
     .replaceAll('![', '[')
     .replace(htmlTags, ' ')
@@ -48,12 +54,26 @@ function stripMarkup(text: string): string {
     );
 }
 
-/// The number of words of a Markdown text; each CJK character counts as one word.
-export function countWords(markdown: string): number {
-  const stripped = stripMarkup(markdown);
+/// The number of words of lines whose fenced blocks are gone (see `withoutFences`).
+export function countFenceFreeWords(text: string): number {
+  const stripped = stripInline(text);
   const cjkCount = stripped.match(cjk)?.length ?? 0;
   const runs = stripped.replace(cjk, ' ').match(/\S+/g)?.length ?? 0;
   return cjkCount + runs;
+}
+
+// Only a link's address with a title can run past a line's end: its title may hold line breaks.
+// An address ends at its first ")" unless a title comes before it, so only one with no ")" yet,
+// then nothing but white space or a title not yet closed, may go on.
+const openLinkAddress = /\]\([^\s)]*(?:\s*|\s+"[^"]*)$/;
+
+/// Whether text without fences may end inside a link's address that goes on past it, so that
+/// its words can only be counted with the text after it.
+export const endsInLinkAddress = (text: string) => openLinkAddress.test(text);
+
+/// The number of words of a Markdown text; each CJK character counts as one word.
+export function countWords(markdown: string): number {
+  return countFenceFreeWords(withoutFences(withoutImportLines(markdown.split('\n')), null).kept.join('\n'));
 }
 
 /// Words of a note's body (front matter excluded).

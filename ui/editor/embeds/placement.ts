@@ -334,11 +334,11 @@ export function build_embed_decorations(state: EditorState, contextOf: () => Emb
   return { deco: Decoration.set(decos, true), regions, selKey: selectionKey(state, regions), tree, markdownEmbeds: context.markdownEmbeds };
 }
 
-// The embeds moved over an edit inside one paragraph that brings and takes no embed: posts and
-// frames are found by their tags' text, wiki embeds by theirs, the others are pictures alone on
-// their line. Null where they must be found again.
+// The embeds moved over an edit inside one top-level block that brings and takes no embed: posts
+// and frames are found by their tags' text, wiki embeds by theirs, fenced embeds by their info
+// word, the others are pictures alone on their line. Null where they must be found again.
 function movedEmbeds(value: EmbedState, tr: Transaction, context: EmbedContext): EmbedState | null {
-  if (context.markdownEmbeds !== value.markdownEmbeds || !picturesKeptOver(value.tree, tr, ['<', '![['])) return null;
+  if (context.markdownEmbeds !== value.markdownEmbeds || !picturesKeptOver(value.tree, tr, ['<', '![[', 'embed'])) return null;
   const regions = value.regions.map((r) => ({ from: tr.changes.mapPos(r.from, 1), to: tr.changes.mapPos(r.to, -1) }));
   const selKey = selectionKey(tr.state, regions);
   if (selKey !== value.selKey) return null;

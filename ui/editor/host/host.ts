@@ -21,7 +21,8 @@ import {
   setDocumentFrontmatterKey,
   type FrontmatterEntry,
 } from '../../core/text/frontmatter-patch';
-import { countWords, noteCharCount, noteWordCount } from '../../core/text/counts';
+import { countWords } from '../../core/text/counts';
+import { noteCounts } from '../../core/text/doc-counts';
 import { livePreviewStack, markdownStack, textFileStack } from '../index';
 import { refreshTypewriter } from '../typewriter';
 import { spellRecheck } from '../spellcheck';
@@ -108,11 +109,7 @@ const countCache = new WeakMap<Text, { words: number; chars: number }>();
 
 function bodyCounts(doc: Text): { words: number; chars: number } {
   let counts = countCache.get(doc);
-  if (!counts) {
-    const t = docText(doc);
-    counts = { words: noteWordCount(t), chars: noteCharCount(t) };
-    countCache.set(doc, counts);
-  }
+  if (!counts) countCache.set(doc, (counts = noteCounts(doc)));
   return counts;
 }
 

@@ -56,6 +56,19 @@ export function drawnDecorations(state: EditorState): string[] {
   return out;
 }
 
+/// A clock in place of `Date.now` that runs out after `steps` calls: the parser checks its time
+/// budget with it, so a parse stops after that many of its steps, as on a busy machine, on every
+/// run. `allow(n)` gives the next parses `n` steps; `restore` puts the real clock back.
+export function parseStoppingClock(steps: number) {
+  const real = Date.now.bind(Date);
+  let calls = 0;
+  Date.now = () => real() + (++calls > steps ? 1e6 : 0);
+  return {
+    allow: (n: number) => void (calls = steps - n),
+    restore: () => void (Date.now = real),
+  };
+}
+
 /// The parser works to a time budget; a test must not depend on how far it got, so the parse is
 /// finished and handed to the state as the app's catch-up does, by an empty transaction.
 export function settled(state: EditorState): EditorState {
