@@ -10,11 +10,13 @@ import type { Extension } from '@codemirror/state';
 import { parseMixed, type Input } from '@lezer/common';
 import { tags as t } from '@lezer/highlight';
 import type { BlockContext, Element, InlineContext, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
-import { markdownLanguage } from '@codemirror/lang-markdown';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import type { LanguageSupport } from '@codemirror/language';
 import {
   BLOCK_WINDOW,
   EXPRESSION_WINDOW,
   INLINE_TAG_WINDOW,
+  STATEMENT_WINDOW,
   TAG_WINDOW,
   balancedEnd,
   findClosingTag,
@@ -22,6 +24,7 @@ import {
   statementEnd,
   type JsxTag,
 } from './mdx-scan';
+import { noteReach, noteTail, readingBlocks, reusingSafely } from './mdx-reuse';
 
 export { readJsxTag, type JsxTag, type JsxAttr } from './mdx-scan';
 
@@ -67,9 +70,10 @@ function jsxStartTag(cx: BlockContext, line: Line): JsxTag | null {
   return tag && !tag.closing ? tag : null;
 }
 
-// Moves the block parser past the line that holds `end`.
+// Moves the block parser past the line that holds `end`, the end of the block just added.
 function skipThrough(cx: BlockContext, line: Line, end: number) {
   while (cx.lineStart + line.text.length < end) if (!cx.nextLine()) return;
+  if (cx.lineStart + line.text.length > end) noteTail(cx);
   cx.nextLine();
 }
 
@@ -87,10 +91,11 @@ function tagChildren(cx: BlockContext | InlineContext, tag: JsxTag, base: number
 function parseStatement(cx: BlockContext, line: Line): boolean {
   if (!isStatementLine(cx, line)) return false;
   const start = cx.lineStart + line.pos;
-  const text = read(cx, start, 16_384);
-  const end = Math.max(start + statementEnd(text, 0), cx.lineStart + line.text.length);
+  const statement = statementEnd(read(cx, start, STATEMENT_WINDOW), 0);
+  const end = Math.max(start + statement.end, cx.lineStart + line.text.length);
   const type = line.text.startsWith('import', line.pos) ? 'MDXImport' : 'MDXExport';
   cx.addElement(cx.elt(type, start, end));
+  noteReach(cx, start, end, start + statement.seen);
   skipThrough(cx, line, end);
   return true;
 }
@@ -108,6 +113,8 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
   const { text, found: close } = scanGrowing(cx, start, BLOCK_WINDOW, (t) => findClosingTag(t, tag.end, tag.name));
   if (!close) {
     cx.addElement(cx.elt('MDXJsxUnclosed', start, start + tag.end, children));
+    // Whether it stays unclosed depends on all the text the closing tag was sought in.
+    noteReach(cx, start, start + tag.end, start + text.length);
     skipThrough(cx, line, start + tag.end);
     return true;
   }
@@ -127,6 +134,7 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
   }
   parts.push(cx.elt('MDXTagClose', closeFrom, start + close.to, tagChildren(cx, { ...closeTag, attrs: [] }, start)));
   cx.addElement(cx.elt('MDXJsxBlock', start, start + close.to, parts));
+  noteReach(cx, start, start + close.to, start + close.seen);
   skipThrough(cx, line, start + close.to);
   return true;
 }
@@ -134,9 +142,11 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
 function parseFlowExpression(cx: BlockContext, line: Line): boolean {
   if (!topLevel(cx, line) || line.next !== 123 /* { */) return false;
   const start = cx.lineStart + line.pos;
-  const end = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW)).found;
+  const { text, found: end } = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW));
   const to = end === null ? cx.lineStart + line.text.length : start + end;
   cx.addElement(cx.elt('MDXFlowExpression', start, to));
+  // An open brace was sought a closer for through all of the text read.
+  if (end === null) noteReach(cx, start, to, start + text.length);
   skipThrough(cx, line, to);
   return true;
 }
@@ -185,7 +195,7 @@ const levels: MarkdownParser[] = [];
 
 // The parser of content nested `level` deep; the last level mounts nothing further.
 function nestedParser(level: number): MarkdownParser {
-  return (levels[level] ??= (markdownLanguage.parser as MarkdownParser).configure(mdxLevel(level)));
+  return (levels[level] ??= reusingSafely((markdownLanguage.parser as MarkdownParser).configure(mdxLevel(level))));
 }
 
 function mdxLevel(level: number): MarkdownConfig {
@@ -201,15 +211,28 @@ function mdxLevel(level: number): MarkdownConfig {
       { name: 'MDXTextExpression', parse: parseTextExpression, before: 'Emphasis' },
     ],
     remove: ['IndentedCode', 'HTMLBlock', 'HTMLTag', 'Autolink'],
-    wrap:
-      level < MAX_NESTING
-        ? parseMixed((node) => (node.name === 'MDXJsxContent' ? { parser: nestedParser(level + 1) } : null))
-        : undefined,
+    wrap: level < MAX_NESTING ? (parse, input, fragments, ranges) => nestContents(level)(readingBlocks(parse), input, fragments, ranges) : readingBlocks,
   };
 }
 
-/// The MDX syntax, for the Markdown language's `extensions`.
+const contents: ReturnType<typeof parseMixed>[] = [];
+
+// Mounts the parse of each component's content, one level deeper.
+function nestContents(level: number) {
+  return (contents[level] ??= parseMixed((node) => (node.name === 'MDXJsxContent' ? { parser: nestedParser(level + 1) } : null)));
+}
+
+/// The MDX syntax, for the Markdown language's `extensions` (the editor's language is
+/// `mdxMarkdown`'s, which also reuses the previous tree safely).
 export const mdxSyntax: MarkdownConfig = mdxLevel(0);
+
+/// The Markdown language with the MDX syntax after `config.extensions`.
+export function mdxMarkdown(config: NonNullable<Parameters<typeof markdown>[0]>): LanguageSupport {
+  const extensions = config.extensions ? [config.extensions, mdxSyntax] : [mdxSyntax];
+  const support = markdown({ ...config, extensions });
+  reusingSafely(support.language.parser as MarkdownParser);
+  return support;
+}
 
 /// A Markdown parser with the MDX syntax, for reading a note outside the editor's language.
 export const mdxParser = (): MarkdownParser => nestedParser(0);

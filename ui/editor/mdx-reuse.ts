@@ -1,0 +1,150 @@
+// How the MDX parse of an edited note reuses the previous tree.
+//
+// Holes: a block that ends before its line does (its line's rest skipped) is never reused.
+//
+// Reach: an MDX block is read with a look ahead past its own end (an opening tag whose closing
+// tag is not found within the window, a brace left open), while the Markdown parser reuses a
+// block of the previous tree whenever the edit lies past that block's last line. Each block
+// that read past its end keeps how far it read, and before a parse the fragments of the
+// previous tree are cut around every block whose reading reached an edit, so that block alone
+// is read again.
+//
+// Stops: the editor stops a parse that runs out of time and finishes it later. Stopping the
+// nested parses too marks the whole tree as stopped, and the next parse then throws away every
+// nested tree (component contents, fenced code) after the stop and parses them again from
+// scratch, which is most of the note. A stop that comes while the Markdown blocks are being
+// read stops only that reading: the nested parses of the blocks read so far are finished (a
+// few, near the edit; the reused blocks keep theirs), and the tree stays whole up to where it
+// ends.
+
+import { TreeFragment, type Input, type PartialParse, type Tree } from '@lezer/common';
+import type { BlockContext, MarkdownParser } from '@lezer/markdown';
+
+// Node → how far past its start the parse that made it read; Infinity for a block that is never
+// reused (see `noteTail`).
+const reaches = new WeakMap<object, number>();
+
+const lastBlock = (cx: BlockContext) => {
+  const children = (cx as unknown as { block: { children: object[] } }).block.children;
+  return children[children.length - 1];
+};
+
+/// Notes, for the block from `from` to `to` just added by a block parser, that its parse read
+/// the text up to `seen`.
+export function noteReach(cx: BlockContext, from: number, to: number, seen: number) {
+  if (seen > to) reaches.set(lastBlock(cx), seen - from);
+}
+
+/// Notes that the block just added ends before the end of its last line, whose rest it skipped.
+/// The Markdown parser takes a reused block to end with its line and would read that rest as a
+/// line of its own, so such a block is read again by every parse.
+export function noteTail(cx: BlockContext) {
+  reaches.set(lastBlock(cx), Infinity);
+}
+
+// The blocks of `tree` starting in [lo, hi) that must be read again: those read past `hi` when
+// `open` (an edit follows), and those never reused (tree positions).
+function unreusable(tree: Tree, base: number, lo: number, hi: number, open: boolean, out: { from: number; to: number }[]) {
+  for (let i = 0; i < tree.children.length; i++) {
+    const child = tree.children[i];
+    const from = base + tree.positions[i];
+    if (from >= hi) return;
+    const to = from + child.length;
+    if (to <= lo) continue;
+    const reach = reaches.get(child);
+    if (reach !== undefined) {
+      if (from >= lo && (reach === Infinity || (open && from + reach > hi))) out.push({ from, to });
+    } else if (child.type.isAnonymous && 'children' in child) unreusable(child, from, lo, hi, open, out);
+  }
+}
+
+/// The fragments with a hole over each block that must be read again.
+export function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeFragment[] {
+  let out: TreeFragment[] | null = null;
+  for (let i = 0; i < fragments.length; i++) {
+    const f = fragments[i];
+    const holes: { from: number; to: number }[] = [];
+    unreusable(f.tree, 0, f.from + f.offset, f.to + f.offset, f.openEnd, holes);
+    if (!holes.length) {
+      out?.push(f);
+      continue;
+    }
+    out ??= fragments.slice(0, i);
+    let from = f.from;
+    let openStart = f.openStart;
+    for (const hole of holes) {
+      const holeFrom = hole.from - f.offset;
+      if (holeFrom > from) out.push(new TreeFragment(from, holeFrom, f.tree, f.offset, openStart, true));
+      from = Math.max(from, hole.to - f.offset);
+      openStart = true;
+    }
+    if (from < f.to) out.push(new TreeFragment(from, f.to, f.tree, f.offset, openStart, f.openEnd));
+  }
+  return out ?? fragments;
+}
+
+/// The Markdown block parse under the nested parses, with whether it has ended.
+export class BlockReading implements PartialParse {
+  done = false;
+  constructor(readonly base: PartialParse) {}
+  advance(): Tree | null {
+    const tree = this.base.advance();
+    if (tree) this.done = true;
+    return tree;
+  }
+  get parsedPos() {
+    return this.base.parsedPos;
+  }
+  get stoppedAt() {
+    return this.base.stoppedAt;
+  }
+  stopAt(pos: number) {
+    this.base.stopAt(pos);
+  }
+}
+
+// The block reading the last wrapped parse was built on, handed from the innermost wrapper to
+// `reusingSafely` within one `createParse`.
+let lastReading: BlockReading | null = null;
+
+/// Wraps the Markdown block parse first, under every nested parse: see `reusingSafely`.
+export function readingBlocks(base: PartialParse): BlockReading {
+  return (lastReading = new BlockReading(base));
+}
+
+// A parse whose stops, while its blocks are read, go to the block reading alone.
+class StopAtBlocks implements PartialParse {
+  stopped: number | null = null;
+  constructor(
+    readonly whole: PartialParse,
+    readonly reading: BlockReading,
+  ) {}
+  advance() {
+    return this.whole.advance();
+  }
+  get parsedPos() {
+    return this.reading.done ? this.whole.parsedPos : this.reading.parsedPos;
+  }
+  get stoppedAt() {
+    return this.stopped;
+  }
+  stopAt(pos: number) {
+    this.stopped = pos;
+    if (this.reading.done) this.whole.stopAt(pos);
+    else this.reading.stopAt(pos);
+  }
+}
+
+/// Makes `parser`'s parses cut the previous tree's fragments at blocks that read into an edit,
+/// and stop as the header says. Its wrappers must start with `readingBlocks`.
+export function reusingSafely(parser: MarkdownParser): MarkdownParser {
+  const create = parser.createParse;
+  parser.createParse = function (input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]) {
+    lastReading = null;
+    const whole = create.call(this, input, cutAtReaches(fragments), ranges);
+    const reading = lastReading;
+    lastReading = null;
+    return reading ? new StopAtBlocks(whole, reading) : whole;
+  };
+  return parser;
+}
