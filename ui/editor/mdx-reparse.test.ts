@@ -6,7 +6,7 @@ import { DocInput } from '@codemirror/language';
 import { markdownLanguage } from '@codemirror/lang-markdown';
 import { languages } from '@codemirror/language-data';
 import { EditorState, type ChangeSet } from '@codemirror/state';
-import { TreeFragment, type Parser, type Tree } from '@lezer/common';
+import { IterMode, NodeProp, TreeFragment, type Parser, type Tree } from '@lezer/common';
 import { noSyntaxFolds } from './folds';
 import { mdxMarkdown } from './mdx-syntax';
 import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
@@ -128,6 +128,17 @@ const inserts = [
   '*em*',
 ];
 
+// The trees mounted in `tree` (component contents, fenced code) by where their node starts.
+function mounted(tree: Tree): Map<number, Tree> {
+  const out = new Map<number, Tree>();
+  const c = tree.cursor(IterMode.IgnoreMounts);
+  do {
+    const mount = c.tree?.prop(NodeProp.mounted);
+    if (mount) out.set(c.from, mount.tree);
+  } while (c.next());
+  return out;
+}
+
 describe('incremental MDX parse', () => {
   it.each([
     ['parse after each edit', false],
@@ -139,4 +150,28 @@ describe('incremental MDX parse', () => {
       expect(found, `seed ${seed}`).toBeNull();
     }
   }, 300_000);
+
+  it('keeps the nested trees past a parse stopped for time', () => {
+    const card = (i: number) => `<Card title="${i}">\n  Inside *${i}*\n</Card>\n\n\`\`\`js\nconst a = ${i};\n\`\`\`\n`;
+    const fence = '```js\nconst last = 1;\n```';
+    const doc = `A first paragraph.\n\n<Tabs>\n${Array.from({ length: 40 }, (_, i) => card(i)).join('\n')}</Tabs>\n\n${fence}\n\nWords.\n\nMore words.\n`;
+    const before = parser.parse(doc);
+    // Read now: a nested parse run again writes its tree onto the node it shares with `before`.
+    const old = mounted(before);
+    const at = 2;
+    const state = EditorState.create({ doc }).update({ changes: { from: at, insert: 'x' } });
+    const moved = TreeFragment.applyChanges(TreeFragment.addTree(before), [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]);
+    // Stopped just past the edit, as the editor stops the parse of a key that came before the
+    // last one's parse was done, and finished later.
+    const parse = parser.startParse(new DocInput(state.state.doc), moved);
+    parse.stopAt(at + 20);
+    let stopped: Tree | null = null;
+    while (!(stopped = parse.advance()));
+    const after = parser.parse(new DocInput(state.state.doc), TreeFragment.addTree(stopped, moved, true));
+    expect(flat(after)).toEqual(flat(parser.parse(state.state.doc.toString())));
+    // The component's content and the fence after it keep the trees parsed before the edit.
+    const now = [...mounted(after)].filter(([from]) => from > at);
+    expect(now.map(([from]) => state.state.doc.sliceString(from, from + 6))).toEqual(['<Card ', '```js\n']);
+    for (const [from, tree] of now) expect(tree, `the tree mounted at ${from}`).toBe(old.get(from - 1));
+  });
 });

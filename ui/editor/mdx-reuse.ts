@@ -17,29 +17,37 @@
 // few, near the edit; the reused blocks keep theirs), and the tree stays whole up to where it
 // ends.
 
-import { TreeFragment, type Input, type PartialParse, type Tree } from '@lezer/common';
-import type { BlockContext, MarkdownParser } from '@lezer/markdown';
+import { NodeProp, Tree, TreeFragment, type Input, type PartialParse, type TreeBuffer } from '@lezer/common';
+import type { BlockContext, Element, MarkdownParser } from '@lezer/markdown';
 
 // Node → how far past its start the parse that made it read; Infinity for a block that is never
 // reused (see `noteTail`).
 const reaches = new WeakMap<object, number>();
 
-const lastBlock = (cx: BlockContext) => {
-  const children = (cx as unknown as { block: { children: object[] } }).block.children;
-  return children[children.length - 1];
-};
+// The block being filled, as the Markdown parser keeps it.
+type Filling = { children: (Tree | TreeBuffer)[]; hashProp: [NodeProp<unknown>, unknown][] };
+const filling = (cx: BlockContext) => (cx as unknown as { block: Filling }).block;
 
-/// Notes, for the block from `from` to `to` just added by a block parser, that its parse read
-/// the text up to `seen`.
-export function noteReach(cx: BlockContext, from: number, to: number, seen: number) {
-  if (seen > to) reaches.set(lastBlock(cx), seen - from);
+/// Adds a block element, and notes that its parse read the text up to `seen`. The block's tree
+/// carries the hash of the context it was read in, as the parser's own blocks do: the parser
+/// resumes reusing the previous tree only at a block with that hash, so without it every
+/// component after an edit would be read again, its content's nested parse too.
+export function addBlock(cx: BlockContext, elt: Element, seen = elt.to) {
+  cx.addElement(elt);
+  const block = filling(cx);
+  const last = block.children.length - 1;
+  const tree = block.children[last] as Tree;
+  const hashed = new Tree(tree.type, tree.children, tree.positions, tree.length, block.hashProp);
+  block.children[last] = hashed;
+  if (seen > elt.to) reaches.set(hashed, seen - elt.from);
 }
 
 /// Notes that the block just added ends before the end of its last line, whose rest it skipped.
 /// The Markdown parser takes a reused block to end with its line and would read that rest as a
 /// line of its own, so such a block is read again by every parse.
 export function noteTail(cx: BlockContext) {
-  reaches.set(lastBlock(cx), Infinity);
+  const block = filling(cx);
+  reaches.set(block.children[block.children.length - 1], Infinity);
 }
 
 // The blocks of `tree` starting in [lo, hi) that must be read again: those read past `hi` when
@@ -83,8 +91,8 @@ export function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeF
   return out ?? fragments;
 }
 
-/// The Markdown block parse under the nested parses, with whether it has ended.
-export class BlockReading implements PartialParse {
+// The Markdown block parse under the nested parses, with whether it has ended.
+class BlockReading implements PartialParse {
   done = false;
   constructor(readonly base: PartialParse) {}
   advance(): Tree | null {
@@ -103,14 +111,11 @@ export class BlockReading implements PartialParse {
   }
 }
 
-// The block reading the last wrapped parse was built on, handed from the innermost wrapper to
+// The block reading the last parse was built on, handed from the innermost wrapper to
 // `reusingSafely` within one `createParse`.
 let lastReading: BlockReading | null = null;
 
-/// Wraps the Markdown block parse first, under every nested parse: see `reusingSafely`.
-export function readingBlocks(base: PartialParse): BlockReading {
-  return (lastReading = new BlockReading(base));
-}
+const readingBlocks = (base: PartialParse): BlockReading => (lastReading = new BlockReading(base));
 
 // A parse whose stops, while its blocks are read, go to the block reading alone.
 class StopAtBlocks implements PartialParse {
@@ -136,8 +141,12 @@ class StopAtBlocks implements PartialParse {
 }
 
 /// Makes `parser`'s parses cut the previous tree's fragments at blocks that read into an edit,
-/// and stop as the header says. Its wrappers must start with `readingBlocks`.
+/// and stop as the header says.
 export function reusingSafely(parser: MarkdownParser): MarkdownParser {
+  // The parser wraps its block parse in its wrappers in this order, the first innermost; the
+  // nested parses of the syntax extensions (MDX contents, fenced code) all come after it.
+  const wrapped = parser as unknown as { wrappers: ((parse: PartialParse) => PartialParse)[] };
+  wrapped.wrappers = [readingBlocks, ...wrapped.wrappers];
   const create = parser.createParse;
   parser.createParse = function (input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]) {
     lastReading = null;

@@ -24,7 +24,7 @@ import {
   statementEnd,
   type JsxTag,
 } from './mdx-scan';
-import { noteReach, noteTail, readingBlocks, reusingSafely } from './mdx-reuse';
+import { addBlock, noteTail, reusingSafely } from './mdx-reuse';
 
 export { readJsxTag, type JsxTag, type JsxAttr } from './mdx-scan';
 
@@ -94,8 +94,7 @@ function parseStatement(cx: BlockContext, line: Line): boolean {
   const statement = statementEnd(read(cx, start, STATEMENT_WINDOW), 0);
   const end = Math.max(start + statement.end, cx.lineStart + line.text.length);
   const type = line.text.startsWith('import', line.pos) ? 'MDXImport' : 'MDXExport';
-  cx.addElement(cx.elt(type, start, end));
-  noteReach(cx, start, end, start + statement.seen);
+  addBlock(cx, cx.elt(type, start, end), start + statement.seen);
   skipThrough(cx, line, end);
   return true;
 }
@@ -106,15 +105,14 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
   const start = cx.lineStart + line.pos;
   const children = tagChildren(cx, tag, start);
   if (tag.selfClosing) {
-    cx.addElement(cx.elt('MDXJsxSelfClosing', start, start + tag.end, children));
+    addBlock(cx, cx.elt('MDXJsxSelfClosing', start, start + tag.end, children));
     skipThrough(cx, line, start + tag.end);
     return true;
   }
   const { text, found: close } = scanGrowing(cx, start, BLOCK_WINDOW, (t) => findClosingTag(t, tag.end, tag.name));
   if (!close) {
-    cx.addElement(cx.elt('MDXJsxUnclosed', start, start + tag.end, children));
     // Whether it stays unclosed depends on all the text the closing tag was sought in.
-    noteReach(cx, start, start + tag.end, start + text.length);
+    addBlock(cx, cx.elt('MDXJsxUnclosed', start, start + tag.end, children), start + text.length);
     skipThrough(cx, line, start + tag.end);
     return true;
   }
@@ -133,8 +131,7 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
     if (!blank && level < MAX_NESTING) parts.push(cx.elt('MDXJsxContent', contentFrom, contentTo));
   }
   parts.push(cx.elt('MDXTagClose', closeFrom, start + close.to, tagChildren(cx, { ...closeTag, attrs: [] }, start)));
-  cx.addElement(cx.elt('MDXJsxBlock', start, start + close.to, parts));
-  noteReach(cx, start, start + close.to, start + close.seen);
+  addBlock(cx, cx.elt('MDXJsxBlock', start, start + close.to, parts), start + close.seen);
   skipThrough(cx, line, start + close.to);
   return true;
 }
@@ -144,9 +141,8 @@ function parseFlowExpression(cx: BlockContext, line: Line): boolean {
   const start = cx.lineStart + line.pos;
   const { text, found: end } = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW));
   const to = end === null ? cx.lineStart + line.text.length : start + end;
-  cx.addElement(cx.elt('MDXFlowExpression', start, to));
   // An open brace was sought a closer for through all of the text read.
-  if (end === null) noteReach(cx, start, to, start + text.length);
+  addBlock(cx, cx.elt('MDXFlowExpression', start, to), end === null ? start + text.length : to);
   skipThrough(cx, line, to);
   return true;
 }
@@ -211,15 +207,11 @@ function mdxLevel(level: number): MarkdownConfig {
       { name: 'MDXTextExpression', parse: parseTextExpression, before: 'Emphasis' },
     ],
     remove: ['IndentedCode', 'HTMLBlock', 'HTMLTag', 'Autolink'],
-    wrap: level < MAX_NESTING ? (parse, input, fragments, ranges) => nestContents(level)(readingBlocks(parse), input, fragments, ranges) : readingBlocks,
+    wrap:
+      level < MAX_NESTING
+        ? parseMixed((node) => (node.name === 'MDXJsxContent' ? { parser: nestedParser(level + 1) } : null))
+        : undefined,
   };
-}
-
-const contents: ReturnType<typeof parseMixed>[] = [];
-
-// Mounts the parse of each component's content, one level deeper.
-function nestContents(level: number) {
-  return (contents[level] ??= parseMixed((node) => (node.name === 'MDXJsxContent' ? { parser: nestedParser(level + 1) } : null)));
 }
 
 /// The MDX syntax, for the Markdown language's `extensions` (the editor's language is
