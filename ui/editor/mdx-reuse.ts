@@ -4,7 +4,7 @@
 //
 // Reach: an MDX block is read with a look ahead past its own end (an opening tag whose closing
 // tag is not found within the window, a brace left open), while the Markdown parser reuses a
-// block of the previous tree whenever the edit lies past that block's last line. Each block
+// block of the previous tree whenever the edit lies some lines past its end. Each block
 // that read past its end keeps how far it read, and before a parse the fragments of the
 // previous tree are cut around every block whose reading reached an edit, so that block alone
 // is read again.
@@ -62,7 +62,7 @@ function unreusable(tree: Tree, base: number, lo: number, hi: number, open: bool
     const reach = reaches.get(child);
     if (reach !== undefined) {
       if (from >= lo && (reach === Infinity || (open && from + reach > hi))) out.push({ from, to });
-    } else if (child.type.isAnonymous && 'children' in child) unreusable(child, from, lo, hi, open, out);
+    } else if (child instanceof Tree && child.type.isAnonymous) unreusable(child, from, lo, hi, open, out);
   }
 }
 
