@@ -50,6 +50,19 @@ export function noteTail(cx: BlockContext) {
   reaches.set(block.children[block.children.length - 1], Infinity);
 }
 
+// Whether a group of blocks holds a block with a reach, kept per group: the groups of one tree
+// are mostly those of the tree before it, so a parse looks only into the groups that are new.
+const groupsWithReach = new WeakMap<Tree, boolean>();
+
+function holdsReach(group: Tree): boolean {
+  let holds = groupsWithReach.get(group);
+  if (holds === undefined) {
+    holds = group.children.some((c) => reaches.has(c) || (c instanceof Tree && c.type.isAnonymous && holdsReach(c)));
+    groupsWithReach.set(group, holds);
+  }
+  return holds;
+}
+
 // The blocks of `tree` starting in [lo, hi) that must be read again: those read past `hi` when
 // `open` (an edit follows), and those never reused (tree positions).
 function unreusable(tree: Tree, base: number, lo: number, hi: number, open: boolean, out: { from: number; to: number }[]) {
@@ -62,7 +75,7 @@ function unreusable(tree: Tree, base: number, lo: number, hi: number, open: bool
     const reach = reaches.get(child);
     if (reach !== undefined) {
       if (from >= lo && (reach === Infinity || (open && from + reach > hi))) out.push({ from, to });
-    } else if (child instanceof Tree && child.type.isAnonymous) unreusable(child, from, lo, hi, open, out);
+    } else if (child instanceof Tree && child.type.isAnonymous && holdsReach(child)) unreusable(child, from, lo, hi, open, out);
   }
 }
 
