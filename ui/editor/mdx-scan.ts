@@ -147,6 +147,8 @@ export function readJsxTag(text: string, offset: number): JsxTag | null {
     }
     if (!/[A-Za-z_$@]/.test(c)) return null;
     const from = i;
+    // Past the first character, which may be an "@" that names do not hold further on.
+    i++;
     while (i < limit && isNameChar(text[i])) i++;
     const name = text.slice(from, i);
     let j = i;
@@ -177,16 +179,19 @@ export function readJsxTag(text: string, offset: number): JsxTag | null {
 
 /// Where a module statement that starts at `start` ends (trailing spaces trimmed): at the first
 /// line break outside brackets; inside brackets open over 64 line breaks, before the first blank
-/// line when one came, else there; at the end of the window.
-export function statementEnd(text: string, start: number): number {
+/// line when one came, else there; at the end of the window. `seen` is the end of the text the
+/// answer depends on.
+export function statementEnd(text: string, start: number): { end: number; seen: number } {
   const limit = Math.min(text.length, start + STATEMENT_WINDOW);
   let depth = 0;
   let breaks = 0;
   let firstBlank = -1;
+  let seen = start;
   let i = start;
   const trim = (end: number) => {
+    seen = Math.max(seen, Math.min(limit, i + 1));
     while (end > start && /[ \t\r]/.test(text[end - 1])) end--;
-    return end;
+    return { end, seen };
   };
   while (i < limit) {
     const c = text[i];
@@ -214,7 +219,10 @@ export function statementEnd(text: string, start: number): number {
       if (depth === 0) return trim(i);
       breaks++;
       // A blank line: only spaces before the next line break.
-      if (firstBlank < 0 && /^[ \t\r]*(\n|$)/.test(text.slice(i + 1, Math.min(limit, i + 200)))) firstBlank = i;
+      if (firstBlank < 0) {
+        seen = Math.max(seen, Math.min(limit, i + 200));
+        if (/^[ \t\r]*(\n|$)/.test(text.slice(i + 1, Math.min(limit, i + 200)))) firstBlank = i;
+      }
       if (breaks >= STATEMENT_LINES) return trim(firstBlank >= 0 && firstBlank < i ? firstBlank : i);
     }
     i++;
@@ -224,9 +232,16 @@ export function statementEnd(text: string, start: number): number {
 
 /// The closing tag that matches an opening tag named `name` ending at `pos`, walking `text` from
 /// the start of the line holding `pos`: fenced code and code spans are skipped, same-name tags
-/// nest by depth. Answers the closing tag's range, or null.
-export function findClosingTag(text: string, pos: number, name: string, limit = text.length): { from: number; to: number } | null {
+/// nest by depth. Answers the closing tag's range and the end of the text the answer depends on
+/// (a tag that could not be read may have looked a window past the closing tag), or null.
+export function findClosingTag(
+  text: string,
+  pos: number,
+  name: string,
+  limit = text.length,
+): { from: number; to: number; seen: number } | null {
   let depth = 1;
+  let seen = pos;
   let lineStart = text.lastIndexOf('\n', pos - 1) + 1;
   // Where the walk goes on within the line: past the position, or past a tag that ran over lines.
   let resume = pos;
@@ -254,10 +269,11 @@ export function findClosingTag(text: string, pos: number, name: string, limit = 
         }
         if (c === '<') {
           const t = readJsxTag(text, i);
+          if (!t || t.end > limit) seen = Math.max(seen, Math.min(text.length, i + TAG_WINDOW));
           if (t && t.end <= limit) {
             if (t.name === name) {
               if (t.closing) {
-                if (--depth === 0) return { from: i, to: t.end };
+                if (--depth === 0) return { from: i, to: t.end, seen: Math.max(seen, t.end) };
               } else if (!t.selfClosing) depth++;
             }
             if (t.end > lineEnd) {

@@ -156,6 +156,14 @@ describe('readJsxTag', () => {
     ]);
   });
 
+  it('reads an attribute named with an "@"', () => {
+    expect(readJsxTag('<A @click="go" x />', 0)?.attrs.map((a) => [a.name, a.kind])).toEqual([
+      ['@click', 'string'],
+      ['x', 'boolean'],
+    ]);
+    expect(readJsxTag('<A @ />', 0)?.attrs.map((a) => a.name)).toEqual(['@']);
+  });
+
   it.each([
     ['an unbalanced brace', '<A b={c />'],
     ['a missing quote', '<A b="c />'],

@@ -10,11 +10,13 @@ import type { Extension } from '@codemirror/state';
 import { parseMixed, type Input } from '@lezer/common';
 import { tags as t } from '@lezer/highlight';
 import type { BlockContext, Element, InlineContext, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
-import { markdownLanguage } from '@codemirror/lang-markdown';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import type { LanguageSupport } from '@codemirror/language';
 import {
   BLOCK_WINDOW,
   EXPRESSION_WINDOW,
   INLINE_TAG_WINDOW,
+  STATEMENT_WINDOW,
   TAG_WINDOW,
   balancedEnd,
   findClosingTag,
@@ -22,6 +24,7 @@ import {
   statementEnd,
   type JsxTag,
 } from './mdx-scan';
+import { addBlock, noteTail, reusingSafely } from './mdx-reuse';
 
 export { readJsxTag, type JsxTag, type JsxAttr } from './mdx-scan';
 
@@ -67,9 +70,10 @@ function jsxStartTag(cx: BlockContext, line: Line): JsxTag | null {
   return tag && !tag.closing ? tag : null;
 }
 
-// Moves the block parser past the line that holds `end`.
+// Moves the block parser past the line that holds `end`, the end of the block just added.
 function skipThrough(cx: BlockContext, line: Line, end: number) {
   while (cx.lineStart + line.text.length < end) if (!cx.nextLine()) return;
+  if (cx.lineStart + line.text.length > end) noteTail(cx);
   cx.nextLine();
 }
 
@@ -87,10 +91,10 @@ function tagChildren(cx: BlockContext | InlineContext, tag: JsxTag, base: number
 function parseStatement(cx: BlockContext, line: Line): boolean {
   if (!isStatementLine(cx, line)) return false;
   const start = cx.lineStart + line.pos;
-  const text = read(cx, start, 16_384);
-  const end = Math.max(start + statementEnd(text, 0), cx.lineStart + line.text.length);
+  const statement = statementEnd(read(cx, start, STATEMENT_WINDOW), 0);
+  const end = Math.max(start + statement.end, cx.lineStart + line.text.length);
   const type = line.text.startsWith('import', line.pos) ? 'MDXImport' : 'MDXExport';
-  cx.addElement(cx.elt(type, start, end));
+  addBlock(cx, cx.elt(type, start, end), start + statement.seen);
   skipThrough(cx, line, end);
   return true;
 }
@@ -101,13 +105,14 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
   const start = cx.lineStart + line.pos;
   const children = tagChildren(cx, tag, start);
   if (tag.selfClosing) {
-    cx.addElement(cx.elt('MDXJsxSelfClosing', start, start + tag.end, children));
+    addBlock(cx, cx.elt('MDXJsxSelfClosing', start, start + tag.end, children));
     skipThrough(cx, line, start + tag.end);
     return true;
   }
   const { text, found: close } = scanGrowing(cx, start, BLOCK_WINDOW, (t) => findClosingTag(t, tag.end, tag.name));
   if (!close) {
-    cx.addElement(cx.elt('MDXJsxUnclosed', start, start + tag.end, children));
+    // Whether it stays unclosed depends on all the text the closing tag was sought in.
+    addBlock(cx, cx.elt('MDXJsxUnclosed', start, start + tag.end, children), start + text.length);
     skipThrough(cx, line, start + tag.end);
     return true;
   }
@@ -126,7 +131,7 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
     if (!blank && level < MAX_NESTING) parts.push(cx.elt('MDXJsxContent', contentFrom, contentTo));
   }
   parts.push(cx.elt('MDXTagClose', closeFrom, start + close.to, tagChildren(cx, { ...closeTag, attrs: [] }, start)));
-  cx.addElement(cx.elt('MDXJsxBlock', start, start + close.to, parts));
+  addBlock(cx, cx.elt('MDXJsxBlock', start, start + close.to, parts), start + close.seen);
   skipThrough(cx, line, start + close.to);
   return true;
 }
@@ -134,9 +139,10 @@ function parseJsx(cx: BlockContext, line: Line, level: number): boolean {
 function parseFlowExpression(cx: BlockContext, line: Line): boolean {
   if (!topLevel(cx, line) || line.next !== 123 /* { */) return false;
   const start = cx.lineStart + line.pos;
-  const end = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW)).found;
+  const { text, found: end } = scanGrowing(cx, start, EXPRESSION_WINDOW, (t) => balancedEnd(t, 0, EXPRESSION_WINDOW));
   const to = end === null ? cx.lineStart + line.text.length : start + end;
-  cx.addElement(cx.elt('MDXFlowExpression', start, to));
+  // An open brace was sought a closer for through all of the text read.
+  addBlock(cx, cx.elt('MDXFlowExpression', start, to), end === null ? start + text.length : to);
   skipThrough(cx, line, to);
   return true;
 }
@@ -185,7 +191,7 @@ const levels: MarkdownParser[] = [];
 
 // The parser of content nested `level` deep; the last level mounts nothing further.
 function nestedParser(level: number): MarkdownParser {
-  return (levels[level] ??= (markdownLanguage.parser as MarkdownParser).configure(mdxLevel(level)));
+  return (levels[level] ??= reusingSafely((markdownLanguage.parser as MarkdownParser).configure(mdxLevel(level))));
 }
 
 function mdxLevel(level: number): MarkdownConfig {
@@ -208,8 +214,17 @@ function mdxLevel(level: number): MarkdownConfig {
   };
 }
 
-/// The MDX syntax, for the Markdown language's `extensions`.
+/// The MDX syntax, for the Markdown language's `extensions` (the editor's language is
+/// `mdxMarkdown`'s, which also reuses the previous tree safely).
 export const mdxSyntax: MarkdownConfig = mdxLevel(0);
+
+/// The Markdown language with the MDX syntax after `config.extensions`.
+export function mdxMarkdown(config: NonNullable<Parameters<typeof markdown>[0]>): LanguageSupport {
+  const extensions = config.extensions ? [config.extensions, mdxSyntax] : [mdxSyntax];
+  const support = markdown({ ...config, extensions });
+  reusingSafely(support.language.parser as MarkdownParser);
+  return support;
+}
 
 /// A Markdown parser with the MDX syntax, for reading a note outside the editor's language.
 export const mdxParser = (): MarkdownParser => nestedParser(0);

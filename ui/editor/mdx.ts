@@ -3,7 +3,7 @@
 // with the site's components. Source mode leaves all of it out.
 
 import { Prec, type Extension } from '@codemirror/state';
-import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { markdownLanguage } from '@codemirror/lang-markdown';
 import { languages } from '@codemirror/language-data';
 import { app } from '../core/state.svelte';
 import { componentCatalogue, type Component } from './components';
@@ -11,7 +11,7 @@ import { noSyntaxFolds } from './folds';
 import { mdxChecks } from './mdx-checks';
 import { mdxChips } from './mdx-chips';
 import { mdxImportStrip } from './mdx-imports';
-import { mdxHighlighting, mdxSyntax } from './mdx-syntax';
+import { mdxHighlighting, mdxMarkdown } from './mdx-syntax';
 import { slashMenu, type ComponentSource } from './slash-menu';
 
 let cached: { scanned: unknown; family: string; list: Component[] } | null = null;
@@ -28,12 +28,12 @@ const appSource: ComponentSource = () => ({ getComponents: appCatalogue });
 // The options of the note language (fenced-code languages, no syntax folds, the app's own keys
 // and paste), with the MDX syntax added.
 const mdxLanguage = () =>
-  markdown({
+  mdxMarkdown({
     base: markdownLanguage,
     codeLanguages: languages,
     addKeymap: false,
     pasteURLAsLink: false,
-    extensions: [noSyntaxFolds, mdxSyntax],
+    extensions: [noSyntaxFolds],
   });
 
 /// Everything an MDX note adds to live preview, in its order.
