@@ -1,10 +1,11 @@
 // A core slow to answer the preferences, to a page served without them: the window shows over
-// the splash at 4,000 ms, once, and the boot still completes.
+// the splash at 4,000 ms, once, and the boot still completes. The page's clock is moved past the
+// fallback while the answer is held, instead of holding it for five real seconds.
 import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
-import { appPage, bootToHome, callsOf, pageNow, routeCommands, sleep, splashText } from './app-page';
+import { appPage, bootToHome, callsOf, pageNow, routeCommands, splashText } from './app-page';
 
 let browser: Browser;
 let host: Host;
@@ -22,8 +23,13 @@ describe('boot with slow preferences', () => {
       await route.fulfill({ response: served, body });
     });
     const reveals: { at: number; splash: string | null }[] = [];
+    await app.page.clock.install();
     await routeCommands(app.page, async (cmd) => {
-      if (cmd === 'prefs_get') await sleep(5000);
+      if (cmd === 'prefs_get') {
+        // The answer comes only once the fallback has shown the window and its splash was read.
+        await app.page.clock.fastForward(5000);
+        await expect.poll(() => reveals.length).toBe(1);
+      }
       if (cmd === 'reveal_window') reveals.push({ at: await pageNow(app.page), splash: await splashText(app.page) });
     });
     await bootToHome(app, host);

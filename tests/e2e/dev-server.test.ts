@@ -7,7 +7,7 @@ import { createInterface } from 'node:readline';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type Browser } from './support/browser';
-import { hostBinary, repoRoot, startHost as startServeHost, tempDir, type Host as ServeHost } from './support/host';
+import { hostBinary, hostEnv, repoRoot, startHost as startServeHost, tempDir, type Host as ServeHost } from './support/host';
 import { appPage, callsOf, type AppPage } from './app-page';
 
 const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
@@ -17,7 +17,7 @@ type Host = { child: ChildProcess; call: (cmd: string, args?: Record<string, unk
 function startHost(site: string, config: string): Host {
   const child = spawn(hostBinary(false), ['--stdio', '--config-dir', config, '--pick', site], {
     stdio: ['pipe', 'pipe', 'inherit'],
-    env: { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' },
+    env: hostEnv({ ...process.env, ASTRO_TELEMETRY_DISABLED: '1' }),
   });
   const pending = new Map<number, (answer: any) => void>();
   createInterface({ input: child.stdout! }).on('line', (line) => {

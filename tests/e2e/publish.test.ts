@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { startHost, tempDir, type Host } from './support/host';
 import { browserPerFile, disposeAfterEach } from './support/suites';
@@ -27,36 +27,69 @@ const PIC = 'src/content/blog/pic.png';
 
 const git = (cwd: string, ...args: string[]) => execFileSync('git', args, { cwd, encoding: 'utf8' }).trim();
 
-function clone(remote: string, to: string) {
-  git(dir!.path, 'clone', '-q', remote, to);
+function clone(at: string, remote: string, to: string) {
+  git(at, 'clone', '-q', remote, to);
   git(to, 'config', 'user.name', 'Writer');
   git(to, 'config', 'user.email', 'writer@example.org');
 }
 
+type Repos = { mine: string; other: string; remote: string };
+const repos = (at: string): Repos => ({ mine: join(at, 'mine'), other: join(at, 'other'), remote: join(at, 'remote.git') });
+
+// Each set of repositories is built once per file, in a folder of its own, and copied into each
+// test's folder: the dozen git runs that make it are paid once. A copy's clones are pointed at
+// its own remote, and their indexes refreshed for the new inodes and change times, so git sees
+// them as just cloned.
+let templates: { path: string; remove: () => Promise<void> } | undefined;
+const built = new Map<string, string>();
+afterAll(() => templates?.remove());
+
+async function fromTemplate(key: string, build: (at: string) => void): Promise<Repos> {
+  templates ??= await tempDir('wexa-e2e-publish-templates-');
+  let from = built.get(key);
+  if (!from) {
+    from = join(templates.path, String(built.size));
+    mkdirSync(from);
+    build(from);
+    built.set(key, from);
+  }
+  dir = await tempDir('wexa-e2e-publish-');
+  const copy = repos(dir.path);
+  execFileSync('cp', ['-a', ...Object.values(repos(from)), dir.path]);
+  for (const clone of [copy.mine, copy.other]) {
+    const config = join(clone, '.git/config');
+    writeFileSync(config, readFileSync(config, 'utf8').replaceAll(repos(from).remote, copy.remote));
+    git(clone, 'update-index', '-q', '--refresh');
+  }
+  return copy;
+}
+
 /// A bare remote with a small site, this computer's clone (the vault) and another one. The site
 /// may lie in a subfolder `sub` of its repository, with `extra` notes of its own.
-async function sites(sub = '', extra: Record<string, string> = {}): Promise<{ mine: string; other: string; remote: string }> {
-  dir = await tempDir('wexa-e2e-publish-');
-  const remote = join(dir.path, 'remote.git');
-  git(dir.path, 'init', '-q', '--bare', '-b', 'main', remote);
-  const seed = join(dir.path, 'seed');
+function sites(sub = '', extra: Record<string, string> = {}): Promise<Repos> {
+  return fromTemplate(JSON.stringify([sub, extra]), (at) => buildSites(at, sub, extra));
+}
+
+function buildSites(at: string, sub: string, extra: Record<string, string>) {
+  const { remote, mine, other } = repos(at);
+  git(at, 'init', '-q', '--bare', '-b', 'main', remote);
+  const seed = join(at, 'seed');
   const site = join(seed, sub);
   mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', private: true, dependencies: { astro: '5.0.0' } }));
+  // The site names its package manager, as one with a lock file does: opening it then asks no
+  // program for its version, which is not what these tests are about.
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', private: true, packageManager: 'npm@10.0.0', dependencies: { astro: '5.0.0' } }));
   writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
   writeFileSync(join(site, NOTE), '---\ntitle: First post\n---\nLine one\nLine two\n');
   writeFileSync(join(site, PIC), PNG_RED);
   for (const [path, body] of Object.entries(extra)) writeFileSync(join(site, path), body);
-  git(dir.path, 'init', '-q', '-b', 'main', seed);
+  git(at, 'init', '-q', '-b', 'main', seed);
   git(seed, 'add', '-A');
   git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
   git(seed, 'remote', 'add', 'origin', remote);
   git(seed, 'push', '-q', 'origin', 'main');
-  const mine = join(dir.path, 'mine');
-  const other = join(dir.path, 'other');
-  clone(remote, mine);
-  clone(remote, other);
-  return { mine, other, remote };
+  clone(at, remote, mine);
+  clone(at, remote, other);
 }
 
 function push(other: string, files: Record<string, string | Buffer>, message: string) {
@@ -143,9 +176,12 @@ describe('publishing', () => {
 
 describe('conflicts', () => {
   async function conflicted() {
-    const s = await sites();
-    push(s.other, { [NOTE]: '---\ntitle: First post\n---\nLine one\nLine two, theirs\n', [PIC]: PNG_BLUE }, 'Their edit');
-    writeFileSync(join(s.mine, PIC), PNG_RED.length === PNG_BLUE.length ? Buffer.concat([PNG_RED, Buffer.from([0])]) : PNG_RED);
+    const s = await fromTemplate('conflicted', (at) => {
+      buildSites(at, '', {});
+      const { mine, other } = repos(at);
+      push(other, { [NOTE]: '---\ntitle: First post\n---\nLine one\nLine two, theirs\n', [PIC]: PNG_BLUE }, 'Their edit');
+      writeFileSync(join(mine, PIC), PNG_RED.length === PNG_BLUE.length ? Buffer.concat([PNG_RED, Buffer.from([0])]) : PNG_RED);
+    });
     const page = await openApp(s.mine);
     await openNote(page, s.mine);
     await editLine(page, 'Line two', ', mine');

@@ -25,6 +25,14 @@ export async function markOnboarded(configDir: string) {
   await writeFile(join(configDir, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true } }), { mode: 0o600 });
 }
 
+/// The environment a host runs in. A host looks programs up on the PATH that the login shell
+/// builds, which runs the user's start-up files; a developer's (slow, or stuck behind a lock) are
+/// no part of these tests, so the host gets a login shell that cannot start and keeps the PATH it
+/// was given. A test that brings a login shell of its own names it in `env`.
+export function hostEnv(env: NodeJS.ProcessEnv = process.env): NodeJS.ProcessEnv {
+  return { ...env, SHELL: env.SHELL && env.SHELL !== process.env.SHELL ? env.SHELL : '/nonexistent' };
+}
+
 export type HostOptions = {
   /// The release program instead of the test build (no harness pages, no test commands).
   release?: boolean;
@@ -79,7 +87,7 @@ export async function startHost(opts: HostOptions = {}): Promise<Host> {
     stdio: ['ignore', 'pipe', 'pipe'],
     // The update check at start asks this computer, never a name server; a test about updates
     // names its own release address.
-    env: { WEXA_UPDATE_URL: 'http://127.0.0.1:9/latest.json', ...(opts.env ?? process.env) },
+    env: { WEXA_UPDATE_URL: 'http://127.0.0.1:9/latest.json', ...hostEnv(opts.env) },
   });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (d: string) => (stderr += d));

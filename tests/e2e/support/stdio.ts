@@ -1,7 +1,7 @@
 // wexa-headless --stdio for one test: send request lines, read answer and event lines.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { hostBinary } from './host';
+import { hostBinary, hostEnv } from './host';
 
 export type StdioHost = {
   send: (msg: unknown) => void;
@@ -15,7 +15,7 @@ export type StdioHost = {
 };
 
 export function startStdio(args: string[], opts: { release?: boolean } = {}): StdioHost {
-  const child = spawn(hostBinary(!opts.release), ['--stdio', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(hostBinary(!opts.release), ['--stdio', ...args], { stdio: ['pipe', 'pipe', 'inherit'], env: hostEnv() });
   const lines: unknown[] = [];
   let waiter: (() => void) | null = null;
   createInterface({ input: child.stdout! }).on('line', (l) => {
