@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "hosts/build_flavour.h"
 #include "hosts/event_hub.h"
 #include "hosts/first_frame_page.h"
 #include "shell/json_limits.h"
@@ -50,6 +51,16 @@ void send_as_is(httplib::Response& res, std::string bytes, const std::string& ty
   res.set_content_provider(body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     return sink.write(body->data() + offset, length);
   });
+}
+
+// The pages carry the first frame's answers and are asked for afresh. A test build lets the
+// browser keep the scripts, styles and fonts, and so the code it compiled from them, between the
+// pages a test suite opens one after another: they are the program's own and never change while
+// it runs, and every address holds this run's token, so nothing kept outlives the run it came
+// from.
+std::string cache_policy(const std::string& key) {
+  if (is_test_build() && key.starts_with("/assets/")) return "private, max-age=86400, immutable";
+  return "no-store";
 }
 
 // The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
@@ -171,7 +182,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
       std::lock_guard strand(in_place_strand);
       place_first_frame_answers(*served, dispatcher);
     }
-    res.set_header("Cache-Control", "no-store");
+    res.set_header("Cache-Control", cache_policy(served->key));
     res.set_header("X-Content-Type-Options", "nosniff");
     // The page is the top window of its own tab; no other page may frame it and drive it.
     const std::string no_framing = "frame-ancestors 'none'";
