@@ -33,8 +33,8 @@ let browser: Browser | null = null;
 /// Starts the host and the browser that the tests of a file share (slow on a busy machine: call
 /// it from beforeAll with a long time limit).
 export async function startHarness() {
-  host ??= await startHost();
-  browser ??= await launchBrowser();
+  host ??= await startHost({ keepAssets: true });
+  browser ??= await launchBrowser({ testPages: true });
 }
 
 const reportPageErrors = (page: Page) => page.on('pageerror', (e) => console.error('page error:', e.message));

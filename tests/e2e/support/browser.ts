@@ -34,14 +34,24 @@ export type Browser = {
   close: () => Promise<void>;
 };
 
+// A test's pages live for seconds: V8's optimising compiler, working beside them on the two
+// cores a suite may get, costs more time than its code gives back there. Benchmarks keep it, to
+// time the code as the app runs it.
+const testPageFlags = ['--js-flags=--no-opt'];
+
+export type BrowserOptions = {
+  /// For a test suite's pages (see testPageFlags).
+  testPages?: boolean;
+};
+
 /// One browser with a profile folder of its own, removed on close.
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
   const profile = await tempDir('wexa-chromium-');
   const context = await chromium.launchPersistentContext(profile.path, {
     executablePath: chromiumPath,
     headless: true,
     viewport: newPageViewport,
-    args: flags,
+    args: [...flags, ...(options.testPages ? testPageFlags : [])],
   });
   return {
     context,
