@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     std::cout << host_usage("wexa");
     return 0;
   }
-  if (opts.error.empty() && (opts.stdio || opts.serve)) opts.error = "--stdio and --serve belong to wexa-headless";
+  if (opts.error.empty() && (opts.stdio || opts.serve || opts.keep_assets))
+    opts.error = "--stdio, --serve and --keep-assets belong to wexa-headless";
   if (opts.error.empty() && !opts.start_page.empty() && !is_test_build())
     opts.error = "--start-page belongs to the test build";
   if (!opts.error.empty()) {

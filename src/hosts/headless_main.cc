@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.error.empty() && !opts.start_page.empty()) opts.error = "--start-page belongs to the desktop test build";
+  if (opts.error.empty() && opts.keep_assets && !is_test_build()) opts.error = "--keep-assets belongs to the test build";
   if (!opts.error.empty() || (!opts.stdio && !opts.serve)) {
     if (!opts.error.empty()) std::cerr << "wexa-headless: " << opts.error << "\n";
     std::cerr << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
@@ -60,5 +61,5 @@ int main(int argc, char** argv) {
   HeadlessPlugins plugins(opts.picks);
   if (opts.stdio) return run_stdio_host(dispatcher, plugins, app);
   AssetServer assets(*context->assets, context->page_policy);
-  return run_serve_host(dispatcher, plugins, app, assets);
+  return run_serve_host(dispatcher, plugins, app, assets, opts.keep_assets);
 }

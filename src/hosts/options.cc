@@ -35,6 +35,8 @@ const std::vector<Flag>& flags() {
        [](HostOptions& o, const std::string&) { o.new_window = true; }},
       {"--start-page", true, "open PAGE of the embedded UI instead of index.html (test builds)",
        [](HostOptions& o, const std::string& v) { o.start_page = v; }},
+      {"--keep-assets", false, "let the browser keep the UI's scripts, styles and fonts (headless test build)",
+       [](HostOptions& o, const std::string&) { o.keep_assets = true; }},
       // Read by the start-up folder resolver from the untouched argument list.
       {"--vault", true, "open DIR at start", [](HostOptions&, const std::string&) {}},
   };

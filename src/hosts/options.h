@@ -16,6 +16,7 @@ struct HostOptions {
   bool allow_loopback = false;  // wexa-headless: HTTP requests may reach loopback (tests)
   std::optional<std::filesystem::path> ca_file;  // wexa-headless: a CA bundle trusted besides the system's
   std::string start_page;     // wexa test build: the embedded page to open instead of index.html
+  bool keep_assets = false;   // wexa-headless test build: the assets may be cached by the browser
   std::vector<std::string> picks;  // headless folder-dialog answers, used in order
   std::vector<std::string> args;   // everything after the program name, untouched
   std::string error;               // set when the command line cannot be used

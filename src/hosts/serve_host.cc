@@ -52,6 +52,14 @@ void send_as_is(httplib::Response& res, std::string bytes, const std::string& ty
   });
 }
 
+// The pages carry the first frame's answers and are asked for afresh. The assets are the
+// program's own and never change while it runs, and every address holds this run's token: kept,
+// they (and the code the browser compiled from them) cannot outlive the run they came from, and a
+// suite that opens page after page spares the bundle's compiling on each.
+std::string cache_policy(const std::string& key, bool keep_assets) {
+  return keep_assets && key.starts_with("/assets/") ? "private, max-age=86400, immutable" : "no-store";
+}
+
 // The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
 void answer(httplib::Response& res, const Result& result) {
   if (result && result->is_binary()) {
@@ -84,7 +92,7 @@ Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, st
 
 }  // namespace
 
-int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets) {
+int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets, bool keep_assets) {
   httplib::Server server;
   // Calls wait for their answer on the connection's thread; give slow tasks room.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -171,7 +179,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
       std::lock_guard strand(in_place_strand);
       place_first_frame_answers(*served, dispatcher);
     }
-    res.set_header("Cache-Control", "no-store");
+    res.set_header("Cache-Control", cache_policy(served->key, keep_assets));
     res.set_header("X-Content-Type-Options", "nosniff");
     // The page is the top window of its own tab; no other page may frame it and drive it.
     const std::string no_framing = "frame-ancestors 'none'";

@@ -1,20 +1,13 @@
 // The find bar in Chromium: searching from the origin, the count, the toggles, the keys of both
 // fields and the scroll corrections while the layout above a match settles.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, harnessPerTest, info, openHarness } from './editor-harness';
 
-// One test reopens its page with a fake clock, so the file keeps the harness in its own hands.
-let harness: Harness;
+// One test opens a page of its own with a fake clock.
 let page: Page;
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+harnessPerTest((harness) => (page = harness.page));
 
 type FindState = { count: string; countNone: boolean; find: string; replace: string; replaceShown: boolean; focus: string; on: string[] };
 const state = () => h<FindState>(page, 'findState');
@@ -131,9 +124,9 @@ describe('find bar', () => {
 
 describe('keeping the match in view', () => {
   it('a widget above the match that grows after 100 ms is corrected by the 200 ms pass', async () => {
-    await harness.close();
-    harness = await openHarness('editor', (p) => p.clock.install());
-    page = harness.page;
+    const clocked = await openHarness('editor', (p) => p.clock.install());
+    onTestFinished(() => clocked.close());
+    page = clocked.page;
     const text = Array.from({ length: 120 }, (_, i) => `line ${i + 1}`).join('\n') + '\ntarget\n' + 'tail\n'.repeat(60);
     await open(text, 0);
     await h(page, 'growingWidget', 118, 100, 1500);

@@ -2,7 +2,7 @@
 
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
-import { launchBrowser, openHarness as openHarnessPage, type Browser } from './support/browser';
+import { launchBrowser, openHarness as openHarnessPage, reopenHarness, type Browser } from './support/browser';
 import { startHost, type Host } from './support/host';
 
 export type Harness = { page: Page; close(): Promise<void> };
@@ -33,9 +33,11 @@ let browser: Browser | null = null;
 /// Starts the host and the browser that the tests of a file share (slow on a busy machine: call
 /// it from beforeAll with a long time limit).
 export async function startHarness() {
-  host ??= await startHost();
-  browser ??= await launchBrowser();
+  host ??= await startHost({ keepAssets: true });
+  browser ??= await launchBrowser({ testPages: true });
 }
+
+const reportPageErrors = (page: Page) => page.on('pageerror', (e) => console.error('page error:', e.message));
 
 /// A fresh harness page (by default the editor's); one page per test keeps the editor's module
 /// state apart.
@@ -43,7 +45,7 @@ export async function openHarness(name = 'editor', prepare?: (page: Page) => Pro
   await startHarness();
   if (!browser || !host) throw new Error('harness not started');
   const page = await browser.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e.message));
+  reportPageErrors(page);
   // Before the page loads, e.g. to install a fake clock.
   await prepare?.(page);
   await openHarnessPage(page, host.url, name);
@@ -51,18 +53,29 @@ export async function openHarness(name = 'editor', prepare?: (page: Page) => Pro
 }
 
 /// The hooks of a file whose tests each want a fresh harness page: the host and browser are
-/// shared by the file, the page handed to `use` before each test and closed after it. `prepare`
-/// runs before each page loads; a fake clock it installs holds for the whole browser, which is
-/// the file's own.
-export function harnessPerTest(use: (harness: Harness) => void, name?: string, prepare?: (page: Page) => Promise<void>) {
+/// shared by the file, the page handed to `use` before each test. Without `prepare`, one page
+/// serves the file and loads the harness anew before each test, as a new page would (a new
+/// document, the page's listeners, routes, viewport, media and mouse put back: see
+/// reopenHarness), which spares a renderer process and the bundle's compiling per test.
+/// `prepare` runs before each page loads, on a page of its own per test: a fake clock it
+/// installs cannot be taken off a page again, and holds for the whole browser, the file's own.
+export function harnessPerTest(use: (harness: Harness) => void, name = 'editor', prepare?: (page: Page) => Promise<void>) {
   let harness: Harness | undefined;
   beforeAll(() => startHarness(), 120_000);
   beforeEach(async () => {
-    harness = await openHarness(name, prepare);
+    if (prepare || !harness || harness.page.isClosed()) harness = await openHarness(name, prepare);
+    else await reopenHarness(harness.page, host!.url, name, reportPageErrors);
     use(harness);
   });
-  afterEach(() => harness?.close());
-  afterAll(() => stopHarness());
+  afterEach(async () => {
+    if (!prepare) return;
+    await harness?.close();
+    harness = undefined;
+  });
+  afterAll(async () => {
+    await harness?.close();
+    await stopHarness();
+  });
 }
 
 /// The folder the shared host was started with as its vault (real files for media tests).

@@ -1,28 +1,26 @@
 // Following links with the mouse in Chromium: plain clicks in live mode, Ctrl+click in every
 // mode, heading jumps, web and mail links, and the status for a note that is not there.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, onTestFinished } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, info, openHarness, startHarness, stopHarness, type Harness } from './editor-harness';
+import { h, harnessPerTest, info, openHarness } from './editor-harness';
 import { routeCommands } from './app-page';
 
-let harness: Harness;
 let page: Page;
 let urls: string[];
-beforeAll(() => startHarness(), 120_000);
-beforeEach(async () => {
-  harness = await openHarness();
-  page = harness.page;
+/// The web addresses the page hands to the browser, answered here.
+async function catchUrls(p: Page) {
   urls = [];
-  await routeCommands(page, async (cmd, args, route) => {
+  await routeCommands(p, async (cmd, args, route) => {
     if (cmd !== 'open_url') return false;
     urls.push(args.url as string);
     await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: null }) });
     return true;
   });
-});
-afterEach(() => harness?.close());
-afterAll(() => stopHarness());
+}
+// One test opens a page of its own with a fake clock.
+harnessPerTest((harness) => (page = harness.page));
+beforeEach(() => catchUrls(page));
 
 const filler = (n: number, tag: string) => Array.from({ length: n }, (_, i) => `${tag} ${i + 1}`).join('\n\n');
 const POST = `[t](#intro) and [u](post.md#Intro) and [w](page.md#H)\n\n${filler(40, 'before')}\n\n## Intro\n\n${filler(40, 'after')}\n`;
@@ -142,9 +140,9 @@ describe('following links', () => {
   });
 
   it('a missing note sets the status, cleared after 4,000 ms', async () => {
-    await harness.close();
-    harness = await openHarness('editor', (p) => p.clock.install());
-    page = harness.page;
+    const clocked = await openHarness('editor', (p) => p.clock.install());
+    onTestFinished(() => clocked.close());
+    page = clocked.page;
     const text = '[x](missing)\n\nend';
     await openNote(text);
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);

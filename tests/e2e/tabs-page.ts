@@ -27,7 +27,7 @@ export type Tabs = AppPage & { host: Host; vault: TempVault; V: string; close: (
 let browser: Browser | null = null;
 
 export async function startBrowser() {
-  browser ??= await launchBrowser();
+  browser ??= await launchBrowser({ testPages: true });
 }
 
 export async function stopBrowser() {

@@ -44,6 +44,10 @@ export type HostOptions = {
   /// --config-dir out.
   configDir?: string | null;
   env?: NodeJS.ProcessEnv;
+  /// The browser may keep the UI's scripts, styles and fonts, and the code it compiled from them,
+  /// between the pages it opens on this host (test build only): for a suite that opens page after
+  /// page. Benchmarks leave it off, to load the page as the app does.
+  keepAssets?: boolean;
 };
 
 export type Host = {
@@ -82,7 +86,7 @@ export async function startHost(opts: HostOptions = {}): Promise<Host> {
       await markOnboarded(configDir);
     }
   }
-  const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.args ?? [])];
+  const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.keepAssets ? ['--keep-assets'] : []), ...(opts.args ?? [])];
   const child = spawn(hostBinary(!opts.release), args, {
     stdio: ['ignore', 'pipe', 'pipe'],
     // The update check at start asks this computer, never a name server; a test about updates

@@ -16,7 +16,7 @@ async function dispose(thing: Disposable) {
 /// One browser for the whole file: handed to `use` once it is up, closed after the last test.
 export function browserPerFile(use: (browser: Browser) => void) {
   let browser: Browser | undefined;
-  beforeAll(async () => use((browser = await launchBrowser())));
+  beforeAll(async () => use((browser = await launchBrowser({ testPages: true }))));
   afterAll(() => browser?.close());
 }
 
@@ -39,8 +39,8 @@ export function harnessPagePerTest(
   let host: Host | undefined;
   let page: Page | undefined;
   beforeAll(async () => {
-    browser = await launchBrowser();
-    host = await startHost({ vault: false });
+    browser = await launchBrowser({ testPages: true });
+    host = await startHost({ vault: false, keepAssets: true });
   });
   afterAll(async () => {
     await host?.stop();
