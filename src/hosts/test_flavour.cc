@@ -1,7 +1,9 @@
 // The test build's extra commands. None of this is in the programs users get.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +18,9 @@ namespace {
 std::mutex log_mutex;
 std::atomic<int> in_place_running = 0;
 std::vector<std::string> call_log;  // every command that reached its handler, in order
+std::mutex gate_mutex;
+std::condition_variable gate_opened;
+std::set<std::string> opened_gates;
 
 std::vector<Command> test_rows() {
   return {
@@ -24,6 +29,23 @@ std::vector<Command> test_rows() {
        [](const Args& a, App&) -> Result {
          std::this_thread::sleep_for(std::chrono::milliseconds(a.count("ms")));
          return json(a.count("ms"));
+       }},
+      // Waits on the worker pool until `test_release` names the same key, then answers the key: a
+      // task that is surely still running, whatever the machine's speed.
+      {"test_hold", {{"key", ArgKind::Text}}, Mode::Task,
+       [](const Args& a, App&) -> Result {
+         std::unique_lock lock(gate_mutex);
+         gate_opened.wait(lock, [&] { return opened_gates.contains(a.text("key")); });
+         return json(a.text("key"));
+       }},
+      {"test_release", {{"key", ArgKind::Text}}, Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         {
+           std::lock_guard lock(gate_mutex);
+           opened_gates.insert(a.text("key"));
+         }
+         gate_opened.notify_all();
+         return nullptr;
        }},
       {"test_throw", {}, Mode::Task,
        [](const Args&, App&) -> Result { throw std::runtime_error("test_throw always throws"); }},

@@ -7,14 +7,20 @@ describe('wexa-headless --stdio', () => {
   it('answers tasks in the order they finish and survives a throwing task', async () => {
     const config = await tempDir();
     const host = startStdio(['--config-dir', config.path]);
-    host.send({ id: 1, cmd: 'test_sleep', args: { ms: 400 } });
+    // The first task runs until the test releases it, so it is still running however slow the
+    // machine is when the later ones are answered.
+    host.send({ id: 1, cmd: 'test_hold', args: { key: 'first' } });
     host.send({ id: 2, cmd: 'test_sleep', args: { ms: 20 } });
     host.send({ id: 3, cmd: 'test_throw', args: {} });
     const first = await host.next(2);
     expect(first).toContainEqual({ id: 3, err: 'Wexa hit an unexpected problem running test_throw: test_throw always throws' });
     expect(first).toContainEqual({ id: 2, ok: 20 });
     host.send({ id: 4, cmd: 'reveal_window', args: {} });
-    expect(await host.next(2)).toEqual([{ id: 4, ok: null }, { id: 1, ok: 400 }]);
+    expect(await host.next(1)).toEqual([{ id: 4, ok: null }]);
+    host.send({ id: 5, cmd: 'test_release', args: { key: 'first' } });
+    const last = await host.next(2);
+    expect(last).toContainEqual({ id: 5, ok: null });
+    expect(last).toContainEqual({ id: 1, ok: 'first' });
     expect(await host.stop()).toBe(0);
     await config.remove();
   });
