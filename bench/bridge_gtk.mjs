@@ -77,10 +77,15 @@ try {
     return xs.length ? median(xs) : null;
   };
   const cell = (v) => (v === null ? '—' : fmt(v)).padStart(8);
-  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}):`);
-  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(8)}${'peer'.padStart(8)}`);
+  // The median, then the least and the most of the runs: a shared machine spreads them widely.
+  const spread = (runs, key) => {
+    const xs = runs.map((r) => r[key]).filter((v) => typeof v === 'number');
+    return (xs.length ? `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})` : '—').padStart(22);
+  };
+  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}, least–most):`);
+  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(22)}${'peer'.padStart(22)}`);
   for (const [key, label] of kSteps)
-    console.log(`desktop    ${label.padEnd(42)}${cell(stepMedian(ours, key))}${cell(withPeer ? stepMedian(peer, key) : null)}`);
+    console.log(`desktop    ${label.padEnd(42)}${spread(ours, key)}${withPeer ? spread(peer, key) : '—'.padStart(22)}`);
   console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
   const oursFrame = stepMedian(ours, 'frame');
   const framed = ours.filter((r) => typeof r.frame === 'number').length;
