@@ -80,12 +80,12 @@ try {
   // The median, then the least and the most of the runs: a shared machine spreads them widely.
   const spread = (runs, key) => {
     const xs = runs.map((r) => r[key]).filter((v) => typeof v === 'number');
-    return (xs.length ? `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})` : '—').padStart(22);
+    return (xs.length ? `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})` : '—').padStart(24);
   };
   console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}, least–most):`);
-  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(22)}${'peer'.padStart(22)}`);
+  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(24)}${'peer'.padStart(24)}`);
   for (const [key, label] of kSteps)
-    console.log(`desktop    ${label.padEnd(42)}${spread(ours, key)}${withPeer ? spread(peer, key) : '—'.padStart(22)}`);
+    console.log(`desktop    ${label.padEnd(42)}${spread(ours, key)}${withPeer ? spread(peer, key) : '—'.padStart(24)}`);
   console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
   const oursFrame = stepMedian(ours, 'frame');
   const framed = ours.filter((r) => typeof r.frame === 'number').length;
