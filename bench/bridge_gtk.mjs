@@ -33,16 +33,17 @@ onboardedConfig(join(tmp.dir, 'wexa'));
 try {
   // Start to first paint: the real page, which reveals the window after its first render and
   // marks the frame it paints once shown (the time of that frame's callbacks, as the peer takes
-  // its own). The order waits for the page's load, that mark and the app's own screen.
+  // its own). The order waits for the page's load and the app's own screen. A window that was
+  // still hidden a while after the reveal was asked never marks that frame (the app then mounts
+  // without it): such a run has no frame, and is counted apart.
   const firstFrame = `await new Promise((resolve) => {
-           const marked = (name) => performance.getEntriesByName(name).length > 0;
-           const wait = () => marked('wexa-first-frame') && marked('wexa-app') ? resolve() : setTimeout(wait, 2);
+           const wait = () => performance.getEntriesByName('wexa-app').length > 0 ? resolve() : setTimeout(wait, 2);
            wait();
          });
          if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
          await new Promise((r) => setTimeout(r));
-         const frame = performance.timeOrigin + performance.getEntriesByName('wexa-first-frame')[0].startTime;
-         return { ...${pageSteps}, frame };`;
+         const shown = performance.getEntriesByName('wexa-first-frame')[0];
+         return { ...${pageSteps}, frame: shown ? performance.timeOrigin + shown.startTime : null };`;
   const sinceStart = (steps, started) =>
     Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, typeof v === 'number' ? v - started : null]));
   async function wexaStart() {
@@ -76,20 +77,27 @@ try {
     return xs.length ? median(xs) : null;
   };
   const cell = (v) => (v === null ? '—' : fmt(v)).padStart(8);
-  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}):`);
-  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(8)}${'peer'.padStart(8)}`);
+  // The median, then the least and the most of the runs: a shared machine spreads them widely.
+  const spread = (runs, key) => {
+    const xs = runs.map((r) => r[key]).filter((v) => typeof v === 'number');
+    return (xs.length ? `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})` : '—').padStart(24);
+  };
+  console.log(`desktop  start-up by step, ms after the program was started (median of ${kRounds}, least–most):`);
+  console.log(`desktop    ${''.padEnd(42)}${'wexa'.padStart(24)}${'peer'.padStart(24)}`);
   for (const [key, label] of kSteps)
-    console.log(`desktop    ${label.padEnd(42)}${cell(stepMedian(ours, key))}${cell(withPeer ? stepMedian(peer, key) : null)}`);
+    console.log(`desktop    ${label.padEnd(42)}${spread(ours, key)}${withPeer ? spread(peer, key) : '—'.padStart(24)}`);
   console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
   const oursFrame = stepMedian(ours, 'frame');
-  console.log(`desktop  start to first painted frame of the shown window: ${fmt(oursFrame)} ms (median of ${kRounds})`);
-  if (withPeer) {
+  const framed = ours.filter((r) => typeof r.frame === 'number').length;
+  const unframed = framed < kRounds ? `; in ${kRounds - framed} the window was still hidden when the app mounted` : '';
+  console.log(`desktop  start to first painted frame of the shown window: ${cell(oursFrame).trim()} ms (median of ${framed}${unframed})`);
+  if (withPeer && oursFrame !== null) {
     const peerFrame = stepMedian(peer, 'frame');
     console.log(
       `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(peerFrame)} ms ` +
         `(x${fmt(oursFrame / peerFrame, 2)}; target at most x1.2)`,
     );
-  } else console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
+  } else if (!withPeer) console.log('desktop  peer skipped: bench/static_page_window or the built UI (ui/dist) is missing');
 
   let app;
   app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa'), '--start-page', 'harness/bridge.html'], env(tmp.dir));

@@ -69,16 +69,7 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(title_bar_), TRUE);
   gtk_window_set_titlebar(window_, title_bar_);
   show_system_title_bar(cfg.decorations);
-  // The icon installed with the desktop entry, so the window, the launcher and the task switcher
-  // agree; the drawn mark until it is installed.
-  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kIconName)) {
-    gtk_window_set_icon_name(window_, kIconName);
-  } else {
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
-                                               kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
-  }
+  icon_ = context.icon;
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // Show the view, not the window: the page loads while the window stays hidden.
@@ -112,6 +103,22 @@ MainWindow::~MainWindow() {
 void MainWindow::load(const std::string& page) {
   std::string uri = std::string(kAppOrigin) + "/" + page;
   webkit_web_view_load_uri(view_, uri.c_str());
+  // Looking the icon up reads the icon theme from disk: done while the web process starts, it no
+  // longer holds back the page's request.
+  set_icon();
+}
+
+void MainWindow::set_icon() {
+  // The icon installed with the desktop entry, so the window, the launcher and the task switcher
+  // agree; the drawn mark until it is installed.
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kIconName)) {
+    gtk_window_set_icon_name(window_, kIconName);
+  } else {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(icon_->data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                               kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
 }
 
 void MainWindow::reveal() {

@@ -70,6 +70,8 @@ class MainWindow : public WindowControl {
   void allow_clipboard_read() { clipboard_read_allowed_ = true; }
 
  private:
+  void set_icon();
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -92,6 +94,7 @@ class MainWindow : public WindowControl {
   WebKitUserContentManager* content_ = nullptr;
   GtkCssProvider* css_ = nullptr;
   GtkWidget* title_bar_ = nullptr;  // owned by the window
+  const WindowIcon* icon_ = nullptr;  // the drawn mark, the program's own
   double zoom_ = 1.0;
   bool fullscreen_ = false;
   bool page_gone_ = false;
