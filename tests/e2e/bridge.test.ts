@@ -60,13 +60,17 @@ describe('the page and the core', () => {
     const page = await browser.newPage();
     await openHarness(page, host.url);
     const got = await page.evaluate(async () => {
-      const order: number[] = [];
-      await Promise.all([400, 30].map((ms) => window.wexa.invoke('test_sleep', { ms }).then((v) => order.push(v as number))));
+      // The first task runs until the quick one has answered, however busy the machine is.
+      const order: unknown[] = [];
+      const held = window.wexa.invoke('test_hold', { key: 'slow' }).then((v) => order.push(v));
+      await window.wexa.invoke('test_sleep', { ms: 30 }).then((v) => order.push(v));
+      await window.wexa.invoke('test_release', { key: 'slow' });
+      await held;
       const thrown = await window.wexa.invoke('test_throw').then(() => 'answered', (e: Error) => e.message);
       return { order, thrown, after: await window.wexa.invoke('test_sleep', { ms: 1 }) };
     });
     expect(got).toEqual({
-      order: [30, 400],
+      order: [30, 'slow'],
       thrown: 'Wexa hit an unexpected problem running test_throw: test_throw always throws',
       after: 1,
     });
