@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -90,6 +91,50 @@ Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, st
   return future.get();
 }
 
+// How long a connection may stay quiet, before its first request and between requests. A client
+// that connects and is then held off the CPU for a while still gets its answer.
+constexpr time_t kQuietConnectionSeconds = 30;
+
+// The requests between routing and the last byte of their answer. Each connection thread serves
+// one request at a time, routing it first and logging it once its answer is written (or the
+// writing failed), so a thread's own flag pairs the two.
+//
+// The host ends by closing this and waiting for none, not by stopping the server: a stopped server
+// writes no more of an answer's body, and its own ending waits out every quiet connection.
+class AnswersInFlight {
+ public:
+  /// False once the host is ending: the request is refused instead.
+  bool start() {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    if (!busy_here_) ++count_;
+    busy_here_ = true;
+    return true;
+  }
+  void written() {
+    if (!busy_here_) return;
+    busy_here_ = false;
+    std::lock_guard lock(mutex_);
+    if (--count_ == 0) none_.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  void wait_for_none() {
+    std::unique_lock lock(mutex_);
+    none_.wait(lock, [&] { return count_ == 0; });
+  }
+
+ private:
+  static thread_local bool busy_here_;
+  std::mutex mutex_;
+  std::condition_variable none_;
+  int count_ = 0;
+  bool closed_ = false;
+};
+thread_local bool AnswersInFlight::busy_here_ = false;
+
 }  // namespace
 
 int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets, bool keep_assets) {
@@ -97,7 +142,7 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   // Calls wait for their answer on the connection's thread; give slow tasks room.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_keep_alive_max_count(100000);
-  server.set_keep_alive_timeout(1);
+  server.set_keep_alive_timeout(kQuietConnectionSeconds);
   // Answers are small and one at a time: waiting to fill a packet only adds delay.
   server.set_tcp_nodelay(true);
   server.set_payload_max_length(kMaxRequestBytes);
@@ -124,6 +169,8 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   const std::string base = "/t/" + token + "/";
 
   std::mutex in_place_strand;
+  AnswersInFlight in_flight;
+  server.set_logger([&](const httplib::Request&, const httplib::Response&) { in_flight.written(); });
   EventHub hub;
   app.emit = [&hub](std::string_view event, const ordered_json& payload) { hub.publish(event_line(event, payload)); };
 
@@ -138,6 +185,11 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
       return httplib::Server::HandlerResponse::Handled;
     }
     if (!req.path.starts_with(base)) return forbid(res), httplib::Server::HandlerResponse::Handled;
+    if (!in_flight.start()) {
+      res.status = 503;
+      res.set_content("Stopping\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
@@ -190,10 +242,10 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
   std::printf("http://%s%s\n", host.c_str(), base.c_str());
   std::fflush(stdout);
 
-  // A signal ends the host: no new connections, every started task answers, then out at once,
-  // without waiting for idle keep-alive connections to time out. The tasks finish on this thread
-  // once the server has stopped: it owns what they use, and must not return and tear it down
-  // while they still run.
+  // A signal ends the host: new requests are refused, every routed request's answer is written
+  // and every started task finishes, then out at once, without waiting for quiet connections.
+  // The tasks finish on this thread while the server still runs: it owns what they use, and the
+  // listening thread never returns to tear it down.
   std::atomic<bool> stopping = false;
   std::thread([&] {
     sigset_t set;
@@ -203,18 +255,17 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     int sig = 0;
     sigwait(&set, &sig);
     stopping = true;
+    in_flight.close();
+    // The event streams are answers too: they end here.
     hub.close();
-    // Stopping a server that has not begun to listen does nothing, and it would then listen on.
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    server.stop();
-  }).detach();
-  server.listen_after_bind();
-  if (stopping) {
+    in_flight.wait_for_none();
     dispatcher.drain();
     stop_dev_server_at_exit();
     std::fflush(stdout);
     _exit(0);
-  }
+  }).detach();
+  server.listen_after_bind();
+  while (stopping) std::this_thread::sleep_for(std::chrono::hours(1));
   std::fprintf(stderr, "wexa-headless: the server stopped listening\n");
   return 1;
 }

@@ -3,6 +3,8 @@
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { createServer, type Server } from 'node:http';
 import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { connect, type Socket } from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, openHarness, type Browser } from './support/browser';
@@ -213,6 +215,33 @@ describe('the loopback host', () => {
     expect(await host.call('list_vault', { path: host.vault })).toHaveProperty('ok');
     expect(await host.call('write_note', { vault: host.vault, path: join(host.vault!, 'big.md'), content: note })).toEqual({ ok: null });
     expect((await readFile(join(host.vault!, 'big.md'), 'utf8')) === note).toBe(true);
+  });
+
+  it('answers a client that is slow to ask, and on a signal writes every started answer without waiting for quiet connections', async () => {
+    host = await startHost();
+    // Connected, then held off for longer than a quiet connection was once allowed (a second).
+    const quiet: Socket = connect(host.port, '127.0.0.1');
+    await new Promise((r) => quiet.once('connect', r));
+    let heard = '';
+    quiet.setEncoding('utf8').on('data', (d: string) => (heard += d));
+    let isClosed = false;
+    const closed = new Promise((r) => quiet.once('close', r)).then(() => (isClosed = true));
+    await sleep(1500);
+    const body = JSON.stringify({ cmd: 'test_call_log', args: {} });
+    quiet.write(`POST /t/${host.token}/ipc HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
+    while (!heard.includes('{"ok":') && !isClosed) await sleep(20);
+    expect(heard).toMatch(/^HTTP\/1\.1 200 /);
+
+    // A task under way when the signal comes still answers; the connection left quiet does not
+    // hold the ending up for the 30 s it may stay quiet.
+    const slow = host.call('test_sleep', { ms: 1000 });
+    while (!((await host.call('test_call_log')) as { ok: string[] }).ok.includes('test_sleep')) await sleep(20);
+    const exited = new Promise<number | null>((r) => host.process.once('exit', (code) => r(code)));
+    host.process.kill('SIGTERM');
+    expect(await slow).toEqual({ ok: 1000 });
+    const ended = await Promise.race([exited, sleep(15_000).then(() => 'still running')]);
+    expect(ended).toBe(0);
+    await closed;
   });
 
   it('forbids every other page to frame what it serves', async () => {
