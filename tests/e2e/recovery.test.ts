@@ -146,7 +146,10 @@ describe('recovery', () => {
       throw new Error('boom in a handler');
     }));
     await expect.poll(async () => (await entries(config)).map((e) => e.reason), { timeout: 10_000 }).toEqual(['crashed']);
-    const reports = JSON.parse(await readFile(join(config, 'crash-reports.json'), 'utf8'));
+    // The report and the entry are two calls under way at once: either may be stored first.
+    const reportsFile = join(config, 'crash-reports.json');
+    await expect.poll(() => readFile(reportsFile, 'utf8').then(() => true, () => false), { timeout: 10_000 }).toBe(true);
+    const reports = JSON.parse(await readFile(reportsFile, 'utf8'));
     expect(reports[0]).toMatchObject({ message: 'boom in a handler', context: 'window.error', vault: vault!.path, activePath: note });
     expect(reports[0].stack).toContain('boom in a handler');
     expect((await entries(config))[0].content).toContain('unsaved ');
