@@ -48,8 +48,13 @@ class StopAtBlocks implements PartialParse {
   advance() {
     return this.whole.advance();
   }
+  // Once the blocks are read, the nested parses answer for the whole text (the end of it when
+  // none is left), but a reading that stopped read the text no further than its stop: the
+  // editor takes the tree as parsed up to what this answers.
   get parsedPos() {
-    return this.reading.done ? this.whole.parsedPos : this.reading.parsedPos;
+    if (!this.reading.done) return this.reading.parsedPos;
+    const stop = this.reading.stoppedAt;
+    return stop === null ? this.whole.parsedPos : Math.min(this.whole.parsedPos, stop);
   }
   get stoppedAt() {
     return this.stopped;

@@ -3,7 +3,7 @@
 // stopped part way as a busy editor stops them, against a parse of the same text from scratch,
 // node by node, mounted trees included.
 import { describe, expect, it, beforeAll } from 'vitest';
-import { DocInput } from '@codemirror/language';
+import { DocInput, ensureSyntaxTree } from '@codemirror/language';
 import { markdownLanguage } from '@codemirror/lang-markdown';
 import { languages } from '@codemirror/language-data';
 import { EditorState, type ChangeSet } from '@codemirror/state';
@@ -11,7 +11,8 @@ import { IterMode, NodeProp, TreeFragment, type Parser, type Tree } from '@lezer
 import { noSyntaxFolds } from './folds';
 import { mdxMarkdown } from './mdx-syntax';
 import { markdownStoppingAtBlocks } from './block-stops';
-import { generatedDoc, generatedEdit, seeded, type Random } from './testing/generated-edits';
+import { generatedDoc, generatedEdit, parseStoppingClock, seeded, type Random } from './testing/generated-edits';
+import { parsedTo } from './tree-spans';
 
 // The note languages as the editor builds them for an MDX note and for a Markdown one, fenced
 // code parsed as its language.
@@ -197,5 +198,30 @@ describe('incremental parse of a note', () => {
     expect(now.filter(([from]) => doc.sliceString(from, from + 5) === '```js').length).toBe(40);
     expect(now.filter(([from]) => doc.sliceString(from, from + 4) === '<div').length).toBe(40);
     for (const [from, tree] of now) expect(tree, `the tree mounted at ${from}`).toBe(old.get(from - 1));
+  });
+
+  // The editor parses a key's edit up to where the tree before it was parsed, and the
+  // background parser reads on ahead of the view. A key whose parse runs out of time once its
+  // blocks are read must leave the tree taken as parsed to that point, not to the note's end:
+  // the next key would parse the whole rest of a long note within its own time budget.
+  it.each(['mdx', 'md'] as const)('a parse stopped for time past its blocks keeps the next one short of the end (%s)', (language) => {
+    const doc = generatedDoc(seeded(1), fragments, 400);
+    // Every step of the first key's parse, its last ones included, is a place to stop it.
+    for (let steps = 1; steps <= 150; steps++) {
+      const clock = parseStoppingClock(1e9);
+      try {
+        let state = EditorState.create({ doc, extensions: noteLanguages[language] });
+        ensureSyntaxTree(state, state.doc.length / 2, 1e9);
+        state = state.update({}).state;
+        const key = { changes: { from: 10, insert: 'x' } };
+        clock.allow(steps);
+        state = state.update(key).state;
+        clock.allow(1e9);
+        state = state.update(key).state;
+        expect(parsedTo(state), `${steps} steps`).toBeLessThan(state.doc.length);
+      } finally {
+        clock.restore();
+      }
+    }
   });
 });
