@@ -6,7 +6,7 @@ import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
-import { isWholeTree, keptBlockEdit, treeSpans, type SpanWalk } from './tree-spans';
+import { keptBlockEdit, parsedAlike, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, placeCursorOnWidget, remeasureEditor } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -286,12 +286,12 @@ type DiagramState = { decorations: DecorationSet; tree: Tree; blocks: DiagramBlo
 const touchedKey = (state: EditorState, blocks: readonly DiagramBlock[]) => blocks.map((b) => (touches(state, b.from, b.to) ? 1 : 0)).join('');
 
 // The diagrams moved over an edit inside one top-level block that holds no diagram before or
-// after it (every diagram's first line names it), between parses of the whole text, when the
-// selection touches the same diagrams: each other block keeps its text. Null where they must be
+// after it (every diagram's first line names it), between trees parsed to the same point past
+// the block, when the selection touches the same diagrams: each other block keeps its text. Null where they must be
 // found again.
 function movedDiagrams(value: DiagramState, tr: Transaction): DiagramState | null {
   const edited = keptBlockEdit(value.tree, tr);
-  if (!edited || !isWholeTree(tr.startState) || !isWholeTree(tr.state)) return null;
+  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return null;
   if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('mermaid') || tr.state.sliceDoc(edited.from, edited.to).includes('mermaid')) return null;
   const blocks = value.blocks.map((b) => ({ from: tr.changes.mapPos(b.from, 1), to: tr.changes.mapPos(b.to, -1), source: b.source }));
   const touched = touchedKey(tr.state, blocks);

@@ -5,7 +5,8 @@
 import type { Compartment, Extension } from '@codemirror/state';
 import { EditorView, drawSelection, dropCursor, placeholder } from '@codemirror/view';
 import { history } from '@codemirror/commands';
-import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { markdownLanguage } from '@codemirror/lang-markdown';
+import { markdownStoppingAtBlocks } from './block-stops';
 import { languages } from '@codemirror/language-data';
 import type { EditorMode } from '../core/state.svelte';
 import { isFeatureOn, type DialectFeature, type SiteDialect } from '../core/dialect/features';
@@ -110,7 +111,7 @@ export const markdownSlots: readonly Slot[] = [
     // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
     // off: the paste handler's version checks the scheme and links every selection.
     build: () =>
-      markdown({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, pasteURLAsLink: false, extensions: [noSyntaxFolds] }),
+      markdownStoppingAtBlocks({ base: markdownLanguage, codeLanguages: languages, addKeymap: false, pasteURLAsLink: false, extensions: [noSyntaxFolds] }),
   },
   { name: 'parsing ahead of far jumps', build: () => farJumpParsing() },
   { name: 'highlight style and base theme', build: () => [markdownHighlighting, editorBaseTheme] },

@@ -7,7 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { isWholeTree, treeSpans, type SpanWalk } from './tree-spans';
+import { parsedAlike, parsedTo, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -62,9 +62,10 @@ type Analysis = {
   blockLines: Set<number>;
   /// The kept walk's spans the analysis was made from (none when given its nodes).
   spans: readonly number[] | null;
-  /// Whether `tree` was the parse of the whole text: only then can what was read from it be
-  /// moved over an edit, as a part not yet parsed may hold what a later parse finds.
-  whole: boolean;
+  /// How far into the text `tree` was parsed (see `parsedTo`): what was read from it can be
+  /// moved over an edit before that point to a tree parsed as far, as a part not yet parsed may
+  /// hold what a later parse finds.
+  parsedTo: number | null;
 };
 
 function attr(attrs: string, name: string): string | null {
@@ -262,7 +263,7 @@ function analyse(state: EditorState, given?: HtmlNodes): Analysis {
   }
   const tagLines = new Map<number, Tag[]>();
   for (const [start, list] of byLine) if (!blockLines.has(start)) tagLines.set(start, list);
-  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans, whole: isWholeTree(state) };
+  return { tree, blocks, tagLines, entities: allEntities.filter((e) => !blockLines.has(doc.lineAt(e.from).from)), blockLines, spans, parsedTo: parsedTo(state) };
 }
 
 class HtmlBlockWidget extends WidgetType {
@@ -422,14 +423,15 @@ type Mapped = { analysis: Analysis; lines: { before: Span; after: Span } | null 
 /// cannot change what is HTML, nor can a change of lines that hold no HTML node, code block or
 /// drawn block when the tree's HTML nodes stay those of the last analysis, moved past it: the
 /// analysis is mapped instead of made again, when the new tree reaches as far into the note as
-/// the analysed one: one of a tree the parser had not got as far in lacks what it has read since.
+/// the analysed one, past the changed lines: one of a tree the parser had not got as far in
+/// lacks what it has read since.
 function mapAnalysis(a: Analysis, tr: Transaction): Mapped | null {
-  if (!a.whole || !isWholeTree(tr.state)) return null;
   const change = onlyChange(tr);
   if (!change) return null;
   const oldLine = tr.startState.doc.lineAt(change.fromA);
   const newLine = tr.state.doc.lineAt(change.fromB);
   const inOneLine = change.toA <= oldLine.to && !tr.newDoc.sliceString(change.fromB, change.toB).includes('\n');
+  if (!parsedAlike(tr, tr.startState.doc.lineAt(change.toA).to, tr.state.doc.lineAt(change.toB).to, a.parsedTo)) return null;
   if (inOneLine && !HTML_CHARS.test(oldLine.text) && !HTML_CHARS.test(newLine.text) && oldLine.text.trim() !== '' && newLine.text.trim() !== '') {
     // Without "<" or "&" the line holds no tag or entity: only a block over it draws it.
     const inBlock = a.blocks.some(({ block }) => block.from <= oldLine.to && block.to >= oldLine.from);
@@ -485,7 +487,7 @@ function moved(a: Analysis, tr: Transaction, spans: readonly number[], outsideBl
     entities: a.entities.map((x) => ({ from: map(x.from, 1), to: map(x.to, -1) })),
     blockLines: new Set([...a.blockLines].map((p) => map(p, -1))),
     spans,
-    whole: true,
+    parsedTo: parsedTo(tr.state),
   };
 }
 
@@ -498,7 +500,7 @@ function keptOverNewTree(a: Analysis, state: EditorState): Analysis | null {
   const spans = htmlSpans(state);
   if (spans.length !== old.length) return null;
   for (let i = 0; i < old.length; i++) if (spans[i] !== old[i] || (i % 3 === 2 && old[i] === Kind.Content)) return null;
-  return { ...a, tree: syntaxTree(state), spans, whole: isWholeTree(state) };
+  return { ...a, tree: syntaxTree(state), spans, parsedTo: parsedTo(state) };
 }
 
 const build = (state: EditorState, analysis = analyse(state)): FieldValue => ({ analysis, decorations: decorate(state, analysis) });

@@ -10,7 +10,7 @@ import type { Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
-import { isWholeTree, keptBlockEdit } from './tree-spans';
+import { keptBlockEdit, parsedAlike } from './tree-spans';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -167,12 +167,12 @@ function buildBlocks(state: EditorState, spans = findDisplayMath(state)): BlockS
 export const mathBlocksDrawnFrom = (state: EditorState): DecorationSet => buildBlocks(state, scanDisplayMath(state)).decorations;
 
 // The blocks moved over an edit inside one top-level block that holds no `$$` before or after it
-// and lies in no span, between parses of the whole text, when the selection touches the same
+// and lies in no span, between trees parsed to the same point past the block, when the selection touches the same
 // spans: the markers, how they pair and the text between them stay as they were, only moved.
 // Null where they must be found again.
 function movedBlocks(value: BlockState, tr: Transaction): BlockState | null {
   const edited = keptBlockEdit(value.tree, tr);
-  if (!edited || !isWholeTree(tr.startState) || !isWholeTree(tr.state)) return null;
+  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return null;
   if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('$$') || tr.state.sliceDoc(edited.from, edited.to).includes('$$')) return null;
   if (value.spans.some((s) => s.from <= edited.toBefore && s.to >= edited.from)) return null;
   const spans = value.spans.map((s) => ({ from: tr.changes.mapPos(s.from, 1), to: tr.changes.mapPos(s.to, -1), tex: s.tex }));

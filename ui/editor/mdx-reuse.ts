@@ -9,16 +9,11 @@
 // previous tree are cut around every block whose reading reached an edit, so that block alone
 // is read again.
 //
-// Stops: the editor stops a parse that runs out of time and finishes it later. Stopping the
-// nested parses too marks the whole tree as stopped, and the next parse then throws away every
-// nested tree (component contents, fenced code) after the stop and parses them again from
-// scratch, which is most of the note. A stop that comes while the Markdown blocks are being
-// read stops only that reading: the nested parses of the blocks read so far are finished (a
-// few, near the edit; the reused blocks keep theirs), and the tree stays whole up to where it
-// ends.
+// Stops go to the block reading alone, as in every note (see `stoppingAtBlocks`).
 
-import { NodeProp, Tree, TreeFragment, type Input, type PartialParse, type TreeBuffer } from '@lezer/common';
+import { NodeProp, Tree, TreeFragment, type TreeBuffer } from '@lezer/common';
 import type { BlockContext, Element, MarkdownParser } from '@lezer/markdown';
+import { stoppingAtBlocks } from './block-stops';
 
 // Node → how far past its start the parse that made it read; Infinity for a block that is never
 // reused (see `noteTail`).
@@ -80,7 +75,7 @@ function unreusable(tree: Tree, base: number, lo: number, hi: number, open: bool
 }
 
 /// The fragments with a hole over each block that must be read again.
-export function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeFragment[] {
+function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeFragment[] {
   let out: TreeFragment[] | null = null;
   for (let i = 0; i < fragments.length; i++) {
     const f = fragments[i];
@@ -104,69 +99,8 @@ export function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeF
   return out ?? fragments;
 }
 
-// The Markdown block parse under the nested parses, with whether it has ended.
-class BlockReading implements PartialParse {
-  done = false;
-  constructor(readonly base: PartialParse) {}
-  advance(): Tree | null {
-    const tree = this.base.advance();
-    if (tree) this.done = true;
-    return tree;
-  }
-  get parsedPos() {
-    return this.base.parsedPos;
-  }
-  get stoppedAt() {
-    return this.base.stoppedAt;
-  }
-  stopAt(pos: number) {
-    this.base.stopAt(pos);
-  }
-}
-
-// The block reading the last parse was built on, handed from the innermost wrapper to
-// `reusingSafely` within one `createParse`.
-let lastReading: BlockReading | null = null;
-
-const readingBlocks = (base: PartialParse): BlockReading => (lastReading = new BlockReading(base));
-
-// A parse whose stops, while its blocks are read, go to the block reading alone.
-class StopAtBlocks implements PartialParse {
-  stopped: number | null = null;
-  constructor(
-    readonly whole: PartialParse,
-    readonly reading: BlockReading,
-  ) {}
-  advance() {
-    return this.whole.advance();
-  }
-  get parsedPos() {
-    return this.reading.done ? this.whole.parsedPos : this.reading.parsedPos;
-  }
-  get stoppedAt() {
-    return this.stopped;
-  }
-  stopAt(pos: number) {
-    this.stopped = pos;
-    if (this.reading.done) this.whole.stopAt(pos);
-    else this.reading.stopAt(pos);
-  }
-}
-
 /// Makes `parser`'s parses cut the previous tree's fragments at blocks that read into an edit,
-/// and stop as the header says.
+/// and stop as `stoppingAtBlocks` says.
 export function reusingSafely(parser: MarkdownParser): MarkdownParser {
-  // The parser wraps its block parse in its wrappers in this order, the first innermost; the
-  // nested parses of the syntax extensions (MDX contents, fenced code) all come after it.
-  const wrapped = parser as unknown as { wrappers: ((parse: PartialParse) => PartialParse)[] };
-  wrapped.wrappers = [readingBlocks, ...wrapped.wrappers];
-  const create = parser.createParse;
-  parser.createParse = function (input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]) {
-    lastReading = null;
-    const whole = create.call(this, input, cutAtReaches(fragments), ranges);
-    const reading = lastReading;
-    lastReading = null;
-    return reading ? new StopAtBlocks(whole, reading) : whole;
-  };
-  return parser;
+  return stoppingAtBlocks(parser, cutAtReaches);
 }

@@ -9,9 +9,9 @@
 // blocks it shares is found once for every walk, their spans are copied over, moved to their new
 // place, and only the new blocks are read, each from its own kept spans.
 
-import { ensureSyntaxTree, syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
-import type { ChangeDesc, EditorState, Text, Transaction } from '@codemirror/state';
-import { Tree, TreeBuffer, type NodeType, type SyntaxNode } from '@lezer/common';
+import { Language, syntaxTree } from '@codemirror/language';
+import type { ChangeDesc, EditorState, StateField, Text, Transaction } from '@codemirror/state';
+import { Tree, TreeBuffer, type NodeType, type SyntaxNode, type TreeFragment } from '@lezer/common';
 
 export type SpanWalk = {
   /// A node whose span is taken; its inside is not walked.
@@ -280,12 +280,46 @@ function editsOneBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock 
   return { from: a.starts[k], toBefore: a.starts[k] + was.length, to: b.starts[k] + is.length, type: is.type };
 }
 
-/// Whether the state's own tree is the parse of its whole text. A parse stopped for time leaves a
-/// tree as long as the text whose last part holds no nodes yet (its length says nothing), and
-/// the parser may have gone on in place since the state's tree was taken.
-export function isWholeTree(state: EditorState): boolean {
-  const length = state.doc.length;
-  return syntaxTreeAvailable(state, length) && ensureSyntaxTree(state, length) === syntaxTree(state);
+// The editor's parse state of a state: its tree, and the parse that made it, which the
+// background parser goes on with in place. The library keeps how far that parse got to itself.
+type ParseState = { tree: Tree; context: { tree: Tree; treeLen: number; fragments: readonly TreeFragment[] } };
+const parseStates = (Language as unknown as { state: StateField<ParseState> }).state;
+
+// Each tree with how far into its text it was read, noted while its parse was the state's own.
+const treeReaches = new WeakMap<Tree, number>();
+
+/// How far into its text the state's own tree is a parse of it: the text's length for a whole
+/// parse, less where the parser stopped, for time or at its look-ahead past what is in view
+/// (a tree that stopped holds no nodes much past that point: its length says nothing); null
+/// where that is not known. The parser may have gone on in place since the state's tree was
+/// taken, so the answer is read while the two are one, and kept with the tree.
+export function parsedTo(state: EditorState): number | null {
+  const parse = state.field(parseStates, false);
+  if (!parse) return null;
+  const { tree, context } = parse;
+  if (context.tree !== tree) return treeReaches.get(tree) ?? null;
+  // A nested language still loading leaves its part unread, the fragments cut there.
+  const first = context.fragments[0];
+  const reach = Math.min(context.treeLen, first && first.from === 0 ? first.to : 0);
+  if (!treeReaches.has(tree)) treeReaches.set(tree, reach);
+  return treeReaches.get(tree)!;
+}
+
+/// Whether the trees before and after `tr` were parsed to the same point, moved by the change,
+/// with the text a feature reads around the change (up to `before` in the old text and `after`
+/// in the new) wholly before it. Then what a feature found over the tree before, outside that
+/// text, moved through the change, is what it finds over the tree after: neither holds what the
+/// other has not read. `from`: how far the tree before was read, where the caller kept it.
+///
+/// A tree that stopped short of the end also holds the blocks its parse took whole from the
+/// tree before it, some way past the stop: how many depends on where the parser resumed
+/// reusing, not on the text. So short of the end, the change must also lie in one top-level
+/// block and leave every other block as it was (`editedBlock`), those past the stop included.
+export function parsedAlike(tr: Transaction, before: number, after: number, from = parsedTo(tr.startState)): boolean {
+  const to = parsedTo(tr.state);
+  if (from === null || to === null || before > from || after > to || tr.changes.mapPos(from, 1) !== to) return false;
+  const whole = from === tr.startState.doc.length && to === tr.state.doc.length;
+  return whole || editedBlock(syntaxTree(tr.startState), syntaxTree(tr.state), tr.changes) !== null;
 }
 
 /// The [from, to] pairs (or [from, to, kind] triples, see `kind`), in document order, of the

@@ -15,7 +15,10 @@ import { RangeSetBuilder } from '@codemirror/state';
 import { lineClassLists, liveLineClasses } from './line-classes';
 import { highlightDecorations, highlightMarks, highlightPlugin } from './highlights';
 import { wikilinkDecorations, wikilinkPlugin } from './wikilinks';
-import { mdxSyntax } from './mdx-syntax';
+import { mdxMarkdown, mdxSyntax } from './mdx-syntax';
+import { languages as codeLanguages } from '@codemirror/language-data';
+import { parsedTo } from './tree-spans';
+import { markdownStoppingAtBlocks } from './block-stops';
 import { inlineExtras, inlineExtrasPlugin } from './inline-extras';
 import { htmlDecorationsFrom, htmlNodes, inlineHtml, inlineHtmlField } from './inline-html';
 import { calloutDecorations, calloutsDrawnFrom, calloutsExtension } from './callouts';
@@ -311,6 +314,16 @@ function type(view: EditorView, at: number, insert: string, cursor?: number) {
 
 const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  ', '$$'];
 
+// The fields that move what they drew over a key where the trees before and after it were
+// parsed to the same point, each with its build from scratch over a state's own tree.
+const stateFields: { name: string; kept: (s: EditorState) => DecorationSet; plain: (s: EditorState) => DecorationSet }[] = [
+  { name: 'diagrams', kept: (s) => s.field(diagrams).decorations, plain: (s) => diagramsDrawnFrom(s, diagramOptions) },
+  { name: 'inline images', kept: (s) => imageRowsOf(s)!.deco, plain: (s) => imagesDrawnFrom(s, () => imageContext) },
+  { name: 'embeds', kept: (s) => s.field(embeds[0]).deco, plain: (s) => build_embed_decorations(s, () => embedContext).deco },
+  { name: 'display math', kept: (s) => s.field(blockMath).decorations, plain: mathBlocksDrawnFrom },
+];
+const stateExtensions = () => [diagrams, inlineImages(() => imageContext), embeds, blockMath];
+
 describe('narrowed visible-range walks', () => {
   it('draw what the plain walks draw on every fixture note', () => {
     let drawn = 0;
@@ -419,14 +432,9 @@ describe('narrowed visible-range walks', () => {
 
   // A busy machine stops a parse for time: the tree then holds no nodes past where it stopped.
   // A clock that runs out after a set number of the parser's steps makes that stop happen on
-  // every run; the fields must only move what they drew between parses of the whole text.
+  // every run; the fields must only move what they drew between trees parsed to the same point.
   it('draw what a fresh build draws after parses stopped for time', () => {
-    const fields: { name: string; kept: (s: EditorState) => DecorationSet; plain: (s: EditorState) => DecorationSet }[] = [
-      { name: 'diagrams', kept: (s) => s.field(diagrams).decorations, plain: (s) => diagramsDrawnFrom(s, diagramOptions) },
-      { name: 'inline images', kept: (s) => imageRowsOf(s)!.deco, plain: (s) => imagesDrawnFrom(s, () => imageContext) },
-      { name: 'embeds', kept: (s) => s.field(embeds[0]).deco, plain: (s) => build_embed_decorations(s, () => embedContext).deco },
-      { name: 'display math', kept: (s) => s.field(blockMath).decorations, plain: mathBlocksDrawnFrom },
-    ];
+    const fields = stateFields;
     const blocks = [
       '```mermaid\nflowchart LR\n  A --> B\n```',
       '- an item\n  ![listed](l.png)\n- another',
@@ -464,6 +472,79 @@ describe('narrowed visible-range walks', () => {
           }
         }
   });
+
+  // In a note longer than the parser reads ahead of the view, the tree stops at a point in the
+  // middle, and a key before it leaves the next tree stopped at the same point, moved: there the
+  // fields move what they drew. What they hold must be what a fresh build over the same partial
+  // tree draws, after keys before the stop, at it and past it, after the parser has read on,
+  // and after parses stopped for time. The note languages are the editor's: fenced code parsed
+  // as its language, HTML as HTML, and MDX reusing its blocks as the editor's MDX does.
+  it('draw what a fresh build draws over trees parsed to a point in the middle of the note', async () => {
+    await codeLanguages.find((l) => l.name === 'JavaScript')!.load();
+    const noteLanguages = {
+      md: markdownStoppingAtBlocks({ base: markdownLanguage, codeLanguages }),
+      mdx: mdxMarkdown({ base: markdownLanguage, codeLanguages }),
+    };
+    const fields = [
+      ...stateFields,
+      { name: 'inline HTML', kept: (s: EditorState) => s.field(inlineHtmlField).decorations, plain: (s: EditorState) => htmlDecorationsFrom(s, htmlNodes(s)) },
+      { name: 'callouts', kept: (s: EditorState) => s.field(calloutDecorations).decorations, plain: calloutsDrawnFrom },
+    ];
+    const blocks = [
+      '```mermaid\nflowchart LR\n  A --> B\n```',
+      '- an item with `code` and <kbd>K</kbd>\n  ![listed](l.png)\n- another',
+      '![a](a.png) ![b](b.png)',
+      '```embed\nhttps://www.youtube.com/watch?v=abcdefghijk\n```',
+      'Words of a paragraph with `code` and [a link](https://x.org) &amp; more.',
+      'More words in a paragraph\nover two lines.',
+      '> [!note] A callout\n> ![q](q.png) in its body',
+      '<div>\n**html** ![in](in.png)\n</div>',
+      '<Card title="x">\n  ![in a card](card.png) and more\n\n  ```mermaid\n  flowchart LR\n  ```\n</Card>',
+      '```js\nconst a = "<div>";\n```',
+      '$$\nx^2\n$$',
+      '$$',
+      '',
+    ];
+    const inserts = ['a', ' ', '\n', '\n\n', '!', '![p](p.png)', 'mermaid', 'embed', '- ', '```', '$$', '<div>', '</div>', '&amp;', '> ', '[!tip] '];
+    // Hands the state a tree read to `upto`, as the background parser does when it stops ahead
+    // of the view.
+    const readTo = (state: EditorState, upto: number) => {
+      ensureSyntaxTree(state, upto, 1e9);
+      return state.update({}).state;
+    };
+    let partial = 0;
+    for (const [name, language] of Object.entries(noteLanguages))
+      for (let seed = 1; seed <= Number(process.env.SEEDS ?? 8); seed++) {
+        const r = seeded(seed);
+        const clock = parseStoppingClock(1e9);
+        try {
+          let state = EditorState.create({ doc: generatedDoc(r, blocks, 500), extensions: [language, ...stateExtensions(), inlineHtml(), calloutsExtension()] });
+          state = readTo(state, Math.floor(state.doc.length / 2));
+          for (let step = 0; step < 40; step++) {
+            const reach = parsedTo(state) ?? 0;
+            const kind = r.int(10);
+            if (kind === 0) state = readTo(state, Math.min(state.doc.length, reach + r.int(4000)));
+            else {
+              // Most keys land before the stop, some just past it or anywhere; now and then the
+              // key's parse runs out of time.
+              const edit = generatedEdit(r, state, inserts);
+              const from = kind < 7 ? r.int(reach + 1) : kind === 7 ? Math.min(state.doc.length, reach + r.int(40)) : edit.changes.from;
+              const to = Math.min(state.doc.length, from + (edit.changes.to - edit.changes.from));
+              if (kind === 9) clock.allow(r.int(200));
+              state = state.update({ changes: { from, to, insert: edit.changes.insert } }).state;
+              clock.allow(1e9);
+            }
+            if ((parsedTo(state) ?? state.doc.length) < state.doc.length) partial++;
+            for (const f of fields)
+              expect(listed(f.kept(state), true), `${f.name}, ${name}, seed ${seed}, step ${step}`).toEqual(listed(f.plain(state), true));
+          }
+        } finally {
+          clock.restore();
+        }
+      }
+    // Most states held a tree stopped short of the note's end.
+    expect(partial).toBeGreaterThan(8 * 2 * 20);
+  }, 120_000);
 
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
     const fragments = [
