@@ -294,8 +294,10 @@ const treeReaches = new WeakMap<Tree, number>();
 /// where that is not known. The parser may have gone on in place since the state's tree was
 /// taken, so the answer is read while the two are one, and kept with the tree.
 export function parsedTo(state: EditorState): number | null {
-  const parse = state.field(parseStates, false);
-  if (!parse) return null;
+  // The parse state is the library's own: read in another shape, nothing is known, and every
+  // feature then builds anew as over any tree it cannot vouch for.
+  const parse = parseStates ? state.field(parseStates, false) : undefined;
+  if (!parse?.context || typeof parse.context.treeLen !== 'number' || !Array.isArray(parse.context.fragments)) return null;
   const { tree, context } = parse;
   if (context.tree !== tree) return treeReaches.get(tree) ?? null;
   // A nested language still loading leaves its part unread, the fragments cut there.
