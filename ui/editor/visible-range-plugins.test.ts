@@ -572,7 +572,7 @@ describe('narrowed visible-range walks', () => {
   // while the rest of the note is still unparsed.
   it('draw what the plain walks draw on generated notes while parses stop for time', () => {
     for (const steps of [3, 8, 20])
-      for (let seed = 1; seed <= 8; seed++) {
+      for (let seed = 1; seed <= 14; seed++) {
         const r = seeded(seed * 31 + steps);
         const clock = parseStoppingClock(steps);
         try {
