@@ -221,7 +221,9 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
         if (!(this.released || u.docChanged || u.viewportChanged || u.selectionSet || treeMoved || pickMoved || reconfigured)) return;
         // A key inside one top-level block, with the cursor inside it before and after, reveals
-        // and hides nothing outside it: only the block's marks are collected again.
+        // and hides nothing outside it: only the block's marks are collected again. This holds
+        // over a parse stopped for time too: the marks are the Markdown tree's own nodes, and the
+        // nested trees a stop can leave unfinished (HTML, a fence's language) hold none to hide.
         const edited = this.released || pickMoved ? null : this.drawnFrom.movedOverBlock(u);
         this.released = false;
         if (
