@@ -7,6 +7,7 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate
 import { getStyleTags, highlightTree, tags as t, type Highlighter } from '@lezer/highlight';
 import type { Tree } from '@lezer/common';
 import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
+import { isWholeTree } from './tree-spans';
 
 export const markdownHighlightStyle = HighlightStyle.define([
   { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6], class: 'cm-hd' },
@@ -60,7 +61,8 @@ class BlockwiseHighlighter {
 
   // As the library's: while the parse has not reached the viewport's end, the old classes move
   // with the text instead of going away. A block's classes come from its own nodes, so after an
-  // edit inside one paragraph only that paragraph is highlighted again.
+  // edit inside one top-level block (a paragraph, a list, a quote, a fence) only that block is
+  // highlighted again.
   update(u: ViewUpdate) {
     const tree = syntaxTree(u.state);
     const highlighters = this.highlightersOf(u.state);
@@ -68,7 +70,12 @@ class BlockwiseHighlighter {
     const { viewport } = u.view;
     const decoratedToMapped = u.changes.mapPos(this.decoratedTo, 1);
     const drawnTree = this.drawnFrom.tree;
-    const edited = !styleChange && tree.length >= viewport.to && tree !== drawnTree ? this.drawnFrom.movedOver(u) : null;
+    // Only between parses of the whole text: over a parse stopped for time, a block the parser
+    // read again can hold nested trees (HTML, a fence's language) other than those drawn.
+    const edited =
+      !styleChange && tree.length >= viewport.to && tree !== drawnTree && isWholeTree(u.startState) && isWholeTree(u.state)
+        ? this.drawnFrom.movedOverBlock(u)
+        : null;
     if (tree.length < viewport.to && !styleChange && tree.type === drawnTree.type && decoratedToMapped >= viewport.to) {
       this.decorations = this.decorations.map(u.changes);
       this.decoratedTo = decoratedToMapped;

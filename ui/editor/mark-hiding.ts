@@ -12,7 +12,7 @@ import { is_embed_target } from './link-readers';
 import { imageBlocks, inImageBlock, pickedImage } from './picked-image';
 import { notePointerSelection, selectionInside, selectionTouchesByPointerRule } from './touch';
 import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
-import { codePlaceOverlaps } from './code-places';
+import { codePlaceOverlaps, frontmatterSpan } from './code-places';
 
 const hidden = Decoration.replace({});
 const CALLOUT_HEAD = /^>\s*\[![a-zA-Z0-9-]+\]/;
@@ -154,6 +154,28 @@ function sortedRanges(ranges: Range<Decoration>[]): Range<Decoration>[] {
   return kept;
 }
 
+// Whether every selection range lies in the block from `from` to `to`, where it touches no unit
+// of mark hiding outside the block: strictly inside it, or on an edge of the block that is also
+// an edge of its line's text (a key typed at a paragraph's end), since the units of the blocks
+// around lie on other lines. A block can end where another starts on the same line (a component
+// closed mid-line): there the edge touches both.
+function selectionInBlock(state: EditorState, from: number, to: number): boolean {
+  const { doc } = state;
+  const line = doc.lineAt(from);
+  const low = doc.sliceString(line.from, from).trim() === '' ? from - 1 : from;
+  const high = to === doc.length || doc.sliceString(to, to + 1) === '\n' ? to + 1 : to;
+  return selectionInside(state.selection, low, high);
+}
+
+// Whether the front matter, whose text is code, ends where it did, moved by the edit: a key in a
+// block far below can close it ("---" typed at a line's start inside a paragraph), turning every
+// line above into code.
+function sameFrontMatter(u: ViewUpdate): boolean {
+  const before = frontmatterSpan(u.startState.doc);
+  const after = frontmatterSpan(u.state.doc);
+  return before === null ? after === null : after !== null && u.changes.mapPos(before.to) === after.to;
+}
+
 export function markHidingPlugin(dialect: SiteDialect | null): Extension {
   return ViewPlugin.fromClass(
     class {
@@ -198,11 +220,18 @@ export function markHidingPlugin(dialect: SiteDialect | null): Extension {
         const pickMoved = u.startState.field(pickedImage, false) !== u.state.field(pickedImage, false);
         const reconfigured = u.transactions.some((tr) => tr.reconfigured);
         if (!(this.released || u.docChanged || u.viewportChanged || u.selectionSet || treeMoved || pickMoved || reconfigured)) return;
-        // A key inside a paragraph, with the cursor inside it before and after, reveals and
-        // hides nothing outside it: only the paragraph's marks are collected again.
-        const edited = this.released || pickMoved ? null : this.drawnFrom.movedOver(u);
+        // A key inside one top-level block, with the cursor inside it before and after, reveals
+        // and hides nothing outside it: only the block's marks are collected again. This holds
+        // over a parse stopped for time too: the marks are the Markdown tree's own nodes, and the
+        // nested trees a stop can leave unfinished (HTML, a fence's language) hold none to hide.
+        const edited = this.released || pickMoved ? null : this.drawnFrom.movedOverBlock(u);
         this.released = false;
-        if (edited && selectionInside(u.startState.selection, edited.from, edited.toBefore) && selectionInside(u.state.selection, edited.from, edited.to)) {
+        if (
+          edited &&
+          selectionInBlock(u.startState, edited.from, edited.toBefore) &&
+          selectionInBlock(u.state, edited.from, edited.to) &&
+          sameFrontMatter(u)
+        ) {
           const marks = hiddenMarks(u.view, dialect, outsideCode, visibleWithin(u.view, edited.from, edited.to));
           this.decorations = replacedWithin(this.decorations, u, edited.from, edited.to, marks);
         } else {

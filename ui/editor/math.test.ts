@@ -1,8 +1,11 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { findDisplayMath, findInlineMath } from './math';
+import { EditorView } from '@codemirror/view';
+import { javascriptLanguage } from '@codemirror/lang-javascript';
+import { findDisplayMath, findInlineMath, inlineMathDrawnFrom } from './math';
 
 const texOf = (text: string) => findInlineMath(text).map((s) => s.tex);
 
@@ -46,5 +49,23 @@ describe('findDisplayMath', () => {
     ['$$a$$ $$', ['a']],
   ])('%j -> %j', (doc, tex) => {
     expect(spans(doc)).toEqual(tex);
+  });
+});
+
+// A fence's text is code whichever language reads it: once the fence's language has loaded, the
+// node at a dollar sign is that language's string, not the fence.
+describe('formulas in a fence whose language has loaded', () => {
+  it('are neither paired nor drawn', () => {
+    const doc = "```js\nconst a = '$$', b = '$x$';\n```\n\n$$y$$ and $z$";
+    const extensions = markdown({ base: markdownLanguage, codeLanguages: () => javascriptLanguage });
+    const first = EditorState.create({ doc, extensions });
+    ensureSyntaxTree(first, doc.length, 5000);
+    const state = first.update({}).state;
+    expect(findDisplayMath(state).map((s) => s.tex)).toEqual(['y']);
+    const view = new EditorView({ state, parent: document.body });
+    const drawn: string[] = [];
+    inlineMathDrawnFrom(view).between(0, doc.length, (from, to) => void drawn.push(doc.slice(from, to)));
+    view.destroy();
+    expect(drawn).toEqual(['$$y$$', '$z$']);
   });
 });

@@ -4,13 +4,14 @@
 // until it arrives a formula shows its TeX, then it is typeset and the editor re-measured.
 
 import { syntaxTree } from '@codemirror/language';
-import { RangeSetBuilder, StateField, type EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
+import { RangeSetBuilder, StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import type { Tree } from '@lezer/common';
+import type { SyntaxNode, Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
 import { keptBlockEdit, parsedAlike } from './tree-spans';
+import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -81,9 +82,12 @@ export class MathWidget extends WidgetType {
 
 const displayCache = new WeakMap<Text, { tree: Tree; spans: readonly MathSpan[] }>();
 
-/// The innermost node just after `pos` is code or a comment.
+/// The node just after `pos`, or one around it, is code or a comment. Inside a fence whose
+/// language has loaded the innermost node is that language's (a string, a variable), and only
+/// the fence around it says code.
 function inCodeOrComment(tree: Tree, pos: number): boolean {
-  return /code|comment/i.test(tree.resolveInner(pos, 1).name);
+  for (let node: SyntaxNode | null = tree.resolveInner(pos, 1); node; node = node.parent) if (/code|comment/i.test(node.name)) return true;
+  return false;
 }
 
 /// Every `$$…$$` span of the document, in order: markers paired first with second, escaped ones
@@ -194,13 +198,14 @@ export const blockMath = StateField.define<BlockState>({
   provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),
 });
 
-function buildInline(view: EditorView): DecorationSet {
+// The inline formulas of the lines the ranges reach, and the display formulas within one of
+// those lines, in no order.
+function inlineIn(view: EditorView, ranges: readonly { from: number; to: number }[], display: readonly MathSpan[]): Range<Decoration>[] {
   const { state } = view;
   const tree = syntaxTree(state);
-  const display = findDisplayMath(state);
   const found: Range<Decoration>[] = [];
   const inDisplay = (from: number, to: number) => display.some((d) => d.from < to && d.to > from);
-  for (const visible of view.visibleRanges) {
+  for (const visible of ranges) {
     const start = state.doc.lineAt(visible.from).from;
     const end = state.doc.lineAt(visible.to).to;
     const text = state.sliceDoc(start, end);
@@ -217,26 +222,72 @@ function buildInline(view: EditorView): DecorationSet {
         found.push(Decoration.replace({ widget: new MathWidget(d.tex, true, false) }).range(d.from, d.to));
     }
   }
+  return found;
+}
+
+// Sorted, each range starting inside the one before dropped.
+function sortedInline(found: Range<Decoration>[]): Range<Decoration>[] {
   found.sort((a, b) => a.from - b.from || a.to - b.to);
-  const builder = new RangeSetBuilder<Decoration>();
+  const kept: Range<Decoration>[] = [];
   let last = -1;
   for (const r of found) {
     if (r.from < last) continue;
-    builder.add(r.from, r.to, r.value);
+    kept.push(r);
     last = r.to;
   }
-  return builder.finish();
+  return kept;
 }
 
-const inlineMath = ViewPlugin.fromClass(
+/// The inline formulas of the visible lines, drawn from scratch.
+export function inlineMathDrawnFrom(view: EditorView): DecorationSet {
+  return Decoration.set(sortedInline(inlineIn(view, view.visibleRanges, findDisplayMath(view.state))));
+}
+
+// Whether two lists hold the same spans, `before`'s moved over `changes`.
+function sameSpansMoved(before: readonly MathSpan[], after: readonly MathSpan[], changes: ChangeDesc): boolean {
+  if (before.length !== after.length) return false;
+  for (let i = 0; i < before.length; i++) {
+    const [a, b] = [before[i], after[i]];
+    if (changes.mapPos(a.from, 1) !== b.from || changes.mapPos(a.to, -1) !== b.to || a.tex !== b.tex) return false;
+  }
+  return true;
+}
+
+export const inlineMath = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
+    drawnFrom: DrawnFrom;
+    display: readonly MathSpan[];
     constructor(view: EditorView) {
-      this.decorations = buildInline(view);
+      this.display = findDisplayMath(view.state);
+      this.decorations = Decoration.set(sortedInline(inlineIn(view, view.visibleRanges, this.display)));
+      this.drawnFrom = new DrawnFrom(view);
     }
     update(u: ViewUpdate) {
-      if (u.docChanged || u.viewportChanged || u.selectionSet || syntaxTree(u.state) !== syntaxTree(u.startState))
-        this.decorations = buildInline(u.view);
+      if (!(u.docChanged || u.viewportChanged || u.selectionSet || syntaxTree(u.state) !== syntaxTree(u.startState))) return;
+      const display = findDisplayMath(u.state);
+      const lines = this.editedLines(u, display);
+      if (lines) {
+        const fresh = sortedInline(inlineIn(u.view, visibleWithin(u.view, lines.from, lines.to), display));
+        this.decorations = replacedWithin(this.decorations, u, lines.from, lines.to, fresh);
+      } else {
+        this.decorations = Decoration.set(sortedInline(inlineIn(u.view, u.view.visibleRanges, display)));
+        this.drawnFrom.drawn(u.view);
+      }
+      this.display = display;
+    }
+    // A formula lies in one line, and is drawn from that line's text, whether the tree puts it in
+    // code, the display spans and whether the selection touches it. After a key inside one
+    // top-level block, other blocks keep their nodes; when the display spans only moved and the
+    // selection stays on the block's lines, only those lines are drawn again.
+    editedLines(u: ViewUpdate, display: readonly MathSpan[]): { from: number; to: number } | null {
+      const edited = this.drawnFrom.movedOverBlock(u);
+      if (!edited || !sameSpansMoved(this.display, display, u.changes)) return null;
+      const from = u.state.doc.lineAt(edited.from).from;
+      const to = u.state.doc.lineAt(edited.to).to;
+      const toBefore = u.startState.doc.lineAt(edited.toBefore).to;
+      const within = (state: EditorState, end: number) => state.selection.ranges.every((r) => r.from >= from && r.to <= end);
+      return within(u.startState, toBefore) && within(u.state, to) ? { from, to } : null;
     }
   },
   { decorations: (p) => p.decorations },

@@ -1,13 +1,14 @@
 // For a view plugin drawing the visible ranges from the tree: what an edit inside one paragraph
-// leaves of its decorations. Every other top-level block keeps its kind, extent and text, moved
-// by the edit, so only the paragraph's own decorations can change, while the visible ranges stay
-// within those the decorations were drawn for.
+// (or, for a plugin whose decorations hang on their own top-level block whatever its kind, inside
+// one top-level block) leaves of its decorations. Every other top-level block keeps its kind,
+// extent and text, moved by the edit, so only the edited block's own decorations can change,
+// while the visible ranges stay within those the decorations were drawn for.
 
 import { syntaxTree } from '@codemirror/language';
-import type { Range } from '@codemirror/state';
+import type { Range, Transaction } from '@codemirror/state';
 import type { Decoration, DecorationSet, EditorView, ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { keptParagraphEdit, type EditedParagraph } from './tree-spans';
+import { keptBlockEdit, keptParagraphEdit, type EditedBlock, type EditedParagraph } from './tree-spans';
 
 type Span = { from: number; to: number };
 
@@ -38,14 +39,23 @@ export class DrawnFrom {
   /// The paragraph `u` edited where the decorations can be moved over it, which then counts as
   /// drawn; else null, and the plugin builds them whole (and calls `drawn`).
   movedOver(u: ViewUpdate): EditedParagraph | null {
+    return this.moved(u, keptParagraphEdit);
+  }
+
+  /// `movedOver` for an edit inside any one top-level block, lists and quotes included.
+  movedOverBlock(u: ViewUpdate): EditedBlock | null {
+    return this.moved(u, keptBlockEdit);
+  }
+
+  private moved<T>(u: ViewUpdate, edit: (kept: Tree, tr: Transaction) => T | null): T | null {
     if (this.carried || !u.docChanged || u.transactions.length !== 1 || u.transactions[0].reconfigured) return null;
     const covered = this.covered.map((r) => ({ from: u.changes.mapPos(r.from, -1), to: u.changes.mapPos(r.to, 1) }));
     if (!u.view.visibleRanges.every((r) => covered.some((c) => c.from <= r.from && r.to <= c.to))) return null;
-    const edited = keptParagraphEdit(this.tree, u.transactions[0]);
+    const edited = edit(this.tree, u.transactions[0]);
     if (!edited) return null;
     this.tree = syntaxTree(u.state);
-    // Only the ranges visible now hold what a build would draw: the edited paragraph's part
-    // outside them is not drawn again.
+    // Only the ranges visible now hold what a build would draw: the edited block's part outside
+    // them is not drawn again.
     this.covered = u.view.visibleRanges;
     return edited;
   }

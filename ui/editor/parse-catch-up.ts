@@ -57,8 +57,15 @@ export function parseAhead(view: EditorView, pos: number) {
   forceParsing(view, upto, 60_000);
 }
 
+// Where each view's screen was at its last scroll: its top, and the end of its last line.
+const lastScrolls = new WeakMap<EditorView, { top: number; bottom: number }>();
+
 /// Parses ahead of Ctrl+End (with or without Shift) and of a scroll that lands past the tree,
 /// as the scrollbar's does; the host's own jumps (go to line, the outline) call `parseAhead`.
+/// A scroll of less than a screen whose screen was past the tree already is left to the
+/// background parser, which parses the viewport first: the tree falls behind a screen it is on
+/// when a fence's language loads and the note is parsed again, and the first key typed there
+/// scrolls the cursor into view, which would wait for the rest of the note's parse.
 export function farJumpParsing(): Extension {
   const toEnd = (view: EditorView) => (parseAhead(view, view.state.doc.length), false);
   return [
@@ -66,7 +73,10 @@ export function farJumpParsing(): Extension {
     EditorView.domEventHandlers({
       scroll(_event, view) {
         const { scrollTop, clientHeight } = view.scrollDOM;
-        parseAhead(view, view.lineBlockAtHeight(scrollTop + clientHeight).to);
+        const bottom = view.lineBlockAtHeight(scrollTop + clientHeight).to;
+        const last = lastScrolls.get(view);
+        lastScrolls.set(view, { top: scrollTop, bottom });
+        if (!last || Math.abs(scrollTop - last.top) >= clientHeight || last.bottom <= syntaxTree(view.state).length) parseAhead(view, bottom);
         return false;
       },
     }),

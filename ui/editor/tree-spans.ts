@@ -307,6 +307,11 @@ export function parsedTo(state: EditorState): number | null {
   return treeReaches.get(tree)!;
 }
 
+/// Whether the state's own tree is the parse of its whole text.
+export function isWholeTree(state: EditorState): boolean {
+  return parsedTo(state) === state.doc.length;
+}
+
 /// Whether the trees before and after `tr` were parsed to the same point, moved by the change,
 /// with the text a feature reads around the change (up to `before` in the old text and `after`
 /// in the new) wholly before it. Then what a feature found over the tree before, outside that

@@ -27,7 +27,7 @@ import { checkMarks, mdxChecksPlugin } from './mdx-checks';
 import type { Component } from './components';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
 import { diagramField, diagramsDrawnFrom } from './diagrams';
-import { blockMath, mathBlocksDrawnFrom } from './math';
+import { blockMath, inlineMath, inlineMathDrawnFrom, mathBlocksDrawnFrom } from './math';
 import { imagesDrawnFrom, inlineImages } from './inline-images';
 import { imageRowsOf } from './image-picking';
 import { build_embed_decorations, embed_extension } from './embeds/placement';
@@ -78,10 +78,31 @@ type Case = {
   visibleOnly?: boolean;
   /// Whether what the widgets hold is compared too (their picture rows, diagram sources).
   widgets?: boolean;
+  /// Marks compared by the class of each visible character (see `cutToVisible`): a mark kept
+  /// from a build over other visible ranges reaches past the ones now, or meets one of its class
+  /// there. Only once the parse has reached the viewport's end: until then the classes drawn last
+  /// move with the text, as the library's highlighter keeps them.
+  classes?: boolean;
 };
 
 function visibleOnly(view: EditorView, set: DecorationSet): DecorationSet {
   return set.update({ filter: (from) => view.visibleRanges.some((r) => r.from <= from && from <= r.to) });
+}
+
+// Marks cut to the visible ranges, two of one class that meet joined: the class each visible
+// character is drawn with.
+function cutToVisible(view: EditorView, set: DecorationSet): DecorationSet {
+  const pieces: { from: number; to: number; value: Decoration }[] = [];
+  set.between(0, view.state.doc.length, (from, to, value) => {
+    for (const r of view.visibleRanges) {
+      const [a, b] = [Math.max(from, r.from), Math.min(to, r.to)];
+      if (a >= b) continue;
+      const last = pieces[pieces.length - 1];
+      if (last && last.to === a && last.value.eq(value)) last.to = b;
+      else pieces.push({ from: a, to: b, value });
+    }
+  });
+  return Decoration.set(pieces.map((p) => p.value.range(p.from, p.to)));
 }
 const markHiding = markHidingPlugin(null);
 const lineClasses = liveLineClasses(null);
@@ -133,7 +154,7 @@ const cases: Case[] = [
     extension: markdownHighlighting,
     kept: (view) => view.plugin(markdownHighlighter)!.decorations,
     plain: libraryHighlights,
-    visibleOnly: true,
+    classes: true,
   },
   {
     name: 'mark hiding',
@@ -216,6 +237,14 @@ const cases: Case[] = [
     plain: (view) => build_embed_decorations(view.state, () => embedContext).deco,
   },
   {
+    name: 'inline math',
+    widgets: true,
+    extension: inlineMath,
+    kept: (view) => decorationsOf(view, inlineMath),
+    plain: inlineMathDrawnFrom,
+    visibleOnly: true,
+  },
+  {
     name: 'line classes',
     extension: lineClasses,
     kept: (view) => decorationsOf(view, lineClasses),
@@ -294,7 +323,8 @@ function firstDifferenceOver(text: string, mdx: boolean, steps: number, next: (v
   for (let s = 0; s <= steps && !found; s++) {
     if (s > 0) next(view, s - 1);
     for (const c of cases) {
-      const only = (set: DecorationSet) => (c.visibleOnly ? visibleOnly(view, set) : set);
+      if (c.classes && syntaxTree(view.state).length < view.viewport.to) continue;
+      const only = (set: DecorationSet) => (c.classes ? cutToVisible(view, set) : c.visibleOnly ? visibleOnly(view, set) : set);
       const kept = listed(only(c.kept(view)), c.widgets);
       const plain = listed(only(c.plain(view)), c.widgets);
       drawn += kept.length;
@@ -312,7 +342,58 @@ function type(view: EditorView, at: number, insert: string, cursor?: number) {
   settle(view);
 }
 
-const inserts = [':::', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  ', '$$'];
+const inserts = [':::', '$', '\n:::\n', '==', '=', '[[', ']]', '|', 'a', ' ', '\n', '`', '```', '**', '[', ']', '](', '(https://x.org)', ']: https://y.org', '# ', '> ', '- ', '~~~', '<div>', '\n\n', '<Aside />', '<Card />', '!', '![p](p.png)', 'mermaid', 'embed', '  ', '$$'];
+
+// Lines of the generated notes.
+const fragments = [
+  '## Section',
+  'A **bold** and *em* with `code` and [a link](https://example.com) and [ref][r] and [^1].',
+  '[r]: https://example.org/ref',
+  '[local]: ./page.md',
+  '```js\nconst a = "**not bold**";\n```',
+  '> quote with [x](http://a.b) and ~~s~~',
+  '- item [y](/local)\n  - nested <https://auto.link>',
+  '<div>**html**</div>',
+  '',
+  'Bare https://bare.example/path text.',
+  '![img](pic.png) and [[Wiki]] and [[Page|Label]] and ==marked== text ==twice== here',
+  '`==in code==` and `[[not a link]]` and ===three=== and == spaced ==',
+  // Marks inside code places: quoted code, and links in component attributes of MDX notes.
+  '> ```md\n> **not hidden** and [x](https://q.org)\n> ```',
+  '<Card title="[x](https://in.attr)" /> and <Badge text="*b*" />',
+  '{props.a ? "[y](https://expr.org)" : "**z**"}',
+  // Boxes, callouts and headings: line classes that hang on lines around a paragraph.
+  ':::note[Title]\nBoxed **text**\nmore of it\n:::',
+  '> [!TIP]\n> A callout line',
+  '# One\n\n## Two right under',
+  'A footnote[^1] and :link[docs]{id=https://d.example} here.\n[^1]: The note.',
+  // A changelog's lists with code spans and inline HTML, a folded callout and details.
+  '- Fixes `a()` in the [router](https://r.org) &amp; more\n- Adds <kbd>K</kbd> to `b`\n  - nested `c`',
+  '> [!warning]- Known issue\n> Its body\n> and more',
+  '<details>\n<summary>Internal</summary>\n\n- Bumped `vite`\n\n</details>',
+  // Diagrams, pictures and embeds, in paragraphs, lists and quotes: a key in a list moves them.
+  '```mermaid\nflowchart LR\n  A --> B\n```',
+  '- an item\n  ![listed](l.png) ![two](t.png)\n- another with `code`',
+  '![a](a.png) ![b](b.png)\n![c](c.png)',
+  '![clip](clip.mp4)',
+  '```embed\nhttps://www.youtube.com/watch?v=abcdefghijk\n```',
+  '- [ ] a task\n  ```embed\n  https://x.com/a/status/1\n  ```',
+  '<iframe src="https://example.com/frame" height="120"></iframe>',
+  '![[clip.mp4]] and ![[pic.png]]',
+  // Display math, and a lone marker that pairs with one blocks away.
+  '$$\n\\sum_k k^2\n$$',
+  '- a formula $$x$$ in an item',
+  '$$',
+  // Inline math in paragraphs, lists, quotes and code, and dollars that are none.
+  'Costs $5 and $x^2$ in a line, `$y$` in code and \\$z$ escaped.',
+  '- an item with $a_1$\n  - nested $b$ and $$c$$\n- `$d$` and $e$',
+  '> quoted $q$ and $',
+  '<div>\n<!-- $h$ in a comment --> $i$\n</div>',
+  // Imports, and components used in blocks and inline.
+  "import { Card, Aside, Badge } from '~/components';",
+  '<Card title="T">\nInside the **card**\n</Card>',
+  'Words with <Aside /> inline and {props.n} here.',
+];
 
 // The fields that move what they drew over a key where the trees before and after it were
 // parsed to the same point, each with its build from scratch over a state's own tree.
@@ -350,6 +431,28 @@ describe('narrowed visible-range walks', () => {
       settle(view);
     });
     expect(found).toBeNull();
+  });
+
+  // The front matter's text is code. A line starting with "---" far below closes an unclosed
+  // one, and every line above it turns into code; the key that makes it lies in a paragraph or a
+  // list item that stays one.
+  it('draw what the plain walks draw when a key in a block far below closes the front matter, and opens it again', () => {
+    const start = '---\ntitle: **x** [t](https://t.org)\n\nA **bold** word, [x](https://x.org), $m$ and `c`.\n\n';
+    for (const tail of ['Some words\nmore words', '- an item\n  more words']) {
+      const lastLine = (view: EditorView) => view.state.doc.line(view.state.doc.lines).from;
+      const keys: ((view: EditorView) => void)[] = [
+        (view) => type(view, lastLine(view), '-'),
+        (view) => type(view, lastLine(view), '-'),
+        (view) => type(view, lastLine(view), '-'),
+        (view) => {
+          const at = lastLine(view);
+          view.dispatch({ changes: { from: at, to: at + 1 }, selection: { anchor: at } });
+          settle(view);
+        },
+      ];
+      const { found } = firstDifferenceOver(start + tail, false, keys.length, (view, n) => keys[n](view));
+      expect(found, tail).toBeNull();
+    }
   });
 
   it('draw what the plain walks draw when keys in a paragraph of an MDX note touch a component or use an import', () => {
@@ -546,51 +649,36 @@ describe('narrowed visible-range walks', () => {
     expect(partial).toBeGreaterThan(8 * 2 * 20);
   }, 120_000);
 
+  // The same over the view: its plugins draw from the tree the parse got to, and keys come
+  // while the rest of the note is still unparsed.
+  it('draw what the plain walks draw on generated notes while parses stop for time', () => {
+    for (const steps of [3, 8, 20])
+      for (let seed = 1; seed <= 14; seed++) {
+        const r = seeded(seed * 31 + steps);
+        const clock = parseStoppingClock(steps);
+        try {
+          clock.allow(1e9);
+          const { found } = firstDifferenceOver(generatedDoc(r, fragments, 120), seed % 3 === 0, 16, (view) => {
+            // An edit, with the cursor after it as typing leaves it or anywhere, whose parse gets
+            // all its steps or none; now and then the parse is finished.
+            clock.allow(r.int(2) ? steps : 0);
+            const edit = generatedEdit(r, view.state, inserts);
+            let after = 0;
+            view.state.update(edit).changes.iterChangedRanges((_fromA, _toA, _fromB, toB) => (after = toB));
+            view.dispatch(r.int(3) ? { ...edit, selection: { anchor: after } } : edit);
+            if (r.int(3) === 0) {
+              clock.allow(1e9);
+              settle(view);
+            }
+          });
+          expect(found, `seed ${seed}, ${steps} parse steps`).toBeNull();
+        } finally {
+          clock.restore();
+        }
+      }
+  }, 300_000);
+
   it('draw what the plain walks draw on generated notes over edits, moves, folds and scrolls', () => {
-    const fragments = [
-      '## Section',
-      'A **bold** and *em* with `code` and [a link](https://example.com) and [ref][r] and [^1].',
-      '[r]: https://example.org/ref',
-      '[local]: ./page.md',
-      '```js\nconst a = "**not bold**";\n```',
-      '> quote with [x](http://a.b) and ~~s~~',
-      '- item [y](/local)\n  - nested <https://auto.link>',
-      '<div>**html**</div>',
-      '',
-      'Bare https://bare.example/path text.',
-      '![img](pic.png) and [[Wiki]] and [[Page|Label]] and ==marked== text ==twice== here',
-      '`==in code==` and `[[not a link]]` and ===three=== and == spaced ==',
-      // Marks inside code places: quoted code, and links in component attributes of MDX notes.
-      '> ```md\n> **not hidden** and [x](https://q.org)\n> ```',
-      '<Card title="[x](https://in.attr)" /> and <Badge text="*b*" />',
-      '{props.a ? "[y](https://expr.org)" : "**z**"}',
-      // Boxes, callouts and headings: line classes that hang on lines around a paragraph.
-      ':::note[Title]\nBoxed **text**\nmore of it\n:::',
-      '> [!TIP]\n> A callout line',
-      '# One\n\n## Two right under',
-      'A footnote[^1] and :link[docs]{id=https://d.example} here.\n[^1]: The note.',
-      // A changelog's lists with code spans and inline HTML, a folded callout and details.
-      '- Fixes `a()` in the [router](https://r.org) &amp; more\n- Adds <kbd>K</kbd> to `b`\n  - nested `c`',
-      '> [!warning]- Known issue\n> Its body\n> and more',
-      '<details>\n<summary>Internal</summary>\n\n- Bumped `vite`\n\n</details>',
-      // Diagrams, pictures and embeds, in paragraphs, lists and quotes: a key in a list moves them.
-      '```mermaid\nflowchart LR\n  A --> B\n```',
-      '- an item\n  ![listed](l.png) ![two](t.png)\n- another with `code`',
-      '![a](a.png) ![b](b.png)\n![c](c.png)',
-      '![clip](clip.mp4)',
-      '```embed\nhttps://www.youtube.com/watch?v=abcdefghijk\n```',
-      '- [ ] a task\n  ```embed\n  https://x.com/a/status/1\n  ```',
-      '<iframe src="https://example.com/frame" height="120"></iframe>',
-      '![[clip.mp4]] and ![[pic.png]]',
-      // Display math, and a lone marker that pairs with one blocks away.
-      '$$\n\\sum_k k^2\n$$',
-      '- a formula $$x$$ in an item',
-      '$$',
-      // Imports, and components used in blocks and inline.
-      "import { Card, Aside, Badge } from '~/components';",
-      '<Card title="T">\nInside the **card**\n</Card>',
-      'Words with <Aside /> inline and {props.n} here.',
-    ];
     for (let seed = 1; seed <= 20; seed++) {
       const r = seeded(seed);
       const { found } = firstDifference(generatedDoc(r, fragments, 200), seed % 4 === 0, r, 40, inserts);
