@@ -42,10 +42,11 @@ TEST(GitConflictsCancel, BothKindsGoBackToTheStart) {
     bool commit_mine;  // a local commit: the merge stops (kind "merge"); else the stash clashes
     const char* kind;
   } cases[] = {{"merge", true, "merge"}, {"stash", false, "stash"}};
+  GitRepos changed_remote;
+  remote_changes_line_2(changed_remote);
   for (const auto& c : cases) {
-    GitRepos repos;
+    GitRepos repos(changed_remote);
     const auto a = repos.a();
-    remote_changes_line_2(repos);
     if (c.commit_mine) commit_files(repos, a, {{"a.md", "l1\nmine\nl3\n"}}, false);
     write_files(repos, a, c.commit_mine ? testing::FileMap{{"b.md", "edited\n"}}
                                         : testing::FileMap{{"a.md", "l1\nsaved\nl3\n"}});

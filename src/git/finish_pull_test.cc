@@ -173,14 +173,15 @@ TEST(GitConflictsFinish, ASideTakesThatVersionsBytesAndMode) {
       {"side wins over content", {"img.png", "text", "theirs"}, kPngTheirs, "644"},
       {"null content", removal("img.png"), std::nullopt, ""},
   };
+  GitRepos fetched;
+  commit_files(fetched, fetched.a(), {{"img.png", kPngBase}}, true);
+  fetched.sh(fetched.b(), "git pull -q 2>/dev/null");
+  commit_files(fetched, fetched.b(), {{"img.png", kPngTheirs}}, true);
+  write_files(fetched, fetched.a(), {{"img.png", kPngMine}});
+  fetched.sh(fetched.a(), "chmod 755 img.png && git commit -qam mine && git fetch -q");
   for (const auto& c : cases) {
-    GitRepos repos;
+    GitRepos repos(fetched);
     const auto a = repos.a();
-    commit_files(repos, a, {{"img.png", kPngBase}}, true);
-    repos.sh(repos.b(), "git pull -q 2>/dev/null");
-    commit_files(repos, repos.b(), {{"img.png", kPngTheirs}}, true);
-    write_files(repos, a, {{"img.png", kPngMine}});
-    repos.sh(a, "chmod 755 img.png && git commit -qam mine && git fetch -q");
     ASSERT_EQ(git_conflicts_start(a.string())->kind, "merge") << c.name;
     auto done = git_conflicts_finish(a.string(), {c.choice});
     ASSERT_TRUE(done) << c.name << ": " << done.error();

@@ -48,9 +48,10 @@ TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) 
       {"filter.site.smudge", "cat"},
       {"merge.site.driver", "true"},
   };
+  GitRepos pushed;
+  pushed.sh(pushed.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
   for (const auto& c : cases) {
-    GitRepos repos;
-    repos.sh(repos.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+    GitRepos repos(pushed);
     repos.sh(repos.a(), "git config '" + std::string(c.key) + "' \"" + marking(repos, "ran", c.program) + "\"");
     auto status = git_remote_status(repos.a().string(), true);
     ASSERT_TRUE(status) << status.error();
@@ -59,8 +60,7 @@ TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) 
     EXPECT_FALSE(std::filesystem::exists(repos.tmp() / "ran")) << c.key;
   }
   // The same repository without such a key still fetches.
-  GitRepos plain;
-  plain.sh(plain.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  GitRepos plain(pushed);
   auto status = git_remote_status(plain.a().string(), true);
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(status->fetched);

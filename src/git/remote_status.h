@@ -20,11 +20,17 @@ struct RemoteStatus {
   bool fetched = false;
 };
 
+/// How long the status's quiet fetch may run before its group is killed.
+inline constexpr std::chrono::seconds kQuietFetchLimit{20};
+
+/// Replaces the quiet fetch's time limit (tests); zero puts the 20 seconds back.
+void set_quiet_fetch_limit_for_tests(std::chrono::milliseconds limit);
+
 /// The one bounded git run: `fetch --quiet -- <remote>` with every prompt and credential
 /// helper UI switched off and all streams on /dev/null; its whole process group is killed at
 /// `limit`. True when it ended by itself with code 0.
 bool quiet_fetch(const std::filesystem::path& root, const std::string& remote,
-                 std::chrono::milliseconds limit = std::chrono::seconds(20));
+                 std::chrono::milliseconds limit = kQuietFetchLimit);
 
 /// The git_remote_status command. Fails only with the gate's sentences or "not a git
 /// repository"; every other problem answers empty texts, zero counts and fetched false.

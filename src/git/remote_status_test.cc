@@ -102,6 +102,12 @@ TEST(GitRemoteStatus, ARemoteThatWantsAPasswordGivesNoPrompt) {
 }
 
 TEST(GitRemoteStatus, AFetchThatHangsIsKilledWithItsGroup) {
+  // Any limit proves the kill; two seconds give the watcher (a look every 50 ms) dozens of
+  // chances to see the fetch's group on a loaded machine, where the real 20 s would only wait.
+  struct ShortLimit {
+    ShortLimit() { set_quiet_fetch_limit_for_tests(std::chrono::seconds(2)); }
+    ~ShortLimit() { set_quiet_fetch_limit_for_tests(std::chrono::milliseconds(0)); }
+  } short_limit;
   GitRepos repos;
   HttpServer server;
   server.hold("GET", "/silent.git/info/refs");

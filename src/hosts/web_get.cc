@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,16 @@ const std::string* text_arg(const json& args, const char* name) {
 // An Accept value is one header line: no line breaks (they would add headers of their own).
 bool header_safe(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
 
+std::atomic<std::int64_t> timeout_ms{0};
+
+std::chrono::milliseconds web_get_timeout() {
+  auto hooked = timeout_ms.load();
+  return hooked > 0 ? std::chrono::milliseconds(hooked) : kWebGetTimeout;
+}
+
 }  // namespace
+
+void set_web_get_timeout_for_tests(std::chrono::milliseconds limit) { timeout_ms = limit.count(); }
 
 Result web_get(const json& args) {
   const std::string* url = text_arg(args, "url");
@@ -35,7 +45,7 @@ Result web_get(const json& args) {
   if (!checked) return fail(checked.error());
   HttpRequest request;
   request.url = *checked;
-  request.timeout = kWebGetTimeout;
+  request.timeout = web_get_timeout();
   request.redirects = RedirectMode::Default;
   request.body_cap = kWebGetBodyCap;
   if (const std::string* accept = text_arg(args, "accept"); accept != nullptr && !accept->empty()) {

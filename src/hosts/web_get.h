@@ -12,6 +12,8 @@
 namespace wexa {
 
 inline constexpr std::chrono::milliseconds kWebGetTimeout{10000};
+/// Replaces kWebGetTimeout (tests); zero puts the 10 seconds back.
+void set_web_get_timeout_for_tests(std::chrono::milliseconds limit);
 inline constexpr std::size_t kWebGetBodyCap = std::size_t{2} << 20;
 /// The cap of a byte answer (a picture for a thumbnail): 20 MiB.
 inline constexpr std::size_t kWebGetBytesCap = std::size_t{20} << 20;

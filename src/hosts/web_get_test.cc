@@ -130,6 +130,12 @@ TEST(WebGet, RefusesWhatItMustNotAsk) {
 // A held answer ends at the time limit, and the main loop of the window goes on meanwhile.
 TEST(WebGet, AHeldAnswerEndsAtTheLimitWhileTheMainLoopRuns) {
   LoopbackAllowed loopback;
+  // Any limit proves the request ends; one second holds fifty of the loop's 20 ms turns, where
+  // the real 10 s would only wait.
+  struct ShortLimit {
+    ShortLimit() { set_web_get_timeout_for_tests(std::chrono::seconds(1)); }
+    ~ShortLimit() { set_web_get_timeout_for_tests(std::chrono::milliseconds(0)); }
+  } short_limit;
   HttpServer server;
   server.hold("GET", "/silent");
   GMainContext* context = g_main_context_new();

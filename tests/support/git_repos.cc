@@ -58,11 +58,17 @@ const TempDir& GitRepos::starting_repos() const {
   return repos;
 }
 
-GitRepos::GitRepos() {
+GitRepos::GitRepos() { open_copy_of(nullptr); }
+
+GitRepos::GitRepos(const GitRepos& pattern) { open_copy_of(&pattern); }
+
+void GitRepos::open_copy_of(const GitRepos* pattern) {
   if (const char* home = std::getenv("HOME")) {
     had_home_ = true;
     saved_home_ = home;
   }
+  // A copy made while its pattern lives leaves the pattern's environment as it found it.
+  had_no_system_config_ = std::getenv("GIT_CONFIG_NOSYSTEM") != nullptr;
   set_program_search_path(kBasePath);
   auto git = find_program("git");
   if (!git) throw std::runtime_error("git is not installed");
@@ -75,7 +81,7 @@ GitRepos::GitRepos() {
   for (const char* v : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) ::unsetenv(v);
   // A copy has new inodes and change times, so the clones' indexes are refreshed once here:
   // plumbing that trusts the index without refreshing it then sees clean trees, as after a clone.
-  const auto& from = starting_repos().path();
+  const auto& from = pattern ? pattern->tmp_.path() : starting_repos().path();
   sh(tmp_.path(), "cp -a " + quote((from / "remote.git").string()) + " " + quote((from / "A").string()) + " " +
                       quote((from / "B").string()) + " . && git -C A update-index -q --refresh && "
                       "git -C B update-index -q --refresh");
@@ -91,7 +97,7 @@ GitRepos::~GitRepos() {
   restore_path();
   if (had_home_) ::setenv("HOME", saved_home_.c_str(), 1);
   else ::unsetenv("HOME");
-  ::unsetenv("GIT_CONFIG_NOSYSTEM");
+  if (!had_no_system_config_) ::unsetenv("GIT_CONFIG_NOSYSTEM");
 }
 
 std::string GitRepos::sh_any(const std::filesystem::path& cwd, std::string_view script) const {

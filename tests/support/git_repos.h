@@ -14,8 +14,10 @@ class GitRepos {
   /// Makes remote.git with one commit (a.md holding "one\n") and the clones A and B, and opens
   /// the temporary folder as the project.
   GitRepos();
+  /// A copy of `pattern`'s remote and clones as they stand, in a folder of its own: cases that
+  /// start from one prepared state copy it instead of repeating the git runs that made it.
+  explicit GitRepos(const GitRepos& pattern);
   ~GitRepos();
-  GitRepos(const GitRepos&) = delete;
   GitRepos& operator=(const GitRepos&) = delete;
 
   const TempDir& tmp() const { return tmp_; }
@@ -46,11 +48,15 @@ class GitRepos {
 
  private:
   const TempDir& starting_repos() const;
+  /// Makes the private HOME and copies remote.git, A and B from `pattern` (none: the starting
+  /// repositories), the clones following the copied remote.
+  void open_copy_of(const GitRepos* pattern);
 
   TempDir tmp_;
   std::filesystem::path real_git_;
   std::string saved_home_;
   bool had_home_ = false;
+  bool had_no_system_config_ = false;
   mutable int last_code_ = 0;
   mutable std::string last_err_;
 };

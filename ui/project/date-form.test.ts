@@ -1,9 +1,15 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { SchemaField } from './json-schema';
 import { pickedDateForm } from './date-form';
 
 // Node reads the zone at each use: the forms with offsets are written for this one.
+const zoneBefore = process.env.TZ;
 process.env.TZ = 'Europe/Berlin';
+// The worker's process outlives this file: the next file starts in the zone it had.
+afterAll(() => {
+  if (zoneBefore === undefined) delete process.env.TZ;
+  else process.env.TZ = zoneBefore;
+});
 
 const f = (kind: SchemaField['kind'], extra: Partial<SchemaField> = {}): SchemaField => ({ name: 'd', kind, required: false, ...extra });
 

@@ -1,9 +1,15 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { SchemaField } from '../project/json-schema';
 import { checkFieldValue } from '../project/schema-check';
 import { typedDate } from './typed-date';
 
+const zoneBefore = process.env.TZ;
 process.env.TZ = 'Europe/Berlin';
+// The worker's process outlives this file: the next file starts in the zone it had.
+afterAll(() => {
+  if (zoneBefore === undefined) delete process.env.TZ;
+  else process.env.TZ = zoneBefore;
+});
 
 const f = (kind: SchemaField['kind'], extra: Partial<SchemaField> = {}): SchemaField => ({ name: 'pubDate', kind, required: false, ...extra });
 const unreadable = (t: string) => ({ refused: `pubDate is "${t}", which is not a date Astro can read.` });
