@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 #include "git/runner.h"
@@ -89,34 +90,97 @@ void store_unfinished_theme_update(UnfinishedThemeUpdate update) { unfinished_sl
 
 std::optional<UnfinishedThemeUpdate> take_unfinished_theme_update() { return unfinished_slot().take(); }
 
-std::expected<std::set<std::string>, std::string> tracked_paths(const std::filesystem::path& root,
-                                                              const std::string& commit) {
-  auto run = run_git(root, {"ls-tree", "-r", "-z", "--name-only", commit});
+namespace {
+
+// A file of a commit, as `git ls-tree` names it.
+struct TrackedEntry {
+  std::string mode;
+  std::string type;
+  std::string object;
+};
+
+// The commit's files below the site folder, relative to it, with their modes and objects.
+std::expected<std::map<std::string, TrackedEntry>, std::string> tracked_entries(const std::filesystem::path& root,
+                                                                             const std::string& commit) {
+  auto run = run_git(root, {"ls-tree", "-r", "-z", commit});
   if (!run) return std::unexpected(run.error());
   if (run->code != 0) return std::unexpected(git_output_text(*run));
-  std::set<std::string> paths;
-  const std::string out = utf8_lossy(run->out);
+  // Each entry: "<mode> <type> <object>\t<path>\0".
+  std::map<std::string, TrackedEntry> entries;
+  const std::string& out = run->out;
   for (std::size_t at = 0; at < out.size();) {
     auto nul = out.find('\0', at);
     if (nul == std::string::npos) nul = out.size();
-    if (nul > at) paths.insert(out.substr(at, nul - at));
+    const std::string_view line(out.data() + at, nul - at);
     at = nul + 1;
+    auto tab = line.find('\t');
+    auto first = line.find(' ');
+    auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (tab == std::string_view::npos || second == std::string_view::npos || second > tab || tab + 1 == line.size())
+      continue;
+    entries[utf8_lossy(line.substr(tab + 1))] = {std::string(line.substr(0, first)),
+                                                 std::string(line.substr(first + 1, second - first - 1)),
+                                                 std::string(line.substr(second + 1, tab - second - 1))};
   }
+  return entries;
+}
+
+// Writes a file back as the commit holds it, into its folder opened beneath the site, as the
+// update wrote it: a folder swapped for a link leading out is refused, never written through.
+std::expected<void, std::string> put_back(const std::filesystem::path& root, const std::string& path,
+                                          const TrackedEntry& entry) {
+  auto file = site_file_path(root, path);
+  if (!file) return std::unexpected(file.error());
+  const bool link = entry.mode == "120000";
+  if (entry.type != "blob" || (!link && entry.mode != "100644" && entry.mode != "100755"))
+    return std::unexpected("Wexa could not put " + path + " back: git holds it as something other than a file.");
+  auto bytes = run_git(root, {"cat-file", "blob", entry.object});
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->code != 0) return std::unexpected("Wexa could not put " + path + " back:\n" + git_output_text(*bytes));
+  auto folder = site_folder(*file, path, /*make_missing=*/true);
+  if (!folder) return std::unexpected(folder.error());
+  const std::string name = file->filename().native();
+  if (link) {
+    if ((::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) ||
+        ::symlinkat(bytes->out.c_str(), folder->get(), name.c_str()) != 0)
+      return std::unexpected("Could not write " + path + ": " + system_error_text(errno));
+    return {};
+  }
+  WriteOptions options;
+  options.new_file_mode = entry.mode == "100755" ? 0777 : 0666;
+  if (auto written = write_file_atomic_at(folder->get(), name, *file, bytes->out, options); !written)
+    return std::unexpected("Could not write " + path + ": " + written.error().text);
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::set<std::string>, std::string> tracked_paths(const std::filesystem::path& root,
+                                                              const std::string& commit) {
+  auto entries = tracked_entries(root, commit);
+  if (!entries) return std::unexpected(entries.error());
+  std::set<std::string> paths;
+  for (const auto& [path, entry] : *entries) paths.insert(path);
   return paths;
 }
 
 std::expected<void, std::string> restore_paths(const std::filesystem::path& root, const std::string& before,
                                                const std::vector<std::string>& touched,
                                                const std::vector<std::string>& added) {
-  auto in_before = tracked_paths(root, before);
+  auto in_before = tracked_entries(root, before);
   if (!in_before) return std::unexpected(in_before.error());
   const std::set<std::string> added_set(added.begin(), added.end());
   std::vector<std::string> restore;
   for (const auto& p : touched)
     if (!added_set.contains(p) && in_before->contains(p)) restore.push_back(p);
   if (!restore.empty()) {
+    // Git's own checkout would write by path, after checking the folders on the way: a folder
+    // swapped for a link in between would take the write outside the site. So the files are
+    // written here, and git only sets their index entries back.
+    for (const auto& p : restore)
+      if (auto put = put_back(root, p, in_before->at(p)); !put) return put;
     auto run = run_git_with_input(
-        root, {"--literal-pathspecs", "checkout", before, "--pathspec-from-file=-", "--pathspec-file-nul"},
+        root, {"--literal-pathspecs", "reset", "--quiet", before, "--pathspec-from-file=-", "--pathspec-file-nul"},
         nul_list(restore));
     if (!run) return std::unexpected(run.error());
     if (run->code != 0) return std::unexpected("Wexa could not put the theme files back:\n" + git_output_text(*run));

@@ -32,8 +32,9 @@ std::optional<UnfinishedThemeUpdate> take_unfinished_theme_update();
 std::expected<std::set<std::string>, std::string> tracked_paths(const std::filesystem::path& root,
                                                               const std::string& commit);
 
-/// Puts the touched files back as `before` holds them (one checkout), deletes the added ones
-/// and takes added files that were staged but never committed out of the index.
+/// Puts the touched files back as `before` holds them (written beneath the site, their index
+/// entries reset), deletes the added ones and takes added files that were staged but never
+/// committed out of the index.
 std::expected<void, std::string> restore_paths(const std::filesystem::path& root, const std::string& before,
                                                const std::vector<std::string>& touched,
                                                const std::vector<std::string>& added);

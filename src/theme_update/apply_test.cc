@@ -162,6 +162,17 @@ TEST_F(ThemeApply, RestoreAndTrackedPaths) {
   EXPECT_EQ(read_file(site / "a.md"), "one\n");
   EXPECT_FALSE(std::filesystem::exists(site / "n.md"));
   EXPECT_EQ(git(site, "git status --porcelain"), "");
+
+  // Files the update removed come back as git holds them: an executable stays one, a link a link.
+  git(site, "printf 'echo hi\\n' > run.sh && chmod +x run.sh && ln -s a.md l.md && git add run.sh l.md && "
+            "git commit -qm more && rm run.sh l.md");
+  ASSERT_TRUE(restore_paths(site, "HEAD", {"run.sh", "l.md"}, {}));
+  EXPECT_EQ(read_file(site / "run.sh"), "echo hi\n");
+  EXPECT_NE(std::filesystem::status(site / "run.sh").permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
+  ASSERT_TRUE(std::filesystem::is_symlink(site / "l.md"));
+  EXPECT_EQ(std::filesystem::read_symlink(site / "l.md"), "a.md");
+  EXPECT_EQ(git(site, "git status --porcelain"), "");
 }
 
 }  // namespace
