@@ -44,9 +44,12 @@ class StopAtBlocks implements PartialParse {
   constructor(
     readonly whole: PartialParse,
     readonly reading: BlockReading,
+    readonly made: (tree: Tree) => void,
   ) {}
   advance() {
-    return this.whole.advance();
+    const tree = this.whole.advance();
+    if (tree) this.made(tree);
+    return tree;
   }
   // Once the blocks are read, the nested parses answer for the whole text (the end of it when
   // none is left), but a reading that stopped read the text no further than its stop: the
@@ -67,10 +70,11 @@ class StopAtBlocks implements PartialParse {
 }
 
 /// Makes `parser`'s parses stop as the header says, each started over the previous tree's
-/// fragments as `fragmentsFor` gives them.
+/// fragments as `fragmentsFor` gives them, and handing each tree it makes to `made`.
 export function stoppingAtBlocks(
   parser: MarkdownParser,
   fragmentsFor: (fragments: readonly TreeFragment[]) => readonly TreeFragment[] = (f) => f,
+  made: (tree: Tree) => void = () => {},
 ): MarkdownParser {
   // The parser wraps its block parse in its wrappers in this order, the first innermost; the
   // nested parses of the syntax extensions (fenced code, HTML, MDX contents) all come after it.
@@ -82,7 +86,7 @@ export function stoppingAtBlocks(
     const whole = create.call(this, input, fragmentsFor(fragments), ranges);
     const reading = lastReading;
     lastReading = null;
-    return reading ? new StopAtBlocks(whole, reading) : whole;
+    return reading ? new StopAtBlocks(whole, reading, made) : whole;
   };
   return parser;
 }

@@ -3,10 +3,9 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Extension, Range, Transaction } from '@codemirror/state';
-import type { SyntaxNode } from '@lezer/common';
+import type { SyntaxNode, TreeCursor } from '@lezer/common';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Component } from './components';
-import { readJsxTag } from './mdx-scan';
 import { statementNames } from './mdx-imports';
 import { keptParagraphEdit, type EditedParagraph } from './tree-spans';
 
@@ -42,6 +41,20 @@ function tagUses(state: EditorState, names: readonly string[], from = 0, to = st
   return used;
 }
 
+// Where the name of the tag that opens the component block at `c` lies, as its parse read it;
+// the cursor is left where it was.
+function tagNameOf(c: TreeCursor): { from: number; to: number } | null {
+  let depth = 0;
+  let at: { from: number; to: number } | null = null;
+  while (c.firstChild()) {
+    depth++;
+    if (c.name === 'MDXTagName') at = { from: c.from, to: c.to };
+    if (c.name !== 'MDXTagOpen') break;
+  }
+  while (depth-- > 0) c.parent();
+  return at;
+}
+
 /// A note's check marks, with the first use of each imported name that some tag uses.
 type Checks = { marks: DecorationSet; uses: Map<string, number>; wanted: readonly string[] };
 
@@ -55,7 +68,9 @@ function checksOf(state: EditorState, known: ReadonlySet<string>): Checks {
   const marks: Range<Decoration>[] = [];
   const imported = new Map<string, { from: number; to: number }>();
   const used: { name: string; from: number; to: number }[] = [];
-  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
+  // A cursor, not a node per block: this walks every top-level block of the note.
+  const n = tree.cursor();
+  if (n.firstChild()) do {
     if (n.name === 'MDXImport') {
       const text = state.sliceDoc(n.from, n.to);
       for (const name of statementNames(text)) {
@@ -65,10 +80,11 @@ function checksOf(state: EditorState, known: ReadonlySet<string>): Checks {
         imported.set(name, { from, to: at ? from + name.length : Math.min(n.to, n.from + 6) });
       }
     } else if (n.name === 'MDXJsxSelfClosing' || n.name === 'MDXJsxBlock') {
-      const tag = readJsxTag(state.sliceDoc(n.from, Math.min(n.to, n.from + 8_192)), 0);
-      if (tag && !tag.closing && capitalised(tag.name)) used.push({ name: tag.name, from: n.from + tag.nameFrom, to: n.from + tag.nameTo });
+      const at = tagNameOf(n);
+      const name = at && state.sliceDoc(at.from, at.to);
+      if (at && name && capitalised(name)) used.push({ name, from: at.from, to: at.to });
     }
-  }
+  } while (n.nextSibling());
   for (const u of used) {
     if (!known.has(u.name)) marks.push(unknownMark.range(u.from, u.to));
     if (!imported.has(u.name.split('.')[0])) marks.push(missingMark.range(u.from, u.to));

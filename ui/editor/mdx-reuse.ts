@@ -47,15 +47,25 @@ export function noteTail(cx: BlockContext) {
 
 // Whether a group of blocks holds a block with a reach, kept per group: the groups of one tree
 // are mostly those of the tree before it, so a parse looks only into the groups that are new.
+// Each tree's groups are looked into as the parse hands it over (`noteGroups`), not at the next
+// edit: after a note is opened every group is new, and walking them all would fall on the
+// first key, which then runs out of its time budget.
 const groupsWithReach = new WeakMap<Tree, boolean>();
 
+// Every group under a group is looked into, not only those up to its first reach: the cut goes
+// into a group that holds one and asks the same of each group in it.
 function holdsReach(group: Tree): boolean {
   let holds = groupsWithReach.get(group);
   if (holds === undefined) {
-    holds = group.children.some((c) => reaches.has(c) || (c instanceof Tree && c.type.isAnonymous && holdsReach(c)));
+    holds = false;
+    for (const c of group.children) if (reaches.has(c) || (c instanceof Tree && c.type.isAnonymous && holdsReach(c))) holds = true;
     groupsWithReach.set(group, holds);
   }
   return holds;
+}
+
+function noteGroups(tree: Tree) {
+  for (const child of tree.children) if (child instanceof Tree && child.type.isAnonymous) holdsReach(child);
 }
 
 // The blocks of `tree` starting in [lo, hi) that must be read again: those read past `hi` when
@@ -102,5 +112,5 @@ function cutAtReaches(fragments: readonly TreeFragment[]): readonly TreeFragment
 /// Makes `parser`'s parses cut the previous tree's fragments at blocks that read into an edit,
 /// and stop as `stoppingAtBlocks` says.
 export function reusingSafely(parser: MarkdownParser): MarkdownParser {
-  return stoppingAtBlocks(parser, cutAtReaches);
+  return stoppingAtBlocks(parser, cutAtReaches, noteGroups);
 }
