@@ -1,7 +1,6 @@
 #include "git/remote_status.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <mutex>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "git/local_programs.h"
 #include "git/runner.h"
 #include "platform/process.h"
+#include "shell/shortenable_limit.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -20,16 +20,11 @@ std::int64_t count_or_zero(std::string_view word) {
   return ec == std::errc() && end == word.data() + word.size() ? n : 0;
 }
 
-std::atomic<std::int64_t> fetch_limit_ms{0};
-
-std::chrono::milliseconds fetch_limit() {
-  auto hooked = fetch_limit_ms.load();
-  return hooked > 0 ? std::chrono::milliseconds(hooked) : std::chrono::milliseconds(kQuietFetchLimit);
-}
+ShortenableLimit fetch_limit{kQuietFetchLimit};
 
 }  // namespace
 
-void set_quiet_fetch_limit_for_tests(std::chrono::milliseconds limit) { fetch_limit_ms = limit.count(); }
+void set_quiet_fetch_limit_for_tests(std::chrono::milliseconds limit) { fetch_limit.set_for_tests(limit); }
 
 bool quiet_fetch(const std::filesystem::path& root, const std::string& remote, std::chrono::milliseconds limit) {
   auto program = find_program("git");
@@ -72,7 +67,7 @@ std::expected<RemoteStatus, std::string> git_remote_status(std::string_view root
   if (fetch && remote && *remote != "." && !local_config_names_fetch_programs(root)) {
     // Never wait behind a publish or pull: skip the fetch while one holds the lock.
     std::unique_lock held(git_lock(), std::try_to_lock);
-    if (held.owns_lock()) status.fetched = quiet_fetch(root, *remote, fetch_limit());
+    if (held.owns_lock()) status.fetched = quiet_fetch(root, *remote, fetch_limit.get());
   }
 
   auto upstream = git_stdout_if_ok(root, {"rev-parse", "--abbrev-ref", "@{u}"});

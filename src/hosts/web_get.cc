@@ -3,7 +3,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "context/endpoints.h"
 #include "context/update_check.h"
 #include "platform/http.h"
+#include "shell/shortenable_limit.h"
 #include "shell/text_helpers.h"
 #include "shell/web_url.h"
 
@@ -27,16 +27,11 @@ const std::string* text_arg(const json& args, const char* name) {
 // An Accept value is one header line: no line breaks (they would add headers of their own).
 bool header_safe(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
 
-std::atomic<std::int64_t> timeout_ms{0};
-
-std::chrono::milliseconds web_get_timeout() {
-  auto hooked = timeout_ms.load();
-  return hooked > 0 ? std::chrono::milliseconds(hooked) : kWebGetTimeout;
-}
+ShortenableLimit timeout{kWebGetTimeout};
 
 }  // namespace
 
-void set_web_get_timeout_for_tests(std::chrono::milliseconds limit) { timeout_ms = limit.count(); }
+void set_web_get_timeout_for_tests(std::chrono::milliseconds limit) { timeout.set_for_tests(limit); }
 
 Result web_get(const json& args) {
   const std::string* url = text_arg(args, "url");
@@ -45,7 +40,7 @@ Result web_get(const json& args) {
   if (!checked) return fail(checked.error());
   HttpRequest request;
   request.url = *checked;
-  request.timeout = web_get_timeout();
+  request.timeout = timeout.get();
   request.redirects = RedirectMode::Default;
   request.body_cap = kWebGetBodyCap;
   if (const std::string* accept = text_arg(args, "accept"); accept != nullptr && !accept->empty()) {

@@ -71,16 +71,18 @@ std::expected<void, std::string> remove_site_file(const std::filesystem::path& r
   return {};
 }
 
-// Writes one plan entry into its folder opened beneath the site; `added` when nothing was there.
-std::expected<void, std::string> write_site_file(const std::filesystem::path& file, const PlanEntry& entry,
-                                                 bool& added) {
-  auto folder = site_folder(file, entry.path, /*make_missing=*/true);
+// Writes the file at a plan path into its folder opened beneath the site; `added` (when asked)
+// tells whether nothing was there.
+std::expected<void, std::string> write_site_file(const std::filesystem::path& file, const std::string& path,
+                                                 std::string_view bytes, bool* added = nullptr,
+                                                 const WriteOptions& options = {}) {
+  auto folder = site_folder(file, path, /*make_missing=*/true);
   if (!folder) return std::unexpected(folder.error());
   const std::string name = file.filename().native();
   struct stat st{};
-  added = ::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-  if (auto written = write_file_atomic_at(folder->get(), name, file, entry.bytes); !written)
-    return std::unexpected("Could not write " + entry.path + ": " + written.error().text);
+  if (added) *added = ::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+  if (auto written = write_file_atomic_at(folder->get(), name, file, bytes, options); !written)
+    return std::unexpected("Could not write " + path + ": " + written.error().text);
   return {};
 }
 
@@ -137,19 +139,17 @@ std::expected<void, std::string> put_back(const std::filesystem::path& root, con
   auto bytes = run_git(root, {"cat-file", "blob", entry.object});
   if (!bytes) return std::unexpected(bytes.error());
   if (bytes->code != 0) return std::unexpected("Wexa could not put " + path + " back:\n" + git_output_text(*bytes));
+  if (!link) {
+    WriteOptions options;
+    options.new_file_mode = entry.mode == "100755" ? 0777 : 0666;
+    return write_site_file(*file, path, bytes->out, nullptr, options);
+  }
   auto folder = site_folder(*file, path, /*make_missing=*/true);
   if (!folder) return std::unexpected(folder.error());
   const std::string name = file->filename().native();
-  if (link) {
-    if ((::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) ||
-        ::symlinkat(bytes->out.c_str(), folder->get(), name.c_str()) != 0)
-      return std::unexpected("Could not write " + path + ": " + system_error_text(errno));
-    return {};
-  }
-  WriteOptions options;
-  options.new_file_mode = entry.mode == "100755" ? 0777 : 0666;
-  if (auto written = write_file_atomic_at(folder->get(), name, *file, bytes->out, options); !written)
-    return std::unexpected("Could not write " + path + ": " + written.error().text);
+  if ((::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) ||
+      ::symlinkat(bytes->out.c_str(), folder->get(), name.c_str()) != 0)
+    return std::unexpected("Could not write " + path + ": " + system_error_text(errno));
   return {};
 }
 
@@ -234,7 +234,7 @@ Result theme_apply(std::string_view root_text) {
       break;
     }
     bool is_new = false;
-    auto written = write_site_file(*file, entry, is_new);
+    auto written = write_site_file(*file, entry.path, entry.bytes, &is_new);
     // A file made before the write failed is still removed by the undo below.
     if (is_new) added.push_back(entry.path);
     if (!written) {

@@ -1,12 +1,12 @@
 #include "theme_update/run_step.h"
 
-#include <atomic>
 #include <vector>
 
 #include "platform/long_process.h"
 #include "platform/run_to_end.h"
 #include "platform/package_manager.h"
 #include "platform/tool_probe.h"
+#include "shell/shortenable_limit.h"
 #include "shell/text_helpers.h"
 #include "shell/unicode_chars.h"
 #include "vault/gate.h"
@@ -16,16 +16,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::atomic<std::int64_t> step_limit_ms{0};
-
-milliseconds step_limit() {
-  auto hooked = step_limit_ms.load();
-  return hooked > 0 ? milliseconds(hooked) : std::chrono::duration_cast<milliseconds>(kThemeStepLimit);
-}
+ShortenableLimit step_limit{std::chrono::duration_cast<milliseconds>(kThemeStepLimit)};
 
 }  // namespace
 
-void set_theme_step_limit_for_tests(milliseconds limit) { step_limit_ms = limit.count(); }
+void set_theme_step_limit_for_tests(milliseconds limit) { step_limit.set_for_tests(limit); }
 
 Result theme_run(std::string_view root_text, std::string_view pm, std::string_view step) {
   auto root = resolve_project_path(root_text);
@@ -44,7 +39,7 @@ Result theme_run(std::string_view root_text, std::string_view pm, std::string_vi
   auto child = LongProcess::start(*spec);
   if (!child) return fail("Could not start " + std::string(pm) + ": " + child.error().text);
 
-  auto output = run_to_end(*child, step_limit());
+  auto output = run_to_end(*child, step_limit.get());
   if (output.timed_out)
     return fail("The " + std::string(step) + " step did not finish in 30 minutes, so Wexa stopped it.");
   // The step's answer shows its lines without their trailing white space; the site's sync keeps

@@ -6,8 +6,9 @@ import { syntaxTree } from '@codemirror/language';
 import { RangeSetBuilder, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { SyntaxNode, Tree } from '@lezer/common';
-import { keptBlockEdit, parsedAlike, treeSpans, type SpanWalk } from './tree-spans';
+import { keptBlockEditWithout, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
+import { touchedKey } from './touch';
 import { blockWidgetSources, placeCursorOnWidget, remeasureEditor } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { openExternalLink } from '../core/messages/links';
@@ -283,18 +284,14 @@ const touches = (state: EditorState, from: number, to: number) =>
 /// The drawn diagrams, and the blocks and which of them the selection touched they were drawn for.
 type DiagramState = { decorations: DecorationSet; tree: Tree; blocks: DiagramBlock[]; touched: string };
 
-const touchedKey = (state: EditorState, blocks: readonly DiagramBlock[]) => blocks.map((b) => (touches(state, b.from, b.to) ? 1 : 0)).join('');
-
 // The diagrams moved over an edit inside one top-level block that holds no diagram before or
 // after it (every diagram's first line names it), between trees parsed to the same point past
-// the block, when the selection touches the same diagrams: each other block keeps its text. Null where they must be
-// found again.
+// the block, when the selection touches the same diagrams: each other block keeps its text.
+// Null where they must be found again.
 function movedDiagrams(value: DiagramState, tr: Transaction): DiagramState | null {
-  const edited = keptBlockEdit(value.tree, tr);
-  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return null;
-  if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('mermaid') || tr.state.sliceDoc(edited.from, edited.to).includes('mermaid')) return null;
+  if (!keptBlockEditWithout(value.tree, tr, ['mermaid'])) return null;
   const blocks = value.blocks.map((b) => ({ from: tr.changes.mapPos(b.from, 1), to: tr.changes.mapPos(b.to, -1), source: b.source }));
-  const touched = touchedKey(tr.state, blocks);
+  const touched = touchedKey(tr.state.selection, blocks);
   if (touched !== value.touched) return null;
   return { decorations: value.decorations.map(tr.changes), tree: syntaxTree(tr.state), blocks, touched };
 }
@@ -307,7 +304,7 @@ function buildDiagrams(state: EditorState, options: DiagramOptions): DiagramStat
     const input = options.merman ? quoteXychartLabels(b.source) : b.source;
     builder.add(b.from, b.to, Decoration.replace({ widget: new DiagramWidget(b.source, input), block: true }));
   }
-  return { decorations: builder.finish(), tree: syntaxTree(state), blocks, touched: touchedKey(state, blocks) };
+  return { decorations: builder.finish(), tree: syntaxTree(state), blocks, touched: touchedKey(state.selection, blocks) };
 }
 
 /// The diagrams drawn from scratch for `state`, as the field draws them.
@@ -321,7 +318,7 @@ export function diagramField(options: DiagramOptions) {
       const tree = syntaxTree(tr.state);
       // A cursor move over the same text and tree redraws only when it reaches or leaves a diagram.
       if (!tr.docChanged && !tr.reconfigured && tree === value.tree)
-        return !tr.selection || touchedKey(tr.state, value.blocks) === value.touched ? value : buildDiagrams(tr.state, options);
+        return !tr.selection || touchedKey(tr.state.selection, value.blocks) === value.touched ? value : buildDiagrams(tr.state, options);
       const moved = tr.docChanged && !tr.reconfigured ? movedDiagrams(value, tr) : null;
       if (moved) return moved;
       const built = buildDiagrams(tr.state, options);

@@ -10,8 +10,9 @@ import type { SyntaxNode, Tree } from '@lezer/common';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { linesWith } from './doc-text';
-import { keptBlockEdit, parsedAlike } from './tree-spans';
+import { keptBlockEditWithout } from './tree-spans';
 import { DrawnFrom, replacedWithin, visibleWithin } from './paragraph-edit-view';
+import { touchedKey } from './touch';
 
 export type MathSpan = { from: number; to: number; tex: string };
 
@@ -155,15 +156,13 @@ function fillsLines(state: EditorState, span: MathSpan): boolean {
 /// The drawn blocks, and the spans and which of them the selection touched they were drawn for.
 type BlockState = { decorations: DecorationSet; tree: Tree; spans: readonly MathSpan[]; touched: string };
 
-const touchedKey = (state: EditorState, spans: readonly MathSpan[]) => spans.map((s) => (touches(state, s.from, s.to) ? 1 : 0)).join('');
-
 function buildBlocks(state: EditorState, spans = findDisplayMath(state)): BlockState {
   const builder = new RangeSetBuilder<Decoration>();
   for (const span of spans) {
     if (touches(state, span.from, span.to) || !fillsLines(state, span)) continue;
     builder.add(span.from, span.to, Decoration.replace({ widget: new MathWidget(span.tex, true, true), block: true }));
   }
-  return { decorations: builder.finish(), tree: syntaxTree(state), spans, touched: touchedKey(state, spans) };
+  return { decorations: builder.finish(), tree: syntaxTree(state), spans, touched: touchedKey(state.selection, spans) };
 }
 
 /// The display blocks drawn from scratch for `state`, as the field draws them, from a scan of
@@ -171,16 +170,16 @@ function buildBlocks(state: EditorState, spans = findDisplayMath(state)): BlockS
 export const mathBlocksDrawnFrom = (state: EditorState): DecorationSet => buildBlocks(state, scanDisplayMath(state)).decorations;
 
 // The blocks moved over an edit inside one top-level block that holds no `$$` before or after it
-// and lies in no span, between trees parsed to the same point past the block, when the selection touches the same
-// spans: the markers, how they pair and the text between them stay as they were, only moved.
+// and lies in no span, between trees parsed to the same point past the block, when the
+// selection touches the same spans: the markers, how they pair and the text between them stay
+// as they were, only moved.
 // Null where they must be found again.
 function movedBlocks(value: BlockState, tr: Transaction): BlockState | null {
-  const edited = keptBlockEdit(value.tree, tr);
-  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return null;
-  if (tr.startState.sliceDoc(edited.from, edited.toBefore).includes('$$') || tr.state.sliceDoc(edited.from, edited.to).includes('$$')) return null;
+  const edited = keptBlockEditWithout(value.tree, tr, ['$$']);
+  if (!edited) return null;
   if (value.spans.some((s) => s.from <= edited.toBefore && s.to >= edited.from)) return null;
   const spans = value.spans.map((s) => ({ from: tr.changes.mapPos(s.from, 1), to: tr.changes.mapPos(s.to, -1), tex: s.tex }));
-  const touched = touchedKey(tr.state, spans);
+  const touched = touchedKey(tr.state.selection, spans);
   if (touched !== value.touched) return null;
   const tree = syntaxTree(tr.state);
   displayCache.set(tr.state.doc, { tree, spans });
@@ -192,7 +191,7 @@ export const blockMath = StateField.define<BlockState>({
   update(value, tr) {
     // A cursor move over the same text and tree redraws only when it reaches or leaves a span.
     if (!tr.docChanged && !tr.reconfigured && syntaxTree(tr.state) === value.tree)
-      return !tr.selection || touchedKey(tr.state, value.spans) === value.touched ? value : buildBlocks(tr.state);
+      return !tr.selection || touchedKey(tr.state.selection, value.spans) === value.touched ? value : buildBlocks(tr.state);
     return (tr.docChanged && !tr.reconfigured && movedBlocks(value, tr)) || buildBlocks(tr.state);
   },
   provide: (f) => EditorView.decorations.from(f, (v) => v.decorations),

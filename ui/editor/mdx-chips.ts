@@ -10,6 +10,7 @@ import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { keptParagraphEdit } from './tree-spans';
+import { touchedKey } from './touch';
 import { parseComponentTag, type Component } from './components';
 import { readJsxTag, type JsxTag } from './mdx-scan';
 
@@ -33,11 +34,6 @@ type ChipState = { decorations: DecorationSet; atomic: DecorationSet; key: strin
 const REVEAL_WORD = 'Alt-click';
 
 const touches = (state: EditorState, r: Span) => state.selection.ranges.some((s) => s.from <= r.to && s.to >= r.from);
-
-// Which of the candidates the selection touches, in their order.
-function keyOf(state: EditorState, candidates: Span[]): string {
-  return candidates.map((c) => (touches(state, c) ? 1 : 0)).join('');
-}
 
 /// The chip of a node's text: its tag read, or a name cut from the text when it cannot be.
 export function chipInfo(raw: string, from: number, to: number, inline: boolean, container: boolean, childLines: number): ChipInfo {
@@ -213,7 +209,7 @@ function build(state: EditorState, catalogue: () => readonly Component[]): ChipS
     }
   }
   candidates.sort((a, b) => a.from - b.from);
-  return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true), key: keyOf(state, candidates), candidates, tree };
+  return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true), key: touchedKey(state.selection, candidates), candidates, tree };
 }
 
 type InlineState = { decorations: DecorationSet; key: string; candidates: Span[] };
@@ -242,7 +238,7 @@ function buildInline(view: EditorView, catalogue: () => readonly Component[]): I
       },
     });
   }
-  return { decorations: Decoration.set(chips, true), key: keyOf(state, candidates), candidates };
+  return { decorations: Decoration.set(chips, true), key: touchedKey(state.selection, candidates), candidates };
 }
 
 function inlineChips(catalogue: () => readonly Component[]) {
@@ -257,7 +253,7 @@ function inlineChips(catalogue: () => readonly Component[]) {
       update(u: ViewUpdate) {
         const tree = syntaxTree(u.state);
         const moved = u.docChanged || u.viewportChanged || tree !== this.tree;
-        if (!moved && !(u.selectionSet && keyOf(u.state, this.value.candidates) !== this.value.key)) return;
+        if (!moved && !(u.selectionSet && touchedKey(u.state.selection, this.value.candidates) !== this.value.key)) return;
         this.value = buildInline(u.view, catalogue);
         this.tree = tree;
       }
@@ -344,7 +340,7 @@ function movedOver(value: ChipState, tr: Transaction): ChipState | null {
   if (!keptParagraphEdit(value.tree, tr)) return null;
   const { changes } = tr;
   const candidates = value.candidates.map((c) => ({ from: changes.mapPos(c.from, 1), to: changes.mapPos(c.to, -1) }));
-  const key = keyOf(tr.state, candidates);
+  const key = touchedKey(tr.state.selection, candidates);
   if (key !== value.key) return null;
   return { decorations: value.decorations.map(changes), atomic: value.atomic.map(changes), key, candidates, tree: syntaxTree(tr.state) };
 }
@@ -366,7 +362,7 @@ export function chipsField(catalogue: () => readonly Component[]) {
       if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || build(tr.state, catalogue);
       if (!tr.selection) return value;
       // A selection move that touches nothing new keeps the drawn chips.
-      return keyOf(tr.state, value.candidates) === value.key ? value : build(tr.state, catalogue);
+      return touchedKey(tr.state.selection, value.candidates) === value.key ? value : build(tr.state, catalogue);
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),

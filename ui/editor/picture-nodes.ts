@@ -5,7 +5,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { Transaction } from '@codemirror/state';
 import type { Tree } from '@lezer/common';
 import { changedLineSpan } from './doc-text';
-import { keptBlockEdit, keptNodeReader, parsedAlike, type EditedParagraph } from './tree-spans';
+import { keptBlockEditWithout, keptNodeReader, type EditedParagraph } from './tree-spans';
 
 /// A picture node's address (never empty) and the text between its brackets.
 export type PictureNode = { url: string; label: string };
@@ -50,16 +50,15 @@ function samePicturesOver(tr: Transaction, edited: EditedParagraph): boolean {
 /// Whether what was drawn of the pictures, and of text holding any of `marks`, by the tree `kept`
 /// only moves over `tr`: an edit inside one top-level block (every other block keeps its text)
 /// that holds no mark before or after it, between trees parsed to the same point past the block
-/// (see `parsedAlike`: a part not yet parsed may hold what a later parse finds). A paragraph may hold pictures if the edit leaves
-/// them as they were, each on a line the edit did not touch, whose text is then the same; any
-/// other block (a list, a quote) holds none before or after, as an edit there can regroup the
-/// paragraphs around its pictures, which decides whether a row of them is a grid.
+/// (see `parsedAlike`: a part not yet parsed may hold what a later parse finds). A paragraph may
+/// hold pictures if the edit leaves them as they were, each on a line the edit did not touch,
+/// whose text is then the same; any other block (a list, a quote) holds none before or after,
+/// as an edit there can regroup the paragraphs around its pictures, which decides whether a row
+/// of them is a grid.
 export function picturesKeptOver(kept: Tree, tr: Transaction, marks: readonly string[]): boolean {
-  const edited = keptBlockEdit(kept, tr);
-  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return false;
-  const before = tr.startState.sliceDoc(edited.from, edited.toBefore);
-  const after = tr.state.sliceDoc(edited.from, edited.to);
-  if (marks.some((m) => before.includes(m) || after.includes(m))) return false;
-  if (!(before.includes('!') || after.includes('!'))) return true;
+  const edited = keptBlockEditWithout(kept, tr, marks);
+  if (!edited) return false;
+  const pictured = tr.startState.sliceDoc(edited.from, edited.toBefore).includes('!') || tr.state.sliceDoc(edited.from, edited.to).includes('!');
+  if (!pictured) return true;
   return edited.type.name === 'Paragraph' && samePicturesOver(tr, edited);
 }

@@ -24,6 +24,14 @@ export function selectionTouches(selection: EditorSelection, from: number, to: n
   return false;
 }
 
+/// Which of `spans` the selection touches (as `selectionTouches`), one digit each, in their
+/// order: a selection move that leaves the key as it was reaches or leaves none of them.
+export function touchedKey(selection: EditorSelection, spans: readonly { from: number; to: number }[]): string {
+  let key = '';
+  for (const s of spans) key += selectionTouches(selection, s.from, s.to) ? '1' : '0';
+  return key;
+}
+
 /// The touch rule of mark hiding: a mouse-made range reveals only a unit that wholly contains it,
 /// so a drag across paragraphs reveals nothing while the same range made with the keyboard
 /// reveals every unit it reaches.

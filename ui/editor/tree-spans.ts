@@ -244,6 +244,17 @@ export function keptBlockEdit(kept: Tree, tr: Transaction): EditedBlock | null {
   return kept === syntaxTree(tr.startState) ? editedBlock(kept, syntaxTree(tr.state), tr.changes) : null;
 }
 
+/// `keptBlockEdit` for findings drawn only in blocks whose text holds one of `marks`: the edited
+/// block where it holds none of them before or after the edit, between trees parsed alike past
+/// it (`parsedAlike`), so the findings only move; else null.
+export function keptBlockEditWithout(kept: Tree, tr: Transaction, marks: readonly string[]): EditedBlock | null {
+  const edited = keptBlockEdit(kept, tr);
+  if (!edited || !parsedAlike(tr, edited.toBefore, edited.to)) return null;
+  const before = tr.startState.sliceDoc(edited.from, edited.toBefore);
+  const after = tr.state.sliceDoc(edited.from, edited.to);
+  return marks.some((m) => before.includes(m) || after.includes(m)) ? null : edited;
+}
+
 function editsOneBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock | null {
   if (changes.empty) return null;
   const delta = changes.newLength - changes.length;
