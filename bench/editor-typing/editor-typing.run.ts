@@ -288,7 +288,7 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
   let html = '';
   while (html.length < 1_000_000) html += row + list;
   const paste = await page.evaluate(
-    (h) => (window as unknown as { wxHarness: { htmlToMarkdown(h: string): { ms: number; length: number } } }).wxHarness.htmlToMarkdown(h),
+    (h) => (window as unknown as { wxHarness: { htmlToMarkdown(h: string): { ms: number; length: number; parseMs: number; warmMs: number } } }).wxHarness.htmlToMarkdown(h),
     html,
   );
   await page.close();
@@ -299,6 +299,7 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
       `  first diagram: cold ${cold.diagram.toFixed(0)} ms (renderer loading; target ≤ 1,000 ms), warm ${warm.diagram.toFixed(0)} ms (target ≤ 150 ms)`,
       `  typing, middle, live: p50 ${typing.p50.toFixed(1)}  p95 ${typing.p95.toFixed(1)}  max ${typing.max.toFixed(1)} ms`,
       `  htmlToMarkdown of ${(html.length / 1e6).toFixed(2)} MB of HTML: ${paste.ms.toFixed(0)} ms (target ≤ 300 ms)`,
+      `    after it: the browser's parse alone ${paste.parseMs.toFixed(0)} ms, a warm conversion ${paste.warmMs.toFixed(0)} ms (median of 3)`,
     ].join('\n'),
   );
 });

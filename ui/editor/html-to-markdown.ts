@@ -1,26 +1,30 @@
 // Rich clipboard HTML (a web page, a word processor, an online document) as Markdown. The HTML
 // is parsed inert by the browser's DOM parser and only read: nothing of it is ever inserted as
 // markup. Link and image targets that could run script on the site are dropped.
+//
+// A long page is many thousands of nodes, so the walk reads each node's type and tag once, walks
+// children by their sibling links (a live child list costs more per step) and lets a text that
+// needs no squashing or escaping through without a regular-expression replace.
 
 const BLOCKS = new Set([
   'P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE', 'TABLE', 'HR',
   'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'FIGURE', 'MAIN',
 ]);
 const RICH = 'a[href],b,strong,i,em,s,del,strike,code,pre,h1,h2,h3,h4,h5,h6,ul,ol,li,blockquote,img,table,hr';
-const SKIPPED = new Set(['SCRIPT', 'STYLE', 'META', 'TITLE']);
 const LIST_LINE = /^\s*(?:[-*+]|\d+\.) /;
 
-type Context = { lists: string[]; strayParents: Set<Element> };
+/// `depth`: how many lists the walk is inside.
+type Context = { depth: number; strayParents: Set<Element> };
 
 // An element's style declaration reflects only its style attribute; most elements have none, and
 // reading one builds a declaration object, so the attribute is looked at first.
 const style = (el: Element) => (el.hasAttribute('style') ? (el as HTMLElement).style : undefined);
 
-function normalWeightB(el: Element): boolean {
-  if (el.tagName !== 'B') return false;
+function normalWeight(el: Element): boolean {
   const w = style(el)?.fontWeight;
   return w === 'normal' || w === '400';
 }
+const normalWeightB = (el: Element) => el.tagName === 'B' && normalWeight(el);
 
 function boldStyle(el: Element): boolean {
   const w = style(el)?.fontWeight ?? '';
@@ -42,39 +46,47 @@ function isRich(body: HTMLElement): boolean {
 const squash = (s: string) => s.replace(/\s+/g, ' ');
 const MARKS = /[\\`*_[\]]/;
 const escapeText = (s: string) => (MARKS.test(s) ? s.replace(/[\\`*_[\]]/g, '\\$&') : s);
+// A mark, or white space that squashing would change: anything but single spaces.
+const TEXT_WORK = /[\\`*_[\]]|[^\S ]| {2}/;
+const fromText = (s: string) => (TEXT_WORK.test(s) ? escapeText(squash(s)) : s);
 
 /// The address as the URL parser reads it (ends trimmed of spaces and controls, tabs and line
 /// breaks removed) when it is relative, a fragment, http, https or mailto; null otherwise.
 export function safeTarget(raw: string): string | null {
-  const cleaned = raw.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
-  const scheme = /^([a-zA-Z][a-zA-Z0-9+.-]*):/.exec(cleaned);
-  if (!scheme) return cleaned;
-  return ['http', 'https', 'mailto'].includes(scheme[1].toLowerCase()) ? cleaned : null;
+  const cleaned = /[\u0000-\u0020]/.test(raw)
+    ? raw.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '')
+    : raw;
+  if (/^(?:https?|mailto):/i.test(cleaned)) return cleaned;
+  return /^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(cleaned) ? null : cleaned;
 }
 
 function wrap(inner: string, marker: string): string {
-  if (inner.trim() === '') return inner;
-  const lead = /^\s*/.exec(inner)![0];
-  const trail = /\s*$/.exec(inner)![0];
-  return lead + marker + inner.slice(lead.length, inner.length - trail.length) + marker + trail;
+  const core = inner.trim();
+  if (core === '') return inner;
+  if (core.length === inner.length) return marker + inner + marker;
+  const lead = inner.length - inner.trimStart().length;
+  return inner.slice(0, lead) + marker + core + marker + inner.slice(lead + core.length);
 }
 
-// Children are walked by sibling links: iterating a live child list costs more per step.
-function inlineChildren(el: Node, ctx: Context): string {
+function inlineChildren(el: Element, ctx: Context): string {
   let out = '';
-  for (let child = el.firstChild; child !== null; child = child.nextSibling) out += inline(child, ctx);
+  for (let child = el.firstChild; child !== null; child = child.nextSibling) {
+    const type = child.nodeType;
+    if (type === 3) out += fromText((child as Text).data);
+    else if (type === 1) out += inline(child as Element, (child as Element).tagName, ctx);
+  }
   return out;
 }
 
-function inline(node: Node, ctx: Context): string {
-  if (node.nodeType === 3) return escapeText(squash((node as Text).data));
-  if (node.nodeType !== 1) return '';
-  const el = node as Element;
-  const tag = el.tagName;
-  if (tag === 'BR') return '\n';
-  if (SKIPPED.has(tag)) return '';
-  if (BLOCKS.has(tag)) return '\n\n' + block(el, ctx);
+function inline(el: Element, tag: string, ctx: Context): string {
   switch (tag) {
+    case 'BR':
+      return '\n';
+    case 'SCRIPT':
+    case 'STYLE':
+    case 'META':
+    case 'TITLE':
+      return '';
     case 'IMG': {
       const src = el.getAttribute('src') ?? '';
       if (src === '' || /^data:/i.test(src.trim())) return '';
@@ -87,8 +99,9 @@ function inline(node: Node, ctx: Context): string {
       const href = el.getAttribute('href') ?? '';
       const target = href === '' ? null : safeTarget(href);
       if (target === null || target === '') return children;
-      if (children.trim() === '') return '';
-      return '[' + children.trim() + '](' + target.replace(/ /g, '%20') + ')';
+      const label = children.trim();
+      if (label === '') return '';
+      return '[' + label + '](' + (target.includes(' ') ? target.replace(/ /g, '%20') : target) + ')';
     }
     case 'CODE': {
       const text = el.textContent ?? '';
@@ -97,7 +110,7 @@ function inline(node: Node, ctx: Context): string {
       return tick + text + tick;
     }
     case 'B':
-      if (normalWeightB(el)) return inlineChildren(el, ctx);
+      if (normalWeight(el)) return inlineChildren(el, ctx);
       return wrap(inlineChildren(el, ctx), '**');
     case 'STRONG':
       return wrap(inlineChildren(el, ctx), '**');
@@ -113,38 +126,49 @@ function inline(node: Node, ctx: Context): string {
       if (italicStyle(el)) return wrap(inlineChildren(el, ctx), '*');
       return inlineChildren(el, ctx);
     default:
-      return inlineChildren(el, ctx);
+      return BLOCKS.has(tag) ? '\n\n' + block(el, tag, ctx) : inlineChildren(el, ctx);
   }
 }
 
-function container(el: Node, ctx: Context): string {
+function container(el: Element, ctx: Context): string {
   let out = '';
   let pending = '';
-  const flush = () => {
-    const text = (pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n') : pending).trim();
-    if (text !== '') out += text + '\n\n';
-    pending = '';
-  };
   for (let child = el.firstChild; child !== null; child = child.nextSibling) {
-    if (child.nodeType === 1 && BLOCKS.has((child as Element).tagName)) {
-      flush();
-      out += block(child as Element, ctx);
-    } else pending += inline(child, ctx);
+    const type = child.nodeType;
+    if (type === 3) pending += fromText((child as Text).data);
+    else if (type === 1) {
+      const tag = (child as Element).tagName;
+      if (!BLOCKS.has(tag)) pending += inline(child as Element, tag, ctx);
+      else {
+        if (pending !== '') out += flushed(pending);
+        pending = '';
+        out += block(child as Element, tag, ctx);
+      }
+    }
   }
-  flush();
-  return out;
+  return pending === '' ? out : out + flushed(pending);
 }
 
-function block(el: Element, ctx: Context): string {
-  const tag = el.tagName;
-  if (/^H[1-6]$/.test(tag)) {
-    let text = squash(inlineChildren(el, ctx)).trim();
-    const m = /^(\*\*?)(.*)\1$/s.exec(text);
-    if (m && m[2] !== '') text = m[2];
-    if (text === '') return '';
-    return '#'.repeat(Number(tag[1])) + ' ' + text + '\n\n';
-  }
+/// A run of inline content as a paragraph, or nothing when it is blank.
+function flushed(pending: string): string {
+  const text = (pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n') : pending).trim();
+  return text === '' ? '' : text + '\n\n';
+}
+
+function block(el: Element, tag: string, ctx: Context): string {
   switch (tag) {
+    case 'H1':
+    case 'H2':
+    case 'H3':
+    case 'H4':
+    case 'H5':
+    case 'H6': {
+      let text = squash(inlineChildren(el, ctx)).trim();
+      const m = /^(\*\*?)(.*)\1$/s.exec(text);
+      if (m && m[2] !== '') text = m[2];
+      if (text === '') return '';
+      return '#'.repeat(Number(tag[1])) + ' ' + text + '\n\n';
+    }
     case 'HR':
       return '---\n\n';
     case 'PRE': {
@@ -162,7 +186,7 @@ function block(el: Element, ctx: Context): string {
     }
     case 'UL':
     case 'OL':
-      return list(el, ctx, tag === 'OL') + (ctx.lists.length === 0 ? '\n' : '');
+      return list(el, ctx, tag === 'OL') + (ctx.depth === 0 ? '\n' : '');
     case 'TABLE':
       return table(el, ctx);
     case 'LI': {
@@ -185,17 +209,23 @@ function block(el: Element, ctx: Context): string {
 function list(el: Element, ctx: Context, ordered: boolean): string {
   const startAttr = el.getAttribute('start');
   let n = startAttr !== null && /^-?\d+$/.test(startAttr.trim()) ? Number(startAttr) : 1;
-  const indent = '  '.repeat(ctx.lists.length);
+  const indent = '  '.repeat(ctx.depth);
+  const inner = { depth: ctx.depth + 1, strayParents: ctx.strayParents };
   let out = '';
-  for (const item of el.children) {
+  for (let item = el.firstElementChild; item !== null; item = item.nextElementSibling) {
     if (item.tagName !== 'LI') continue;
     const marker = ordered ? `${n++}.` : '-';
-    const inner = { lists: ctx.lists.concat(marker), strayParents: ctx.strayParents };
-    const content = container(item, inner).replace(/\n{2,}/g, '\n').trim();
-    const lines = content.split('\n');
+    const content = container(item, inner);
+    // Most items are one paragraph: its text and the blank line after it.
+    const end = content.indexOf('\n');
+    if (end !== -1 && end === content.length - 2 && content.charCodeAt(end + 1) === 10) {
+      out += indent + marker + ' ' + content.slice(0, end).trim() + '\n';
+      continue;
+    }
+    const lines = content.replace(/\n{2,}/g, '\n').trim().split('\n');
     out += indent + marker + ' ' + lines[0] + '\n';
-    for (const line of lines.slice(1))
-      out += LIST_LINE.test(line) ? line + '\n' : indent + ' '.repeat(marker.length + 1) + line + '\n';
+    for (let i = 1; i < lines.length; i++)
+      out += LIST_LINE.test(lines[i]) ? lines[i] + '\n' : indent + ' '.repeat(marker.length + 1) + lines[i] + '\n';
   }
   return out;
 }
@@ -217,6 +247,6 @@ export function htmlToMarkdown(html: string): string | null {
   const doc = new DOMParser().parseFromString(html, 'text/html');
   const body = doc.body;
   if (!body || !isRich(body)) return null;
-  const text = container(body, { lists: [], strayParents: new Set() }).replace(/\n{3,}/g, '\n\n').trim();
+  const text = container(body, { depth: 0, strayParents: new Set() }).replace(/\n{3,}/g, '\n\n').trim();
   return text === '' ? null : text;
 }

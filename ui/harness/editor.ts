@@ -564,11 +564,22 @@ const harness = {
   linkCandidates: (list: LinkCandidate[]) => setLinkCandidates(() => list),
   /// The labels of the open completion list.
   completions: () => [...document.querySelectorAll('.cm-tooltip-autocomplete li .cm-completionLabel')].map((e) => e.textContent),
-  /// Converts HTML as a rich paste would; answers the milliseconds and the Markdown's length.
+  /// Converts HTML as a rich paste would; answers the milliseconds and the Markdown's length,
+  /// then, to show where the time goes, the milliseconds of the browser's parse of the same HTML
+  /// alone and the median of three more conversions.
   htmlToMarkdown(html: string) {
     const start = performance.now();
     const md = htmlToMarkdown(html);
-    return { ms: performance.now() - start, length: md?.length ?? 0 };
+    const ms = performance.now() - start;
+    const parseStart = performance.now();
+    new DOMParser().parseFromString(html, 'text/html');
+    const parseMs = performance.now() - parseStart;
+    const again = [0, 1, 2].map(() => {
+      const s = performance.now();
+      htmlToMarkdown(html);
+      return performance.now() - s;
+    });
+    return { ms, length: md?.length ?? 0, parseMs, warmMs: again.sort((a, b) => a - b)[1] };
   },
   /// A synthetic paste of clipboard types and files (bytes in base64); answers whether someone
   /// took it.
