@@ -1,6 +1,10 @@
 # Images and spelling: libvips shrinks photos; the spelling resources are assembled into the core.
+# The core opens libvips itself at the first shrink (media/vips_library.cc), so the programs are not
+# linked with it; the tests and benchmarks draw their pictures with it and are.
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips)
-target_link_libraries(wexa_core PUBLIC PkgConfig::VIPS)
+target_include_directories(wexa_core PRIVATE ${VIPS_INCLUDE_DIRS})
+target_link_libraries(wexa_core PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(wexa_test_support PUBLIC PkgConfig::VIPS)
 
 # The en_US dictionary is Debian's hunspell-en-us, assembled from where the package installs it
 # (scripts/setup.sh installs it); our own word list sits in resources/dictionary.

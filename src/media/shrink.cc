@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <vips/vips.h>
 
 #include "media/new_image.h"
+#include "media/vips_library.h"
 #include "shell/atomic_write.h"
 #include "vault/gate.h"
 
@@ -32,22 +32,8 @@ std::optional<Format> format_of(const std::string& ext) {
   return std::nullopt;
 }
 
-void init_vips_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    VIPS_INIT("wexa");
-    // Files from the web reach this code: only the three loaders it asks for by name may run,
-    // never one picked by sniffing the content (SVG, PDF, TIFF, the ImageMagick family ...).
-    vips_operation_block_set("VipsForeignLoad", TRUE);
-    vips_operation_block_set("VipsForeignLoadJpeg", FALSE);
-    vips_operation_block_set("VipsForeignLoadPng", FALSE);
-    vips_operation_block_set("VipsForeignLoadWebp", FALSE);
-    vips_cache_set_max(0);
-    // A file it cannot decode is an answer (null), not something to print on the console.
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-  });
-}
+// Called only once shrink_image has found the library open.
+const VipsLibrary& vips() { return **vips_library(); }
 
 struct Unref {
   void operator()(VipsImage* image) const { g_object_unref(image); }
@@ -59,7 +45,7 @@ template <typename Step>
 std::optional<Image> step(Step&& run) {
   VipsImage* out = nullptr;
   if (run(&out) != 0 || out == nullptr) {
-    vips_error_clear();
+    vips().error_clear();
     return std::nullopt;
   }
   return Image(out);
@@ -75,12 +61,13 @@ std::optional<Image> load(Format format, const std::string& bytes, int shrink) {
   return step([&](VipsImage** out) {
     switch (format) {
       case Format::Jpeg:
-        return vips_jpegload_buffer(const_cast<void*>(data), size, out, "shrink", shrink, "access", access,
-                                    "fail_on", fail_on, nullptr);
+        return vips().jpegload_buffer(const_cast<void*>(data), size, out, "shrink", shrink, "access", access,
+                                      "fail_on", fail_on, nullptr);
       case Format::Png:
-        return vips_pngload_buffer(const_cast<void*>(data), size, out, "access", access, "fail_on", fail_on, nullptr);
+        return vips().pngload_buffer(const_cast<void*>(data), size, out, "access", access, "fail_on", fail_on, nullptr);
       case Format::Webp:
-        return vips_webpload_buffer(const_cast<void*>(data), size, out, "access", access, "fail_on", fail_on, nullptr);
+        return vips().webpload_buffer(const_cast<void*>(data), size, out, "access", access, "fail_on", fail_on,
+                                      nullptr);
     }
     return -1;
   });
@@ -103,22 +90,22 @@ bool is_animated_png(const std::string& bytes) {
 // The canvas works in 8-bit sRGB: embedded profiles (CMYK included) are applied, 16-bit and grey
 // images become 8-bit RGB.
 std::optional<Image> to_srgb(Image image) {
-  if (vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0) {
+  if (vips().image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0) {
     auto converted = step([&](VipsImage** out) {
-      return vips_icc_transform(image.get(), out, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_PERCEPTUAL,
-                                nullptr);
+      return vips().icc_transform(image.get(), out, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_PERCEPTUAL,
+                                  nullptr);
     });
     if (!converted) return std::nullopt;
     image = std::move(*converted);
   }
-  if (vips_image_guess_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB) {
+  if (vips().image_guess_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB) {
     auto converted =
-        step([&](VipsImage** out) { return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr); });
+        step([&](VipsImage** out) { return vips().colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr); });
     if (!converted) return std::nullopt;
     image = std::move(*converted);
   }
   if (image->BandFmt != VIPS_FORMAT_UCHAR) {
-    auto cast = step([&](VipsImage** out) { return vips_cast(image.get(), out, VIPS_FORMAT_UCHAR, nullptr); });
+    auto cast = step([&](VipsImage** out) { return vips().cast(image.get(), out, VIPS_FORMAT_UCHAR, nullptr); });
     if (!cast) return std::nullopt;
     image = std::move(*cast);
   }
@@ -131,17 +118,17 @@ std::optional<std::string> encode(Format format, VipsImage* image, int quality) 
   int rc = -1;
   switch (format) {
     case Format::Jpeg:
-      rc = vips_jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr);
+      rc = vips().jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr);
       break;
     case Format::Png:
-      rc = vips_pngsave_buffer(image, &buffer, &length, "compression", 6, "strip", TRUE, nullptr);
+      rc = vips().pngsave_buffer(image, &buffer, &length, "compression", 6, "strip", TRUE, nullptr);
       break;
     case Format::Webp:
-      rc = vips_webpsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr);
+      rc = vips().webpsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr);
       break;
   }
   if (rc != 0 || buffer == nullptr) {
-    vips_error_clear();
+    vips().error_clear();
     return std::nullopt;
   }
   std::string bytes(static_cast<const char*>(buffer), length);
@@ -179,10 +166,10 @@ std::optional<Shrunk> shrink_bytes(Format format, const std::string& input, int 
   if (format == Format::Png && is_animated_png(input)) return std::nullopt;
   auto header = load(format, input, 1);
   if (!header) return std::nullopt;
-  if (vips_image_get_n_pages(header->get()) > 1) return std::nullopt;
+  if (vips().image_get_n_pages(header->get()) > 1) return std::nullopt;
   const int raw_w = header->get()->Xsize, raw_h = header->get()->Ysize;
   if (static_cast<double>(raw_w) * raw_h > kMaxPixels) return std::nullopt;
-  const int orientation = vips_image_get_orientation(header->get());
+  const int orientation = vips().image_get_orientation(header->get());
   const bool turned = orientation >= 5 && orientation <= 8;
   const int w = turned ? raw_h : raw_w, h = turned ? raw_w : raw_h;
   if (w <= max_width) return std::nullopt;
@@ -210,25 +197,25 @@ std::optional<Shrunk> shrink_bytes(Format format, const std::string& input, int 
   const double hscale = static_cast<double>(want_w) / srgb->get()->Xsize;
   const double vscale = static_cast<double>(want_h) / srgb->get()->Ysize;
   auto resized = step([&](VipsImage** out) {
-    return vips_resize(srgb->get(), out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+    return vips().resize(srgb->get(), out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
   });
   if (!resized) return std::nullopt;
   if (resized->get()->Xsize != want_w || resized->get()->Ysize != want_h) {
     // Rounding inside the resize can leave a pixel over or under; the answer's size is exact.
     auto exact = step([&](VipsImage** out) {
-      return vips_gravity(resized->get(), out, VIPS_COMPASS_DIRECTION_NORTH_WEST, want_w, want_h, "extend",
-                          VIPS_EXTEND_COPY, nullptr);
+      return vips().gravity(resized->get(), out, VIPS_COMPASS_DIRECTION_NORTH_WEST, want_w, want_h, "extend",
+                            VIPS_EXTEND_COPY, nullptr);
     });
     if (!exact) return std::nullopt;
     resized = std::move(exact);
   }
   // Only the small result is held whole, for the turn that the orientation tag asks for.
   auto held = step([&](VipsImage** out) {
-    *out = vips_image_copy_memory(resized->get());
+    *out = vips().image_copy_memory(resized->get());
     return *out == nullptr ? -1 : 0;
   });
   if (!held) return std::nullopt;
-  auto upright = step([&](VipsImage** out) { return vips_autorot(held->get(), out, nullptr); });
+  auto upright = step([&](VipsImage** out) { return vips().autorot(held->get(), out, nullptr); });
   if (!upright) return std::nullopt;
   auto bytes = encode(format, upright->get(), quality);
   if (!bytes) return std::nullopt;
@@ -245,7 +232,7 @@ Result shrink_image(std::string_view vault, std::string_view path, std::int64_t 
   auto input = read_whole(*target);
   if (!input) return nullptr;
 
-  init_vips_once();
+  if (!vips_library()) return fail(vips_library().error());
   const int width_limit = static_cast<int>(std::min<std::int64_t>(max_width, 1 << 20));
   const int q = static_cast<int>(std::clamp<std::int64_t>(quality, 50, 100));
   auto shrunk = shrink_bytes(*format, *input, width_limit, q);
