@@ -8,6 +8,7 @@ import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, typ
 import type { Tree } from '@lezer/common';
 import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
+import { keptIfSame } from './kept-decorations';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { keptParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { touchedKey } from './touch';
@@ -371,6 +372,13 @@ function movedOver(value: ChipState, tr: Transaction): ChipState | null {
   return { decorations: value.decorations.map(changes), atomic: value.atomic.map(changes), key, candidates, tree: syntaxTree(tr.state), tags: value.tags };
 }
 
+// The chips built again, the last ones kept where they are the same, only moved (as over a tree
+// the parser took further): the view then compares nothing of them.
+function rebuilt(value: ChipState, tr: Transaction, catalogue: () => readonly Component[]): ChipState {
+  const built = build(tr.state, catalogue, value.tags);
+  return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations), atomic: keptIfSame(value.atomic, tr.changes, built.atomic) };
+}
+
 /// The component chips of an MDX note, with the catalogue the builder reads tags against.
 export function mdxChips(catalogue: () => readonly Component[]): Extension {
   const field = chipsField(catalogue);
@@ -387,7 +395,7 @@ export function chipsField(catalogue: () => readonly Component[]) {
   return StateField.define<ChipState>({
     create: (state) => build(state, catalogue),
     update(value, tr) {
-      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || build(tr.state, catalogue, value.tags);
+      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || rebuilt(value, tr, catalogue);
       if (!tr.selection) return value;
       // A selection move that touches nothing new keeps the drawn chips.
       return touchedKey(tr.state.selection, value.candidates) === value.key ? value : build(tr.state, catalogue, value.tags);
