@@ -38,6 +38,17 @@ let lastReading: BlockReading | null = null;
 
 const readingBlocks = (base: PartialParse): BlockReading => (lastReading = new BlockReading(base));
 
+// The nested parse running once the blocks are read. Each wrapper's parse (the syntax
+// extensions' wrappers come composed into one, each around the next) starts its nested parses
+// once the parse it wraps has given its tree, and until then answers that it has parsed nothing:
+// the editor would take that as no progress and throw away every block read so far. A parse
+// not of the library's known shape counts as running.
+function runningParse(whole: PartialParse): PartialParse {
+  let parse = whole;
+  for (let base; (base = (parse as { baseParse?: PartialParse | null }).baseParse); ) parse = base;
+  return parse;
+}
+
 // A parse whose stops, while its blocks are read, go to the block reading alone.
 class StopAtBlocks implements PartialParse {
   stopped: number | null = null;
@@ -57,7 +68,8 @@ class StopAtBlocks implements PartialParse {
   get parsedPos() {
     if (!this.reading.done) return this.reading.parsedPos;
     const stop = this.reading.stoppedAt;
-    return stop === null ? this.whole.parsedPos : Math.min(this.whole.parsedPos, stop);
+    const pos = runningParse(this.whole).parsedPos;
+    return stop === null ? pos : Math.min(pos, stop);
   }
   get stoppedAt() {
     return this.stopped;

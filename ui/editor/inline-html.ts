@@ -7,7 +7,7 @@ import { syntaxTree } from '@codemirror/language';
 import { StateField, type ChangeDesc, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import { parsedAlike, parsedTo, treeSpans, type SpanWalk } from './tree-spans';
+import { mountedContents, parsedAlike, parsedTo, treeSpans, type SpanWalk } from './tree-spans';
 import { keptIfSame } from './kept-decorations';
 import { blockWidgetSources, estimatedWidgetHeight, remeasureEditor, trackWidgetHeight, untrackWidgetHeight } from './block-widgets';
 import { parseCatchUpPlugin } from './parse-catch-up';
@@ -92,8 +92,8 @@ function drawable(block: Block, candidates: number, depth: number): boolean {
 
 // The nodes the analysis reads, kept per block by one walk that tells them apart by kind. None
 // of them is entered, nor is any other code node. A component's content (MDX) holds its Markdown
-// as a tree the parser mounts, and may mount anew in a subtree it reuses, so content is walked
-// afresh each time.
+// as a tree the parser mounts, and may mount anew in a subtree it reuses, so what a content holds
+// is kept with the tree mounted in it.
 const Kind = { Code: 1, HtmlBlock: 2, Tag: 3, Entity: 4, Content: 5 } as const;
 const KINDS = new Map<string, number>([
   ['FencedCode', Kind.Code],
@@ -154,6 +154,15 @@ function walkInside(state: EditorState, from: number, to: number, into: HtmlNode
 
 const byFrom = (a: Span, b: Span) => a.from - b.from;
 
+// The nodes inside each tree mounted in a component's content, relative to the content's start:
+// they lie within the content, lines of HTML blocks included, and depend on its text alone.
+const inContents = new WeakMap<Tree, HtmlNodes>();
+
+function movedBy(nodes: HtmlNodes, by: number): HtmlNodes {
+  const span = (s: Span) => ({ from: s.from + by, to: s.to + by });
+  return { code: nodes.code.map(span), blockLines: nodes.blockLines.map(span), tags: nodes.tags.map((t) => ({ ...t, from: t.from + by, to: t.to + by })), entities: nodes.entities.map(span) };
+}
+
 const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk);
 
 /// The note's HTML nodes, from the kept spans of one walk, so a keystroke walks only the blocks
@@ -161,7 +170,7 @@ const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk)
 export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNodes {
   const doc = state.doc;
   const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
-  const content: number[] = [];
+  let content = false;
   for (let i = 0; i < spans.length; i += 3) {
     const from = spans[i];
     const to = spans[i + 1];
@@ -179,11 +188,23 @@ export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNod
         found.entities.push({ from, to });
         break;
       default:
-        content.push(from, to);
+        content = true;
     }
   }
-  if (content.length > 0) {
-    for (let i = 0; i < content.length; i += 2) walkInside(state, content[i], content[i + 1], found);
+  if (content) {
+    for (const { at, to, mounted } of mountedContents(syntaxTree(state))) {
+      let inside = inContents.get(mounted);
+      if (!inside) {
+        inside = { code: [], blockLines: [], tags: [], entities: [] };
+        walkInside(state, at, to, inside);
+        inContents.set(mounted, (inside = movedBy(inside, -at)));
+      }
+      const placed = movedBy(inside, at);
+      found.code.push(...placed.code);
+      found.blockLines.push(...placed.blockLines);
+      found.tags.push(...placed.tags);
+      found.entities.push(...placed.entities);
+    }
     // Nodes never overlap within one list, so document order is the order of their starts.
     found.code.sort(byFrom);
     found.blockLines.sort(byFrom);

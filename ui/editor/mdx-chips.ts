@@ -5,11 +5,12 @@
 import { syntaxTree } from '@codemirror/language';
 import { StateField, type EditorState, type Extension, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import type { SyntaxNode, Tree } from '@lezer/common';
+import type { Tree } from '@lezer/common';
 import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
+import { keptIfSame } from './kept-decorations';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { keptParagraphEdit } from './tree-spans';
+import { keptParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
 import { touchedKey } from './touch';
 import { parseComponentTag, type Component } from './components';
 import { readJsxTag, type JsxTag } from './mdx-scan';
@@ -29,17 +30,22 @@ export type ChipInfo = {
 };
 
 type Span = { from: number; to: number };
-type ChipState = { decorations: DecorationSet; atomic: DecorationSet; key: string; candidates: Span[]; tree: Tree };
+// `tags`: each chip's tag as read from its text, for the next build to look up.
+type ChipState = { decorations: DecorationSet; atomic: DecorationSet; key: string; candidates: Span[]; tree: Tree; tags: TagReadings };
+type TagReadings = Map<string, { tag: JsxTag | null; name: string }>;
 
 const REVEAL_WORD = 'Alt-click';
 
 const touches = (state: EditorState, r: Span) => state.selection.ranges.some((s) => s.from <= r.to && s.to >= r.from);
 
 /// The chip of a node's text: its tag read, or a name cut from the text when it cannot be.
-export function chipInfo(raw: string, from: number, to: number, inline: boolean, container: boolean, childLines: number): ChipInfo {
-  const tag = readJsxTag(raw, 0);
-  const name = tag ? tag.name : raw.replace(inline ? /^</ : /^<\/?/, '').split(/[\s/>]/)[0];
-  return { raw, name, tag, container, childLines, from, to, inline };
+export function chipInfo(raw: string, from: number, to: number, inline: boolean, container: boolean, childLines: number, known?: TagReadings): ChipInfo {
+  let read = known?.get(raw);
+  if (!read) {
+    const tag = readJsxTag(raw, 0);
+    read = { tag, name: tag ? tag.name : raw.replace(inline ? /^</ : /^<\/?/, '').split(/[\s/>]/)[0] };
+  }
+  return { raw, name: read.name, tag: read.tag, container, childLines, from, to, inline };
 }
 
 /// Marks each of a node's lines (at most 401) with a line class.
@@ -175,41 +181,62 @@ export function revealChip(view: EditorView, from: number) {
   view.focus();
 }
 
-// Prose after a component's closing tag on its line would hide inside the chip, where Backspace
-// could delete it unseen: such a component stays raw.
-function textAfterOnLine(state: EditorState, node: SyntaxNode): boolean {
-  return state.sliceDoc(node.to, state.doc.lineAt(node.to).to).trim() !== '';
+// The top-level nodes the chips and line marks are drawn from, by kind, kept per block.
+const Kind = { Block: 1, SelfClosing: 2, Unclosed: 3, Expression: 4 } as const;
+const KINDS = new Map<string, number>([
+  ['MDXJsxBlock', Kind.Block],
+  ['MDXJsxSelfClosing', Kind.SelfClosing],
+  ['MDXJsxUnclosed', Kind.Unclosed],
+  ['MDXFlowExpression', Kind.Expression],
+]);
+const topLevelWalk: SpanWalk = { take: (t) => KINDS.has(t.name), enter: () => false, kind: (t) => KINDS.get(t.name)! };
+
+// The same spans found by a walk over every top-level node, for the drawing built fresh.
+function walkedSpans(tree: Tree): number[] {
+  const out: number[] = [];
+  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
+    const kind = KINDS.get(n.name);
+    if (kind) out.push(n.from, n.to, kind);
+  }
+  return out;
 }
 
-function build(state: EditorState, catalogue: () => readonly Component[]): ChipState {
+// `known`: the tags the last build read, by their text: a tag is read from its text alone.
+function build(state: EditorState, catalogue: () => readonly Component[], known?: TagReadings, spans = treeSpans(syntaxTree(state), topLevelWalk)): ChipState {
   const tree = syntaxTree(state);
   const decos: Range<Decoration>[] = [];
   const atomic: Range<Decoration>[] = [];
   const candidates: Span[] = [];
+  const tags: TagReadings = new Map();
   const doc = state.doc;
-  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
-    if (n.name === 'MDXJsxSelfClosing' || n.name === 'MDXJsxBlock') {
-      if (textAfterOnLine(state, n)) continue;
-      candidates.push({ from: n.from, to: n.to });
+  for (let i = 0; i < spans.length; i += 3) {
+    const n = { from: spans[i], to: spans[i + 1] };
+    const kind = spans[i + 2];
+    if (kind === Kind.Block || kind === Kind.SelfClosing) {
+      const last = doc.lineAt(n.to);
+      // Prose after a component's closing tag on its line would hide inside the chip, where
+      // Backspace could delete it unseen: such a component stays raw.
+      if (state.sliceDoc(n.to, last.to).trim() !== '') continue;
+      candidates.push(n);
       if (touches(state, n)) {
         lineMarks(state, n.from, n.to, { class: 'cm-mdx-active' }, decos);
         continue;
       }
       const first = doc.lineAt(n.from);
-      const last = doc.lineAt(n.to);
-      const container = n.name === 'MDXJsxBlock';
-      const info = chipInfo(state.sliceDoc(n.from, n.to), n.from, n.to, false, container, container ? Math.max(0, last.number - first.number - 1) : 0);
+      const container = kind === Kind.Block;
+      const info = chipInfo(state.sliceDoc(n.from, n.to), n.from, n.to, false, container, container ? Math.max(0, last.number - first.number - 1) : 0, known);
+      tags.set(info.raw, { tag: info.tag, name: info.name });
       const chip = Decoration.replace({ widget: new ChipWidget(info, catalogue, n.from - first.from), block: true }).range(first.from, last.to);
       decos.push(chip);
       atomic.push(chip);
-    } else if (n.name === 'MDXJsxUnclosed') {
+    } else if (kind === Kind.Unclosed) {
       lineMarks(state, n.from, n.to, { class: 'cm-mdx-degraded', attributes: { title: 'Unclosed component tag: chip disabled, shown as raw text' } }, decos);
-    } else if (n.name === 'MDXFlowExpression') {
+    } else {
       lineMarks(state, n.from, n.to, { class: 'cm-mdx-expression' }, decos);
     }
   }
   candidates.sort((a, b) => a.from - b.from);
-  return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true), key: touchedKey(state.selection, candidates), candidates, tree };
+  return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true), key: touchedKey(state.selection, candidates), candidates, tree, tags };
 }
 
 type InlineState = { decorations: DecorationSet; key: string; candidates: Span[] };
@@ -342,7 +369,14 @@ function movedOver(value: ChipState, tr: Transaction): ChipState | null {
   const candidates = value.candidates.map((c) => ({ from: changes.mapPos(c.from, 1), to: changes.mapPos(c.to, -1) }));
   const key = touchedKey(tr.state.selection, candidates);
   if (key !== value.key) return null;
-  return { decorations: value.decorations.map(changes), atomic: value.atomic.map(changes), key, candidates, tree: syntaxTree(tr.state) };
+  return { decorations: value.decorations.map(changes), atomic: value.atomic.map(changes), key, candidates, tree: syntaxTree(tr.state), tags: value.tags };
+}
+
+// The chips built again, the last ones kept where they are the same, only moved (as over a tree
+// the parser took further): the view then compares nothing of them.
+function rebuilt(value: ChipState, tr: Transaction, catalogue: () => readonly Component[]): ChipState {
+  const built = build(tr.state, catalogue, value.tags);
+  return { ...built, decorations: keptIfSame(value.decorations, tr.changes, built.decorations), atomic: keptIfSame(value.atomic, tr.changes, built.atomic) };
 }
 
 /// The component chips of an MDX note, with the catalogue the builder reads tags against.
@@ -351,18 +385,20 @@ export function mdxChips(catalogue: () => readonly Component[]): Extension {
   return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), inlineChips(catalogue), chipTheme];
 }
 
-/// The chips of the note's top-level components, built fresh from the state.
-export const chipsDrawnFrom = (state: EditorState, catalogue: () => readonly Component[]): DecorationSet => build(state, catalogue).decorations;
+/// The chips of the note's top-level components, built fresh from the state by a walk over every
+/// top-level node.
+export const chipsDrawnFrom = (state: EditorState, catalogue: () => readonly Component[]): DecorationSet =>
+  build(state, catalogue, undefined, walkedSpans(syntaxTree(state))).decorations;
 
 /// The field of the top-level components' chips.
 export function chipsField(catalogue: () => readonly Component[]) {
   return StateField.define<ChipState>({
     create: (state) => build(state, catalogue),
     update(value, tr) {
-      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || build(tr.state, catalogue);
+      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return (tr.docChanged && movedOver(value, tr)) || rebuilt(value, tr, catalogue);
       if (!tr.selection) return value;
       // A selection move that touches nothing new keeps the drawn chips.
-      return touchedKey(tr.state.selection, value.candidates) === value.key ? value : build(tr.state, catalogue);
+      return touchedKey(tr.state.selection, value.candidates) === value.key ? value : build(tr.state, catalogue, value.tags);
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),

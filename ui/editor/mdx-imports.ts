@@ -11,6 +11,7 @@ import { frontmatterEndWithin20k } from './code-places';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { braceBindings } from './components';
 import { lineMarks } from './mdx-chips';
+import { treeSpans, type SpanWalk } from './tree-spans';
 
 type Span = { from: number; to: number };
 type StripState = { decorations: DecorationSet; atomic: DecorationSet; run: Span | null; touched: boolean; tree: Tree };
@@ -74,7 +75,26 @@ class StripWidget extends WidgetType {
   }
 }
 
-function build(state: EditorState): StripState {
+// Every top-level node, a statement or not, kept per block: the strip reads them all on every
+// build.
+const STATEMENT = 1;
+const OTHER = 2;
+const topLevelNodes: SpanWalk = {
+  take: (t) => !t.isAnonymous,
+  enter: () => false,
+  kind: (t) => (t.name === 'MDXImport' || t.name === 'MDXExport' ? STATEMENT : OTHER),
+};
+
+// The same [from, to, kind] triples as the kept walk, by a walk over every top-level node.
+function walkedTopLevelNodes(tree: Tree): number[] {
+  const out: number[] = [];
+  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) out.push(n.from, n.to, topLevelNodes.kind!(n.type));
+  return out;
+}
+
+// The strip and line marks of a note's statements; `nodes`: its top-level nodes as
+// `walkedTopLevelNodes` gives them.
+function build(state: EditorState, nodes: readonly number[] = treeSpans(syntaxTree(state), topLevelNodes)): StripState {
   const tree = syntaxTree(state);
   const fm = Math.max(0, frontmatterEndWithin20k(state.doc));
   const decos: Range<Decoration>[] = [];
@@ -83,10 +103,10 @@ function build(state: EditorState): StripState {
   let count = 0;
   const names: string[] = [];
   let broken = false;
-  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
+  for (let i = 0; i < nodes.length; i += 3) {
+    const n = { from: nodes[i], to: nodes[i + 1] };
     if (n.from < fm) continue;
-    const statement = n.name === 'MDXImport' || n.name === 'MDXExport';
-    if (!statement) {
+    if (nodes[i + 2] !== STATEMENT) {
       broken = true;
       continue;
     }
@@ -139,22 +159,28 @@ const stripTheme = EditorView.baseTheme({
   },
 });
 
+/// The strip and marks of a note's statements, built fresh from the state by a walk over every
+/// top-level node.
+export const stripDrawnFrom = (state: EditorState): DecorationSet => build(state, walkedTopLevelNodes(syntaxTree(state))).decorations;
+
+/// The field of the import strip.
+export const stripField = StateField.define<StripState>({
+  create: (state) => build(state),
+  update(value, tr) {
+    if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return build(tr.state);
+    if (!tr.selection) return value;
+    const run = value.run;
+    const touched = run !== null && tr.state.selection.ranges.some((r) => r.from <= run.to && r.to >= run.from);
+    return touched === value.touched ? value : build(tr.state);
+  },
+  provide: (f) => [
+    EditorView.decorations.from(f, (v) => v.decorations),
+    EditorView.atomicRanges.of((view) => view.state.field(f).atomic),
+    blockWidgetSources.of((s) => s.field(f, false)?.atomic),
+  ],
+});
+
 /// The import strip of an MDX note.
 export function mdxImportStrip(): Extension {
-  const field = StateField.define<StripState>({
-    create: build,
-    update(value, tr) {
-      if (tr.docChanged || syntaxTree(tr.state) !== value.tree) return build(tr.state);
-      if (!tr.selection) return value;
-      const run = value.run;
-      const touched = run !== null && tr.state.selection.ranges.some((r) => r.from <= run.to && r.to >= run.from);
-      return touched === value.touched ? value : build(tr.state);
-    },
-    provide: (f) => [
-      EditorView.decorations.from(f, (v) => v.decorations),
-      EditorView.atomicRanges.of((view) => view.state.field(f).atomic),
-      blockWidgetSources.of((s) => s.field(f, false)?.atomic),
-    ],
-  });
-  return [field, parseCatchUpPlugin((s) => s.field(field, false)?.tree), stripTheme];
+  return [stripField, parseCatchUpPlugin((s) => s.field(stripField, false)?.tree), stripTheme];
 }

@@ -200,6 +200,21 @@ describe('incremental parse of a note', () => {
     for (const [from, tree] of now) expect(tree, `the tree mounted at ${from}`).toBe(old.get(from - 1));
   });
 
+  // The editor takes a parse it has to leave as far as the parse says it got, and throws it away
+  // when that is not past the tree it has: an MDX note's content parses wait for its fenced code,
+  // and a parse that answered nothing while the code is parsed lost every block read so far.
+  it('answers how far it got while the fenced code of the blocks read is parsed, as a Markdown note does', () => {
+    const text = Array.from({ length: 40 }, (_, i) => `Words ${i}.\n\n\`\`\`js\nconst a${i} = ${i};\n\`\`\`\n`).join('\n');
+    const positions = (parser: Parser) => {
+      const parse = parser.startParse(text);
+      const out: number[] = [];
+      while (!parse.advance()) out.push(parse.parsedPos);
+      return out;
+    };
+    expect(positions(parsers.md).length).toBeGreaterThan(40);
+    expect(positions(parsers.mdx)).toEqual(positions(parsers.md));
+  });
+
   // The editor parses a key's edit up to where the tree before it was parsed, and the
   // background parser reads on ahead of the view. A key whose parse runs out of time once its
   // blocks are read must leave the tree taken as parsed to that point, not to the note's end:

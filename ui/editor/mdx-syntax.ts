@@ -36,9 +36,18 @@ export const MAX_NESTING = 6;
 type Reach = { input: Input; to: number };
 const reach = (cx: BlockContext) => cx as unknown as Reach;
 
+// The text last read from an input, from `from`: the windows of the blocks that follow one
+// another overlap, and reading each from the document anew would copy the same lines for every
+// block, while a slice of a string already read costs nothing.
+let chunk: { input: Input; from: number; text: string } | null = null;
+const CHUNK = 65_536;
+
 function read(cx: BlockContext, from: number, length: number): string {
   const { input, to } = reach(cx);
-  return input.read(from, Math.min(to, from + length));
+  const end = Math.min(to, from + length);
+  if (!chunk || chunk.input !== input || from < chunk.from || end > chunk.from + chunk.text.length)
+    chunk = { input, from, text: input.read(from, Math.min(input.length, Math.max(end, from + CHUNK))) };
+  return chunk.text.slice(from - chunk.from, end - chunk.from);
 }
 
 // Answers `scan` of the text from `from`, read in growing windows up to `max` characters: most

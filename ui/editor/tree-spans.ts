@@ -11,7 +11,7 @@
 
 import { Language, syntaxTree } from '@codemirror/language';
 import type { ChangeDesc, EditorState, StateField, Text, Transaction } from '@codemirror/state';
-import { Tree, TreeBuffer, type NodeType, type SyntaxNode, type TreeFragment } from '@lezer/common';
+import { NodeProp, Tree, TreeBuffer, type NodeType, type SyntaxNode, type TreeFragment } from '@lezer/common';
 
 export type SpanWalk = {
   /// A node whose span is taken; its inside is not walked.
@@ -382,8 +382,8 @@ export function namedNodeFinder(
   names: readonly string[],
   admit?: (doc: Text, from: number, to: number) => boolean,
 ): (tree: Tree, doc: Text) => SyntaxNode[] {
-  const named = new Set(names);
   const walk = namedWalk(names);
+  const named = walk.named;
   return (tree, doc) => {
     const out: SyntaxNode[] = [];
     const spans = treeSpans(tree, walk);
@@ -392,10 +392,19 @@ export function namedNodeFinder(
       const node = nodeAt(tree, named, spans[i], spans[i + 1]);
       if (node) out.push(node);
     }
-    const inComponents = componentNodes(tree, named);
-    if (inComponents.length === 0) return out;
-    for (const node of inComponents) if (!admit || admit(doc, node.from, node.to)) out.push(node);
-    return out.sort((a, b) => a.from - b.from);
+    let inComponents = false;
+    for (const { at, mounted } of mountedContents(tree)) {
+      const spans = contentSpans(mounted, walk, named);
+      for (let i = 0; i < spans.length; i += 2) {
+        const [from, to] = [at + spans[i], at + spans[i + 1]];
+        if (admit && !admit(doc, from, to)) continue;
+        const node = nodeAt(tree, named, from, to);
+        if (!node) continue;
+        out.push(node);
+        inComponents = true;
+      }
+    }
+    return inComponents ? out.sort((a, b) => a.from - b.from) : out;
   };
 }
 
@@ -406,15 +415,17 @@ export type NodeReading<T> = { from: number; to: number; value: T };
 /// answers from the node alone: its text and subtree, never the text around it (null for no
 /// answer). The answers are kept per block of the tree: a block the parser reused holds the
 /// same nodes over the same text, so after a keystroke only the nodes of the blocks it read anew
-/// are resolved and read. Nodes in component content are read afresh each time.
+/// are resolved and read. Those in a component's content are kept with the tree mounted there.
 export function keptNodeReader<T>(
   name: string,
   read: (node: SyntaxNode, doc: Text) => T | null,
 ): (tree: Tree, doc: Text) => readonly NodeReading<T>[] {
-  const named = new Set([name]);
   const walk = namedWalk([name]);
-  // Per block: its readings, placed relative to its start.
+  const named = walk.named;
+  // Per block: its readings, placed relative to its start; per tree mounted in a component's
+  // content, those of its nodes, relative to the content's start.
   const kept = new WeakMap<Block, NodeReading<T>[]>();
+  const keptInContent = new WeakMap<Tree, NodeReading<T>[]>();
   // Several features read the same nodes of the same state one after another.
   let last: { tree: Tree; doc: Text; out: NodeReading<T>[] } | null = null;
   return (tree, doc) => {
@@ -438,12 +449,23 @@ export function keptNodeReader<T>(
       }
       for (const r of block) out.push({ from: r.from + at, to: r.to + at, value: r.value });
     }
-    const inComponents = componentNodes(tree, named);
-    for (const node of inComponents) {
-      const value = read(node, doc);
-      if (value !== null) out.push({ from: node.from, to: node.to, value });
+    let inComponents = false;
+    for (const { at, mounted } of mountedContents(tree)) {
+      let readings = keptInContent.get(mounted);
+      if (!readings) {
+        readings = [];
+        const spans = contentSpans(mounted, walk, named);
+        for (let k = 0; k < spans.length; k += 2) {
+          const node = nodeAt(tree, named, at + spans[k], at + spans[k + 1]);
+          const value = node ? read(node, doc) : null;
+          if (value !== null) readings.push({ from: spans[k], to: spans[k + 1], value });
+        }
+        keptInContent.set(mounted, readings);
+      }
+      for (const r of readings) out.push({ from: r.from + at, to: r.to + at, value: r.value });
+      inComponents ||= readings.length > 0;
     }
-    if (inComponents.length > 0) out.sort((a, b) => a.from - b.from);
+    if (inComponents) out.sort((a, b) => a.from - b.from);
     last = { tree, doc, out };
     return out;
   };
@@ -451,14 +473,15 @@ export function keptNodeReader<T>(
 
 // One walk per set of names, so that the finders and readers of the same nodes share their kept
 // spans: each walk copies its spans for every new tree.
-const namedWalks = new Map<string, SpanWalk>();
+type NamedWalk = SpanWalk & { named: ReadonlySet<string> };
+const namedWalks = new Map<string, NamedWalk>();
 
-function namedWalk(names: readonly string[]): SpanWalk {
+function namedWalk(names: readonly string[]): NamedWalk {
   const key = names.join(',');
   let walk = namedWalks.get(key);
   if (!walk) {
     const named = new Set(names);
-    walk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent' };
+    walk = { take: (t) => named.has(t.name), enter: (t) => t.name !== 'MDXJsxContent', named };
     namedWalks.set(key, walk);
   }
   return walk;
@@ -472,25 +495,68 @@ function nodeAt(tree: Tree, named: ReadonlySet<string>, from: number, to: number
 }
 
 // A component's content (MDX) holds its Markdown as a mounted tree, which the parser may mount
-// anew in a block it reuses: its nodes are found by walking it afresh.
-const componentContent: SpanWalk = { take: (t) => t.name === 'MDXJsxContent', enter: () => true };
+// anew, in place, in a block it reuses: what is found in a content is kept with the tree mounted
+// there when it was found, and found again in another.
+type Content = { at: number; content: Tree };
+const contentLists = new WeakMap<Tree, Content[]>();
 
-// The nodes of `named` inside component content, in document order.
-function componentNodes(tree: Tree, named: ReadonlySet<string>): SyntaxNode[] {
-  const content = treeSpans(tree, componentContent);
-  const out: SyntaxNode[] = [];
-  for (let i = 0; i < content.length; i += 2) {
-    const from = content[i];
-    const to = content[i + 1];
-    tree.iterate({
-      from,
-      to,
+// The contents of a tree's components with their starts (a component block is always a top-level
+// block, its content one of its children).
+function componentContents(tree: Tree): Content[] {
+  let list = contentLists.get(tree);
+  if (!list) {
+    list = [];
+    const { nodes, starts } = blocksOf(tree);
+    for (let i = 0; i < nodes.length; i++) {
+      const block = nodes[i];
+      if (block instanceof Tree && block.type.name === 'MDXJsxBlock') contentsInto(block, starts[i], list);
+    }
+    contentLists.set(tree, list);
+  }
+  return list;
+}
+
+// The content among a component block's children, which the parser may group in anonymous nodes;
+// a mounted content is never packed in a buffer.
+function contentsInto(tree: Tree, at: number, out: Content[]) {
+  for (let j = 0; j < tree.children.length; j++) {
+    const child = tree.children[j];
+    if (!(child instanceof Tree)) continue;
+    if (child.type.name === 'MDXJsxContent') out.push({ at: at + tree.positions[j], content: child });
+    else if (child.type.isAnonymous) contentsInto(child, at + tree.positions[j], out);
+  }
+}
+
+/// The trees mounted now in the contents of `tree`'s components, with where each content starts,
+/// in document order. The mounts are read at each call: a parse may mount another tree in a
+/// content of a block it reuses.
+export function mountedContents(tree: Tree): { at: number; to: number; mounted: Tree }[] {
+  const out: { at: number; to: number; mounted: Tree }[] = [];
+  for (const { at, content } of componentContents(tree)) {
+    const mounted = content.prop(NodeProp.mounted)?.tree;
+    if (mounted) out.push({ at, to: at + content.length, mounted });
+  }
+  return out;
+}
+
+// Per mounted tree and walk: the spans of the walk's nodes in it, nested contents included,
+// relative to its start; a node of those names is not looked into.
+const mountSpans = new WeakMap<Tree, Map<SpanWalk, number[]>>();
+
+function contentSpans(mounted: Tree, walk: SpanWalk, named: ReadonlySet<string>): number[] {
+  let byWalk = mountSpans.get(mounted);
+  if (!byWalk) mountSpans.set(mounted, (byWalk = new Map()));
+  let spans = byWalk.get(walk);
+  if (!spans) {
+    const out: number[] = [];
+    mounted.iterate({
       enter(ref) {
         if (!named.has(ref.name)) return;
-        if (ref.from >= from && ref.to <= to) out.push(ref.node);
+        out.push(ref.from, ref.to);
         return false;
       },
     });
+    byWalk.set(walk, (spans = out.length ? out : NONE));
   }
-  return out;
+  return spans;
 }

@@ -23,6 +23,7 @@ import { inlineExtras, inlineExtrasPlugin } from './inline-extras';
 import { htmlDecorationsFrom, htmlNodes, inlineHtml, inlineHtmlField } from './inline-html';
 import { calloutDecorations, calloutsDrawnFrom, calloutsExtension } from './callouts';
 import { chipsDrawnFrom, chipsField } from './mdx-chips';
+import { stripDrawnFrom, stripField } from './mdx-imports';
 import { checkMarks, mdxChecksPlugin } from './mdx-checks';
 import type { Component } from './components';
 import { markdownHighlighter, markdownHighlighting, markdownHighlightStyle } from './highlight';
@@ -201,6 +202,12 @@ const cases: Case[] = [
     extension: chips,
     kept: (view) => view.state.field(chips).decorations,
     plain: (view) => chipsDrawnFrom(view.state, catalogue),
+  },
+  {
+    name: 'import strip',
+    extension: stripField,
+    kept: (view) => view.state.field(stripField).decorations,
+    plain: (view) => stripDrawnFrom(view.state),
   },
   {
     name: 'component checks',
