@@ -6,7 +6,9 @@
 // function, per key, then its sampling heap profiler over 100 more: bytes allocated by function,
 // per key. WEXA_TYPING_AT=end types at the note's end instead; WEXA_TYPING_SLOWEST=1 then also
 // profiles each of 100 keys typed after the note opens on its own, as the figures type them, and
-// prints the slowest key's profile beside the time of every key. Run it with
+// prints the slowest key's profile beside the time of every key; WEXA_TYPING_FIRST=n profiles
+// each of the first n keys after the jump on its own (where the background parse of the rest of
+// the note, and what is built again over the tree it gives, land). Run it with
 //   WEXA_BENCH_FILE=profile.run.ts npx vitest run --config bench/editor-typing/vitest.config.ts
 // (a harness build with `--minify false` gives readable function names; WEXA_PROFILE_DIR=dir
 // keeps the profiles).
@@ -94,6 +96,23 @@ async function openChosenNote(stock: boolean) {
   return { page, label: chosen.label, name };
 }
 
+// Types `keys` keys into the open note, each under a profile of its own, with its time.
+async function profileEachKey(page: Page, keys: number) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  const out: { ms: number; profile: Profile }[] = [];
+  for (let i = 0; i < keys; i++) {
+    await cdp.send('Profiler.start');
+    const t0 = performance.now();
+    await typeKey(page, i);
+    const ms = performance.now() - t0;
+    const { profile } = await cdp.send('Profiler.stop');
+    out.push({ ms, profile: profile as Profile });
+  }
+  return out;
+}
+
 it('profiles typing in the 10,000-line note', async () => {
   const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
   const { page, label, name } = await openChosenNote(stock);
@@ -124,18 +143,7 @@ it('profiles typing in the 10,000-line note', async () => {
 it.runIf(process.env.WEXA_TYPING_SLOWEST === '1')('profiles the slowest of the keys typed after the note opens', async () => {
   const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
   const { page, label, name } = await openChosenNote(stock);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Profiler.enable');
-  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
-  const keys: { ms: number; profile: Profile }[] = [];
-  for (let i = 0; i < KEYS; i++) {
-    await cdp.send('Profiler.start');
-    const t0 = performance.now();
-    await typeKey(page, i);
-    const ms = performance.now() - t0;
-    const { profile } = await cdp.send('Profiler.stop');
-    keys.push({ ms, profile: profile as Profile });
-  }
+  const keys = await profileEachKey(page, KEYS);
   await page.close();
   const slowest = keys.reduce((a, b, i) => (b.ms > keys[a].ms ? i : a), 0);
   if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name('slowest-key')}.cpuprofile`, JSON.stringify(keys[slowest].profile));
@@ -143,4 +151,17 @@ it.runIf(process.env.WEXA_TYPING_SLOWEST === '1')('profiles the slowest of the k
     `=== the slowest key, ${stock ? 'stock editor' : 'live preview'}, ${label}, ${where}: key ${slowest + 1} ('${letters[slowest % letters.length]}') of ${KEYS}, ${keys[slowest].ms.toFixed(0)} ms\n` +
       `every key, ms: ${keys.map((k) => k.ms.toFixed(0)).join(' ')}\n${summarise([keys[slowest].profile], 45)}`,
   );
+}, 600_000);
+
+it.runIf(Number(process.env.WEXA_TYPING_FIRST ?? 0) > 0)('profiles each of the first keys typed after the note opens', async () => {
+  const first = Number(process.env.WEXA_TYPING_FIRST);
+  const stock = process.env.WEXA_TYPING_PROFILE === 'stock';
+  const { page, label, name } = await openChosenNote(stock);
+  const keys = await profileEachKey(page, first);
+  await page.close();
+  const lines = keys.map(({ ms, profile }, i) => {
+    if (process.env.WEXA_PROFILE_DIR) writeFileSync(`${process.env.WEXA_PROFILE_DIR}/${name(`first-key-${i + 1}`)}.cpuprofile`, JSON.stringify(profile));
+    return `--- key ${i + 1} ('${letters[i % letters.length]}'), ${ms.toFixed(0)} ms\n${summarise([profile], 25)}`;
+  });
+  console.log(`=== the first ${first} keys after the jump, ${stock ? 'stock editor' : 'live preview'}, ${label}, ${where}\n${lines.join('\n')}`);
 }, 600_000);
