@@ -304,23 +304,50 @@ it('prints math and diagram figures and the HTML paste conversion of a 1 MB page
   );
 });
 
+// Each note is typed in on a fresh page warmed alike, and the rounds take the two in turn: on one
+// page, the note typed in first pays for the parser's code and heap growing over a long note,
+// which then made the figure say more about the order than about MDX.
+const MDX_ROUNDS = Number(process.env.WEXA_TYPING_ROUNDS ?? 3);
+
+async function mdxComparePage(): Promise<Page> {
+  const page = await harnessPage();
+  await measure(page, mdxNote(400), { editor: 'app', mode: 'live', ext: 'mdx' }, 'end', 30);
+  await measure(page, mdxNote(400), { editor: 'app', mode: 'live', ext: 'md' }, 'end', 30);
+  return page;
+}
+
 it('prints MDX typing figures and the full parse beside the same text as Markdown', async () => {
   const rows: string[] = [];
+  const mid = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   for (const lines of [2000, 10000]) {
     const text = mdxNote(lines);
+    const rounds: { mdx: Figures; md: Figures }[] = [];
+    for (let round = 0; round < MDX_ROUNDS; round++) {
+      const figures: Partial<Record<'mdx' | 'md', Figures>> = {};
+      for (const ext of round % 2 === 0 ? (['mdx', 'md'] as const) : (['md', 'mdx'] as const)) {
+        const page = await mdxComparePage();
+        figures[ext] = await measure(page, text, { editor: 'app', mode: 'live', ext }, 'middle');
+        await page.close();
+      }
+      rounds.push(figures as { mdx: Figures; md: Figures });
+    }
     const page = await harnessPage();
-    await measure(page, mdxNote(400), { editor: 'app', mode: 'live', ext: 'mdx' }, 'end');
-    const typing = await measure(page, text, { editor: 'app', mode: 'live', ext: 'mdx' }, 'middle');
-    const asMd = await measure(page, text, { editor: 'app', mode: 'live', ext: 'md' }, 'middle');
     const parse = await page.evaluate((t) => (window as unknown as { wxHarness: { parseMs(t: string): { md: number; mdx: number } } }).wxHarness.parseMs(t), text);
     await page.close();
+    const frame = rounds.map((r) => r.mdx.p95 / r.md.p95);
+    const work = rounds.map((r) => r.mdx.workP95 / r.md.workP95);
+    rows.push(`  ${lines} lines, middle, live (target MDX p95 ≤ ${lines > 2000 ? 50 : 16} ms)`);
+    rounds.forEach((r, i) =>
+      rows.push(
+        `    round ${i + 1} (${i % 2 === 0 ? 'MDX first' : 'Markdown first'}): MDX p50 ${r.mdx.p50.toFixed(1)}  p95 ${r.mdx.p95.toFixed(1)}  max ${r.mdx.max.toFixed(1)} ms, work p95 ${r.mdx.workP95.toFixed(1)}; ` +
+          `as .md p50 ${r.md.p50.toFixed(1)}  p95 ${r.md.p95.toFixed(1)}  max ${r.md.max.toFixed(1)} ms, work p95 ${r.md.workP95.toFixed(1)}`,
+      ),
+    );
     rows.push(
-      `  ${`${lines} lines, middle, live`.padEnd(30)} p50 ${typing.p50.toFixed(1).padStart(5)}  p95 ${typing.p95.toFixed(1).padStart(5)}  max ${typing.max.toFixed(1).padStart(6)} ms (target p95 ≤ ${lines > 2000 ? 50 : 16} ms)`,
-      `  ${''.padEnd(30)} work p50 ${typing.workP50.toFixed(1)}  p95 ${typing.workP95.toFixed(1)} ms`,
-      `  ${''.padEnd(30)} the same text as .md: p50 ${asMd.p50.toFixed(1)}  p95 ${asMd.p95.toFixed(1)} ms, work p50 ${asMd.workP50.toFixed(1)}  p95 ${asMd.workP95.toFixed(1)} ms`,
-      `  ${''.padEnd(30)} MDX / Markdown at p95: frame ${(typing.p95 / asMd.p95).toFixed(2)}, work ${(typing.workP95 / asMd.workP95).toFixed(2)} (target ≤ 1.2)`,
-      `  ${''.padEnd(30)} full parse: MDX ${parse.mdx.toFixed(1)} ms, as Markdown ${parse.md.toFixed(1)} ms, ratio ${(parse.mdx / parse.md).toFixed(2)} (target ≤ 2)`,
+      `    MDX / Markdown at p95, per round: frame ${frame.map((x) => x.toFixed(2)).join(' ')}, work ${work.map((x) => x.toFixed(2)).join(' ')}; ` +
+        `median frame ${mid(frame).toFixed(2)}, work ${mid(work).toFixed(2)} (target ≤ 1.2)`,
+      `    full parse: MDX ${parse.mdx.toFixed(1)} ms, as Markdown ${parse.md.toFixed(1)} ms, ratio ${(parse.mdx / parse.md).toFixed(2)} (target ≤ 2)`,
     );
   }
-  console.log(['editor-typing, MDX notes (20 imports, a component every ten lines, expressions):', ...rows].join('\n'));
+  console.log([`editor-typing, MDX notes (20 imports, a component every ten lines, expressions), each note on a fresh page, ${MDX_ROUNDS} rounds:`, ...rows].join('\n'));
 });
