@@ -21,6 +21,8 @@ type Target =
   | { editor: 'peer'; stack: { kind: 'stock' } | { kind: 'app'; drop?: string[]; onlyPreview?: string[] } };
 
 const quantile = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+// The median of rounds whose figures are ratios.
+const mid = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 /// `fold`: every section but the one typed in is folded, in both editors.
 async function measure(page: Page, text: string, target: Target, where: 'middle' | 'end', keys = KEYS, fold = true): Promise<Figures> {
@@ -207,7 +209,6 @@ it('prints typing figures in a long changelog beside the stock editor on the sam
       for (const name of ['live', 'source', 'stock']) rows.push(row(`round ${round + 1}, ${where}, ${name}`, figures[name]));
       ratios.push({ frame: figures.live.p95 / figures.stock.p95, work: figures.live.workP95 / figures.stock.workP95 });
     }
-    const mid = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     rows.push(
       `  ${where}: live / stock at p95, per round: frame ${ratios.map((r) => r.frame.toFixed(2)).join(' ')}, work ${ratios.map((r) => r.work.toFixed(2)).join(' ')}; ` +
         `median frame ${mid(ratios.map((r) => r.frame)).toFixed(2)}, work ${mid(ratios.map((r) => r.work)).toFixed(2)} (target ≤ 1.3)`,
@@ -318,7 +319,6 @@ async function mdxComparePage(): Promise<Page> {
 
 it('prints MDX typing figures and the full parse beside the same text as Markdown', async () => {
   const rows: string[] = [];
-  const mid = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   for (const lines of [2000, 10000]) {
     const text = mdxNote(lines);
     const rounds: { mdx: Figures; md: Figures }[] = [];

@@ -158,9 +158,15 @@ const byFrom = (a: Span, b: Span) => a.from - b.from;
 // they lie within the content, lines of HTML blocks included, and depend on its text alone.
 const inContents = new WeakMap<Tree, HtmlNodes>();
 
-function movedBy(nodes: HtmlNodes, by: number): HtmlNodes {
-  const span = (s: Span) => ({ from: s.from + by, to: s.to + by });
-  return { code: nodes.code.map(span), blockLines: nodes.blockLines.map(span), tags: nodes.tags.map((t) => ({ ...t, from: t.from + by, to: t.to + by })), entities: nodes.entities.map(span) };
+const noNodes = (): HtmlNodes => ({ code: [], blockLines: [], tags: [], entities: [] });
+
+// Appends `nodes`, moved by `by`, to `into`.
+function appendMoved(into: HtmlNodes, nodes: HtmlNodes, by: number): HtmlNodes {
+  for (const s of nodes.code) into.code.push({ from: s.from + by, to: s.to + by });
+  for (const s of nodes.blockLines) into.blockLines.push({ from: s.from + by, to: s.to + by });
+  for (const t of nodes.tags) into.tags.push({ ...t, from: t.from + by, to: t.to + by });
+  for (const s of nodes.entities) into.entities.push({ from: s.from + by, to: s.to + by });
+  return into;
 }
 
 const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk);
@@ -169,7 +175,7 @@ const htmlSpans = (state: EditorState) => treeSpans(syntaxTree(state), htmlWalk)
 /// the parser made anew (and the components' content).
 export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNodes {
   const doc = state.doc;
-  const found: HtmlNodes = { code: [], blockLines: [], tags: [], entities: [] };
+  const found = noNodes();
   let content = false;
   for (let i = 0; i < spans.length; i += 3) {
     const from = spans[i];
@@ -195,15 +201,11 @@ export function htmlNodes(state: EditorState, spans = htmlSpans(state)): HtmlNod
     for (const { at, to, mounted } of mountedContents(syntaxTree(state))) {
       let inside = inContents.get(mounted);
       if (!inside) {
-        inside = { code: [], blockLines: [], tags: [], entities: [] };
-        walkInside(state, at, to, inside);
-        inContents.set(mounted, (inside = movedBy(inside, -at)));
+        const walked = noNodes();
+        walkInside(state, at, to, walked);
+        inContents.set(mounted, (inside = appendMoved(noNodes(), walked, -at)));
       }
-      const placed = movedBy(inside, at);
-      found.code.push(...placed.code);
-      found.blockLines.push(...placed.blockLines);
-      found.tags.push(...placed.tags);
-      found.entities.push(...placed.entities);
+      appendMoved(found, inside, at);
     }
     // Nodes never overlap within one list, so document order is the order of their starts.
     found.code.sort(byFrom);

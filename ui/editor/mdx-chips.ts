@@ -10,7 +10,7 @@ import { app } from '../core/state.svelte';
 import { blockWidgetSources } from './block-widgets';
 import { keptIfSame } from './kept-decorations';
 import { parseCatchUpPlugin } from './parse-catch-up';
-import { keptParagraphEdit, treeSpans, type SpanWalk } from './tree-spans';
+import { keptParagraphEdit, topLevelSpans, treeSpans, type SpanWalk } from './tree-spans';
 import { touchedKey } from './touch';
 import { parseComponentTag, type Component } from './components';
 import { readJsxTag, type JsxTag } from './mdx-scan';
@@ -190,16 +190,6 @@ const KINDS = new Map<string, number>([
   ['MDXFlowExpression', Kind.Expression],
 ]);
 const topLevelWalk: SpanWalk = { take: (t) => KINDS.has(t.name), enter: () => false, kind: (t) => KINDS.get(t.name)! };
-
-// The same spans found by a walk over every top-level node, for the drawing built fresh.
-function walkedSpans(tree: Tree): number[] {
-  const out: number[] = [];
-  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
-    const kind = KINDS.get(n.name);
-    if (kind) out.push(n.from, n.to, kind);
-  }
-  return out;
-}
 
 // `known`: the tags the last build read, by their text: a tag is read from its text alone.
 function build(state: EditorState, catalogue: () => readonly Component[], known?: TagReadings, spans = treeSpans(syntaxTree(state), topLevelWalk)): ChipState {
@@ -388,7 +378,7 @@ export function mdxChips(catalogue: () => readonly Component[]): Extension {
 /// The chips of the note's top-level components, built fresh from the state by a walk over every
 /// top-level node.
 export const chipsDrawnFrom = (state: EditorState, catalogue: () => readonly Component[]): DecorationSet =>
-  build(state, catalogue, undefined, walkedSpans(syntaxTree(state))).decorations;
+  build(state, catalogue, undefined, topLevelSpans(syntaxTree(state), topLevelWalk)).decorations;
 
 /// The field of the top-level components' chips.
 export function chipsField(catalogue: () => readonly Component[]) {

@@ -11,7 +11,7 @@ import { frontmatterEndWithin20k } from './code-places';
 import { parseCatchUpPlugin } from './parse-catch-up';
 import { braceBindings } from './components';
 import { lineMarks } from './mdx-chips';
-import { treeSpans, type SpanWalk } from './tree-spans';
+import { topLevelSpans, treeSpans, type SpanWalk } from './tree-spans';
 
 type Span = { from: number; to: number };
 type StripState = { decorations: DecorationSet; atomic: DecorationSet; run: Span | null; touched: boolean; tree: Tree };
@@ -85,15 +85,8 @@ const topLevelNodes: SpanWalk = {
   kind: (t) => (t.name === 'MDXImport' || t.name === 'MDXExport' ? STATEMENT : OTHER),
 };
 
-// The same [from, to, kind] triples as the kept walk, by a walk over every top-level node.
-function walkedTopLevelNodes(tree: Tree): number[] {
-  const out: number[] = [];
-  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) out.push(n.from, n.to, topLevelNodes.kind!(n.type));
-  return out;
-}
-
 // The strip and line marks of a note's statements; `nodes`: its top-level nodes as
-// `walkedTopLevelNodes` gives them.
+// `topLevelNodes` takes them.
 function build(state: EditorState, nodes: readonly number[] = treeSpans(syntaxTree(state), topLevelNodes)): StripState {
   const tree = syntaxTree(state);
   const fm = Math.max(0, frontmatterEndWithin20k(state.doc));
@@ -161,7 +154,7 @@ const stripTheme = EditorView.baseTheme({
 
 /// The strip and marks of a note's statements, built fresh from the state by a walk over every
 /// top-level node.
-export const stripDrawnFrom = (state: EditorState): DecorationSet => build(state, walkedTopLevelNodes(syntaxTree(state))).decorations;
+export const stripDrawnFrom = (state: EditorState): DecorationSet => build(state, topLevelSpans(syntaxTree(state), topLevelNodes)).decorations;
 
 /// The field of the import strip.
 export const stripField = StateField.define<StripState>({

@@ -347,6 +347,18 @@ export function treeSpans(tree: Tree, walk: SpanWalk): readonly number[] {
   return answerOf(tree, walk).spans;
 }
 
+/// What `treeSpans` answers for a walk that enters no named node, found without the kept spans
+/// by a walk over every top-level node: the reference a kept build is checked against.
+export function topLevelSpans(tree: Tree, walk: SpanWalk): number[] {
+  const out: number[] = [];
+  for (let n = tree.topNode.firstChild; n; n = n.nextSibling) {
+    if (!walk.take(n.type)) continue;
+    out.push(n.from, n.to);
+    if (walk.kind) out.push(walk.kind(n.type));
+  }
+  return out;
+}
+
 function answerOf(tree: Tree, walk: SpanWalk): Answer {
   const state = stateOf(walk);
   const { answers } = state;
@@ -394,7 +406,7 @@ export function namedNodeFinder(
     }
     let inComponents = false;
     for (const { at, mounted } of mountedContents(tree)) {
-      const spans = contentSpans(mounted, walk, named);
+      const spans = contentSpans(mounted, walk);
       for (let i = 0; i < spans.length; i += 2) {
         const [from, to] = [at + spans[i], at + spans[i + 1]];
         if (admit && !admit(doc, from, to)) continue;
@@ -454,7 +466,7 @@ export function keptNodeReader<T>(
       let readings = keptInContent.get(mounted);
       if (!readings) {
         readings = [];
-        const spans = contentSpans(mounted, walk, named);
+        const spans = contentSpans(mounted, walk);
         for (let k = 0; k < spans.length; k += 2) {
           const node = nodeAt(tree, named, at + spans[k], at + spans[k + 1]);
           const value = node ? read(node, doc) : null;
@@ -543,7 +555,8 @@ export function mountedContents(tree: Tree): { at: number; to: number; mounted: 
 // relative to its start; a node of those names is not looked into.
 const mountSpans = new WeakMap<Tree, Map<SpanWalk, number[]>>();
 
-function contentSpans(mounted: Tree, walk: SpanWalk, named: ReadonlySet<string>): number[] {
+function contentSpans(mounted: Tree, walk: NamedWalk): number[] {
+  const { named } = walk;
   let byWalk = mountSpans.get(mounted);
   if (!byWalk) mountSpans.set(mounted, (byWalk = new Map()));
   let spans = byWalk.get(walk);
