@@ -17,7 +17,7 @@ setup:
 ui: setup
 	@npx vite build --config ui/vite.config.ts --logLevel warn
 
-ui-harness: setup
+ui-harness: ui
 	@WEXA_HARNESS=1 npx vite build --config ui/vite.config.ts --logLevel warn
 
 core: ui

@@ -1,6 +1,6 @@
 // Bridge figures of the desktop host (WebKitGTK) under Xvfb: round trips of a trivial in-place
 // command from the page, a 10 MiB byte answer into a Uint8Array, and the time from starting the
-// program to the first frame the page paints in the shown window, step by step, beside its peer
+// program to the first frame of the page drawn in the shown window, step by step, beside its peer
 // measured in the same run: a plain WebKitGTK window (bench/peers/static_page_window) showing a
 // static page with the UI's own style sheets. Figures only.
 import { spawn } from 'node:child_process';
@@ -24,7 +24,8 @@ const kSteps = [
   ['fcp', 'first contentful paint'],
   ['rendered', "the page's first render"],
   ['revealed', 'window revealed'],
-  ['frame', 'first painted frame of the shown window'],
+  ['frame', "the page's first frame callback once shown"],
+  ['drawn', 'first frame of the page drawn in the window'],
   ['app', "the app's own screen mounted"],
 ];
 
@@ -32,10 +33,8 @@ const tmp = scratch();
 onboardedConfig(join(tmp.dir, 'wexa'));
 try {
   // Start to first paint: the real page, which reveals the window after its first render and
-  // marks the frame it paints once shown (the time of that frame's callbacks, as the peer takes
-  // its own). The order waits for the page's load and the app's own screen. A window that was
-  // still hidden a while after the reveal was asked never marks that frame (the app then mounts
-  // without it): such a run has no frame, and is counted apart.
+  // marks the frame callback it gets once shown. The order waits for the page's load and the
+  // app's own screen; the host then tells when the view was drawn in the window.
   const firstFrame = `await new Promise((resolve) => {
            const wait = () => performance.getEntriesByName('wexa-app').length > 0 ? resolve() : setTimeout(wait, 2);
            wait();
@@ -46,21 +45,33 @@ try {
          return { ...${pageSteps}, frame: shown ? performance.timeOrigin + shown.startTime : null };`;
   const sinceStart = (steps, started) =>
     Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, typeof v === 'number' ? v - started : null]));
+  // The frame the figure counts is the end of the first draw of the view, in the window on the
+  // screen, that follows the page's first contentful paint: the page's own frame callback comes
+  // later than that draw when the page was hidden (its visibility change is told after the first
+  // paint), and sooner than it when it was not, so neither program is read by its page alone.
+  const firstDrawn = (steps, draws) => {
+    const after = steps.fcp ?? steps.revealed ?? steps.origin;
+    return draws.find((t) => t >= after) ?? null;
+  };
   async function wexaStart() {
     const started = Date.now();
     const app = lineHost(program, ['--config-dir', join(tmp.dir, 'wexa')], env(tmp.dir));
     const steps = await app.send({ js: firstFrame });
+    const draws = await app.send({ native: 'draws' });
     await app.stop();
-    return sinceStart(steps, started);
+    return sinceStart({ ...steps, drawn: firstDrawn(steps, draws) }, started);
   }
   const peerProgram = join(hosts, '../../bench/static_page_window');
   const page = staticPage(tmp.dir);
   async function peerStart() {
     const started = Date.now();
     const child = spawn(peerProgram, [page], { stdio: ['ignore', 'pipe', 'ignore'], env: env(tmp.dir) });
-    const line = await new Promise((resolve) => createInterface({ input: child.stdout }).once('line', resolve));
-    await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-    return sinceStart(JSON.parse(line), started);
+    const lines = [];
+    createInterface({ input: child.stdout }).on('line', (line) => lines.push(line));
+    // 'close' comes once its output is read to the end, which 'exit' does not wait for.
+    await new Promise((r) => child.once('close', r));
+    const steps = JSON.parse(lines[0]);
+    return sinceStart({ ...steps, drawn: firstDrawn(steps, JSON.parse(lines[1]).draws) }, started);
   }
   const ours = [];
   const peer = [];
@@ -87,12 +98,12 @@ try {
   for (const [key, label] of kSteps)
     console.log(`desktop    ${label.padEnd(42)}${spread(ours, key)}${withPeer ? spread(peer, key) : '—'.padStart(24)}`);
   console.log('desktop    (the peer shows its window at once and has no render of its own before its paint)');
-  const oursFrame = stepMedian(ours, 'frame');
-  const framed = ours.filter((r) => typeof r.frame === 'number').length;
-  const unframed = framed < kRounds ? `; in ${kRounds - framed} the window was still hidden when the app mounted` : '';
-  console.log(`desktop  start to first painted frame of the shown window: ${cell(oursFrame).trim()} ms (median of ${framed}${unframed})`);
+  const oursFrame = stepMedian(ours, 'drawn');
+  const framed = ours.filter((r) => typeof r.drawn === 'number').length;
+  const unframed = framed < kRounds ? `; in ${kRounds - framed} no frame was drawn` : '';
+  console.log(`desktop  start to the first frame of the page drawn in the shown window: ${cell(oursFrame).trim()} ms (median of ${framed}${unframed})`);
   if (withPeer && oursFrame !== null) {
-    const peerFrame = stepMedian(peer, 'frame');
+    const peerFrame = stepMedian(peer, 'drawn');
     console.log(
       `desktop  peer, a WebKitGTK window showing a static page with the same CSS: ${fmt(peerFrame)} ms ` +
         `(x${fmt(oursFrame / peerFrame, 2)}; target at most x1.2)`,

@@ -9,6 +9,8 @@
 //       released at screen points (XTest), as a user's drag (or click); answered once the server has them
 //   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
 //       in another program
+//   {"id":11,"native":"draws"}                       -> [epoch ms, ...] the ends of the page view's first
+//       draws into the shown window, as GTK put them on the screen (what the start-up figure reads)
 //   {"id":3,"native":"resize","width":W,"height":H}
 //   {"id":6,"native":"move","x":X,"y":Y}
 //   {"id":4,"native":"close"}                       as the window manager's close button
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -35,9 +38,12 @@
 namespace wexa {
 namespace {
 
+constexpr std::size_t kDrawsKept = 8;
+
 struct Driver {
   MainWindow* window;
   bool loaded = false;
+  std::vector<double> draws;
   std::deque<json> waiting;
   std::string partial;
 };
@@ -107,6 +113,8 @@ void run(Driver& d, const json& order) {
                   {"icon", icon},
                   {"outer", outer},
                   {"frame", frame}}}});
+  } else if (native == "draws") {
+    write_line({{"id", id}, {"ok", d.draws}});
   } else if (native == "resize") {
     gtk_window_resize(win, order.value("width", 1), order.value("height", 1));
     write_line({{"id", id}, {"ok", nullptr}});
@@ -184,6 +192,12 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer raw) {
   return G_SOURCE_CONTINUE;
 }
 
+gboolean on_drawn(GtkWidget*, cairo_t*, gpointer raw) {
+  auto& d = *static_cast<Driver*>(raw);
+  if (d.draws.size() < kDrawsKept) d.draws.push_back(static_cast<double>(g_get_real_time()) / 1000.0);
+  return FALSE;
+}
+
 void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer raw) {
   auto& d = *static_cast<Driver*>(raw);
   if (event != WEBKIT_LOAD_FINISHED || d.loaded) return;
@@ -203,6 +217,7 @@ void attach_test_driver(MainWindow& window) {
   g_io_add_watch(in, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, d);
   g_io_channel_unref(in);
   g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load), d);
+  g_signal_connect_after(window.view(), "draw", G_CALLBACK(on_drawn), d);
 }
 
 }  // namespace wexa
