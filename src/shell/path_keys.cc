@@ -84,6 +84,10 @@ std::filesystem::path sibling_path(const std::filesystem::path& path, std::strin
 std::expected<std::filesystem::path, std::string> resolve_new_path(const std::filesystem::path& path) {
   std::vector<std::string> missing;
   std::filesystem::path at = path;
+  // Another writer may bring the name into being between the two looks below; the name is then
+  // resolved again rather than refused. Bounded, so an entry made and removed over and over
+  // cannot hold the caller here.
+  int appeared = 0;
   for (;;) {
     std::error_code ec;
     auto canonical = std::filesystem::canonical(at, ec);
@@ -96,7 +100,11 @@ std::expected<std::filesystem::path, std::string> resolve_new_path(const std::fi
     // (A trailing '/' would make lstat follow a link, so it looks at the trimmed text.)
     std::string trimmed(trim_trailing_slashes(at.native()));
     struct stat st;
-    if (::lstat(trimmed.c_str(), &st) == 0 || errno != ENOENT) return std::unexpected("invalid path");
+    if (::lstat(trimmed.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode) || ++appeared > 8) return std::unexpected("invalid path");
+      continue;
+    }
+    if (errno != ENOENT) return std::unexpected("invalid path");
     auto name = last_normal_component(trimmed);
     if (name.empty() || !is_plain_name(name)) return std::unexpected("invalid path");
     missing.emplace_back(name);

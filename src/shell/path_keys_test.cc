@@ -1,6 +1,9 @@
 #include "shell/path_keys.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,23 @@ TEST(ResolveNewPath, AppendsMissingNamesToTheCanonicalAncestor) {
   std::filesystem::create_symlink("/nonexistent-wexa-target", dir / "dangling");
   EXPECT_EQ(resolve_new_path(dir / "dangling").error(), "invalid path");
   EXPECT_EQ(resolve_new_path(dir / "dangling/x.md").error(), "invalid path");
+}
+
+// Two writers of one new file: the second may find the name made between its two looks.
+TEST(ResolveNewPath, ANameMadeWhileResolvingIsStillResolved) {
+  TempDir dir;
+  const auto folder = dir / ".wexa";
+  std::jthread maker([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      ::mkdir(folder.c_str(), 0700);
+      ::rmdir(folder.c_str());
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    auto resolved = resolve_new_path(folder / "config.json");
+    ASSERT_TRUE(resolved) << resolved.error() << " after " << i;
+    EXPECT_EQ(*resolved, folder / "config.json");
+  }
 }
 
 TEST(IsSameOrUnder, ComparesWholeComponents) {
