@@ -21,6 +21,13 @@ struct LoopbackAllowed {
   ~LoopbackAllowed() { set_http_allow_loopback(false); }
 };
 
+// The cap tests move megabytes over loopback; on a loaded machine that can outlast the real
+// 10 seconds, which is not what they are about.
+struct RoomyLimit {
+  RoomyLimit() { set_web_get_timeout_for_tests(std::chrono::minutes(10)); }
+  ~RoomyLimit() { set_web_get_timeout_for_tests(std::chrono::milliseconds(0)); }
+};
+
 json args(const std::string& url, const std::string& accept = "application/json") {
   return {{"url", url}, {"accept", accept}};
 }
@@ -70,6 +77,7 @@ TEST(WebGet, SendsOnlyTheAcceptAndOurUserAgent) {
 
 TEST(WebGet, CutsABodyPastTwoMebibytes) {
   LoopbackAllowed loopback;
+  RoomyLimit roomy;
   HttpServer server;
   server.route("GET", "/exact", HttpServer::Reply{200, std::string(kWebGetBodyCap, 'a')});
   server.route("GET", "/over", HttpServer::Reply{200, std::string(kWebGetBodyCap + 1, 'a')});
@@ -85,6 +93,7 @@ TEST(WebGet, CutsABodyPastTwoMebibytes) {
 
 TEST(WebGet, AnswersAPictureAsBytesAndNothingElse) {
   LoopbackAllowed loopback;
+  RoomyLimit roomy;
   HttpServer server;
   const std::string picture("\x89PNG\r\n\x1a\n\0\xff", 10);
   server.route("GET", "/p.png", HttpServer::Reply{200, picture, "Image/PNG; charset=binary"});

@@ -1,6 +1,6 @@
 #pragma once
 // A time limit the program keeps as it is, which a test may shorten to see what happens at the
-// limit without waiting out the real one.
+// limit without waiting out the real one, or lengthen where the limit is not what it tests.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
