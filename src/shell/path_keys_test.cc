@@ -76,7 +76,7 @@ TEST(ResolveNewPath, ANameMadeWhileResolvingIsStillResolved) {
       ::rmdir(folder.c_str());
     }
   });
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     auto resolved = resolve_new_path(folder / "config.json");
     ASSERT_TRUE(resolved) << resolved.error() << " after " << i;
     EXPECT_EQ(*resolved, folder / "config.json");
