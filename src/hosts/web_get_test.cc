@@ -21,12 +21,15 @@ struct LoopbackAllowed {
   ~LoopbackAllowed() { set_http_allow_loopback(false); }
 };
 
+// The request time limit for one test; the real one comes back after it.
+struct WebGetLimit {
+  explicit WebGetLimit(std::chrono::milliseconds limit) { set_web_get_timeout_for_tests(limit); }
+  ~WebGetLimit() { set_web_get_timeout_for_tests(std::chrono::milliseconds(0)); }
+};
+
 // The cap tests move megabytes over loopback; on a loaded machine that can outlast the real
 // 10 seconds, which is not what they are about.
-struct RoomyLimit {
-  RoomyLimit() { set_web_get_timeout_for_tests(std::chrono::minutes(10)); }
-  ~RoomyLimit() { set_web_get_timeout_for_tests(std::chrono::milliseconds(0)); }
-};
+constexpr std::chrono::minutes kRoomyLimit{10};
 
 json args(const std::string& url, const std::string& accept = "application/json") {
   return {{"url", url}, {"accept", accept}};
@@ -77,7 +80,7 @@ TEST(WebGet, SendsOnlyTheAcceptAndOurUserAgent) {
 
 TEST(WebGet, CutsABodyPastTwoMebibytes) {
   LoopbackAllowed loopback;
-  RoomyLimit roomy;
+  WebGetLimit roomy(kRoomyLimit);
   HttpServer server;
   server.route("GET", "/exact", HttpServer::Reply{200, std::string(kWebGetBodyCap, 'a')});
   server.route("GET", "/over", HttpServer::Reply{200, std::string(kWebGetBodyCap + 1, 'a')});
@@ -93,7 +96,7 @@ TEST(WebGet, CutsABodyPastTwoMebibytes) {
 
 TEST(WebGet, AnswersAPictureAsBytesAndNothingElse) {
   LoopbackAllowed loopback;
-  RoomyLimit roomy;
+  WebGetLimit roomy(kRoomyLimit);
   HttpServer server;
   const std::string picture("\x89PNG\r\n\x1a\n\0\xff", 10);
   server.route("GET", "/p.png", HttpServer::Reply{200, picture, "Image/PNG; charset=binary"});
@@ -141,10 +144,7 @@ TEST(WebGet, AHeldAnswerEndsAtTheLimitWhileTheMainLoopRuns) {
   LoopbackAllowed loopback;
   // Any limit proves the request ends; one second holds fifty of the loop's 20 ms turns, where
   // the real 10 s would only wait.
-  struct ShortLimit {
-    ShortLimit() { set_web_get_timeout_for_tests(std::chrono::seconds(1)); }
-    ~ShortLimit() { set_web_get_timeout_for_tests(std::chrono::milliseconds(0)); }
-  } short_limit;
+  WebGetLimit short_limit(std::chrono::seconds(1));
   HttpServer server;
   server.hold("GET", "/silent");
   GMainContext* context = g_main_context_new();
