@@ -74,18 +74,22 @@ std::multimap<std::string, std::pair<std::string, std::string>> site_links(const
   return out;
 }
 
+using Link = std::pair<std::string, std::string>;
+
+// The (target, raw) of every link by address the scan reports in one note, in scan order.
+std::vector<Link> site_links_from(const ordered_json& records, const char* source) {
+  std::vector<Link> out;
+  const auto links = site_links(records);
+  for (auto [it, end] = links.equal_range(source); it != end; ++it) out.push_back(it->second);
+  return out;
+}
+
 TEST_F(DocsSite, LinksByAddressResolveThroughThePagesAddresses) {
   auto pages = page_addresses_from(addresses_, paths_);
   ASSERT_TRUE(pages);
   auto got = scan_links(vault_.string(), *pages);
   ASSERT_TRUE(got) << got.error();
-  const auto links = site_links(*got);
-  using Link = std::pair<std::string, std::string>;
-  auto of = [&](const char* source) {
-    std::vector<Link> out;
-    for (auto [it, end] = links.equal_range(source); it != end; ++it) out.push_back(it->second);
-    return out;
-  };
+  auto of = [&](const char* source) { return site_links_from(*got, source); };
   EXPECT_EQ(of("docs/guides/pages.md"),
             (std::vector<Link>{{"docs/guides/sidebar.mdx", "/guides/sidebar/"},
                                {"docs/reference/configuration.md", "/reference/configuration/#editlink"},
@@ -190,13 +194,7 @@ TEST_F(DocsSite, FallbackAddressesAndAttributeLinksResolveAndFollowAMove) {
   ASSERT_TRUE(pages);
   auto got = scan_links(vault_.string(), *pages);
   ASSERT_TRUE(got) << got.error();
-  const auto links = site_links(*got);
-  using Link = std::pair<std::string, std::string>;
-  auto of = [&](const char* source) {
-    std::vector<Link> out;
-    for (auto [it, end] = links.equal_range(source); it != end; ++it) out.push_back(it->second);
-    return out;
-  };
+  auto of = [&](const char* source) { return site_links_from(*got, source); };
   EXPECT_EQ(of("docs/de/getting-started.md"),
             (std::vector<Link>{{"docs/reference/configuration.md", "/de/reference/configuration/#sidebar"},
                                {"docs/guides/first.md", "/de/guides/first/"}}));
@@ -209,8 +207,8 @@ TEST_F(DocsSite, FallbackAddressesAndAttributeLinksResolveAndFollowAMove) {
   std::ofstream(docs("guides/components.mdx"), std::ios::app) << "\n<LinkCard title=\"Gone\" href='/guides/gone/' />\n";
   got = scan_links(vault_.string(), *pages);
   ASSERT_TRUE(got);
-  EXPECT_EQ(site_links(*got).count("docs/guides/components.mdx"), 5u);
-  EXPECT_EQ(of("docs/guides/components.mdx").size(), 4u);
+  ASSERT_EQ(of("docs/guides/components.mdx").size(), 5u);
+  EXPECT_EQ(of("docs/guides/components.mdx").back(), (Link{"", "/guides/gone/"}));
   const auto records = *got;
   const auto gone = std::find_if(records.begin(), records.end(), [](const auto& r) { return r["raw"] == "/guides/gone/"; });
   ASSERT_NE(gone, records.end());

@@ -64,6 +64,13 @@ async function openNote(page: Page, docs: string, rel: string) {
 }
 
 const linksTab = (page: Page) => page.locator('.wx-right-tab[data-tab="links"]');
+
+/// Opens a note and the right panel's Links tab beside it.
+async function showLinks(page: Page, docs: string, rel: string) {
+  await openNote(page, docs, rel);
+  await page.keyboard.press('Control+Alt+X');
+  await linksTab(page).click();
+}
 const rows = (page: Page, section: string) =>
   page
     .locator(`.links [data-section="${section}"] .links-row`)
@@ -73,9 +80,7 @@ const rows = (page: Page, section: string) =>
 describe('links by page address on a documentation site', () => {
   it('lists the links and backlinks of a page, and marks and lists an address no page has', async () => {
     const { page, docs, errors } = await openDocs();
-    await openNote(page, docs, 'guides/pages.md');
-    await page.keyboard.press('Control+Alt+X');
-    await linksTab(page).click();
+    await showLinks(page, docs, 'guides/pages.md');
     await expect
       .poll(() => rows(page, 'outgoing'))
       .toEqual(['Configuration reference markdown · L7', 'Seiten markdown · L11', 'Sidebar navigation markdown · L6']);
@@ -135,9 +140,7 @@ describe('links to fallback pages and in attributes on a documentation site', ()
   it('resolves and marks them as the site serves them', async () => {
     const { page, docs, errors } = await openDocs();
     // German has no translation of these pages: the site serves the English ones at /de/.
-    await openNote(page, docs, 'de/getting-started.md');
-    await page.keyboard.press('Control+Alt+X');
-    await linksTab(page).click();
+    await showLinks(page, docs, 'de/getting-started.md');
     await expect.poll(() => rows(page, 'outgoing')).toEqual(['Configuration reference markdown · L6', 'First guide markdown · L7']);
     expect(await rows(page, 'broken')).toEqual([]);
     expect(await page.locator('.cm-wx-broken-link').count()).toBe(0);
