@@ -156,8 +156,7 @@ describe('links to fallback pages and in attributes on a documentation site', ()
         'First guide markdown · L10',
       ]);
     await page.locator('.cm-line', { hasText: 'groups the pages' }).click();
-    await page.keyboard.press('End');
-    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+End');
     await page.keyboard.press('Enter');
     await page.keyboard.type('See <a href="/guides/gone/">gone</a> and <a href="/guides/sidebar/">the sidebar</a>.', { delay: 5 });
     await expect.poll(() => page.locator('.cm-wx-broken-link').count()).toBe(1);
