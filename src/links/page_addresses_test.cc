@@ -241,6 +241,18 @@ TEST_F(DocsSite, FallbackAddressesAndAttributeLinksResolveAndFollowAMove) {
   // The German home page's own address is no fallback of the moved page, and stays.
   EXPECT_EQ(read_file(docs("de/index.mdx")).find("/reference/first"), std::string::npos);
 
+  // A folder's notes move with their pairs, each naming its note.
+  fs::rename(docs("reference"), docs("ref"));
+  const Texts notes{"docs/reference/options.md", "docs/reference/first.md"};
+  auto moved = address_moves_from(Texts{"/reference/options/", "/de/reference/options/", "/reference/first/", "/de/reference/first/"},
+                                  Texts{"/ref/options/", "/de/ref/options/", "/ref/first/", "/de/ref/first/"},
+                                  Texts{notes[0], notes[0], notes[1], notes[1]}, notes);
+  ASSERT_TRUE(moved) << moved.error();
+  report = rewrite_folder_links(vault_.string(), "docs/reference", "docs/ref", notes, *moved);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_NE(read_file(docs("de/getting-started.md")).find("(/de/ref/options/#sidebar) nennt jede Option, und der\n[erste Leitfaden](/de/ref/first/)"),
+            std::string::npos);
+
   // A pair naming a note that does not move is refused.
   EXPECT_FALSE(address_moves_from(Texts{"/a/"}, Texts{"/b/"}, Texts{"docs/other.md"}, Texts{"docs/a.md"}));
   auto owned = address_moves_from(Texts{"/a/", "/de/a/"}, Texts{"/b/", "/de/b/"}, Texts{"./docs/a.md", "docs/a.md"},
