@@ -8,7 +8,7 @@ export type PromptRequest = { title: string; detail: string | null; value: strin
 export type ConfirmOptions = { title?: string; okLabel?: string; cancelLabel?: string; danger?: boolean };
 export type ConfirmRequest = { title: string; message: string; okLabel: string; cancelLabel?: string; danger: boolean };
 
-export type FolderRequest = { placeholder: string; folders: string[] };
+export type FolderRequest = { placeholder: string; folders: string[]; detail: string | null };
 export type FolderPick = { folder: string; create: boolean };
 
 type Pending<R, A> = { request: R; answer: (a: A) => void };
@@ -70,12 +70,13 @@ export function confirm(message: string, options: ConfirmOptions = {}): Promise<
   });
 }
 
-/// Asks for a folder among `folders`, or a new one typed in ("Move to folder").
-export function pickFolder(folders: string[], placeholder = 'Type a folder'): Promise<FolderPick | null> {
+/// Asks for a folder among `folders`, or a new one typed in ("Move to folder"); `detail` says
+/// what else the move means.
+export function pickFolder(folders: string[], placeholder = 'Type a folder', detail: string | null = null): Promise<FolderPick | null> {
   dialogs.folder?.answer(null);
   return new Promise((resolve) => {
     const pending: Pending<FolderRequest, FolderPick | null> = {
-      request: { placeholder, folders },
+      request: { placeholder, folders, detail },
       answer: (a) => {
         if (dialogs.folder === pending) dialogs.folder = null;
         resolve(a);
