@@ -5,6 +5,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { readFile } from 'node:fs/promises';
+import { tableLetterPoint } from './editor-harness';
 import { openFromTree, openTabs, tabOf, until, type Tabs, tabsPagePerTest } from './tabs-page';
 
 let t: Tabs | null = null;
@@ -58,33 +59,12 @@ describe('a code fence typed a key at a time', () => {
   });
 });
 
-// The position of the middle of the letter `at` of the first drawn cell text `word` in.
-async function letterPoint(page: Page, word: string, at: number) {
-  return page.evaluate(
-    ([w, k]) => {
-      const walker = document.createTreeWalker(document.querySelector('.wx-table')!, NodeFilter.SHOW_TEXT);
-      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-        const i = n.textContent!.indexOf(w as string);
-        if (i < 0) continue;
-        const range = document.createRange();
-        range.setStart(n, i + (k as number));
-        range.setEnd(n, i + (k as number) + 1);
-        const r = range.getBoundingClientRect();
-        // A touch left of the letter's middle: the caret goes before it.
-        return { x: r.left + r.width * 0.3, y: r.top + r.height / 2 };
-      }
-      throw new Error(`no ${w} in the table`);
-    },
-    [word, at] as const,
-  );
-}
-
 describe('a click in a drawn table', () => {
   it('puts the caret in the clicked cell, where the typing lands', async () => {
     const table = '| Level | Name |\n| --- | --- |\n| 1 | alpha |\n| 2 | beta |\n';
     const path = await openOnLine(`Intro\n\n${table}\nEnd\n`, 1);
     await t!.page.locator('.wx-table').waitFor();
-    const at = await letterPoint(t!.page, 'alpha', 0);
+    const at = await tableLetterPoint(t!.page, 'alpha', 0);
     await t!.page.mouse.click(at.x, at.y);
     await t!.page.keyboard.type('ZZ', { delay: 30 });
     expect(await written(path)).toBe(`Intro\n\n${table.replace('alpha', 'ZZalpha')}\nEnd\n`);

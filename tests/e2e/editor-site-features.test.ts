@@ -4,7 +4,7 @@
 
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, harnessPerTest, info } from './editor-harness';
+import { h, harnessPerTest, info, tableLetterPoint } from './editor-harness';
 
 let page: Page;
 harnessPerTest((harness) => (page = harness.page));
@@ -171,29 +171,18 @@ describe('tables', () => {
     expect(await count('.wx-table')).toBe(0);
   });
 
-  // Where in a drawn table the pointer presses: the letter `at` of the first cell text `word`
-  // (just left of its middle), or the right edge of cell number `cell` of row `row`.
+  // Where in a drawn table the pointer presses: the letter `at` of the first cell text `word`,
+  // or the right edge of cell number `cell` of row `row`.
   type Press = { word: string; at: number } | { row: number; cell: number };
 
   async function pressInTable(press: Press) {
-    const point = await page.evaluate((p) => {
-      const table = document.querySelector('.wx-table')!;
-      if ('word' in p) {
-        const walker = document.createTreeWalker(table, NodeFilter.SHOW_TEXT);
-        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-          const i = n.textContent!.indexOf(p.word);
-          if (i < 0) continue;
-          const range = document.createRange();
-          range.setStart(n, i + p.at);
-          range.setEnd(n, i + p.at + 1);
-          const r = range.getBoundingClientRect();
-          return { x: r.left + r.width * 0.3, y: r.top + r.height / 2 };
-        }
-        throw new Error(`no ${p.word} in the table`);
-      }
-      const r = table.querySelectorAll('tr')[p.row].children[p.cell].getBoundingClientRect();
-      return { x: r.right - 3, y: r.top + r.height / 2 };
-    }, press);
+    const point =
+      'word' in press
+        ? await tableLetterPoint(page, press.word, press.at)
+        : await page.evaluate(({ row, cell }) => {
+            const r = document.querySelectorAll('.wx-table tr')[row].children[cell].getBoundingClientRect();
+            return { x: r.right - 3, y: r.top + r.height / 2 };
+          }, press);
     await page.mouse.click(point.x, point.y);
   }
 
