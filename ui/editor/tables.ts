@@ -21,11 +21,11 @@ import { selectionTouches } from './touch';
 
 export type Alignment = 'center' | 'right' | null;
 
-export type CellSpan = { from: number; to: number };
+type CellSpan = { from: number; to: number };
 
 /// Where each cell's text lies in a row, trimmed; "\|" does not split, a trailing "|" ends the
 /// last cell.
-export function tableCellSpans(row: string): CellSpan[] {
+function tableCellSpans(row: string): CellSpan[] {
   let start = 0;
   let end = row.length;
   while (start < end && /\s/.test(row[start])) start++;
