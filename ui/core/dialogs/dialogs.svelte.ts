@@ -2,6 +2,8 @@
 // slot holding at most one request; asking again while one is open answers the older request as
 // cancelled first, so no caller waits forever.
 
+import { focusedElement, giveFocusBack } from '../focus-return';
+
 export type PromptOptions = { detail?: string; value?: string; okLabel?: string; allowEmpty?: boolean };
 export type PromptRequest = { title: string; detail: string | null; value: string; okLabel: string; allowEmpty: boolean };
 
@@ -84,18 +86,6 @@ export function pickFolder(folders: string[], placeholder = 'Type a folder', det
     };
     dialogs.folder = pending;
   });
-}
-
-function focusedElement(): HTMLElement | null {
-  if (typeof document === 'undefined') return null;
-  const el = document.activeElement;
-  return el instanceof HTMLElement && el !== document.body ? el : null;
-}
-
-// Only when the element is still there and nothing else has taken the focus meanwhile.
-function giveFocusBack(el: HTMLElement) {
-  const now = document.activeElement;
-  if (el.isConnected && (now === null || now === document.body)) el.focus();
 }
 
 /// The part of a name the prompt selects: the stem before the last dot, unless the dot comes
