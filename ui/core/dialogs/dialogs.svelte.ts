@@ -8,7 +8,17 @@ export type PromptOptions = { detail?: string; value?: string; okLabel?: string;
 export type PromptRequest = { title: string; detail: string | null; value: string; okLabel: string; allowEmpty: boolean };
 
 export type ConfirmOptions = { title?: string; okLabel?: string; cancelLabel?: string; danger?: boolean };
-export type ConfirmRequest = { title: string; message: string; okLabel: string; cancelLabel?: string; danger: boolean };
+export type ConfirmRequest = {
+  title: string;
+  message: string;
+  okLabel: string;
+  cancelLabel?: string;
+  danger: boolean;
+  /// A third answer, shown in danger style before the other two.
+  otherLabel?: string;
+};
+/// true for OK, false for cancel, 'other' for the third answer.
+export type ConfirmAnswer = boolean | 'other';
 
 export type FolderRequest = { placeholder: string; folders: string[]; detail: string | null };
 export type FolderPick = { folder: string; create: boolean };
@@ -17,7 +27,7 @@ type Pending<R, A> = { request: R; answer: (a: A) => void };
 
 class Dialogs {
   prompt = $state.raw<Pending<PromptRequest, string | null> | null>(null);
-  confirm = $state.raw<Pending<ConfirmRequest, boolean> | null>(null);
+  confirm = $state.raw<Pending<ConfirmRequest, ConfirmAnswer> | null>(null);
   folder = $state.raw<Pending<FolderRequest, FolderPick | null> | null>(null);
 
   /// True while any of the three is shown.
@@ -50,17 +60,27 @@ export function prompt(title: string, options: PromptOptions = {}): Promise<stri
 }
 
 /// Asks yes or no.
-export function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+export async function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+  return (await ask(message, options)) === true;
+}
+
+/// Asks yes, no or a third answer named `otherLabel` (a danger, such as leaving without saving).
+export function confirmOrOther(message: string, options: ConfirmOptions & { otherLabel: string }): Promise<ConfirmAnswer> {
+  return ask(message, options);
+}
+
+function ask(message: string, options: ConfirmOptions & { otherLabel?: string }): Promise<ConfirmAnswer> {
   dialogs.confirm?.answer(false);
   const before = focusedElement();
   return new Promise((resolve) => {
-    const pending: Pending<ConfirmRequest, boolean> = {
+    const pending: Pending<ConfirmRequest, ConfirmAnswer> = {
       request: {
         title: options.title ?? 'Wexa',
         message,
         okLabel: options.okLabel ?? 'OK',
         cancelLabel: options.cancelLabel,
         danger: options.danger ?? false,
+        otherLabel: options.otherLabel,
       },
       answer: (a) => {
         if (dialogs.confirm === pending) dialogs.confirm = null;
