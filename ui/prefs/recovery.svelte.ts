@@ -16,6 +16,7 @@ import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, type RecoveryEntry } from '../core/state.svelte';
 import { entryActions } from '../core/entry-actions';
 import { rebasePath } from '../core/history';
+import { explain_fs_error } from '../core/messages/file-errors';
 
 export type RecoveryReason = RecoveryEntry['reason'];
 
@@ -35,6 +36,13 @@ function inOrder<T>(op: () => Promise<T>): Promise<T> {
   storeQueue = run.catch(() => {});
   return run;
 }
+
+// True after a failed backup was said, until one is stored again.
+let unprotectedSaid = false;
+
+/// What a failed backup means for the user: the unsaved text has no copy outside the editor.
+export const unprotectedSentence = (fileName: string, error: unknown) =>
+  `Could not keep a recovery copy of ${fileName}: ${explain_fs_error(error)} Its unsaved text is not protected until it is saved.`;
 
 function setStatus(text: string, ms: number) {
   app.status = text;
@@ -61,10 +69,14 @@ export async function backup(reason: RecoveryReason, path: string | null = app.a
   };
   try {
     await inOrder(() => saveRecoveryData(entry));
-  } catch {
-    // Not stored: the next tick tries again, since the remembered text did not change.
+  } catch (e) {
+    // Not stored: the next tick tries again, since the remembered text did not change. Said
+    // once until a backup lands again, not on every tick.
+    if (!unprotectedSaid) setStatus(unprotectedSentence(entry.fileName, e), 10_000);
+    unprotectedSaid = true;
     return;
   }
+  unprotectedSaid = false;
   remembered = content;
   backedUp.add(path);
 }
@@ -245,6 +257,7 @@ export function decideLater(entry: RecoveryEntry) {
 /// Forgets the run's state; for tests.
 export function recoveryReset() {
   remembered = '';
+  unprotectedSaid = false;
   backedUp.clear();
   if (timer !== null) clearInterval(timer);
   timer = null;

@@ -158,7 +158,9 @@ export async function rewriteLinksFor(vault: string, from: string, to: string): 
   }
 }
 
-export const linksNotUpdated = (sentence: string) => `. Some links were not updated: ${sentence}`;
+/// What follows the closing sentence when the link rewrite stopped: the rename stands, so the
+/// notes it did not reach still link to the old address.
+export const linksNotUpdated = (sentence: string) => `. Links in other notes still name the old address: ${sentence}`;
 
 /// The rename question's word about the page's translations: the versions in the other
 /// languages keep their names, as a rename gives a new name to the one file only. Null when the
