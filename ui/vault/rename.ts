@@ -237,11 +237,6 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
   }
 }
 
-/// Renames the active entry to a new slug.
-export function renameActiveSlug(slug: string): Promise<void> {
-  return app.active == null ? Promise.resolve() : renameNoteBySlug(app.active, slug);
-}
-
 /// "Rename entry": asks for the new slug.
 export async function promptRenameNote(path: string): Promise<void> {
   if (refused(slugRenameRefusal(path))) return;
