@@ -51,14 +51,14 @@ function setStatus(text: string, ms: number) {
 
 /// Stores the note's unsaved text (the given note, else the active one; its editor text unless
 /// a text is given). Nothing without a vault, a note or a text, nor for a "backup" of the text
-/// stored last.
-export async function backup(reason: RecoveryReason, path: string | null = app.active, text?: string): Promise<void> {
+/// stored last. Answers false when the store refused the entry.
+export async function backup(reason: RecoveryReason, path: string | null = app.active, text?: string): Promise<boolean> {
   const vault = app.contentRoot;
-  if (vault == null || path == null) return;
+  if (vault == null || path == null) return true;
   // Only this note's own text: the active editor may show another note.
   const content = text ?? editor.currentText(path);
-  if (content == null) return;
-  if (reason === 'backup' && content === remembered) return;
+  if (content == null) return true;
+  if (reason === 'backup' && content === remembered) return true;
   const entry: RecoveryEntry = {
     timestamp: new Date().toISOString(),
     originalPath: path,
@@ -74,11 +74,12 @@ export async function backup(reason: RecoveryReason, path: string | null = app.a
     // once until a backup lands again, not on every tick.
     if (!unprotectedSaid) setStatus(unprotectedSentence(entry.fileName, e), 10_000);
     unprotectedSaid = true;
-    return;
+    return false;
   }
   unprotectedSaid = false;
   remembered = content;
   backedUp.add(path);
+  return true;
 }
 
 /// Forgets a note's entry (after a save, a reload, a discard or a restore).
