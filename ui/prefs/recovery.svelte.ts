@@ -15,6 +15,7 @@ import * as editor from '../editor/host/host';
 import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, type RecoveryEntry } from '../core/state.svelte';
 import { entryActions } from '../core/entry-actions';
+import { appHooks } from '../core/hooks';
 import { rebasePath } from '../core/history';
 import { explain_fs_error } from '../core/messages/file-errors';
 
@@ -234,6 +235,8 @@ export async function recoverEntry(entry: RecoveryEntry): Promise<void> {
   }
   try {
     await recreateNote(entry.vault, path, entry.content);
+    // The watcher leaves out the app's own writes: the tree learns of the file from here.
+    await appHooks.refreshTree?.().catch(() => {});
     await entryActions.openFile(path, 'markdown');
   } catch {
     setStatus(`Could not restore ${entry.fileName}. The backup is kept.`, 8000);

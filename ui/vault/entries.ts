@@ -29,7 +29,7 @@ import { reportCrash } from '../prefs/crash';
 import { backup, clear, forgetBackups, repointBackups, unprotectedSentence, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
 import { settings } from '../core/prefs/settings.svelte';
 import { fileKindOf } from '../core/kinds';
-import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
+import { inVaultOrProject, projectRootFor, refreshIndex, refreshTree } from './open';
 
 export const CLOSED_TABS_MAX = 30;
 export const INDEX_REFRESH_MS = 1500;
@@ -246,8 +246,12 @@ function savedTime(now = new Date()): string {
 
 async function writeEntry(path: string, kind: FileKindName, missing: boolean, content: string) {
   const vault = app.contentRoot!;
-  if (missing) await recreateNote(vault, path, content);
-  else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
+  if (missing) {
+    await recreateNote(vault, path, content);
+    // The watcher leaves out the app's own writes, and the tree dropped the file with its
+    // removal: like any other new entry, the tree learns of it from here.
+    await refreshTree().catch(() => {});
+  } else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
   else await writeNote(vault, path, content);
 }
 
