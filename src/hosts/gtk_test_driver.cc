@@ -7,6 +7,9 @@
 //       icon's name, null for the drawn mark.
 //   {"id":9,"native":"pointer-drag","from":[X,Y],"to":[X,Y]}   the real pointer pressed, moved and
 //       released at screen points (XTest), as a user's drag (or click); answered once the server has them
+//   {"id":12,"native":"keys","text":"<text>","gapMs":N}   each character typed as a real key press
+//       and release (XTest) into the window under the pointer, one every N ms (Shift held for the
+//       characters that need it, "\n" as Return); answered after the last key
 //   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
 //       in another program
 //   {"id":11,"native":"draws"}                       -> [epoch ms, ...] the ends of the page view's first
@@ -23,12 +26,15 @@
 // Orders wait until the first page has loaded.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -52,6 +58,38 @@ void write_line(const json& line) {
   std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+// One "keys" order under way: the text still to type, a key per tick of the main loop's timer,
+// so the page handles each key before the next arrives.
+struct Typing {
+  json id;
+  Display* display;
+  std::string text;
+  std::size_t at = 0;
+};
+
+gboolean type_next_key(gpointer raw) {
+  auto* t = static_cast<Typing*>(raw);
+  if (t->at >= t->text.size()) {
+    write_line({{"id", t->id}, {"ok", nullptr}});
+    delete t;
+    return G_SOURCE_REMOVE;
+  }
+  unsigned char c = static_cast<unsigned char>(t->text[t->at++]);
+  // Latin-1 keysyms are the characters' own codes.
+  KeySym sym = c == '\n' ? XK_Return : static_cast<KeySym>(c);
+  KeyCode code = XKeysymToKeycode(t->display, sym);
+  if (code != 0) {
+    bool shift = XkbKeycodeToKeysym(t->display, code, 0, 0) != sym;
+    KeyCode shift_code = XKeysymToKeycode(t->display, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(t->display, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(t->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(t->display, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(t->display, shift_code, False, CurrentTime);
+    XFlush(t->display);
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 void on_js_done(GObject* source, GAsyncResult* result, gpointer raw) {
@@ -163,6 +201,9 @@ void run(Driver& d, const json& order) {
     XTestFakeButtonEvent(x, 1, False, 10);
     XSync(x, False);
     write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "keys") {
+    auto* t = new Typing{id, GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(win))), order.value("text", "")};
+    g_timeout_add(static_cast<guint>(std::max(1, order.value("gapMs", 66))), type_next_key, t);
   } else if (native == "clipboard") {
     const std::string text = order.value("text", "");
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
