@@ -7,8 +7,9 @@
 //       icon's name, null for the drawn mark.
 //   {"id":9,"native":"pointer-drag","from":[X,Y],"to":[X,Y]}   the real pointer pressed, moved and
 //       released at screen points (XTest), as a user's drag (or click); answered once the server has them
-//   {"id":12,"native":"type","text":"<text>"}     the real keyboard (XTest) types the text into the
-//       focused window one key every 40 ms, "\n" as Return; answered once the last key is released
+//   {"id":12,"native":"type","text":"<text>","gapMs":N}   the real keyboard (XTest) types the text
+//       into the focused window one key every N ms (default 40; Shift held for the characters that
+//       need it, "\n" as Return); answered once the last key is released
 //   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
 //       in another program
 //   {"id":11,"native":"draws"}                       -> [epoch ms, ...] the ends of the page view's first
@@ -25,6 +26,7 @@
 // Orders wait until the first page has loaded.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -108,7 +111,7 @@ gboolean type_next_key(gpointer raw) {
   return G_SOURCE_CONTINUE;
 }
 
-void type_text(MainWindow& w, const json& id, const std::string& text) {
+void type_text(MainWindow& w, const json& id, const std::string& text, int gap_ms) {
   GtkWidget* win = GTK_WIDGET(w.window());
   Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(win));
   auto* t = new Typing{x, {}, 0, id};
@@ -125,7 +128,7 @@ void type_text(MainWindow& w, const json& id, const std::string& text) {
   }
   // Keys go to the window that has the input focus; no window manager gives it under Xvfb.
   if (GdkWindow* gw = gtk_widget_get_window(win)) XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
-  g_timeout_add(40, type_next_key, t);
+  g_timeout_add(static_cast<guint>(std::max(1, gap_ms)), type_next_key, t);
 }
 
 void run(Driver& d, const json& order) {
@@ -218,7 +221,7 @@ void run(Driver& d, const json& order) {
     XSync(x, False);
     write_line({{"id", id}, {"ok", nullptr}});
   } else if (native == "type") {
-    type_text(w, id, order.value("text", ""));
+    type_text(w, id, order.value("text", ""), order.value("gapMs", 40));
   } else if (native == "clipboard") {
     const std::string text = order.value("text", "");
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));

@@ -112,6 +112,39 @@ struct FdCloser {
   }
 };
 
+std::string with_lf_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') out.push_back(text[i]);
+    else if (i + 1 >= text.size() || text[i + 1] != '\n') out.push_back('\n');
+  }
+  return out;
+}
+
+// Whether the entry `name` of `dir` may be replaced under `replaces`: it is a file that holds
+// that text, line breaks aside.
+std::expected<void, IoError> still_holds(int dir, const char* name, std::string_view text) {
+  int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? last_error() : std::unexpected(changed_on_disk_refusal());
+  FdCloser closer{fd};
+  struct stat st;
+  // CR LF breaks at most double the text's length, so a longer file holds something else.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > 2 * text.size() + 1)
+    return std::unexpected(changed_on_disk_refusal());
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(changed_on_disk_refusal());
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  if (with_lf_breaks(bytes) != with_lf_breaks(text)) return std::unexpected(changed_on_disk_refusal());
+  return {};
+}
+
 std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -147,6 +180,12 @@ std::expected<void, IoError> fill_temp(int dir, const std::string& temp, std::st
   if (::close(fd) != 0 && written) written = last_error();
   if (!written) ::unlinkat(dir, temp.c_str(), 0);
   return written;
+}
+
+FileState state_of(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return FileState{FileState::Kind::Folder};
+  return FileState{FileState::Kind::File, static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 // The final part of a name the _at writers take: one entry of the folder, no '/'.
@@ -197,9 +236,7 @@ void set_own_write_clock(std::function<Clock::time_point()> clock) {
 FileState file_state(const std::filesystem::path& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return FileState{FileState::Kind::Missing};
-  if (S_ISDIR(st.st_mode)) return FileState{FileState::Kind::Folder};
-  return FileState{FileState::Kind::File, static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return state_of(st);
 }
 
 void note_own_write(const std::filesystem::path& path, FileState state) {
@@ -315,12 +352,16 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
 std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) {
   if (prepared.temp.empty()) return {};
   // renameat() replaces a link at the name itself rather than writing through it.
+  // What the name will hold is the temp file's state (a rename keeps the time): vouching for
+  // the state read after the rename would also vouch for another program's write in between.
+  struct stat st;
+  bool measured = prepared.record && ::fstatat(prepared.folder, prepared.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
   int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
   int saved = errno;
   if (prepared.record) {
     note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
-    note_own_write(prepared.shown, file_state(prepared.shown));
+    note_own_write(prepared.shown, rc == 0 && measured ? state_of(st) : file_state(prepared.shown));
   }
   if (rc != 0) {
     ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
@@ -341,6 +382,12 @@ std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view e
   auto prepared = prepare_atomic_write_at(folder, entry, shown, bytes, options);
   if (!prepared) return std::unexpected(prepared.error());
   if (!prepared->changes()) return false;
+  if (options.replaces) {
+    if (auto current = still_holds(folder, prepared->name.c_str(), *options.replaces); !current) {
+      discard_atomic_write(*prepared);
+      return std::unexpected(current.error());
+    }
+  }
   if (auto done = finish_atomic_write(*prepared); !done) return std::unexpected(done.error());
   // Makes the new name's entry durable; a folder that cannot be synced (some file systems
   // refuse) leaves the write done, so this never fails the write.

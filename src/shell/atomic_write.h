@@ -22,6 +22,11 @@ struct WriteOptions {
   bool record = true;
   /// Mode of a file that does not exist yet, before the umask; per-user secrets pass 0600.
   mode_t new_file_mode = 0666;
+  /// Set: the file is replaced only while it still holds this text, line breaks aside (CR LF and
+  /// a lone CR count as LF), checked just before the rename: a save over what the writer last
+  /// read or wrote. A file holding other text is left alone (changed_on_disk_refusal); a missing
+  /// one is not made (ENOENT).
+  std::optional<std::string_view> replaces;
 };
 
 /// Writes `bytes` to `path` through a temp file beside it (fsync, rename, fsync of the folder).

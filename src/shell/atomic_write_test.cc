@@ -76,6 +76,41 @@ TEST(WriteFileAtomic, SameBytesTouchNothing) {
   EXPECT_EQ(read_file(file), "hellO");
 }
 
+TEST(WriteFileAtomic, ReplacesOnlyAFileStillHoldingWhatTheWriterRead) {
+  const struct {
+    const char* on_disk;  // nullptr: no file
+    const char* replaces;
+    bool written;
+  } cases[] = {
+      {"read\n", "read\n", true},
+      {"read\r\nmore\r\n", "read\nmore\n", true},
+      {"read\rmore", "read\nmore", true},
+      {"read\n", "read", false},
+      {"changed by another program\n", "read\n", false},
+      {"", "read\n", false},
+      {"read\n", "", false},
+      {nullptr, "read\n", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto file = dir / "a.md";
+    if (c.on_disk) {
+      ASSERT_EQ(write_file_atomic(file, c.on_disk), true);
+    }
+    auto got = write_file_atomic(file, "mine\n", {.replaces = c.replaces});
+    EXPECT_EQ(got.has_value(), c.written) << c.replaces;
+    if (c.written) EXPECT_EQ(read_file(file), "mine\n");
+    else if (c.on_disk) {
+      EXPECT_TRUE(is_changed_on_disk(got.error())) << got.error().text;
+      EXPECT_EQ(read_file(file), c.on_disk);
+    } else {
+      EXPECT_EQ(got.error().code, ENOENT);
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_TRUE(temp_files(dir.path()).empty()) << c.replaces;
+  }
+}
+
 TEST(WriteFileAtomic, MakesMissingFoldersAndLeavesNoTemp) {
   TempDir dir;
   dir.mkdir("top");

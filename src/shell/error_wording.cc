@@ -35,6 +35,7 @@ std::string describe_io_error(const IoError& error, const std::filesystem::path&
     default:
       break;
   }
+  if (is_changed_on_disk(error)) return name + " was changed by another program since Wexa read it.";
   if (is_permission_denied(error)) return name + " is read-only or in use by another program.";
   return "Wexa could not write " + name + ".";
 }

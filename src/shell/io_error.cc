@@ -7,6 +7,7 @@ namespace wexa {
 namespace {
 
 constexpr const char* kReadOnlyText = "permission denied";
+constexpr const char* kChangedOnDiskText = "changed on disk since it was read";
 
 }  // namespace
 
@@ -20,6 +21,10 @@ std::string system_error_text(int e) {
 IoError io_error_from(int e) { return IoError{e, system_error_text(e)}; }
 
 IoError read_only_refusal() { return IoError{0, kReadOnlyText}; }
+
+IoError changed_on_disk_refusal() { return IoError{0, kChangedOnDiskText}; }
+
+bool is_changed_on_disk(const IoError& error) { return error.code == 0 && error.text == kChangedOnDiskText; }
 
 bool is_permission_denied(const IoError& error) {
   if (error.code == 0) return error.text == kReadOnlyText;

@@ -20,6 +20,13 @@ IoError io_error_from(int e);
 /// Our own refusal to replace a read-only file: no code, text "permission denied".
 IoError read_only_refusal();
 
+/// Our own refusal to replace a file that no longer holds what the writer last read: no code,
+/// text "changed on disk since it was read".
+IoError changed_on_disk_refusal();
+
+/// True for changed_on_disk_refusal().
+bool is_changed_on_disk(const IoError& error);
+
 /// True for the kind permission-denied: EACCES, EPERM, EROFS or the read-only refusal.
 bool is_permission_denied(const IoError& error);
 

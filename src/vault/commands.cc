@@ -53,18 +53,27 @@ std::vector<Command> vault_commands() {
        }},
       {"read_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App&) -> Result { return read_note(a.text("vault"), a.text("path")); }},
-      {"write_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}}, Mode::InPlace,
-       [](const Args& a, App&) -> Result { return write_note(a.text("vault"), a.text("path"), a.text("content")); }},
+      {"write_note",
+       {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}, {"expected", ArgKind::OptText}},
+       Mode::InPlace,
+       [](const Args& a, App&) -> Result {
+         return write_note(a.text("vault"), a.text("path"), a.text("content"), a.opt_text("expected"));
+       }},
       {"read_file_bytes", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"projectRoot", ArgKind::OptText}},
        Mode::InPlace,
        [](const Args& a, App&) -> Result {
          return read_file_bytes(a.text("vault"), a.text("path"), a.opt_text("projectRoot"));
        }},
       {"write_text_file",
-       {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"content", ArgKind::Text}, {"projectRoot", ArgKind::OptText}},
+       {{"vault", ArgKind::Text},
+        {"path", ArgKind::Text},
+        {"content", ArgKind::Text},
+        {"projectRoot", ArgKind::OptText},
+        {"expected", ArgKind::OptText}},
        Mode::InPlace,
        [](const Args& a, App&) -> Result {
-         return write_text_file(a.text("vault"), a.text("path"), a.text("content"), a.opt_text("projectRoot"));
+         return write_text_file(a.text("vault"), a.text("path"), a.text("content"), a.opt_text("projectRoot"),
+                                a.opt_text("expected"));
        }},
       {"create_note", {{"vault", ArgKind::Text}, {"name", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App&) -> Result { return create_note(a.text("vault"), a.text("name")); }},

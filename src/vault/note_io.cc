@@ -34,11 +34,13 @@ bool is_folder(const fs::path& path) {
 
 bool is_name_char(int c) { return c == ' ' || c == '-' || c == '_' || is_alphabetic(c) || is_numeric(c); }
 
-Result write_existing(const fs::path& canonical, std::string_view content) {
+Result write_existing(const fs::path& canonical, std::string_view content, const std::optional<std::string>& expected) {
   // The canonical path: a note that is a link inside the vault updates the file it points to,
   // and the link stays. Its folder is opened beneath the project, so a folder swapped for a
   // link since the check is refused, and one that vanished is not made again.
-  auto written = write_beneath(canonical, content);
+  WriteOptions options;
+  if (expected) options.replaces = *expected;
+  auto written = write_beneath(canonical, content, options);
   if (!written && leads_out(written.error())) return fail("path escapes vault");
   if (!written) return fail(describe_io_error(written.error(), canonical));
   return json(nullptr);
@@ -106,11 +108,12 @@ Result read_note(std::string_view vault, std::string_view path) {
   return json(std::move(*text));
 }
 
-Result write_note(std::string_view vault, std::string_view path, std::string_view content) {
+Result write_note(std::string_view vault, std::string_view path, std::string_view content,
+                  const std::optional<std::string>& expected) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());
   if (is_folder(*target) || !is_markdown_path(*target)) return fail("not a markdown file");
-  return write_existing(*target, content);
+  return write_existing(*target, content, expected);
 }
 
 Result read_file_bytes(std::string_view vault, std::string_view path, const std::optional<std::string>& project_root) {
@@ -131,11 +134,11 @@ Result read_file_bytes(std::string_view vault, std::string_view path, const std:
 }
 
 Result write_text_file(std::string_view vault, std::string_view path, std::string_view content,
-                       const std::optional<std::string>& project_root) {
+                       const std::optional<std::string>& project_root, const std::optional<std::string>& expected) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path), as_path(project_root));
   if (!target) return fail(target.error());
   if (is_folder(*target) || !is_editable_text_path(*target)) return fail("not an editable text file");
-  return write_existing(*target, content);
+  return write_existing(*target, content, expected);
 }
 
 Result create_note(std::string_view vault, std::string_view name) {

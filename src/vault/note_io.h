@@ -56,11 +56,17 @@ std::expected<std::string, std::string> read_walked_note_text(const std::filesys
 inline constexpr std::uint64_t kFileBytesCap = 52428800;
 
 Result read_note(std::string_view vault, std::string_view path);
-Result write_note(std::string_view vault, std::string_view path, std::string_view content);
+/// `expected`, when given, is the text the caller last read or wrote: the note is replaced only
+/// while it still holds that (line breaks aside), else the describe_io_error sentence of a file
+/// changed on disk comes back and nothing is written.
+Result write_note(std::string_view vault, std::string_view path, std::string_view content,
+                  const std::optional<std::string>& expected = std::nullopt);
 /// The bytes as a json binary value; `project_root` is a second root the file may lie in.
 Result read_file_bytes(std::string_view vault, std::string_view path, const std::optional<std::string>& project_root);
+/// `expected` as for write_note.
 Result write_text_file(std::string_view vault, std::string_view path, std::string_view content,
-                       const std::optional<std::string>& project_root);
+                       const std::optional<std::string>& project_root,
+                       const std::optional<std::string>& expected = std::nullopt);
 /// Makes an empty note at the top of the vault under the first free name of slug.md,
 /// slug-1.md ...; answers its display path.
 Result create_note(std::string_view vault, std::string_view name);

@@ -72,6 +72,22 @@ TEST_F(NoteIo, EqualBytesTouchNothingAndALinkedNoteUpdatesItsTarget) {
   EXPECT_EQ(read_file(vault / "real.md"), "new");
 }
 
+TEST_F(NoteIo, ASaveOverWhatItReadLeavesAnotherProgramsChangeAlone) {
+  auto note = vault.write("a.md", "# Heading\n\nText\n");
+  EXPECT_TRUE(write_note(v(), note.string(), "# Heading\n\nText and mine\n", "# Heading\n\nText\n").value().is_null());
+  EXPECT_EQ(read_file(note), "# Heading\n\nText and mine\n");
+
+  vault.write("a.md", "# New heading\n\nText and mine\n");
+  auto refused = write_note(v(), note.string(), "# Heading\n\nText and more of mine\n", "# Heading\n\nText and mine\n");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "a.md was changed by another program since Wexa read it.");
+  EXPECT_EQ(read_file(note), "# New heading\n\nText and mine\n");
+
+  // Without a text to compare, a save writes as it always did.
+  EXPECT_TRUE(write_note(v(), note.string(), "forced\n").value().is_null());
+  EXPECT_EQ(read_file(note), "forced\n");
+}
+
 TEST_F(NoteIo, ReadsKeepTheMarkAndRefuseWhatIsNotText) {
   vault.write("bom.md", "\xEF\xBB\xBFhi\r\n");
   vault.write("latin1.md", "caf\xE9");

@@ -164,6 +164,6 @@ describe('dates typed into the properties panel', () => {
     await diskHas(path, /^title: After$/m);
     const text = await readFile(path, 'utf8');
     expect(text).not.toContain('NaN');
-    expect(text).toMatch(/^pubDate: \d{4}-03-04$/m);
+    expect(text).toMatch(/^pubDate: 2024-03-01$/m);
   });
 });

@@ -98,10 +98,12 @@ export const scanNotes = (vault: string) => invoke<NoteSummary[]>('scan_notes', 
 export const readNotes = (vault: string) => invoke<NoteText[]>('read_notes', { vault });
 export const watchVault = (vault: string) => invoke<null>('watch_vault', { vault });
 export const readNote = (vault: string, path: string) => invoke<string>('read_note', { vault, path });
-export const writeNote = (vault: string, path: string, content: string) =>
-  invoke<null>('write_note', { vault, path, content });
-export const writeTextFile = (vault: string, path: string, content: string, projectRoot?: string | null) =>
-  invoke<null>('write_text_file', { vault, path, content, projectRoot: orNull(projectRoot) });
+/// With `expected` (the text last read or written), the file is replaced only while it still
+/// holds that text; otherwise the save fails with the changed-on-disk sentence.
+export const writeNote = (vault: string, path: string, content: string, expected?: string | null) =>
+  invoke<null>('write_note', { vault, path, content, ...(expected != null ? { expected } : {}) });
+export const writeTextFile = (vault: string, path: string, content: string, projectRoot?: string | null, expected?: string | null) =>
+  invoke<null>('write_text_file', { vault, path, content, projectRoot: orNull(projectRoot), ...(expected != null ? { expected } : {}) });
 export const readFileBytes = async (vault: string, path: string, projectRoot?: string | null) =>
   toBytes(await invoke<unknown>('read_file_bytes', { vault, path, projectRoot: orNull(projectRoot) }));
 export const createNote = (vault: string, name: string) => invoke<string>('create_note', { vault, name });

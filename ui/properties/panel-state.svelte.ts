@@ -8,6 +8,7 @@ import type { KnownKey } from './known';
 import {
   convertValue,
   fits,
+  isEmptyFrontmatterValue,
   fixedTypeOf,
   shownTypeOf,
   typeLabel,
@@ -16,7 +17,10 @@ import {
   type TypeRegistry,
 } from '../project/property-types';
 
-export type PanelRow = { id: number; key: string; value: unknown; written?: string };
+/// `unwritten`: a row left empty whose field the schema makes optional; the block leaves its key
+/// out (Astro reads an empty value as null, which such a field refuses or turns into a made-up
+/// value) until a value is given.
+export type PanelRow = { id: number; key: string; value: unknown; written?: string; unwritten?: boolean };
 
 /// The slug row: the page's slug, its address, and the block key that holds it (null when the
 /// slug comes from the file name).
@@ -154,10 +158,12 @@ export class PropertiesPanel {
       }
       return { id: nextId++, key: e.key, value: e.value };
     });
-    // Rows being edited survive: a blank new row, and (while typing) the focused row whose key
-    // another program removed.
+    // Rows being edited survive: a blank new row, an empty optional one the block leaves out, and
+    // (while typing) the focused row whose key another program removed.
+    const inBlock = new Set(shown.map((e) => e.key.toLowerCase()));
     for (const r of this.rows) {
-      if (r.key.trim() === '' || (focused !== null && r.id === focused && old.has(r.key))) next.push(r);
+      if (r.key.trim() === '' || (r.unwritten && !inBlock.has(r.key.toLowerCase())) || (focused !== null && r.id === focused && old.has(r.key)))
+        next.push(r);
     }
     this.rows = next;
   }
@@ -201,12 +207,21 @@ export class PropertiesPanel {
     this.rows = this.rows.map((r) => (r.id === rowId ? { ...r, ...patch } : r));
   }
 
+  /// Whether an empty value of the key leaves its line out: its schema field is optional and
+  /// takes no null.
+  #leftOutWhenEmpty(key: string, value: unknown): boolean {
+    if (!isEmptyFrontmatterValue(value)) return false;
+    const field = key.trim() === '' ? null : this.ctx.schemaField(key);
+    return !!field && !field.required && !field.nullable && !field.loose;
+  }
+
   /// A value committed in a row's editor; `written` is the YAML form of a picked date.
   setValue(rowId: number, value: unknown, written?: string) {
     const row = this.rows.find((r) => r.id === rowId);
     if (!row) return;
-    if (sameValue(row.value, value) && row.written === written) return;
-    this.#set(rowId, { value, written });
+    const unwritten = this.#leftOutWhenEmpty(row.key, value);
+    if (sameValue(row.value, value) && row.written === written && !!row.unwritten === unwritten) return;
+    this.#set(rowId, { value, written, unwritten });
     this.commit();
   }
 
@@ -239,7 +254,7 @@ export class PropertiesPanel {
       this.showNotice({ at: rowId, part: 'key', text: 'Field already exists' });
       return 'Field already exists';
     }
-    this.#set(rowId, { key });
+    this.#set(rowId, { key, unwritten: this.#leftOutWhenEmpty(key, row.value) });
     this.commit();
     return null;
   }
@@ -252,10 +267,10 @@ export class PropertiesPanel {
     return id;
   }
 
-  /// Drops a row whose key is still blank.
+  /// Drops a row whose key is still blank, or that the block leaves out.
   dropBlank(rowId: number) {
     const row = this.rows.find((r) => r.id === rowId);
-    if (row && row.key.trim() === '') this.rows = this.rows.filter((r) => r.id !== rowId);
+    if (row && (row.key.trim() === '' || row.unwritten)) this.rows = this.rows.filter((r) => r.id !== rowId);
   }
 
   removeRow(rowId: number) {
@@ -291,7 +306,7 @@ export class PropertiesPanel {
   /// old places.
   entries(): FrontmatterEntry[] {
     const out: FrontmatterEntry[] = this.rows
-      .filter((r) => r.key.trim() !== '')
+      .filter((r) => r.key.trim() !== '' && !r.unwritten)
       .map((r) => (r.written !== undefined ? { key: r.key, value: r.value ?? null, written: r.written } : { key: r.key, value: r.value ?? null }));
     for (const h of this.#hidden) out.splice(Math.min(h.index, out.length), 0, { key: h.key, value: h.value ?? null });
     return out;

@@ -244,15 +244,52 @@ function savedTime(now = new Date()): string {
   return `${two(now.getHours())}:${two(now.getMinutes())}`;
 }
 
+// A save replaces the file only while it still holds the text the tab last read or wrote, so a
+// change another program made meanwhile is never written over unasked.
 async function writeEntry(path: string, kind: FileKindName, missing: boolean, content: string) {
   const vault = app.contentRoot!;
+  const expected = editor.savedText(path);
   if (missing) {
     await recreateNote(vault, path, content);
     // The watcher leaves out the app's own writes, and the tree dropped the file with its
     // removal: like any other new entry, the tree learns of it from here.
     await refreshTree().catch(() => {});
-  } else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
-  else await writeNote(vault, path, content);
+  } else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path), expected);
+  else await writeNote(vault, path, content, expected);
+}
+
+/// The ending of the sentence of a save refused because the file changed on disk.
+const CHANGED_ON_DISK = / was changed by another program since Wexa read it\.$/;
+
+/// Raises the conflict of a tab with unsaved edits whose file holds other text, or updates the
+/// one waiting for it.
+export function raiseConflict(tab: Tab, mine: string, theirs: string) {
+  const at = app.conflicts.findIndex((c) => samePath(c.path, tab.path));
+  if (at >= 0) app.conflicts = app.conflicts.map((c, i) => (i === at ? { ...c, mine, theirs } : c));
+  else app.conflicts = [...app.conflicts, { path: tab.path, name: tab.name, mine, theirs }];
+}
+
+// A save refused because another program changed the file: the two versions go to the user.
+async function changedOnDisk(tab: Tab | undefined, path: string): Promise<boolean> {
+  const vault = app.contentRoot;
+  if (!tab || vault == null) return false;
+  let disk: string;
+  try {
+    disk = await readText(tab.path, tab.kind);
+  } catch {
+    return false;
+  }
+  const mine = editor.currentText(tab.path);
+  if (mine === null || !samePath(app.contentRoot, vault)) return false;
+  const lf = disk.replace(/\r\n?/g, '\n');
+  if (lf === mine) {
+    // The other program wrote this very text: nothing is left to ask.
+    editor.markSaved(tab.path, lf);
+    tab.dirty = false;
+    return true;
+  }
+  raiseConflict(tab, mine, disk);
+  return false;
 }
 
 // Tabs whose file the app's own git work removed: their text goes back to disk only when the
@@ -324,6 +361,7 @@ async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   try {
     await writeEntry(at, tab?.kind ?? 'markdown', tab?.missing ?? false, content);
   } catch (e) {
+    if (CHANGED_ON_DISK.test(message(e))) return changedOnDisk(tab, at);
     return failedSave(tab, at, e, quiet, text);
   }
   // The tab may have followed an outside rename while the write was under way.

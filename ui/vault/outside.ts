@@ -9,7 +9,7 @@ import { forgetPath, moveFolder, rebasePath } from '../core/history';
 import { isAtOrInside, pathKey, relativeTo, samePath } from '../core/paths';
 import { moveWordGoals } from '../core/word-goals.svelte';
 import { app, findTab, type Tab } from '../core/state.svelte';
-import { clearRecoveryEntry, repointEntryRecords, savePath } from './entries';
+import { clearRecoveryEntry, raiseConflict, repointEntryRecords, savePath } from './entries';
 import { loadContentModel, projectRootFor, refreshIndex, refreshTree } from './open';
 
 export const REFRESH_MS = 300;
@@ -149,12 +149,6 @@ export async function reloadChangedTabs(paths: string[]) {
   }
 }
 
-function raiseConflict(tab: Tab, mine: string, theirs: string) {
-  const at = app.conflicts.findIndex((c) => samePath(c.path, tab.path));
-  if (at >= 0) app.conflicts = app.conflicts.map((c, i) => (i === at ? { ...c, mine, theirs } : c));
-  else app.conflicts = [...app.conflicts, { path: tab.path, name: tab.name, mine, theirs }];
-}
-
 /// Reloads the open tabs matching the paths (exactly, or by a trailing vault-relative part), or
 /// every open tab without a list.
 export async function reloadOpenTabs(paths?: string[]) {
@@ -197,8 +191,12 @@ export function useDiskVersion(path: string) {
 }
 
 export async function keepMyVersion(path: string) {
+  const conflict = app.conflicts.find((c) => samePath(c.path, path));
   const tab = tabFor(path);
   if (tab) tab.dirty = true;
+  // The version on disk that the user chose to write over is what the save may replace; a
+  // change made after it was shown is asked about again.
+  if (conflict) editor.markSaved(conflict.path, toLf(conflict.theirs));
   app.conflicts = app.conflicts.filter((c) => !samePath(c.path, path));
   await savePath(tab?.path ?? path, false);
 }

@@ -1,0 +1,91 @@
+// Another program changes a note while the writer types in it: every key typed stays in the
+// editor, the focus stays where the writer types, and the other program's text is never written
+// over until the writer says so.
+import { execFile } from 'node:child_process';
+import { readFile, rename, writeFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
+import { describe, expect, it, vi } from 'vitest';
+import { openFromTree, openTabs, state, tabOf, until, type Tabs, tabsPagePerTest } from './tabs-page';
+
+vi.setConfig({ testTimeout: 90_000 });
+
+let t: Tabs | null = null;
+tabsPagePerTest(() => t, () => (t = null));
+
+const note = '---\ntitle: Brewing\n---\n\n# Brewing\n\n## Where to go\n\nA paragraph about coffee.\n';
+const theirs = note.replace('## Where to go', '## Where to travel');
+const sentence = ' The V60 brews a clean cup every single morning, and I like it.';
+
+const rewrites: [string, (path: string) => Promise<void>][] = [
+  ['sed -i', async (path) => void (await promisify(execFile)('sed', ['-i', 's/## Where to go/## Where to travel/', path]))],
+  [
+    'a temporary file renamed over it',
+    async (path) => {
+      await writeFile(`${path}.tmp`, theirs);
+      await rename(`${path}.tmp`, path);
+    },
+  ],
+];
+
+const focusInEditor = (t: Tabs) => t.page.evaluate(() => document.activeElement?.closest('.cm-content') != null);
+
+describe('an outside edit while typing', () => {
+  it.each(rewrites)('keeps every key and the focus, and asks before writing over %s', async (_how, rewrite) => {
+    t = await openTabs({ 'post.md': note });
+    const P = `${t.V}/post.md`;
+    await openFromTree(t.page, P);
+    await t.page.click('.cm-content');
+    await t.page.keyboard.press('Control+End');
+    await t.page.keyboard.press('ArrowUp');
+    await t.page.keyboard.press('End');
+    // About fifteen keys a second; the other program writes 1.5 s in.
+    const outside = new Promise<void>((resolve, reject) => setTimeout(() => rewrite(P).then(resolve, reject), 1500));
+    const focusLost: string[] = [];
+    for (const key of sentence) {
+      await t.page.keyboard.type(key);
+      if (!(await focusInEditor(t))) focusLost.push(key);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await outside;
+    expect(focusLost).toEqual([]);
+    const mine = note.replace('coffee.', `coffee.${sentence}`);
+    expect(await t.page.evaluate(() => window.wexaTabs.doc())).toBe(mine);
+
+    // The question comes once the typing paused; the file keeps the other program's text.
+    await t.page.waitForSelector('.wx-cf-modal');
+    expect(await focusInEditor(t)).toBe(true);
+    const s = await state(t.page);
+    expect(s.conflicts.map((c) => [c.path, c.theirs])).toEqual([[P, theirs]]);
+    expect(tabOf(s, P)!.dirty).toBe(true);
+    expect(await readFile(P, 'utf8')).toBe(theirs);
+
+    // A key typed while it is shown still lands in the note.
+    await t.page.keyboard.type('!');
+    expect(await t.page.evaluate(() => window.wexaTabs.doc())).toBe(note.replace('coffee.', `coffee.${sentence}!`));
+    expect(await readFile(P, 'utf8')).toBe(theirs);
+
+    await t.page.click('.wx-cf-mine');
+    await until(t.page, (s) => s.conflicts.length === 0 && !tabOf(s, P)!.dirty, 'my version to be saved');
+    expect(await readFile(P, 'utf8')).toBe(note.replace('coffee.', `coffee.${sentence}!`));
+  });
+
+  it('refuses a save that would write over a change the watcher has not reported yet', async () => {
+    t = await openTabs({ 'post.md': note }, { autosaveMs: 5000 });
+    const P = `${t.V}/post.md`;
+    await openFromTree(t.page, P);
+    await t.page.click('.cm-content');
+    await t.page.keyboard.press('Control+End');
+    await t.page.keyboard.type(' mine', { delay: 60 });
+    await writeFile(P, theirs);
+    await t.page.keyboard.press('Control+s');
+    const s = await until(t.page, (s) => s.conflicts.length === 1, 'the conflict');
+    expect(s.conflicts[0].theirs).toBe(theirs);
+    expect(s.status.startsWith('Saved')).toBe(false);
+    expect(await readFile(P, 'utf8')).toBe(theirs);
+
+    // Keeping mine writes over the version shown, and only that one.
+    await t.page.click('.wx-cf-mine');
+    await until(t.page, (s) => s.conflicts.length === 0 && !tabOf(s, P)!.dirty, 'my version to be saved');
+    expect(await readFile(P, 'utf8')).toBe(note + ' mine');
+  });
+});

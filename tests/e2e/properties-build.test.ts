@@ -1,0 +1,172 @@
+// What the properties panel writes passes the site's own schema: dates typed into a picker one
+// key at a time, and optional fields cleared or added empty, in a copy of the dev blog whose
+// `astro sync` checks the note after each step.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { repoRoot, startHost, tempDir, type Host } from './support/host';
+import { browserPerFile } from './support/suites';
+import { diskHas, field, openNote, rowKeys } from './properties-page';
+
+let browser: Browser;
+browserPerFile((b) => (browser = b));
+
+const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
+const env = { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' };
+let dir: Awaited<ReturnType<typeof tempDir>>;
+let site: string;
+let host: Host | null = null;
+let page: Page | null = null;
+const astro = (...args: string[]) => spawnSync(join(site, 'node_modules/.bin/astro'), args, { cwd: site, env, encoding: 'utf8', timeout: 120_000 });
+const blog = () => join(site, 'src/content/blog');
+const post = () => join(blog(), 'first-post.md');
+
+const CONFIG = `import { defineCollection, z } from 'astro:content';
+import { glob } from 'astro/loaders';
+
+const blog = defineCollection({
+  loader: glob({ base: './src/content/blog', pattern: '**/*.{md,mdx}' }),
+  schema: ({ image }) =>
+    z.object({
+      title: z.string(),
+      description: z.string(),
+      pubDate: z.coerce.date(),
+      updatedDate: z.coerce.date().optional(),
+      heroImage: image().optional(),
+      template: z.enum(['doc', 'splash']).default('doc'),
+    }),
+});
+
+export const collections = { blog };
+`;
+const POST = '---\ntitle: First post\ndescription: The one note.\npubDate: 2022-07-15\nheroImage: ./hero.png\n---\n\nThe first words.\n';
+// A one-pixel PNG, enough for the image field's check.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+
+function expectSyncPasses(step: string) {
+  const synced = astro('sync');
+  expect(synced.status, `${step}: ${synced.stdout}${synced.stderr}`).toBe(0);
+}
+
+beforeAll(async () => {
+  expect(existsSync(join(fixture, 'node_modules/astro')), 'run scripts/setup.sh for the dev-blog fixture').toBe(true);
+  dir = await tempDir('wexa-props-build-');
+  site = join(dir.path, 'dev-blog');
+  mkdirSync(site);
+  for (const name of readdirSync(fixture)) execFileSync('cp', name === 'node_modules' ? ['-al', join(fixture, name), site] : ['-a', join(fixture, name), site]);
+  await writeFile(join(site, 'src/content.config.ts'), CONFIG);
+}, 120_000);
+afterAll(async () => dir?.remove());
+afterEach(async () => {
+  await page?.close();
+  await host?.stop();
+  page = null;
+  host = null;
+});
+
+// The note as the step starts, the schema as astro sync writes it, and the app open on the site.
+async function openPost(text = POST): Promise<Page> {
+  await writeFile(post(), text);
+  await writeFile(join(blog(), 'hero.png'), PNG);
+  expectSyncPasses('the fixture');
+  const config = join(dir.path, 'config');
+  mkdirSync(config, { recursive: true });
+  await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300, devServerPolicy: 'manual' } }));
+  host = await startHost({ vault: site, configDir: config });
+  page = await browser.newPage();
+  await page.goto(host.url);
+  await page.waitForSelector('.wx-tree');
+  await openNote(page, post());
+  await field(page, 'title').waitFor();
+  return page;
+}
+
+/// Waits out the autosave and then reads the note.
+async function settledText(page: Page): Promise<string> {
+  await page.waitForFunction(() => !document.querySelector('.wx-tab.is-active.is-dirty'));
+  await new Promise((r) => setTimeout(r, 600));
+  return readFile(post(), 'utf8');
+}
+
+describe('dates typed into a picker', () => {
+  it('writes a year typed digit by digit only once it is whole and the field is left', async () => {
+    const page = await openPost();
+    const picker = field(page, 'pubDate').locator('input[type="date"]');
+    // The month part, then two steps right to the year.
+    const box = (await picker.boundingBox())!;
+    await page.mouse.click(box.x + 12, box.y + box.height / 2);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    for (const digit of '2023') {
+      await page.keyboard.press(digit);
+      await new Promise((r) => setTimeout(r, 400));
+      expect(await readFile(post(), 'utf8'), `after ${digit}`).toContain('\npubDate: 2022-07-15\n');
+      expect(await picker.count(), `after ${digit}`).toBe(1);
+    }
+    // Leaving the field writes the date.
+    await page.click('.cm-line >> text=The first words.');
+    await diskHas(post(), /^pubDate: 2023-07-15$/m);
+    expect(await picker.inputValue()).toBe('2023-07-15');
+    expectSyncPasses('the typed year');
+
+    // A new date field, typed as a person does, month, day and year.
+    await page.locator('.wx-fm-add').click();
+    await page.keyboard.type('updatedDate', { delay: 30 });
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    const updated = field(page, 'updatedDate').locator('input[type="date"]');
+    await updated.waitFor();
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('date');
+    await page.keyboard.type('08012024', { delay: 80 });
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^updatedDate: 2024-08-01$/m);
+    expect(await readFile(post(), 'utf8')).not.toMatch(/\b000\d-/);
+    expectSyncPasses('the new date');
+  });
+});
+
+describe('clearing fields', () => {
+  it('removes the line of a cleared or newly added optional field, and marks a required one', async () => {
+    const page = await openPost();
+    const hero = field(page, 'heroImage').locator('textarea');
+    await hero.click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^---\ntitle: First post\ndescription: The one note\.\npubDate: 2022-07-15\n---\n/);
+    expectSyncPasses('heroImage cleared');
+
+    // An optional date added and left without a value writes nothing.
+    await page.locator('.wx-fm-add').click();
+    await page.keyboard.type('updatedDate', { delay: 30 });
+    await page.keyboard.press('Enter');
+    await field(page, 'updatedDate').waitFor();
+    await page.click('.cm-line >> text=The first words.');
+    await expect.poll(() => rowKeys(page)).toEqual(['title', 'description', 'pubDate']);
+    expect(await settledText(page)).not.toContain('updatedDate');
+    expectSyncPasses('updatedDate added empty');
+
+    // A required field keeps its line, marked, with the schema's sentence.
+    const description = field(page, 'description').locator('textarea');
+    await description.click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^description:$/m);
+    await expect.poll(() => field(page, 'description').getAttribute('class')).toContain('is-missing-required');
+    expect(await field(page, 'description').getAttribute('title')).toContain('Required by the collection schema.');
+  });
+
+  it('marks a value outside the schema enum with the allowed values', async () => {
+    const page = await openPost(POST.replace('heroImage: ./hero.png\n', 'template: splash\n'));
+    await writeFile(post(), POST.replace('heroImage: ./hero.png\n', 'template: fancy\n'));
+    await expect.poll(() => field(page, 'template').getAttribute('class')).toContain('is-invalid');
+    const title = await field(page, 'template').getAttribute('title');
+    expect(title).toContain('Allowed: doc, splash');
+    expect(title).toContain('template is "fancy", which is not one of the values the schema allows: doc, splash.');
+  });
+});
