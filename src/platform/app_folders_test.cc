@@ -47,7 +47,7 @@ TEST(AppDataDir, IsMadeAgainPrivateWhenItWentMissing) {
   ASSERT_EQ(::stat((t / "a/b/wexa").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   t.write("file", "x");
-  EXPECT_EQ(ensure_app_data_dir(t / "file/wexa").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(ensure_app_data_dir(t / "file/wexa").error(), "wexa is no longer where Wexa left it.");
 }
 
 TEST(AppDataDir, GivesItsModeOnlyToAFolderItMade) {
