@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "shell/path_keys.h"
@@ -147,6 +150,106 @@ std::expected<void, IoError> fill_temp(int dir, const std::string& temp, std::st
   if (::close(fd) != 0 && written) written = last_error();
   if (!written) ::unlinkat(dir, temp.c_str(), 0);
   return written;
+}
+
+// Writers of one file take turns at the moment they replace it, so a writer that looks at the
+// file before replacing it (a bulk rewrite checking that a note is still what it read) never
+// has another save land between its look and its rename. The turn is the file's flock, which
+// other processes writing the file this way honour too, and a mutex of this process keyed by
+// the file, for file systems whose flock does not part the threads of one process.
+class ReplaceTurn {
+ public:
+  ReplaceTurn(int folder, const char* name) {
+    // The name may be given a new file by another writer while this one waits: the turn then
+    // belongs to that file, so it is asked again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      // No file to take turns on: a new name, or one this writer cannot read.
+      if (fd < 0) return;
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+      }
+      std::mutex& mutex = turn_mutexes()[(st.st_dev * 31 + st.st_ino) % kTurnMutexes];
+      mutex.lock();
+      lock_file(fd);
+      struct stat now;
+      if (::fstatat(folder, name, &now, 0) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        fd_ = fd;
+        mutex_ = &mutex;
+        return;
+      }
+      ::close(fd);  // releases the flock
+      mutex.unlock();
+    }
+  }
+  ~ReplaceTurn() {
+    if (fd_ >= 0) ::close(fd_);
+    if (mutex_) mutex_->unlock();
+  }
+  ReplaceTurn(const ReplaceTurn&) = delete;
+  ReplaceTurn& operator=(const ReplaceTurn&) = delete;
+  /// The file at the name during the turn, open for reading; -1 when the name held no regular
+  /// file this writer could open.
+  int file() const { return fd_; }
+
+ private:
+  static constexpr std::size_t kTurnMutexes = 64;
+  static std::array<std::mutex, kTurnMutexes>& turn_mutexes() {
+    static std::array<std::mutex, kTurnMutexes> mutexes;
+    return mutexes;
+  }
+  // A program that holds the lock for long (not a writer of this kind) is waited on for two
+  // seconds at most; a file system without flock gives only the turn within this process.
+  static void lock_file(int fd) {
+    const auto give_up = Clock::now() + std::chrono::seconds(2);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || Clock::now() >= give_up) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  int fd_ = -1;
+  std::mutex* mutex_ = nullptr;
+};
+
+// True when the open regular file `fd`, read from its start, holds exactly `bytes`.
+bool file_holds(int fd, std::string_view bytes) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size())
+    return false;
+  std::size_t at = 0;
+  char buf[65536];
+  while (at < bytes.size()) {
+    ssize_t got = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - at), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    auto n = static_cast<std::size_t>(got);
+    if (std::memcmp(buf, bytes.data() + at, n) != 0) return false;
+    at += n;
+  }
+  // Nothing past the size the look began with.
+  char extra;
+  return ::pread(fd, &extra, 1, static_cast<off_t>(at)) == 0;
+}
+
+// The rename of a prepared write, in the turn the caller holds.
+std::expected<void, IoError> rename_prepared(const PreparedWrite& prepared) {
+  // renameat() replaces a link at the name itself rather than writing through it.
+  if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
+  int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
+  int saved = errno;
+  if (prepared.record) {
+    note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
+    note_own_write(prepared.shown, file_state(prepared.shown));
+  }
+  if (rc != 0) {
+    ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
+    return std::unexpected(io_error_from(saved));
+  }
+  return {};
 }
 
 // The final part of a name the _at writers take: one entry of the folder, no '/'.
@@ -314,19 +417,19 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
 
 std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) {
   if (prepared.temp.empty()) return {};
-  // renameat() replaces a link at the name itself rather than writing through it.
-  if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
-  int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
-  int saved = errno;
-  if (prepared.record) {
-    note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
-    note_own_write(prepared.shown, file_state(prepared.shown));
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
+  return rename_prepared(prepared);
+}
+
+std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& prepared, std::string_view expected) {
+  if (prepared.temp.empty()) return true;
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
+  if (turn.file() < 0 || !file_holds(turn.file(), expected)) {
+    discard_atomic_write(prepared);
+    return false;
   }
-  if (rc != 0) {
-    ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
-    return std::unexpected(io_error_from(saved));
-  }
-  return {};
+  if (auto done = rename_prepared(prepared); !done) return std::unexpected(done.error());
+  return true;
 }
 
 void discard_atomic_write(const PreparedWrite& prepared) {
