@@ -1,5 +1,6 @@
 #include "prefs/recovery.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,9 @@ std::expected<std::filesystem::path, std::string> recovery_folder(const std::opt
   if (!dir) return dir;
   auto folder = *dir / "recovery";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  // A link in its place is no folder of ours: entries written through it would land wherever it leads.
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
   if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
   return folder;
 }
@@ -60,7 +62,12 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   options.new_file_mode = 0600;
   const std::string text = pretty_json(value);
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
-  auto written = write_file_atomic(*folder / recovery_entry_name(it->get_ref<const std::string&>()), text, options);
+  // Written in the folder as it was checked: one swapped for a link since is refused.
+  const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
+  const std::string name = recovery_entry_name(it->get_ref<const std::string&>());
+  auto written = write_file_atomic_at(fd, name, *folder / name, text, options);
+  ::close(fd);
   if (!written) return fail(written.error().text);
   return nullptr;
 }
