@@ -70,6 +70,25 @@ TEST_F(Trash, NotesAndFoldersGoToTheTrashWithTheirInfo) {
   EXPECT_TRUE(fs::exists(trash() / "info/f.trashinfo"));
 }
 
+// What the desktop's trash needs to restore each entry: its own name there, and an info
+// naming where it came from and when.
+TEST_F(Trash, EntriesOfOneNameKeepTheirOwnPlaceAndInfoInTheTrash) {
+  vault.write("dup/x y.md", "first");
+  ASSERT_EQ(answer(trash_path(v(), p("dup/x y.md"))), R"({"outcome":"trashed","detail":""})");
+  vault.write("dup/x y.md", "second");
+  ASSERT_EQ(answer(trash_path(v(), p("dup/x y.md"))), R"({"outcome":"trashed","detail":""})");
+  EXPECT_EQ(read_file(trash() / "files/x y.md"), "first");
+  EXPECT_EQ(read_file(trash() / "files/x y.2.md"), "second");
+  for (const char* info : {"info/x y.md.trashinfo", "info/x y.2.md.trashinfo"}) {
+    const std::string text = read_file(trash() / info);
+    EXPECT_TRUE(text.starts_with("[Trash Info]\nPath=" + vault.path().string() + "/dup/x%20y.md\nDeletionDate="))
+        << text;
+    EXPECT_EQ(text.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2026-01-01T00:00:00\n").size() +
+                               vault.path().string().size() + std::string("/dup/x%20y.md").size())
+        << text;
+  }
+}
+
 TEST_F(Trash, ALinkIsTrashedItselfNotWhatItPointsAt) {
   auto real = vault.write("real.md", "r");
   fs::create_symlink(real, vault / "alias.md");
@@ -110,7 +129,9 @@ TEST_F(Trash, AFolderSwappedForALinkOutDuringTheCallNeverTrashesWhatIsOutside) {
       ::close(made);
     }
     auto got = trash_path(v(), p("f/a.md"));
-    if (!got) EXPECT_EQ(got.error(), "path escapes vault");
+    if (!got) {
+      EXPECT_EQ(got.error(), "path escapes vault");
+    }
     if (!fs::exists(outside / "a.md")) ++trashed_outside;
     if (::faccessat(real_folder, "a.md", F_OK, 0) != 0) ++trashed_inside;
   }
