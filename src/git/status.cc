@@ -5,6 +5,8 @@
 #include <charconv>
 #include <future>
 
+#include "git/disk_failure.h"
+#include "git/repo_state.h"
 #include "git/runner.h"
 #include "shell/atomic_write.h"
 #include "shell/text_helpers.h"
@@ -164,9 +166,12 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
     auto err = utf8_lossy(run->err);
     if (unicode_lower(err).find("not a git repository") != std::string::npos)
       return std::unexpected(std::string("not a git repository"));
+    if (auto disk = git_disk_failure(err, *root)) return std::unexpected(*disk);
     return std::unexpected("git status failed: " + std::string(trim_white_space(err)));
   }
-  return parse_porcelain_status(utf8_lossy(run->out), list);
+  auto status = parse_porcelain_status(utf8_lossy(run->out), list);
+  status.operation = detect_git_operation(*root);
+  return status;
 }
 
 ordered_json git_status_json(const GitStatus& status) {
@@ -184,6 +189,7 @@ ordered_json git_status_json(const GitStatus& status) {
   out["ahead"] = status.ahead;
   out["behind"] = status.behind;
   out["changes"] = std::move(changes);
+  if (status.operation) out["operation"] = *status.operation;
   return out;
 }
 

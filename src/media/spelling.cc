@@ -8,6 +8,7 @@
 #include "media/user_dictionary.h"
 #include "media/white_space.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 
 namespace wexa {
 namespace {
@@ -23,7 +24,7 @@ std::string joined_lines(const std::vector<std::string>& words) {
 Result write_words(const std::filesystem::path& file, const std::vector<std::string>& words) {
   // The user's words are theirs alone, as the other per-user files are.
   auto written = write_file_atomic(file, joined_lines(words), WriteOptions{.new_file_mode = 0600});
-  if (!written) return fail(written.error().text);
+  if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
@@ -27,7 +28,8 @@ std::expected<std::filesystem::path, std::string> recovery_folder(const std::opt
   auto dir = ensure_app_data_dir(data_dir);
   if (!dir) return dir;
   auto folder = *dir / "recovery";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(describe_io_error(io_error_from(errno), folder));
   // A link in its place is no folder of ours: entries written through it would land wherever it leads.
   struct stat st;
   if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
@@ -65,10 +67,10 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   // Written in the folder as it was checked: one swapped for a link since is refused.
   const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
-  const std::string name = recovery_entry_name(it->get_ref<const std::string&>());
-  auto written = write_file_atomic_at(fd, name, *folder / name, text, options);
+  const auto file = *folder / recovery_entry_name(it->get_ref<const std::string&>());
+  auto written = write_file_atomic_at(fd, file.filename().native(), file, text, options);
   ::close(fd);
-  if (!written) return fail(written.error().text);
+  if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }
 

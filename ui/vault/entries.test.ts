@@ -100,6 +100,16 @@ describe('closed tabs', () => {
     });
     expect(editor.currentText('/v/1.md')).toBe('typed text of /v/1.md');
   });
+
+  it('says the text is not protected when its recovery entry cannot be stored either', async () => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'typed ' } });
+    fake.fail('write_note', 'There is no space left on the disk.');
+    fake.fail('save_recovery_data', 'There is no space left on the disk.').answer('save_crash_report', null);
+    await closeTab('/v/1.md');
+    expect(app.tabs.map((t) => [t.path, t.saveFailed])).toEqual([['/v/1.md', true]]);
+    expect(app.status).toBe('Could not keep a recovery copy of 1.md: The disk is full. Its unsaved text is not protected until it is saved.');
+  });
 });
 
 describe('saving', () => {
@@ -185,6 +195,35 @@ describe('reloading the active entry', () => {
     await done;
     expect(editor.currentText('/v/1.md')).toBe('mine text of /v/1.md');
     expect(fake.callsOf('read_note')).toHaveLength(reads);
+  });
+});
+
+describe('closing a changed tab whose file is gone', () => {
+  it.each([
+    // answer, files written back, tabs left, recovery cleared
+    [true, 1, 0, true],
+    [false, 0, 1, false],
+    ['other', 0, 0, true],
+  ] as const)('answered %s: %i written back, %i tab left', async (answer, writes, left, cleared) => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'mine ' } });
+    app.tabs[0].missing = true;
+    app.tabs[0].dirty = true;
+    fake.answer('recreate_note', null);
+    const done = closeTab('/v/1.md');
+    for (let i = 0; i < 20 && !dialogs.confirm; i++) await tick();
+    expect(dialogs.confirm?.request).toMatchObject({
+      title: 'Write a removed file back?',
+      okLabel: 'Write it back',
+      cancelLabel: 'Keep it open',
+      otherLabel: 'Close without saving',
+    });
+    dialogs.confirm!.answer(answer);
+    await done;
+    expect(fake.callsOf('recreate_note')).toHaveLength(writes);
+    expect(fake.callsOf('write_note')).toEqual([]);
+    expect(app.tabs).toHaveLength(left);
+    expect(fake.callsOf('clear_recovery_data').length > 0).toBe(cleared);
   });
 });
 

@@ -11,7 +11,8 @@ import { collectionDefinition } from '../core/project/definition-fixture';
 import type { CollectionDefinition } from '../core/project/entries';
 import { resetEntries } from './entries';
 import { folderChoices, pickDestination } from './folder-choices';
-import { duplicateNote, moveFolderTo, moveNoteTo } from './move';
+import { duplicateNote, moveFolderTo, moveNoteTo, promptMoveNote } from './move';
+import { setSiteLocales } from '../project/translations';
 import { currentSlug, moveRefusal, promptRenameNote, renameFolder, renameNoteBySlug, slugRenameRefusal } from './rename';
 
 type Args = Record<string, unknown>;
@@ -192,10 +193,10 @@ describe('renaming by slug', () => {
 
   it('a link rewrite that stopped half-way is said', async () => {
     setUp({ 'blog/first.md': {} }, [{ id: 'blog', folder: 'blog', routed: false }]);
-    fake.fail('rewrite_links', 'Updated links in 2 notes, then could not write c.md: c.md is read-only or in use by another program.');
+    fake.fail('rewrite_links', 'There is no space left on the disk.');
     await renameNoteBySlug('/v/blog/first.md', 'second');
     expect(app.status).toBe(
-      'Renamed. Some links were not updated: Updated links in 2 notes, then could not write c.md: c.md is read-only or in use by another program.',
+      'Renamed. Links in other notes still name the old address: There is no space left on the disk.',
     );
   });
 
@@ -263,10 +264,14 @@ describe('links to the notes of a renamed or moved folder', () => {
 
   it('a rewrite that stopped half-way is said; a folder without notes sends none', async () => {
     setUp(notes, []);
-    fake.answer('rename_folder', '/v/journeys').fail('rewrite_links', 'Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    fake
+      .answer('rename_folder', '/v/journeys')
+      .fail('rewrite_links', 'Wexa updated links in 1 note, then stopped at /v/top.md: top.md is read-only or in use by another program. Already updated: /v/a.md.');
     answerPrompt('journeys');
     await renameFolder('/v/trips');
-    expect(app.status).toBe('Renamed to journeys. Some links were not updated: Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    expect(app.status).toBe(
+      'Renamed to journeys. Links in other notes still name the old address: Wexa updated links in 1 note, then stopped at /v/top.md: top.md is read-only or in use by another program. Already updated: /v/a.md.',
+    );
     fake.answer('rename_folder', '/v/empty2');
     answerPrompt('empty2');
     await renameFolder('/v/empty');
@@ -282,6 +287,30 @@ describe('destinations', () => {
     [null, ['/', 'blog', 'blog/2024', 'notes', 'notes/a']],
     ['/v/blog', ['/', 'notes', 'notes/a']],
   ])('leaving out %s', (without, want) => expect(folderChoices(tree as never, '/v', without)).toEqual(want));
+
+  it("the move's question names the translations that stay where they are", async () => {
+    app.tree = [];
+    setUp(
+      { 'docs/guides/pages.md': {}, 'docs/de/guides/pages.md': {}, 'docs/fr/guides/pages.md': {}, 'docs/guides/first.md': {} },
+      [{ id: 'docs', name: 'Docs', folder: 'docs', starlightDocs: true }],
+    );
+    setSiteLocales({ locales: [{ folder: '', label: 'English' }, { folder: 'de', label: 'Deutsch' }, { folder: 'fr', label: 'Français' }], defaultFolder: '' });
+    const asked = async (path: string) => {
+      const seen = new Promise<string | null>((resolve) => {
+        const wait = () => (dialogs.folder ? (resolve(dialogs.folder.request.detail), dialogs.folder.answer(null)) : setTimeout(wait, 0));
+        wait();
+      });
+      await promptMoveNote(path);
+      return seen;
+    };
+    try {
+      expect(await asked('/v/docs/guides/pages.md')).toBe('Its translations docs/de/guides/pages.md and docs/fr/guides/pages.md stay where they are.');
+      expect(await asked('/v/docs/de/guides/pages.md')).toBe('Its translations docs/guides/pages.md and docs/fr/guides/pages.md stay where they are.');
+      expect(await asked('/v/docs/guides/first.md')).toBeNull();
+    } finally {
+      setSiteLocales(null);
+    }
+  });
 
   it('a typed new folder is made level by level', async () => {
     app.tree = [];
