@@ -11,6 +11,7 @@
 #include "git/runner.h"
 #include "shell/atomic_write.h"
 #include "shell/text_helpers.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -83,7 +84,14 @@ std::expected<ConflictState, std::string> Finish::run() {
                                        missing.size() == 1 ? "needs" : "need"));
 
   top_ = work_tree_top(root_).value_or(root_);
-  auto steps = plan(std::set<std::string>(unmerged.begin(), unmerged.end()));
+  const std::set<std::string> in_conflict(unmerged.begin(), unmerged.end());
+  // A choice for a path git does not hold in conflict writes nothing, yet it is listed as
+  // changed: one that leads out of the repository (a link, or a folder that is one) is no file
+  // of it.
+  for (const auto& r : resolutions_)
+    if (!in_conflict.contains(r.path) && !confine_new_path(conflict_files_base(root_, top_), top_ / std::filesystem::path(r.path)))
+      return std::unexpected(r.path + " is not a file of the repository. Nothing was changed.");
+  auto steps = plan(in_conflict);
   if (!steps) return std::unexpected(steps.error());
   for (const auto& step : *steps)
     if (auto done = carry_out(step); !done) return std::unexpected(done.error());
@@ -132,8 +140,11 @@ std::expected<void, std::string> Finish::carry_out(const Step& step) {
   };
   switch (step.kind) {
     case Step::Kind::Write: {
-      // Not recorded as our own write: an open tab of the file must hear of the new text.
-      auto written = write_file_atomic(step.target, step.content, WriteOptions{.record = false});
+      // Not recorded as our own write: an open tab of the file must hear of the new text. Its
+      // folder is opened beneath the project, so a folder swapped for a link since the plan
+      // is refused rather than followed out of the repository.
+      auto written = write_beneath(step.target, step.content, WriteOptions{.record = false}, /*make_missing=*/true);
+      if (!written && leads_out(written.error())) return std::unexpected(std::string("path escapes vault"));
       if (!written) return std::unexpected(written.error().text);
       return took(on_path({"add"}, step.path));
     }

@@ -1,6 +1,12 @@
 #include "git/finish_pull.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <future>
 
@@ -71,6 +77,11 @@ TEST(GitConflictsFinish, RefusalsWriteNothing) {
   waiting_merge(repos, {{"site/a.md", "l1\nl2\n"}, {"site/b.md", "l1\nl2\n"}},
                 {{"site/a.md", "l1\nmine\n"}, {"site/b.md", "l1\nmine\n"}},
                 {{"site/a.md", "l1\ntheirs\n"}, {"site/b.md", "l1\ntheirs\n"}}, a / "site");
+  // Untracked links out of the repository, to a file and to a folder.
+  testing::TempDir outside;
+  outside.write("x.md", "outside\n");
+  std::filesystem::create_symlink(outside / "x.md", a / "site/lnk.md");
+  std::filesystem::create_directory_symlink(outside.path(), a / "site/out");
   const auto before = testing::repo_snapshot(repos, a) + repos.sh(a, "git ls-files -s");
   const auto root = (a / "site").string();
   struct Case {
@@ -91,6 +102,10 @@ TEST(GitConflictsFinish, RefusalsWriteNothing) {
        ".git/config is not a file of the repository. Nothing was changed."},
       {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), side("site/../../x.md", "mine")},
        "site/../../x.md is not a file of the repository. Nothing was changed."},
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), text("site/lnk.md", "x\n")},
+       "site/lnk.md is not a file of the repository. Nothing was changed."},
+      {{text("site/a.md", "x\n"), text("site/b.md", "x\n"), removal("site/out/x.md")},
+       "site/out/x.md is not a file of the repository. Nothing was changed."},
   };
   for (const auto& c : cases) {
     auto answer = git_conflicts_finish(root, c.resolutions);
@@ -98,6 +113,48 @@ TEST(GitConflictsFinish, RefusalsWriteNothing) {
     EXPECT_EQ(answer.error(), c.error);
     EXPECT_EQ(testing::repo_snapshot(repos, a) + repos.sh(a, "git ls-files -s"), before) << c.error;
   }
+  EXPECT_EQ(read_file(outside / "x.md"), "outside\n");
+}
+
+// The resolution's folder keeps trading places with an untracked link to an outside folder
+// holding a file of the same name: each finish writes the resolution inside or refuses, and
+// the outside file is never written.
+TEST(GitConflictsFinish, AFolderSwappedForALinkOutDuringTheFinishNeverWritesOutside) {
+  GitRepos repos;
+  const auto a = repos.a();
+  testing::TempDir outside;
+  int round = 0;
+  auto new_conflict = [&] {
+    const std::string r = std::to_string(++round);
+    waiting_merge(repos, {{"sub/n.md", "l1\nbase " + r + "\n"}}, {{"sub/n.md", "l1\nmine " + r + "\n"}},
+                  {{"sub/n.md", "l1\ntheirs " + r + "\n"}}, a);
+  };
+  new_conflict();
+  repos.sh(a, "mkdir -p .git/info && echo l >> .git/info/exclude");
+  std::filesystem::create_directory_symlink(outside.path(), a / "l");
+  const int top = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(top, 0);
+  int written_outside = 0;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    outside.write("n.md", "outside\n");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop) ::renameat2(top, "sub", top, "l", RENAME_EXCHANGE);
+    });
+    auto done = git_conflicts_finish(a.string(), {text("sub/n.md", "resolved " + std::to_string(attempt) + "\n")});
+    stop = true;
+    swapper.join();
+    if (std::filesystem::is_symlink(a / "sub")) ::renameat2(top, "sub", top, "l", RENAME_EXCHANGE);
+    if (read_file(outside / "n.md") != "outside\n") ++written_outside;
+    if (!done) {
+      EXPECT_TRUE(done.error() == "path escapes vault" || done.error().starts_with("Git could not") ||
+                  done.error() == "That location is outside the open project.")
+          << done.error();
+    }
+    if (!pull_waiting(a)) new_conflict();
+  }
+  ::close(top);
+  EXPECT_EQ(written_outside, 0);
 }
 
 TEST(GitConflictsFinish, AMergeIsCommittedAndTheWorkPutBack) {

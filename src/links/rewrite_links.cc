@@ -466,6 +466,7 @@ struct ReadNote {
   fs::path read_from;    // the real file its text comes from
   fs::path write_to;     // where its write lands: its real folder and its own name, so a link there is replaced
   std::optional<std::string> rewritten;
+  std::string text;  // what `rewritten` was made from
 };
 
 ReadNote read_note(const fs::path& root, const std::string& rel, const NoteRewrite& rewrite) {
@@ -495,6 +496,7 @@ ReadNote read_note(const fs::path& root, const std::string& rel, const NoteRewri
     return out;
   }
   out.rewritten = rewrite(rel, *text);
+  if (out.rewritten) out.text = std::move(*text);
   return out;
 }
 
@@ -512,23 +514,63 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
   // write changed is read again first. A note that is a link has its link replaced by the new
   // text, as a write by its path does; the file it led to counts as changed too, so a link to
   // that link, which led there when it was read, is read again.
+  // A note saved since it was read is left as saved by its batch: it is read and rewritten
+  // again, and one that keeps changing under the update is named among the skipped.
   std::vector<ReadNote> notes(files.size());
   for_each_index(files.size(), [&](std::size_t i) { notes[i] = read_note(root, files[i], rewrite); });
-  RewriteReport report;
+  enum class Fate : char { Untouched, Changed, Skipped };
+  std::vector<Fate> fates(files.size(), Fate::Untouched);
+  auto report_now = [&] {
+    RewriteReport report;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (fates[i] == Fate::Changed) report.changed.push_back(path_display(root / files[i]));
+      if (fates[i] == Fate::Skipped) report.skipped.push_back(path_display(root / files[i]));
+    }
+    return report;
+  };
   std::vector<BatchFile> batch;
   std::vector<std::size_t> batched;  // the note of each batched write
   std::set<fs::path> written;        // every file a write of this update has changed
   std::optional<std::string> failure;
+  // Puts note i's rewrite in the batch, or names it skipped.
+  auto take = [&](std::size_t i) {
+    ReadNote& note = notes[i];
+    if (note.skipped) {
+      fates[i] = Fate::Skipped;
+      return;
+    }
+    if (!note.rewritten) return;
+    batch.push_back({note.write_to, std::move(*note.rewritten), std::move(note.text)});
+    batched.push_back(i);
+    written.insert(note.read_from);
+    written.insert(note.write_to);
+  };
   // Writes the batch; false (with `failure` set) when a write failed.
   auto flush = [&]() {
-    const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
-    for (std::size_t w = 0; w < outcome.written.size(); ++w) report.changed.push_back(path_display(root / files[batched[w]]));
-    if (outcome.error)
-      failure = rewrite_failure(RewriteWork::LinkUpdate, report.changed, root / files[batched[outcome.written.size()]],
-                                *outcome.error);
-    batch.clear();
-    batched.clear();
-    return !failure;
+    for (int round = 0; !batch.empty(); ++round) {
+      const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
+      std::vector<std::size_t> again;
+      for (std::size_t w = 0; w < outcome.fates.size(); ++w) {
+        if (outcome.fates[w] == BatchFate::Changed) again.push_back(batched[w]);
+        else fates[batched[w]] = Fate::Changed;
+      }
+      if (outcome.error) {
+        failure = rewrite_failure(RewriteWork::LinkUpdate, report_now().changed,
+                                  root / files[batched[outcome.fates.size()]], *outcome.error);
+        return false;
+      }
+      batch.clear();
+      batched.clear();
+      for (std::size_t i : again) {
+        if (round + 1 == kRewriteTries) {
+          fates[i] = Fate::Skipped;
+          continue;
+        }
+        notes[i] = read_note(root, files[i], rewrite);
+        take(i);
+      }
+    }
+    return true;
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!notes[i].note) continue;
@@ -536,19 +578,10 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
       if (!flush()) return fail(*failure);
       notes[i] = read_note(root, files[i], rewrite);
     }
-    ReadNote& note = notes[i];
-    if (note.skipped) {
-      report.skipped.push_back(path_display(root / files[i]));
-      continue;
-    }
-    if (!note.rewritten) continue;
-    batch.push_back({note.write_to, std::move(*note.rewritten)});
-    batched.push_back(i);
-    written.insert(note.read_from);
-    written.insert(note.write_to);
+    take(i);
   }
   if (!flush()) return fail(*failure);
-  return rewrite_report_json(report);
+  return rewrite_report_json(report_now());
 }
 
 }  // namespace

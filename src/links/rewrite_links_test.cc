@@ -17,6 +17,8 @@
 #include "shell/text_helpers.h"
 #include "vault/note_io.h"
 #include "vault/vault_files.h"
+#include "tests/support/save_race.h"
+#include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 
@@ -353,6 +355,29 @@ Files link_forms_vault() {
       {"other/latin1.md", "[x](../blog/index.md) caf\xE9\n"},
       {"unlinked.md", "nothing here\n"},
   };
+}
+
+// Saves answered while an update walks the vault stay saved (with their links updated or not),
+// whether they come from this process or from a second host on the same vault.
+TEST(RewriteLinks, NeverUndoesASaveAnsweredWhileItRuns) {
+  testing::SaveRace race;
+  race.notes = 200;
+  race.path = [](std::size_t i) { return "n" + std::to_string(i) + ".md"; };
+  race.version = [](std::size_t i, int round) {
+    return "See [the target](target.md), version " + std::to_string(round) + " of note " + std::to_string(i) + ".\n";
+  };
+  race.rewritten = [](std::string text) { return text.replace(text.find("(target.md)"), 11, "(moved/target.md)"); };
+  race.other_files = {{"moved/target.md", "# Target\n"}};
+  const auto lost = testing::saves_lost(race, [](const std::string& vault, testing::StdioHost* host) {
+    if (host) {
+      auto answer = host->call("rewrite_links", {{"vault", vault}, {"oldRel", "target.md"}, {"newRel", "moved/target.md"}});
+      EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+    } else {
+      auto answer = rewrite_links(vault, "target.md", "moved/target.md");
+      EXPECT_TRUE(answer) << answer.error();
+    }
+  }, /*runs=*/2);
+  EXPECT_EQ(lost, "");
 }
 
 TEST(RewriteFolderLinks, GivesTheFilesAndBytesOfOneRewritePerNote) {

@@ -59,6 +59,16 @@ TEST_F(Spelling, AddRefusesWhatIsNotOneWord) {
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+TEST_F(Spelling, TheWordFileIsMadeForTheUserAloneWhateverTheUmask) {
+  const mode_t before = ::umask(0);
+  auto added = spell_add("blorptastic", app);
+  ::umask(before);
+  ASSERT_TRUE(added.has_value()) << added.error();
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(Spelling, AddTidiesTheFileAndCountsAtOnce) {
   config.write("wexa-user-dictionary.txt", "# mine\n\n   word  \n");
   ASSERT_TRUE(spell_add("  blorptastic ", app).has_value());

@@ -55,7 +55,7 @@ struct V6Range {
 };
 
 // IANA's IPv6 special-purpose registry and multicast, without the forms that carry an IPv4
-// address (mapped, compatible, NAT64, 6to4), which are judged by that address instead.
+// address (mapped, translated, compatible, NAT64, 6to4), which are judged by that address instead.
 constexpr V6Range kSpecialV6[] = {
     {{0x00, 0x64, 0xFF, 0x9B, 0x00, 0x01}, 48},  // 64:ff9b:1::/48, local-use NAT64
     {{0x01, 0x00}, 64},                          // 100::/64, discard-only
@@ -88,6 +88,9 @@ AddressKind classify_v6(const std::uint8_t (&b)[16]) {
   bool first10_zero = true;
   for (int i = 0; i < 10; ++i) first10_zero = first10_zero && b[i] == 0;
   if (first10_zero && b[10] == 0xFF && b[11] == 0xFF) return classify_v4(v4_at(b, 12));  // ::ffff:a.b.c.d
+  const bool first8_zero = std::all_of(b, b + 8, [](std::uint8_t x) { return x == 0; });
+  if (first8_zero && b[8] == 0xFF && b[9] == 0xFF && b[10] == 0 && b[11] == 0)
+    return classify_v4(v4_at(b, 12));  // ::ffff:0:a.b.c.d, IPv4-translated
   if (first10_zero && b[10] == 0 && b[11] == 0) {
     std::uint32_t low = v4_at(b, 12);
     if (low == 1) return AddressKind::Loopback;  // ::1

@@ -23,6 +23,8 @@ TEST(AddressGuard, RefusesThisComputerAndPrivateNetworks) {
       {"fc00::1", AddressKind::Private},        {"fd12:3456::1", AddressKind::Private},
       {"ff02::1", AddressKind::Private},        {"::ffff:10.1.2.3", AddressKind::Private},
       {"::ffff:192.168.0.1", AddressKind::Private}, {"::10.1.2.3", AddressKind::Private},
+      {"::ffff:0:127.0.0.1", AddressKind::Loopback}, {"::ffff:0:7f00:1", AddressKind::Loopback},
+      {"::ffff:0:10.1.2.3", AddressKind::Private},
       {"[::1]", AddressKind::Loopback},         {"not an address", AddressKind::Private},
       // Just outside the ranges.
       {"172.15.255.255", AddressKind::Public},  {"172.32.0.0", AddressKind::Public},
@@ -30,7 +32,7 @@ TEST(AddressGuard, RefusesThisComputerAndPrivateNetworks) {
       {"169.253.0.1", AddressKind::Public},     {"11.0.0.1", AddressKind::Public},
       {"93.184.216.34", AddressKind::Public},   {"223.255.255.255", AddressKind::Public},
       {"2606:4700::1111", AddressKind::Public}, {"::ffff:93.184.216.34", AddressKind::Public},
-      {"fe00::1", AddressKind::Public},
+      {"::ffff:0:93.184.216.34", AddressKind::Public}, {"fe00::1", AddressKind::Public},
   };
   for (const auto& c : cases) EXPECT_EQ(classify_address(std::string_view(c.address)), c.want) << c.address;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The desktop trash (freedesktop Trash through GIO: files/ and info/*.trashinfo), from which the
-// user can restore what was moved there. Never a plain delete instead.
+// The desktop trash (the freedesktop layout GIO keeps: files/ and info/*.trashinfo), from which
+// the user can restore what was moved there. Never a plain delete instead. GIO trashes only
+// by path, which a folder swapped for a link could redirect, so the move is made here through
+// the entry's open folder.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,7 +20,10 @@ struct TrashReport {
   std::string detail;
 };
 
-/// Moves the file or folder (with everything in it) to the current user's trash.
-TrashReport move_to_trash(const std::filesystem::path& path);
+/// Moves the entry `name` of the open folder `folder` (a file, a link itself, or a folder with
+/// everything in it) to the current user's trash: the home trash when it shares its device,
+/// else its mount's, never a system mount's. `shown` is its path, which the trash keeps for
+/// restoring it; the entry itself is taken through `folder`, never by that path.
+TrashReport move_to_trash_at(int folder, const std::string& name, const std::filesystem::path& shown);
 
 }  // namespace wexa

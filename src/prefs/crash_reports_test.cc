@@ -40,5 +40,20 @@ TEST_F(CrashReports, AForeignStoreIsReplaced) {
   }
 }
 
+TEST_F(CrashReports, StacksAreStoredWithoutTheSessionToken) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  const json report = {
+      {"message", "boom at /t/" + token + "/assets/x.js"},
+      {"stack", "at f (http://127.0.0.1:4000/t/" + token + "/assets/index.js:1:2)\nat g (http://127.0.0.1:4000/t/" +
+                    token + "/assets/index.js:3:4)"},
+      {"frames", {"/t/" + token + "/assets/a.js", "/t/short/assets/b.js", "/t/" + token + "0/assets/c.js"}}};
+  ASSERT_EQ(save_crash_report(dir, report).value(), nullptr);
+  const json kept = stored().front();
+  EXPECT_EQ(kept["message"], "boom at /assets/x.js");
+  EXPECT_EQ(kept["stack"], "at f (http://127.0.0.1:4000/assets/index.js:1:2)\nat g (http://127.0.0.1:4000/assets/index.js:3:4)");
+  EXPECT_EQ(kept["frames"], json::array({"/assets/a.js", "/t/short/assets/b.js", "/t/" + token + "0/assets/c.js"}));
+  EXPECT_EQ(read_file(t / "wexa/crash-reports.json").find(token + "/"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wexa

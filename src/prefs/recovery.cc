@@ -1,5 +1,6 @@
 #include "prefs/recovery.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +30,9 @@ std::expected<std::filesystem::path, std::string> recovery_folder(const std::opt
   auto folder = *dir / "recovery";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(describe_io_error(io_error_from(errno), folder));
+  // A link in its place is no folder of ours: entries written through it would land wherever it leads.
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
   if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
   return folder;
 }
@@ -62,8 +64,12 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   options.new_file_mode = 0600;
   const std::string text = pretty_json(value);
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
+  // Written in the folder as it was checked: one swapped for a link since is refused.
+  const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
   const auto file = *folder / recovery_entry_name(it->get_ref<const std::string&>());
-  auto written = write_file_atomic(file, text, options);
+  auto written = write_file_atomic_at(fd, file.filename().native(), file, text, options);
+  ::close(fd);
   if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }

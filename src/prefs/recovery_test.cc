@@ -93,5 +93,18 @@ TEST_F(Recovery, WithoutADataFolder) {
   EXPECT_EQ(save(entry("/v/a.md")), "Wexa has no folder for its settings. Set HOME, or start it with --config-dir.");
 }
 
+// A link in the recovery folder's place leads anywhere: nothing is written or listed through it.
+TEST_F(Recovery, ALinkForTheFolderIsRefused) {
+  TempDir outside;
+  outside.write(recovery_entry_name("/v/old.md"), entry("/v/old.md").dump());
+  t.mkdir("wexa");
+  fs::create_directory_symlink(outside.path(), t / "wexa/recovery");
+  EXPECT_EQ(save(entry("/v/a.md")), "Not a directory (os error 20)");
+  EXPECT_EQ(listed(), std::vector<std::string>{});
+  EXPECT_EQ(clear_recovery_data(dir, "/v/old.md").error(), "Not a directory (os error 20)");
+  EXPECT_FALSE(fs::exists(outside / recovery_entry_name("/v/a.md")));
+  EXPECT_TRUE(fs::exists(outside / recovery_entry_name("/v/old.md")));
+}
+
 }  // namespace
 }  // namespace wexa

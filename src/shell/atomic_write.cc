@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "shell/path_keys.h"
@@ -122,29 +125,6 @@ std::string with_lf_breaks(std::string_view text) {
   return out;
 }
 
-// Whether the entry `name` of `dir` may be replaced under `replaces`: it is a file that holds
-// that text, line breaks aside.
-std::expected<void, IoError> still_holds(int dir, const char* name, std::string_view text) {
-  int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? last_error() : std::unexpected(changed_on_disk_refusal());
-  FdCloser closer{fd};
-  struct stat st;
-  // CR LF breaks at most double the text's length, so a longer file holds something else.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > 2 * text.size() + 1)
-    return std::unexpected(changed_on_disk_refusal());
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(changed_on_disk_refusal());
-    if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
-  }
-  if (with_lf_breaks(bytes) != with_lf_breaks(text)) return std::unexpected(changed_on_disk_refusal());
-  return {};
-}
-
 std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -186,6 +166,136 @@ FileState state_of(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return FileState{FileState::Kind::Folder};
   return FileState{FileState::Kind::File, static_cast<std::uint64_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// Writers of one file take turns at the moment they replace it, so a writer that looks at the
+// file before replacing it (a bulk rewrite checking that a note is still what it read) never
+// has another save land between its look and its rename. The turn is the file's flock, which
+// other processes writing the file this way honour too, and a mutex of this process keyed by
+// the file, for file systems whose flock does not part the threads of one process.
+class ReplaceTurn {
+ public:
+  ReplaceTurn(int folder, const char* name) {
+    // The name may be given a new file by another writer while this one waits: the turn then
+    // belongs to that file, so it is asked again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      // No file to take turns on: a new name, or one this writer cannot read.
+      if (fd < 0) {
+        open_error_ = errno;
+        return;
+      }
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+      }
+      std::mutex& mutex = turn_mutexes()[(st.st_dev * 31 + st.st_ino) % kTurnMutexes];
+      mutex.lock();
+      lock_file(fd);
+      struct stat now;
+      if (::fstatat(folder, name, &now, 0) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        fd_ = fd;
+        mutex_ = &mutex;
+        return;
+      }
+      ::close(fd);  // releases the flock
+      mutex.unlock();
+    }
+  }
+  ~ReplaceTurn() {
+    if (fd_ >= 0) ::close(fd_);
+    if (mutex_) mutex_->unlock();
+  }
+  ReplaceTurn(const ReplaceTurn&) = delete;
+  ReplaceTurn& operator=(const ReplaceTurn&) = delete;
+  /// The file at the name during the turn, open for reading; -1 when the name held no regular
+  /// file this writer could open.
+  int file() const { return fd_; }
+  /// Why the name held no file to open, when file() is -1 for that reason (ENOENT: none there).
+  int open_error() const { return open_error_; }
+
+ private:
+  static constexpr std::size_t kTurnMutexes = 64;
+  static std::array<std::mutex, kTurnMutexes>& turn_mutexes() {
+    static std::array<std::mutex, kTurnMutexes> mutexes;
+    return mutexes;
+  }
+  // A program that holds the lock for long (not a writer of this kind) is waited on for two
+  // seconds at most; a file system without flock gives only the turn within this process.
+  static void lock_file(int fd) {
+    const auto give_up = Clock::now() + std::chrono::seconds(2);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || Clock::now() >= give_up) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  int fd_ = -1;
+  int open_error_ = 0;
+  std::mutex* mutex_ = nullptr;
+};
+
+// True when the open regular file `fd`, read from its start, holds exactly `bytes`.
+bool file_holds(int fd, std::string_view bytes) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size())
+    return false;
+  std::size_t at = 0;
+  char buf[65536];
+  while (at < bytes.size()) {
+    ssize_t got = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - at), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    auto n = static_cast<std::size_t>(got);
+    if (std::memcmp(buf, bytes.data() + at, n) != 0) return false;
+    at += n;
+  }
+  // Nothing past the size the look began with.
+  char extra;
+  return ::pread(fd, &extra, 1, static_cast<off_t>(at)) == 0;
+}
+
+// True when the open regular file `fd` holds `text`, line breaks aside (CR LF and a lone CR count
+// as LF): an editor keeps its text with LF whatever the file has.
+bool holds_text_as_lf(int fd, std::string_view text) {
+  struct stat st;
+  // CR LF breaks at most double the text's length, so a longer file holds something else.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > 2 * text.size() + 1)
+    return false;
+  std::string bytes;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    ssize_t got = ::pread(fd, buf, sizeof buf, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return with_lf_breaks(bytes) == with_lf_breaks(text);
+}
+
+// The rename of a prepared write, in the turn the caller holds.
+std::expected<void, IoError> rename_prepared(const PreparedWrite& prepared) {
+  // renameat() replaces a link at the name itself rather than writing through it.
+  // What the name will hold is the temp file's state (a rename keeps the time): vouching for
+  // the state read after the rename would also vouch for another program's write in between.
+  struct stat st;
+  bool measured = prepared.record && ::fstatat(prepared.folder, prepared.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
+  int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
+  int saved = errno;
+  if (prepared.record) {
+    note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
+    note_own_write(prepared.shown, rc == 0 && measured ? state_of(st) : file_state(prepared.shown));
+  }
+  if (rc != 0) {
+    ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
+    return std::unexpected(io_error_from(saved));
+  }
+  return {};
 }
 
 // The final part of a name the _at writers take: one entry of the folder, no '/'.
@@ -351,23 +461,19 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
 
 std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) {
   if (prepared.temp.empty()) return {};
-  // renameat() replaces a link at the name itself rather than writing through it.
-  // What the name will hold is the temp file's state (a rename keeps the time): vouching for
-  // the state read after the rename would also vouch for another program's write in between.
-  struct stat st;
-  bool measured = prepared.record && ::fstatat(prepared.folder, prepared.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (prepared.record) note_own_write(prepared.shown, FileState{FileState::Kind::Any});
-  int rc = ::renameat(prepared.folder, prepared.temp.c_str(), prepared.folder, prepared.name.c_str());
-  int saved = errno;
-  if (prepared.record) {
-    note_own_write(prepared.shown_temp, file_state(prepared.shown_temp));
-    note_own_write(prepared.shown, rc == 0 && measured ? state_of(st) : file_state(prepared.shown));
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
+  return rename_prepared(prepared);
+}
+
+std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& prepared, std::string_view expected) {
+  if (prepared.temp.empty()) return true;
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
+  if (turn.file() < 0 || !file_holds(turn.file(), expected)) {
+    discard_atomic_write(prepared);
+    return false;
   }
-  if (rc != 0) {
-    ::unlinkat(prepared.folder, prepared.temp.c_str(), 0);
-    return std::unexpected(io_error_from(saved));
-  }
-  return {};
+  if (auto done = rename_prepared(prepared); !done) return std::unexpected(done.error());
+  return true;
 }
 
 void discard_atomic_write(const PreparedWrite& prepared) {
@@ -383,12 +489,17 @@ std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view e
   if (!prepared) return std::unexpected(prepared.error());
   if (!prepared->changes()) return false;
   if (options.replaces) {
-    if (auto current = still_holds(folder, prepared->name.c_str(), *options.replaces); !current) {
+    // The look and the rename share one turn, so no other writer's save lands between them.
+    ReplaceTurn turn(folder, prepared->name.c_str());
+    if (turn.file() < 0 || !holds_text_as_lf(turn.file(), *options.replaces)) {
       discard_atomic_write(*prepared);
-      return std::unexpected(current.error());
+      if (turn.file() < 0 && turn.open_error() == ENOENT) return std::unexpected(io_error_from(ENOENT));
+      return std::unexpected(changed_on_disk_refusal());
     }
+    if (auto done = rename_prepared(*prepared); !done) return std::unexpected(done.error());
+  } else if (auto done = finish_atomic_write(*prepared); !done) {
+    return std::unexpected(done.error());
   }
-  if (auto done = finish_atomic_write(*prepared); !done) return std::unexpected(done.error());
   // Makes the new name's entry durable; a folder that cannot be synced (some file systems
   // refuse) leaves the write done, so this never fails the write.
   ::fsync(folder);

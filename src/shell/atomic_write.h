@@ -65,6 +65,13 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
 /// folder is not synced: the caller syncs each folder once it has finished its batch there.
 std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared);
 
+/// finish_atomic_write only while the file at the entry (links followed) still holds exactly
+/// `expected`: the look and the rename share one turn with every other atomic write of that
+/// file, in this process and in others writing it through these helpers, so no save lands
+/// between them. False, with the temp file removed and nothing changed, when it holds anything
+/// else by then (or is gone); true when written or when it already held the new bytes.
+std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& prepared, std::string_view expected);
+
 /// Removes a prepared temp file that will not be put in place.
 void discard_atomic_write(const PreparedWrite& prepared);
 

@@ -185,6 +185,48 @@ TEST(WriteFileAtomic, NamesTempsAfterTheTargetWithConsecutiveCounters) {
   EXPECT_EQ(read_file(dir / long_name), "4");
 }
 
+// A rewrite made from "old" lands only while the file still holds exactly "old"; whatever
+// came in between (a save, one more byte, a removal) stays, and no temp file is left.
+TEST(WriteFileAtomic, AReplaceIfUnchangedWritesOnlyOverTheTextItWasMadeFrom) {
+  const struct {
+    const char* meanwhile;  // what the file holds at the replace; nullptr: removed
+    bool written;
+    const char* after;  // nullptr: still missing
+  } cases[] = {
+      {"old", true, "new"},          {"odd", false, "odd"}, {"old!", false, "old!"},
+      {"ol", false, "ol"},           {nullptr, false, nullptr},
+      {"new", false, "new"},  // a save of the same bytes is still another writer's
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const path file = dir.write("n.md", "old");
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    auto prepared = prepare_atomic_write_at(folder, "n.md", file, "new");
+    ASSERT_TRUE(prepared);
+    if (c.meanwhile) dir.write("n.md", c.meanwhile);
+    else std::filesystem::remove(file);
+    auto done = finish_atomic_write_if_holds(*prepared, "old");
+    ::close(folder);
+    ASSERT_TRUE(done) << c.after;
+    EXPECT_EQ(*done, c.written) << (c.meanwhile ? c.meanwhile : "removed");
+    EXPECT_EQ(std::filesystem::exists(file), c.after != nullptr);
+    if (c.after) {
+      EXPECT_EQ(read_file(file), c.after);
+    }
+    EXPECT_EQ(temp_files(dir.path()), std::vector<std::string>{});
+  }
+  // A file that already held the new bytes needs no write, whatever it was made from.
+  TempDir dir;
+  const path file = dir.write("n.md", "new");
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto prepared = prepare_atomic_write_at(folder, "n.md", file, "new");
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(finish_atomic_write_if_holds(*prepared, "old"), true);
+  ::close(folder);
+  EXPECT_EQ(read_file(file), "new");
+}
+
 TEST(AtomicTempNames, KnowsExactlyTheNamesTheWriteMakes) {
   const struct {
     const char* name;

@@ -247,15 +247,19 @@ BatchOutcome write_batch_beneath(const std::vector<BatchFile>& files, const Writ
         break;
       }
       if (!step->changes()) {
-        outcome.written.push_back(false);
+        outcome.fates.push_back(BatchFate::AlreadyHeld);
         continue;
       }
-      if (auto done = finish_atomic_write(*step); !done) {
+      const auto& read = files[start + i].read;
+      std::expected<bool, IoError> done = true;
+      if (read) done = finish_atomic_write_if_holds(*step, *read);
+      else if (auto renamed = finish_atomic_write(*step); !renamed) done = std::unexpected(renamed.error());
+      if (!done) {
         failure = done.error();
         break;
       }
-      outcome.written.push_back(true);
-      renamed_in[folder_of[i]] = true;
+      outcome.fates.push_back(*done ? BatchFate::Written : BatchFate::Changed);
+      if (*done) renamed_in[folder_of[i]] = true;
     }
     if (failure) {
       for (std::size_t j = i + 1; j < prepared.size(); ++j)

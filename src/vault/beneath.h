@@ -95,12 +95,26 @@ std::expected<bool, IoError> write_beneath(const std::filesystem::path& canonica
 struct BatchFile {
   std::filesystem::path canonical;
   std::string bytes;
+  /// The text the new bytes were made from, when they were: the file is then replaced only
+  /// while it still holds exactly that text (see finish_atomic_write_if_holds).
+  std::optional<std::string> read = std::nullopt;
 };
 
-/// What a batch of writes did: `written[i]` for each file before the one that failed (true
-/// when it was written, false when it already held its bytes), and that failure, if any.
+/// What became of one file of a batch.
+enum class BatchFate {
+  Written,
+  AlreadyHeld,  // it already held its new bytes: nothing written
+  Changed,      // it no longer held the text its bytes were made from: nothing written
+};
+
+/// How many times a bulk rewrite writes a note that keeps changing under it (read again after
+/// each Changed) before it leaves the note to its other writer and names it among the skipped.
+constexpr int kRewriteTries = 4;
+
+/// What a batch of writes did: the fate of each file before the one that failed, and that
+/// failure, if any.
 struct BatchOutcome {
-  std::vector<bool> written;
+  std::vector<BatchFate> fates;
   std::optional<IoError> error;
 };
 
@@ -108,7 +122,8 @@ struct BatchOutcome {
 /// after another would give, stopping at the first that fails. In runs of a few dozen files,
 /// the temp files are written and synced on several threads, then renamed in order; at a
 /// failure the temp files not yet renamed are removed, so nothing after it changes and
-/// nothing is half-written. Each folder is synced once per run, after its renames.
+/// nothing is half-written. Each folder is synced once per run, after its renames. A file
+/// changed since its `read` is left as it is now, and counts as Changed, not as a failure.
 BatchOutcome write_batch_beneath(const std::vector<BatchFile>& files, const WriteOptions& options = {});
 
 /// create_file_atomic for `canonical`, in its folder opened beneath; missing folders are made

@@ -187,8 +187,12 @@ Result create_note_file(std::string_view vault, std::string_view path, std::stri
 Result recreate_note(std::string_view vault, std::string_view path, std::string_view content) {
   auto target = prepare_exact_target(vault, path);
   if (!target) return fail(target.error());
-  if (auto written = write_beneath(*target, content, {}, /*make_missing=*/true); !written)
-    return fail(leads_out(written.error()) ? "path escapes vault" : describe_io_error(written.error(), *target));
+  // Made only while nothing holds the name: a note that appeared since the caller saw it gone
+  // is never written over.
+  if (auto made = create_beneath(*target, content); !made) {
+    if (made.error().code == EEXIST) return fail(path_display(*target) + " already exists");
+    return fail(leads_out(made.error()) ? "path escapes vault" : describe_io_error(made.error(), *target));
+  }
   return json(nullptr);
 }
 

@@ -38,7 +38,9 @@ Result create_note_at(const NewNoteRequest& request);
 /// Makes a note at an exact path that must not exist yet ("<path> already exists"); answers null.
 /// Left out of the own-write table: the watcher reports the new file to the UI.
 Result create_note_file(std::string_view vault, std::string_view path, std::string_view content);
-/// Writes a note at an exact path, replacing what is there and making missing folders; null.
+/// Writes a note back at an exact path whose file is gone, making missing folders; null. The
+/// name is taken only while nothing holds it ("<path> already exists" otherwise), so a file
+/// made there since the caller saw it gone is never written over.
 Result recreate_note(std::string_view vault, std::string_view path, std::string_view content);
 
 }  // namespace wexa

@@ -170,13 +170,18 @@ TEST_F(EntryCreate, ExactPathCreateAndRecreate) {
   EXPECT_EQ(got.error(), "path escapes vault");
 }
 
-TEST_F(EntryCreate, RecreateOfReadOnlyNoteFailsAndKeepsIt) {
+// The note came back (or never left) before the recreate: whatever is there now stays.
+TEST_F(EntryCreate, RecreateOfANoteThatIsThereFailsAndKeepsIt) {
   auto note = vault.write("ro.md", "old");
   fs::permissions(note, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  auto got = recreate_note(vault.path().string(), note.string(), "new");
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "ro.md is read-only or in use by another program.");
+  auto back = vault.write("back.md", "made meanwhile");
+  for (const auto& path : {note, back}) {
+    auto got = recreate_note(vault.path().string(), path.string(), "new");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), path.string() + " already exists");
+  }
   EXPECT_EQ(read_file(note), "old");
+  EXPECT_EQ(read_file(back), "made meanwhile");
 }
 
 }  // namespace

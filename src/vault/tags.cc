@@ -303,15 +303,17 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
   struct Note {
     std::string shown;
     bool unread = false;
-    std::optional<BatchFile> write;  // its real path and new text, when the rename changes it
+    bool changed = false;
+    std::optional<BatchFile> write;  // its real path, new text and the text read, when the rename changes it
   };
   std::vector<std::string> rels = list_vault_files(*root);
   std::erase_if(rels, [](const std::string& rel) { return !is_markdown_path(rel); });
   std::vector<Note> notes(rels.size());
-  for_each_index(rels.size(), [&](std::size_t i) {
+  auto read_one = [&](std::size_t i) {
     const auto full = *root / rels[i];
     Note& note = notes[i];
     note.shown = path_display(full);
+    note.write.reset();
     auto text = read_walked_note_text(*root, full);
     if (!text) {
       note.unread = true;
@@ -326,29 +328,49 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
       note.unread = true;
       return;
     }
-    note.write = BatchFile{std::move(*real), std::move(*renamed)};
-  });
+    note.write = BatchFile{std::move(*real), std::move(*renamed), std::move(*text)};
+  };
+  for_each_index(rels.size(), read_one);
 
-  RewriteReport report;
-  std::vector<BatchFile> writes;
-  std::vector<std::size_t> writer;  // the note of each write
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (notes[i].unread) report.skipped.push_back(notes[i].shown);
-    if (notes[i].write) {
-      writes.push_back(std::move(*notes[i].write));
-      writer.push_back(i);
+  auto report_now = [&] {
+    RewriteReport report;
+    for (const auto& note : notes) {
+      if (note.unread) report.skipped.push_back(note.shown);
+      if (note.changed) report.changed.push_back(note.shown);
+    }
+    return report;
+  };
+  std::vector<std::size_t> pending;  // the notes still to write
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (notes[i].write) pending.push_back(i);
+  // A note saved since it was read is read and renamed again; one that keeps changing under
+  // the rename is left to its writer and named among the skipped.
+  for (int round = 0; !pending.empty(); ++round) {
+    std::vector<BatchFile> writes;
+    for (std::size_t i : pending) writes.push_back(std::move(*notes[i].write));
+    // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
+    const BatchOutcome outcome = write_batch_beneath(writes, WriteOptions{.record = false});
+    std::vector<std::size_t> again;
+    for (std::size_t w = 0; w < outcome.fates.size(); ++w) {
+      if (outcome.fates[w] == BatchFate::Written) notes[pending[w]].changed = true;
+      if (outcome.fates[w] == BatchFate::Changed) again.push_back(pending[w]);
+    }
+    if (outcome.error) {
+      const std::size_t failed = pending[outcome.fates.size()];
+      return std::unexpected(
+          rewrite_failure(RewriteWork::TagRename, report_now().changed, *root / rels[failed], *outcome.error));
+    }
+    pending.clear();
+    for (std::size_t i : again) {
+      if (round + 1 == kRewriteTries) {
+        notes[i].unread = true;
+        continue;
+      }
+      read_one(i);
+      if (notes[i].write) pending.push_back(i);
     }
   }
-  // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
-  const BatchOutcome outcome = write_batch_beneath(writes, WriteOptions{.record = false});
-  for (std::size_t w = 0; w < outcome.written.size(); ++w)
-    if (outcome.written[w]) report.changed.push_back(notes[writer[w]].shown);
-  if (outcome.error) {
-    const std::size_t failed = writer[outcome.written.size()];
-    return std::unexpected(
-        rewrite_failure(RewriteWork::TagRename, report.changed, *root / rels[failed], *outcome.error));
-  }
-  return rewrite_report_json(report);
+  return rewrite_report_json(report_now());
 }
 
 }  // namespace wexa

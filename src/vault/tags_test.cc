@@ -18,6 +18,8 @@
 #include "vault/beneath.h"
 #include "vault/note_io.h"
 #include "vault/vault_files.h"
+#include "tests/support/save_race.h"
+#include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/watcher.h"
@@ -359,6 +361,28 @@ TEST(TagRenaming, BatchedWritesAnswerAndWriteAsOneNoteAfterAnother) {
     EXPECT_EQ(batched, one_by_one) << round;
     EXPECT_EQ(contents(a.path()), contents(b.path())) << round;
   }
+}
+
+// Saves answered while a rename walks the vault stay saved (renamed or not), whether they come
+// from this process or from a second host on the same vault.
+TEST(TagRenaming, NeverUndoesASaveAnsweredWhileItRuns) {
+  testing::SaveRace race;
+  race.notes = 200;
+  race.path = [](std::size_t i) { return "d" + std::to_string(i % 4) + "/n" + std::to_string(i) + ".md"; };
+  race.version = [](std::size_t i, int round) {
+    return "---\ntags: [blog]\n---\nversion " + std::to_string(round) + " of note " + std::to_string(i) + "\n";
+  };
+  race.rewritten = [](std::string text) { return text.replace(text.find("[blog]"), 6, "[news]"); };
+  const auto lost = testing::saves_lost(race, [](const std::string& vault, testing::StdioHost* host) {
+    if (host) {
+      auto answer = host->call("rename_tag", {{"vault", vault}, {"from", "blog"}, {"to", "news"}});
+      EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+    } else {
+      auto answer = rename_tag(vault, "blog", "news");
+      EXPECT_TRUE(answer) << answer.error();
+    }
+  }, /*runs=*/2);
+  EXPECT_EQ(lost, "");
 }
 
 }  // namespace

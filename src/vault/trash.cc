@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "platform/trash.h"
 #include "shell/atomic_write.h"
 #include "shell/path_keys.h"
+#include "vault/beneath.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -42,8 +45,15 @@ Result trash_path(std::string_view vault, std::string_view path) {
 
   // Every event of the path in the next seconds is the program's own deletion.
   note_own_write(*target, FileState{FileState::Kind::Any});
-  TrashReport report = move_to_trash(*target);
+  // The entry is taken from its folder opened beneath the project: a folder swapped for a link
+  // since the check is refused, never followed to trash what lies outside.
+  auto folder = open_parent_beneath(*target);
+  TrashReport report;
+  if (folder) report = move_to_trash_at(folder->get(), target->filename().native(), *target);
+  else if (folder.error().code == ENOENT) report = {TrashOutcome::Missing, folder.error().text};
+  else report = {TrashOutcome::Failed, folder.error().text};
   note_own_write(*target, file_state(*target));
+  if (!folder && leads_out(folder.error())) return fail("path escapes vault");
   return trash_result(report.outcome, report.detail);
 }
 

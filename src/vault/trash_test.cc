@@ -1,6 +1,8 @@
 #include "vault/trash.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <atomic>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -23,6 +27,7 @@ namespace wexa {
 namespace {
 
 using wexa::testing::ScopedEnv;
+using wexa::testing::read_file;
 using wexa::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -65,6 +70,25 @@ TEST_F(Trash, NotesAndFoldersGoToTheTrashWithTheirInfo) {
   EXPECT_TRUE(fs::exists(trash() / "info/f.trashinfo"));
 }
 
+// What the desktop's trash needs to restore each entry: its own name there, and an info
+// naming where it came from and when.
+TEST_F(Trash, EntriesOfOneNameKeepTheirOwnPlaceAndInfoInTheTrash) {
+  vault.write("dup/x y.md", "first");
+  ASSERT_EQ(answer(trash_path(v(), p("dup/x y.md"))), R"({"outcome":"trashed","detail":""})");
+  vault.write("dup/x y.md", "second");
+  ASSERT_EQ(answer(trash_path(v(), p("dup/x y.md"))), R"({"outcome":"trashed","detail":""})");
+  EXPECT_EQ(read_file(trash() / "files/x y.md"), "first");
+  EXPECT_EQ(read_file(trash() / "files/x y.2.md"), "second");
+  for (const char* info : {"info/x y.md.trashinfo", "info/x y.2.md.trashinfo"}) {
+    const std::string text = read_file(trash() / info);
+    EXPECT_TRUE(text.starts_with("[Trash Info]\nPath=" + vault.path().string() + "/dup/x%20y.md\nDeletionDate="))
+        << text;
+    EXPECT_EQ(text.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2026-01-01T00:00:00\n").size() +
+                               vault.path().string().size() + std::string("/dup/x%20y.md").size())
+        << text;
+  }
+}
+
 TEST_F(Trash, ALinkIsTrashedItselfNotWhatItPointsAt) {
   auto real = vault.write("real.md", "r");
   fs::create_symlink(real, vault / "alias.md");
@@ -81,6 +105,44 @@ TEST_F(Trash, RefusalsAndMissingPaths) {
   EXPECT_EQ(answer(trash_path(v(), v())), "error: cannot delete the vault root");
   EXPECT_EQ(answer(trash_path(v(), there.string())), "error: path escapes vault");
   EXPECT_TRUE(fs::exists(there));
+}
+
+// The note's folder keeps trading places with a link to an outside folder holding a file of
+// the same name: each call trashes the note or refuses, and the outside file is never touched.
+TEST_F(Trash, AFolderSwappedForALinkOutDuringTheCallNeverTrashesWhatIsOutside) {
+  TempDir outside;
+  vault.write("f/a.md", "inside");
+  fs::create_directory_symlink(outside.path(), vault / "l");
+  const int real_folder = ::open((vault / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real_folder, 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const int root = ::open(vault.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (!stop) ::renameat2(root, "f", root, "l", RENAME_EXCHANGE);
+    ::close(root);
+  });
+  int trashed_outside = 0, trashed_inside = 0;
+  for (int call = 0; call < 100; ++call) {
+    outside.write("a.md", "outside");
+    if (::faccessat(real_folder, "a.md", F_OK, 0) != 0) {
+      const int made = ::openat(real_folder, "a.md", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ::close(made);
+    }
+    auto got = trash_path(v(), p("f/a.md"));
+    if (!got) {
+      EXPECT_EQ(got.error(), "path escapes vault");
+    }
+    if (!fs::exists(outside / "a.md")) ++trashed_outside;
+    if (::faccessat(real_folder, "a.md", F_OK, 0) != 0) ++trashed_inside;
+  }
+  stop = true;
+  swapper.join();
+  ::close(real_folder);
+  EXPECT_EQ(trashed_outside, 0);
+  EXPECT_GT(trashed_inside, 0);
+  // Every info in the trash names the note's path in the vault, for restoring it there.
+  for (const auto& info : fs::directory_iterator(trash() / "info"))
+    EXPECT_EQ(read_file(info.path()).find(outside.path().string()), std::string::npos) << read_file(info.path());
 }
 
 TEST_F(Trash, AMountWithoutAUsableTrashFailsAndKeepsTheFile) {
