@@ -113,7 +113,23 @@ export function searchEntries<T extends DataEntry>(entries: readonly T[], query:
 // The form
 
 export type FieldKind = 'boolean' | 'number' | 'date' | 'json' | 'list' | 'text';
-export type DataField = { key: string; kind: FieldKind; required: boolean; options: string[]; description: string };
+export type DataField = {
+  key: string;
+  kind: FieldKind;
+  required: boolean;
+  options: string[];
+  description: string;
+  /// What the site accepts besides nothing: only the schema's values ("enum"), or only the ids
+  /// of the referenced collection's entries ("reference", with that collection's name).
+  closed?: 'enum' | 'reference';
+  reference?: string;
+  /// A number the schema wants whole, or within bounds.
+  integer?: true;
+  minimum?: number;
+  maximum?: number;
+  /// The value the site reads for an entry without the key.
+  default?: unknown;
+};
 export type FormValue = string | boolean;
 export type FormValues = Record<string, FormValue>;
 
@@ -163,14 +179,27 @@ export function dataFields(
   const schemaFields = Object.values(schema?.fields ?? {});
   return keys.map((key) => {
     const f = schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase());
-    const options = f?.enumValues ?? (f?.reference ? (knownIds(f.reference) ?? []) : []);
-    return {
+    const ids = f?.reference ? knownIds(f.reference) : null;
+    const options = f?.enumValues ?? ids ?? [];
+    const field: DataField = {
       key,
       kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
       required: f?.required === true,
       options: [...new Set(options)],
       description: f?.description ?? '',
     };
+    if (!f || f.loose || f.union) return field;
+    // Ids are known only once the referenced collection was read; until then any id passes.
+    if (f.enumValues) field.closed = 'enum';
+    else if (f.reference && ids) {
+      field.closed = 'reference';
+      field.reference = f.reference;
+    }
+    if (f.kind === 'integer') field.integer = true;
+    if (f.minimum !== undefined) field.minimum = f.minimum;
+    if (f.maximum !== undefined) field.maximum = f.maximum;
+    if (f.default !== undefined) field.default = f.default;
+    return field;
   });
 }
 
@@ -179,7 +208,7 @@ export function formValues(fields: readonly DataField[], data: EntryData): FormV
   const out: FormValues = {};
   for (const f of fields) {
     const v = data[f.key];
-    if (f.kind === 'boolean') out[f.key] = v === true;
+    if (f.kind === 'boolean') out[f.key] = v === undefined ? f.default === true : v === true;
     else if (v === undefined || v === null) out[f.key] = '';
     else if (f.kind === 'list' && Array.isArray(v)) out[f.key] = v.map((x) => (typeof x === 'string' ? x : JSON.stringify(x))).join('\n');
     else if (f.kind === 'json' || isObject(v) || Array.isArray(v)) out[f.key] = JSON.stringify(v, null, 2);
@@ -194,6 +223,22 @@ const asNumber = (text: string): number | null => {
   return Number.isFinite(n) ? n : null;
 };
 
+// The site refuses a value outside the schema's values, and an id no entry of the referenced
+// collection has.
+function checkOptions(f: DataField, values: readonly string[]) {
+  const outside = values.filter((v) => !f.options.includes(v));
+  if (outside.length === 0 || f.closed === undefined) return;
+  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, f.key);
+  const named = [...new Set(outside)].map((id) => `"${id}"`).join(', ');
+  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, f.key);
+}
+
+function checkNumber(f: DataField, n: number) {
+  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, f.key);
+  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, f.key);
+  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, f.key);
+}
+
 /// The entry's new data: untouched keys as they were, touched fields from the form. Throws the
 /// sentence of the first field that cannot be saved.
 export function buildEntryData(fields: readonly DataField[], old: EntryData, values: FormValues, touched: ReadonlySet<string>): EntryData {
@@ -203,7 +248,8 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     if (!touched.has(f.key)) continue;
     const value = values[f.key];
     if (f.kind === 'boolean') {
-      if (value === true || f.key in old) out[f.key] = value === true;
+      // A missing key reads as the schema's default: only a box that differs from it is written.
+      if (f.key in old || (value === true) !== (f.default === true)) out[f.key] = value === true;
       continue;
     }
     const text = typeof value === 'string' ? value.trim() : '';
@@ -213,13 +259,15 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     }
     if (f.kind === 'number') {
       const n = asNumber(text);
-      if (n === null) throw new DataFileError(`${f.key} has to be a number.`);
+      if (n === null) throw new DataFileError(`${f.key} has to be a number.`, f.key);
+      checkNumber(f, n);
       out[f.key] = n;
     } else if (f.kind === 'list') {
       const lines = text
         .split(/\r?\n/)
         .map((l) => l.trim())
         .filter((l) => l !== '');
+      checkOptions(f, lines);
       const was = old[f.key];
       const numeric = Array.isArray(was) && was.length > 0 && was.every((x) => typeof x === 'number');
       out[f.key] = numeric ? lines.map((l) => asNumber(l) ?? l) : lines;
@@ -229,7 +277,10 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       } catch {
         throw new DataFileError(`${f.key} is not valid JSON.`);
       }
-    } else out[f.key] = text;
+    } else {
+      checkOptions(f, [text]);
+      out[f.key] = text;
+    }
   }
   // The site's schema refuses an entry without its required keys, so a required box is always
   // written (unticked is false) and any other required key missing refuses the save.
@@ -241,12 +292,13 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
   return out;
 }
 
-/// The data a new entry starts with: an empty text for every required text field and false for
-/// every required box.
+/// The data a new entry starts with: an empty text for every required text field that takes
+/// any text, and false for every required box. A field that takes only some values gets none:
+/// the empty text is not one of them.
 export function newEntryData(fields: readonly DataField[]): EntryData {
   const out: EntryData = {};
   for (const f of fields) {
-    if (f.required && f.kind === 'text') out[f.key] = '';
+    if (f.required && f.kind === 'text' && f.closed === undefined) out[f.key] = '';
     else if (f.required && f.kind === 'boolean') out[f.key] = false;
   }
   return out;
