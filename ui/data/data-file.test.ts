@@ -3,6 +3,7 @@ import {
   addEntry,
   buildEntryData,
   dataFields,
+  dataTextProblem,
   formValues,
   newEntryData,
   parseDataFile,
@@ -260,3 +261,19 @@ describe('writing YAML', () => {
   });
 });
 
+describe('texts that read as data', () => {
+  it.each([
+    ['a.json', '{"a": 1, "b": [{"c": 2}]}', null],
+    ['a.json', '{"a": 1, "a": 2}', '"a" appears twice in one object'],
+    ['a.json', '[{"id": "ann", "bio": "x",\n "bio": "y"}]', '"bio" appears twice in one object'],
+    ['a.json', '[{"a": 1}, {"a": 2}]', null],
+    ['a.json', '{"a": 1,}', ''],
+    ['a.json', '{"a": 1} // note', ''],
+    ['a.yaml', 'ann:\n  bio: x\n  bio: y\n', 'bio appears twice in one mapping'],
+    ['a.YML', 'ann:\n  bio: [x\n', ''],
+    ['a.yaml', '- a\n- b\n', null],
+    ['a.toml', 'a = = 1', null],
+  ])('%s %j', (path, text, problem) => {
+    expect(dataTextProblem(path, text)).toBe(problem);
+  });
+});

@@ -2,8 +2,8 @@
 // one file per entry. Reading them into entries, the form's fields and values, and writing an
 // entry back so that only what the user changed moves in the file's text.
 
-import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath } from 'jsonc-parser';
-import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
+import { isMap, isScalar, isSeq, parseDocument, visit, type Document } from 'yaml';
 import { yamlToJs } from '../core/text/yaml-read';
 import type { SchemaField } from '../project/json-schema';
 
@@ -42,6 +42,68 @@ function takeDocument(file: DataFile): Document {
   const kept = readDocuments.get(file);
   readDocuments.delete(file);
   return kept ?? parseDocument(file.text);
+}
+
+// A key written twice in one object of a JSON tree, where JSON.parse silently keeps the
+// last one. Walked without recursion, so a deeply nested file cannot run out of stack.
+function repeatedJsonKey(root: JsonNode | undefined): string | null {
+  const waiting = root ? [root] : [];
+  for (let node = waiting.pop(); node; node = waiting.pop()) {
+    if (node.type === 'object') {
+      const seen = new Set<string>();
+      for (const property of node.children ?? []) {
+        const key = property.children?.[0]?.value;
+        if (typeof key !== 'string') continue;
+        if (seen.has(key)) return key;
+        seen.add(key);
+      }
+    }
+    waiting.push(...(node.children ?? []));
+  }
+  return null;
+}
+
+// A scalar key written twice in one mapping of a document read without the check for it.
+function repeatedYamlKey(doc: Document): string | null {
+  let repeated: string | null = null;
+  visit(doc, {
+    Map(_key, map) {
+      const seen = new Set<string>();
+      for (const pair of map.items) {
+        if (!isScalar(pair.key)) continue;
+        const key = String(pair.key.value);
+        if (seen.has(key)) {
+          repeated = key;
+          return visit.BREAK;
+        }
+        seen.add(key);
+      }
+    },
+  });
+  return repeated;
+}
+
+/// Why `text` would not read as the data of the file `path` names: null when it reads as the
+/// site reads it (strict JSON with no key twice in one object, or one YAML document without
+/// errors), else the reason, empty when there is none to tell. Null for a name of no data format.
+export function dataTextProblem(path: string, text: string): string | null {
+  const format = dataFormatOf(path);
+  if (format === 'yaml') {
+    const doc = parseDocument(text);
+    const error = doc.errors[0];
+    if (!error) return null;
+    if (error.code !== 'DUPLICATE_KEY') return '';
+    const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
+    return `${key === null ? 'a key' : key} appears twice in one mapping`;
+  }
+  if (format !== 'json') return null;
+  try {
+    JSON.parse(text);
+  } catch {
+    return '';
+  }
+  const repeated = repeatedJsonKey(parseTree(text));
+  return repeated === null ? null : `${JSON.stringify(repeated)} appears twice in one object`;
 }
 
 function parseValue(text: string, format: DataFormat): { value: unknown; doc?: Document } {
