@@ -18,7 +18,7 @@ bool defines_key(std::string_view line, std::string_view key);
 /// character, or whose line `<key>: x` does not read back as a mapping of exactly that key.
 std::expected<void, std::string> check_front_matter_key(std::string_view key);
 
-/// The note's text with `key` set to `value` (written by format_yaml_scalar): the key's line
+/// The note's text (UTF-8) with `key` set to `value` (written by format_yaml_scalar): the key's line
 /// and its continuation lines replaced, later lines setting the same key dropped, else a new
 /// line before the closing line, else a new block at the top. A byte-order mark stays first;
 /// the new lines end in CR LF when the text holds one anywhere. "unterminated frontmatter

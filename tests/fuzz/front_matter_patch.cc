@@ -26,15 +26,18 @@ void check_key_lines(std::string_view note, const std::string& key) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wexa;
   const auto pieces = fuzz::split_pieces(fuzz::as_text(data, size), 3);
-  // The key and the value arrive through the JSON reader, so as UTF-8; the note is any bytes.
+  // The key and the value arrive through the JSON reader, so as UTF-8; the command refuses a
+  // note that is not UTF-8 before patching it, and the block is read by the YAML reader, which
+  // takes text.
   const std::string key = utf8_lossy(pieces[0]);
+  const std::string note = utf8_lossy(pieces[2]);
   if (!check_front_matter_key(key)) return 0;
   json value = json::parse(pieces[1], nullptr, false);
   if (value.is_discarded()) value = utf8_lossy(pieces[1]);
-  check_key_lines(pieces[2], key);
-  auto patched = patch_front_matter(pieces[2], key, value);
+  check_key_lines(note, key);
+  auto patched = patch_front_matter(note, key, value);
   // A block that reads as a mapping is never refused as not being one, and stays one.
-  auto block = extract_front_matter_block(pieces[2]);
+  auto block = extract_front_matter_block(note);
   auto before = block ? parse_yaml(*block) : std::nullopt;
   if (!patched) {
     if (before && before->is_object() && patched.error() != "unterminated frontmatter block") std::abort();
