@@ -2,7 +2,7 @@
 # Fills the npm fixture cache that the tests unpack third-party Astro sources from: one tarball
 # per entry of tests/fixtures/npm-packs.json, checked against its integrity hash. A tarball that
 # is already cached and matches is left alone, so a second run needs no network.
-# It also installs the dev-blog fixture site's locked dependencies from the same cache.
+# It also installs the locked dependencies of the dev-blog and starlight-build fixtures from the same cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,14 +48,16 @@ while IFS=$'\t' read -r name version integrity file; do
   trap - EXIT
 done <<< "$entries"
 
-# The dev-server tests run the dev-blog fixture's own Astro: its locked dependencies come through
-# the same cache folder (offline once cached), again only when its lock file changed. No install
-# scripts: the site needs none.
-site=tests/fixtures/dev-blog
-stamp="$site/node_modules/.wexa-lock-stamp"
-want=$(sha256sum "$site/package-lock.json" | cut -d' ' -f1)
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
-  echo "fetch-fixtures: npm ci in $site"
-  (cd "$site" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error --cache "$cache/npm")
-  echo "$want" > "$stamp"
-fi
+# The dev-server tests run the dev-blog fixture's own Astro, and the docs build test builds the
+# starlight-site fixture on the packages of starlight-build (the theme and its link validator):
+# their locked dependencies come through the same cache folder (offline once cached), again only
+# when a lock file changed. No install scripts: the sites need none.
+for site in tests/fixtures/dev-blog tests/fixtures/starlight-build; do
+  stamp="$site/node_modules/.wexa-lock-stamp"
+  want=$(sha256sum "$site/package-lock.json" | cut -d' ' -f1)
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    echo "fetch-fixtures: npm ci in $site"
+    (cd "$site" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error --cache "$cache/npm")
+    echo "$want" > "$stamp"
+  fi
+done

@@ -41,7 +41,9 @@ bool is_filter_command(const ConfigName& n) {
 }  // namespace
 
 GitArgs unasked_run_config(const std::filesystem::path& root) {
-  GitArgs args{"-c", "core.fsmonitor=false"};
+  // No hook either: a status refreshes the index, which would start post-index-change. git finds
+  // no hook under a path that is no folder.
+  GitArgs args{"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null"};
   std::set<std::string> filters;
   for (const auto& name : local_config_names(root)) {
     auto n = split_name(name);

@@ -9,7 +9,7 @@
 namespace wexa {
 
 /// The `-c` options that keep an unasked run from starting a program of the local configuration:
-/// the file-system monitor off, and every filter driver the local configuration defines emptied
+/// the file-system monitor and every hook off, and every filter driver the local configuration defines emptied
 /// (git runs no filter whose command is empty).
 GitArgs unasked_run_config(const std::filesystem::path& root);
 

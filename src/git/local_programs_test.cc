@@ -24,6 +24,11 @@ TEST(UnaskedGitRuns, StatusAndConflictStateStartNoProgramOfTheLocalConfig) {
   repos.sh(repos.a(), "git config core.fsmonitor \"" + marking(repos, "fsmonitor-ran", "exit 1") + "\"");
   repos.sh(repos.a(), "git config filter.site.clean \"" + marking(repos, "clean-ran", "cat") + "\"");
   repos.sh(repos.a(), "git config filter.site.process \"" + marking(repos, "process-ran", "exit 1") + "\"");
+  // Hooks of a folder the configuration names: a status that refreshes the index starts
+  // post-index-change.
+  repos.sh(repos.a(), "mkdir -p my-hooks && printf '#!/bin/sh\\n" + marking(repos, "hook-ran", "exit 0") +
+                          "\\n' > my-hooks/post-index-change && chmod +x my-hooks/post-index-change && "
+                          "git config core.hooksPath my-hooks");
   for (int round = 0; round < 2; ++round) {
     // A changed time stamp makes git read the file again, through its filter when one runs.
     repos.sh(repos.a(), round == 0 ? "touch -d 2020-01-01 a.md" : "touch -d 2021-01-01 a.md");
@@ -31,7 +36,7 @@ TEST(UnaskedGitRuns, StatusAndConflictStateStartNoProgramOfTheLocalConfig) {
     ASSERT_TRUE(status) << status.error();
     EXPECT_TRUE(git_conflicts(repos.a().string()));
   }
-  for (auto mark : {"fsmonitor-ran", "clean-ran", "process-ran"})
+  for (auto mark : {"fsmonitor-ran", "clean-ran", "process-ran", "hook-ran"})
     EXPECT_FALSE(std::filesystem::exists(repos.tmp() / mark)) << mark;
 }
 

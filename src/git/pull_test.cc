@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "git/repo_state.h"
+#include "git/runner.h"
 #include "shell/path_keys.h"
 #include "tests/support/git_repos.h"
 #include "tests/support/http_server.h"
@@ -86,6 +87,25 @@ TEST(GitPull, StopsBeforeTouchingAnythingWhenItCannotPull) {
   EXPECT_EQ(lonely.branch, "main");
   EXPECT_EQ(lonely.message, "This repository has no remote, so there is nowhere to pull from.");
   EXPECT_EQ(git_pull("/").error(), "That location is outside the open project.");
+}
+
+TEST(GitPull, ATransportThatNeverEndsIsStoppedAtTheLimitAndFreesTheLock) {
+  GitRepos repos;
+  const auto a = repos.a();
+  // The repository's own configuration names an SSH program that never answers.
+  repos.sh(a, "git remote set-url origin ssh://git.invalid/site.git && git config core.sshCommand 'sleep 600; :'");
+  set_git_run_limit_for_tests(std::chrono::milliseconds(1500));
+  const auto started = std::chrono::steady_clock::now();
+  auto report = git_pull(a.string());
+  set_git_run_limit_for_tests(std::chrono::milliseconds(0));
+  const auto took = std::chrono::steady_clock::now() - started;
+  const std::string said = report ? report->message : report.error();
+  EXPECT_NE(said.find("Git did not finish within 1 second, so Wexa stopped it."), std::string::npos) << said;
+  EXPECT_LT(took, std::chrono::seconds(30));
+  std::unique_lock free(git_lock(), std::try_to_lock);
+  EXPECT_TRUE(free.owns_lock());
+  // The pattern is kept from matching the shell that looks for it.
+  EXPECT_EQ(repos.sh_any(a, "pgrep -f 'sleep 60[0]' >/dev/null && echo running || echo gone"), "gone\n");
 }
 
 TEST(GitPull, WaitingChoicesAnswerResolving) {

@@ -2,14 +2,26 @@
 
 #include "git/local_programs.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/process.h"
+#include "shell/shortenable_limit.h"
 #include "shell/unicode_chars.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {
 namespace {
+
+ShortenableLimit run_limit{kGitRunLimit};
+
+std::string limit_words(std::chrono::milliseconds limit) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit).count();
+  if (minutes >= 1 && limit % std::chrono::minutes(1) == std::chrono::milliseconds(0))
+    return minutes == 1 ? "1 minute" : std::to_string(minutes) + " minutes";
+  const auto seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+  return seconds == 1 ? "1 second" : std::to_string(seconds) + " seconds";
+}
 
 // Every runner's child sees the same environment: no prompt can wait for an answer, and
 // git speaks English, because callers read its messages. LANGUAGE would override LC_ALL.
@@ -38,12 +50,21 @@ std::expected<GitRun, std::string> run(const std::filesystem::path& root, const 
     spec.args.insert(spec.args.begin(), config.begin(), config.end());
   }
   if (input) spec.stdin_text = std::string(*input);
+  spec.timeout = run_limit.get();
   auto done = run_process(spec);
   if (!done) return std::unexpected("failed to run git: " + done.error().text);
+  if (done->timed_out) return std::unexpected(git_run_too_long());
   return GitRun{done->exit_code, std::move(done->out), std::move(done->err)};
 }
 
 }  // namespace
+
+void set_git_run_limit_for_tests(std::chrono::milliseconds limit) { run_limit.set_for_tests(limit); }
+
+std::string git_run_too_long() {
+  return "Git did not finish within " + limit_words(run_limit.get()) + ", so Wexa stopped it. Try again; if it " +
+         "keeps happening, check the remote and the repository's settings.";
+}
 
 std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
                                            GitCaller caller) {

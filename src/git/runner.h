@@ -2,6 +2,7 @@
 // The one road to the user's own `git`: by argv through the process helper, never prompting,
 // with English output (the callers read git's messages), and the lock that serialises every
 // command that changes a repository.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -26,10 +27,21 @@ using GitArgs = std::vector<std::string>;
 /// What the user starts (publish, pull) runs as the user's own git would, hooks included.
 enum class GitCaller { user, unasked };
 
+/// How long one git run may take before its whole group is ended: a transport or a program the
+/// configuration names that never ends must not hold the command, and `git_lock`, for ever.
+inline constexpr std::chrono::minutes kGitRunLimit{10};
+
+/// Replaces the limit of every git run (tests); zero puts the 10 minutes back.
+void set_git_run_limit_for_tests(std::chrono::milliseconds limit);
+
 /// Runs git in `root` (the canonical folder) with stdin on /dev/null and both outputs captured.
-/// Fails only with "failed to run git: <system text>" when git cannot be found or started.
+/// Fails with "failed to run git: <system text>" when git cannot be found or started, and with
+/// git_run_too_long() when it was ended at the limit.
 std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
                                            GitCaller caller = GitCaller::user);
+
+/// The sentence of a git run ended at the limit.
+std::string git_run_too_long();
 
 /// Like run_git, with `input` written to git's stdin (then closed) while both outputs are read,
 /// so a long input meeting a long answer cannot stall.

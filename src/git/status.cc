@@ -5,6 +5,7 @@
 #include <charconv>
 #include <future>
 
+#include "git/repo_state.h"
 #include "git/runner.h"
 #include "shell/atomic_write.h"
 #include "shell/text_helpers.h"
@@ -166,7 +167,9 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
       return std::unexpected(std::string("not a git repository"));
     return std::unexpected("git status failed: " + std::string(trim_white_space(err)));
   }
-  return parse_porcelain_status(utf8_lossy(run->out), list);
+  auto status = parse_porcelain_status(utf8_lossy(run->out), list);
+  status.operation = detect_git_operation(*root);
+  return status;
 }
 
 ordered_json git_status_json(const GitStatus& status) {
@@ -184,6 +187,7 @@ ordered_json git_status_json(const GitStatus& status) {
   out["ahead"] = status.ahead;
   out["behind"] = status.behind;
   out["changes"] = std::move(changes);
+  if (status.operation) out["operation"] = *status.operation;
   return out;
 }
 

@@ -24,6 +24,7 @@ struct GitStatus {
   std::int64_t ahead = 0;
   std::int64_t behind = 0;
   std::vector<GitChange> changes;
+  std::optional<std::string> operation;  // "a merge", "a rebase"… while git is in the middle of one
 };
 
 /// Repository-relative folder prefixes (each ending in "/", or empty) that count as content;
@@ -46,7 +47,8 @@ std::string change_status_word(std::string_view xy);
 /// "git status failed: <git's text>" or the runner's sentence.
 std::expected<GitStatus, std::string> git_status(std::string_view root, const std::optional<std::string>& content);
 
-/// Keys in the order branch, ahead, behind, changes; each change path, status, [origPath], outside.
+/// Keys in the order branch, ahead, behind, changes, [operation]; each change path, status, [origPath],
+/// outside.
 ordered_json git_status_json(const GitStatus& status);
 
 }  // namespace wexa

@@ -164,6 +164,10 @@ TEST(GitStatusCommand, CountsAgainstTheUpstreamAndShowsConflicts) {
   ASSERT_EQ(conflicted->changes.size(), 1u);
   EXPECT_EQ(conflicted->changes[0].path, "a.md");
   EXPECT_EQ(conflicted->changes[0].status, "modified");
+  // The merge under way is named, so the publish dialog can say why it does not publish.
+  EXPECT_EQ(conflicted->operation, "a merge");
+  EXPECT_TRUE(ordered_json(git_status_json(*conflicted)).dump().ends_with(R"(,"operation":"a merge"})"));
+  EXPECT_EQ(counted->operation, std::nullopt);
 }
 
 TEST(GitStatusCommand, MarksOutsidePathsWithTheSiteAtTheTopOrInAFolder) {

@@ -67,8 +67,17 @@ std::expected<PublishTarget, std::string> publish_target(const std::filesystem::
   if (remotes.empty())
     return std::unexpected(
         std::string("This repository has no remote, so there is nowhere to publish to. Nothing was committed."));
+  // A merge or rebase under way would take the commit into it, and off a branch the commit
+  // would belong to none: both are found before anything is committed.
+  if (auto operation = detect_git_operation(root))
+    return std::unexpected(fmt::format("Git is in the middle of {} in this repository. Finish it or abort it in "
+                                       "a terminal, then publish again. Nothing was committed.",
+                                       *operation));
   auto branch = git_stdout_if_ok(root, {"symbolic-ref", "--quiet", "--short", "HEAD"});
-  if (!branch) return PublishTarget{preferred_remote(remotes), std::nullopt};
+  if (!branch)
+    return std::unexpected(std::string(
+        "This repository is not on a branch (a detached HEAD), so a commit would belong to no branch and could not "
+        "be published. Check out a branch in a terminal first, then publish again. Nothing was committed."));
   auto remote = git_stdout_if_ok(root, {"config", "--get", fmt::format("branch.{}.remote", *branch)});
   auto merge = git_stdout_if_ok(root, {"config", "--get", fmt::format("branch.{}.merge", *branch)});
   if (remote && merge) return PublishTarget{*remote, std::nullopt};

@@ -249,6 +249,47 @@ TEST(GitSync, FailuresSayWhatHappenedAndRetryCommitsNothingMore) {
   }
 }
 
+// Off a branch, or in the middle of a merge or rebase, a commit would land where no publish
+// can take it: the publish is refused before anything is staged or committed.
+TEST(GitSync, RefusesOffABranchOrInAnOperationBeforeCommitting) {
+  struct Case {
+    const char* name;
+    const char* setup;  // run in A, whose a.md then has an edit
+    const char* error;
+  };
+  const Case cases[] = {
+      {"detached HEAD", "git checkout -q --detach",
+       "This repository is not on a branch (a detached HEAD), so a commit would belong to no branch and could not "
+       "be published. Check out a branch in a terminal first, then publish again. Nothing was committed."},
+      {"merge under way",
+       "git checkout -q -b side && printf 'side\\n' > s.md && git add s.md && git commit -qm side && "
+       "git checkout -q main && git merge -q --no-ff --no-commit side",
+       "Git is in the middle of a merge in this repository. Finish it or abort it in a terminal, then publish again. "
+       "Nothing was committed."},
+      {"rebase stopped to edit",
+       "printf 'two\\n' > b.md && git add b.md && git commit -qm two && "
+       "GIT_SEQUENCE_EDITOR='sed -i s/^pick/edit/' git rebase -q -i HEAD~1",
+       "Git is in the middle of a rebase in this repository. Finish it or abort it in a terminal, then publish "
+       "again. Nothing was committed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepos repos;
+    repos.sh(repos.a(), c.setup);
+    repos.sh(repos.a(), "printf 'edit\\n' >> a.md");
+    const auto head = repos.sh(repos.a(), "git rev-parse HEAD");
+    const auto status = repos.sh(repos.a(), "git status --porcelain");
+    for (const auto& only : {std::optional<std::vector<std::string>>{}, std::optional<std::vector<std::string>>{{"a.md"}}}) {
+      auto answer = git_sync(repos.a().string(), "mine", only);
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), c.error);
+      EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+      EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), status);
+      EXPECT_EQ(repos.sh(repos.remote(), "git rev-list --count main"), "1\n");
+    }
+  }
+}
+
 TEST(GitSync, ABranchWithoutUpstreamIsPushedAndFollowsItsTwin) {
   GitRepos repos;
   repos.sh(repos.a(), "git checkout -q -b drafts && printf 'draft\\n' > d.md");

@@ -7,6 +7,8 @@
 //       icon's name, null for the drawn mark.
 //   {"id":9,"native":"pointer-drag","from":[X,Y],"to":[X,Y]}   the real pointer pressed, moved and
 //       released at screen points (XTest), as a user's drag (or click); answered once the server has them
+//   {"id":12,"native":"type","text":"<text>"}     the real keyboard (XTest) types the text into the
+//       focused window one key every 40 ms, "\n" as Return; answered once the last key is released
 //   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
 //       in another program
 //   {"id":11,"native":"draws"}                       -> [epoch ms, ...] the ends of the page view's first
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -72,6 +75,57 @@ void on_js_done(GObject* source, GAsyncResult* result, gpointer raw) {
     g_object_unref(value);
   }
   delete id;
+}
+
+// One key of a typed text: its key code and whether Shift makes the character.
+struct TypedKey {
+  KeyCode code;
+  bool shift;
+};
+
+struct Typing {
+  Display* x;
+  std::vector<TypedKey> keys;
+  std::size_t next = 0;
+  json id;
+};
+
+// A person types a key at a time, and the page sees each key's state before the next one.
+gboolean type_next_key(gpointer raw) {
+  auto* t = static_cast<Typing*>(raw);
+  if (t->next == t->keys.size()) {
+    write_line({{"id", t->id}, {"ok", nullptr}});
+    delete t;
+    return G_SOURCE_REMOVE;
+  }
+  const TypedKey k = t->keys[t->next++];
+  const KeyCode shift = XKeysymToKeycode(t->x, XK_Shift_L);
+  if (k.shift) XTestFakeKeyEvent(t->x, shift, True, CurrentTime);
+  XTestFakeKeyEvent(t->x, k.code, True, CurrentTime);
+  XTestFakeKeyEvent(t->x, k.code, False, CurrentTime);
+  if (k.shift) XTestFakeKeyEvent(t->x, shift, False, CurrentTime);
+  XSync(t->x, False);
+  return G_SOURCE_CONTINUE;
+}
+
+void type_text(MainWindow& w, const json& id, const std::string& text) {
+  GtkWidget* win = GTK_WIDGET(w.window());
+  Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(win));
+  auto* t = new Typing{x, {}, 0, id};
+  for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    const gunichar ch = g_utf8_get_char(p);
+    const KeySym sym = ch == '\n' ? XK_Return : gdk_unicode_to_keyval(ch);
+    const KeyCode code = XKeysymToKeycode(x, sym);
+    if (code == 0) {
+      write_line({{"id", id}, {"err", "no key types that character"}});
+      delete t;
+      return;
+    }
+    t->keys.push_back({code, XkbKeycodeToKeysym(x, code, 0, 0) != sym});
+  }
+  // Keys go to the window that has the input focus; no window manager gives it under Xvfb.
+  if (GdkWindow* gw = gtk_widget_get_window(win)) XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+  g_timeout_add(40, type_next_key, t);
 }
 
 void run(Driver& d, const json& order) {
@@ -163,6 +217,8 @@ void run(Driver& d, const json& order) {
     XTestFakeButtonEvent(x, 1, False, 10);
     XSync(x, False);
     write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "type") {
+    type_text(w, id, order.value("text", ""));
   } else if (native == "clipboard") {
     const std::string text = order.value("text", "");
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));

@@ -4,17 +4,24 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <fmt/format.h>
-#include <httplib.h>
 
 #include "hosts/event_hub.h"
 #include "hosts/first_frame_page.h"
@@ -25,6 +32,23 @@
 
 namespace wexa {
 namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Response = http::response<http::string_body>;
+
+// How long a connection may stay quiet, before its first request and between requests. A client
+// that connects and is then held off the CPU for a while still gets its answer; a quiet connection
+// holds no thread, only its socket.
+constexpr auto kQuietConnection = std::chrono::seconds(30);
+// Once a request has begun, its head must be whole within this: a client that trickles a byte at
+// a time is cut off instead of keeping its connection forever.
+constexpr auto kRequestHead = std::chrono::seconds(5);
+// The body and the answer move over loopback; this only ends a peer that stopped reading.
+constexpr auto kBodyAndAnswer = std::chrono::seconds(120);
+constexpr std::uint32_t kMaxHeadBytes = 64 * 1024;
 
 std::string new_token() {
   unsigned char raw[16];
@@ -38,19 +62,18 @@ std::string new_token() {
   return token;
 }
 
-void forbid(httplib::Response& res) {
-  res.status = 403;
-  res.set_content("Forbidden\n", "text/plain");
+Response plain(http::status status, std::string_view text) {
+  Response res{status, 11};
+  res.set(http::field::content_type, "text/plain");
+  res.body() = std::string(text);
+  return res;
 }
 
-// Sends `bytes` as they are. The library would otherwise compress every text answer with brotli
-// at its default quality on each request: seconds for the main script, and nothing saved on
-// loopback. It never compresses an answer whose length is given up front.
-void send_as_is(httplib::Response& res, std::string bytes, const std::string& type) {
-  auto body = std::make_shared<const std::string>(std::move(bytes));
-  res.set_content_provider(body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    return sink.write(body->data() + offset, length);
-  });
+Response bytes(std::string body, std::string_view type) {
+  Response res{http::status::ok, 11};
+  res.set(http::field::content_type, type);
+  res.body() = std::move(body);
+  return res;
 }
 
 // The pages carry the first frame's answers and are asked for afresh. The assets are the
@@ -62,58 +85,28 @@ std::string cache_policy(const std::string& key, bool keep_assets) {
 }
 
 // The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
-void answer(httplib::Response& res, const Result& result) {
+Response answer(const Result& result) {
   if (result && result->is_binary()) {
-    const auto& bytes = result->get_binary();
-    send_as_is(res, std::string(bytes.begin(), bytes.end()), "application/octet-stream");
-    return;
+    const auto& raw = result->get_binary();
+    return bytes(std::string(raw.begin(), raw.end()), "application/octet-stream");
   }
   Result value = encodable(result);
   ordered_json body = value ? ordered_json{{"ok", *value}} : ordered_json{{"err", value.error()}};
-  send_as_is(res, body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json; charset=utf-8");
+  return bytes(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-// Calls arrive on many connection threads, but the commands that run in place expect what the
-// desktop's main thread and the stdio reader give them: one at a time. Routing holds the strand;
-// a pool command only starts there and is waited for outside it.
-Result call_and_wait(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, std::mutex& in_place_strand,
-                     const std::string& body) {
-  RequestLine request = decode_request_line(body);
-  if (request.problem == RequestProblem::NotAnObject) return fail("a request must be one JSON object");
-  if (request.error) return fail(*request.error);
-  auto promise = std::make_shared<std::promise<Result>>();
-  auto future = promise->get_future();
-  {
-    std::lock_guard strand(in_place_strand);
-    route_call(dispatcher, plugins, app, request.cmd, std::move(request.args),
-               [promise](Result r) { promise->set_value(std::move(r)); });
-  }
-  return future.get();
-}
-
-// How long a connection may stay quiet, before its first request and between requests. A client
-// that connects and is then held off the CPU for a while still gets its answer.
-constexpr time_t kQuietConnectionSeconds = 30;
-
-// The requests between routing and the last byte of their answer. Each connection thread serves
-// one request at a time, routing it first and logging it once its answer is written (or the
-// writing failed), so a thread's own flag pairs the two.
-//
-// The host ends by closing this and waiting for none, not by stopping the server: a stopped server
-// writes no more of an answer's body, and its own ending waits out every quiet connection.
+// The requests between routing and the last byte of their answer, event streams included. The host
+// ends by closing this and waiting for none.
 class AnswersInFlight {
  public:
   /// False once the host is ending: the request is refused instead.
   bool start() {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
-    if (!busy_here_) ++count_;
-    busy_here_ = true;
+    ++count_;
     return true;
   }
   void written() {
-    if (!busy_here_) return;
-    busy_here_ = false;
     std::lock_guard lock(mutex_);
     if (--count_ == 0) none_.notify_all();
   }
@@ -127,145 +120,325 @@ class AnswersInFlight {
   }
 
  private:
-  static thread_local bool busy_here_;
   std::mutex mutex_;
   std::condition_variable none_;
   int count_ = 0;
   bool closed_ = false;
 };
-thread_local bool AnswersInFlight::busy_here_ = false;
+
+/// What every connection shares.
+struct Site {
+  Dispatcher& dispatcher;
+  ShellPlugins& plugins;
+  App& app;
+  const AssetServer& assets;
+  bool keep_assets;
+  std::string host;    // 127.0.0.1:<port>
+  std::string origin;  // http://127.0.0.1:<port>
+  std::string base;    // /t/<token>/
+  // Calls arrive on many connections, but the commands that run in place expect what the
+  // desktop's main thread and the stdio reader give them: one at a time. Routing holds the strand;
+  // a pool command only starts there and answers later.
+  std::mutex in_place_strand;
+  AnswersInFlight in_flight;
+  EventHub hub;
+  // Routing and page building run here, never on the threads that move bytes, so a call that
+  // waits for the strand holds up no other connection's reading.
+  net::thread_pool routing{4};
+};
+
+bool is_ascii_case_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, Site& site) : stream_(std::move(socket)), site_(site), linger_(stream_.get_executor()) {}
+
+  ~Connection() {
+    if (counted_) site_.in_flight.written();
+  }
+
+  void start() { wait_for_request(); }
+
+ private:
+  // A request's first bytes may come after a quiet spell; from then on its head has a deadline.
+  void wait_for_request() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeadBytes);
+    parser_->body_limit(kMaxRequestBytes);
+    if (buffer_.size() > 0) return read_head();
+    stream_.expires_after(kQuietConnection);
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      self->buffer_.commit(n);
+      self->read_head();
+    });
+  }
+
+  void read_head() {
+    stream_.expires_after(kRequestHead);
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec == http::error::body_limit) return self->refuse_too_long();
+      if (ec) return self->close();
+      self->route_head();
+    });
+  }
+
+  // Host, Origin and the token decide before anything is read or run. A page of another site may
+  // know the address, so the browser's own Host and Origin decide: a rebinding name or a foreign
+  // page never gets past this.
+  void route_head() {
+    const auto& req = parser_->get();
+    if (req[http::field::host] != site_.host) return finish(plain(http::status::forbidden, "Forbidden\n"), true);
+    if (req.count(http::field::origin) && req[http::field::origin] != site_.origin)
+      return finish(plain(http::status::forbidden, "Forbidden\n"), true);
+    std::string_view target = req.target();
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == std::string_view(site_.base).substr(0, site_.base.size() - 1)) {
+      Response res{http::status::found, 11};
+      res.set(http::field::location, site_.base);
+      return finish(std::move(res), !parser_->is_done());
+    }
+    if (!path.starts_with(site_.base)) return finish(plain(http::status::forbidden, "Forbidden\n"), true);
+    if (!site_.in_flight.start()) return finish(plain(http::status::service_unavailable, "Stopping\n"), true);
+    counted_ = true;
+
+    if (req.method() == http::verb::post && path == site_.base + "ipc") {
+      // A JSON body cannot be sent across origins without a preflight, which nothing here answers.
+      if (!std::string_view(req[http::field::content_type]).starts_with("application/json"))
+        return finish(plain(http::status::forbidden, "Forbidden\n"), true);
+      if (is_ascii_case_equal(req[http::field::expect], "100-continue")) return ask_for_body();
+      return read_body();
+    }
+    if (req.method() == http::verb::get && parser_->is_done()) {
+      std::string key(path.substr(site_.base.size() - 1));
+      if (key == "/events") return stream_events();
+      return serve_page(std::move(key));
+    }
+    finish(plain(http::status::not_found, "Not found\n"), !parser_->is_done());
+  }
+
+  void ask_for_body() {
+    auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+    stream_.expires_after(kBodyAndAnswer);
+    http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->read_body();
+    });
+  }
+
+  // A chunked body counts against the same bound as one of a stated length: the reading stops
+  // at the bound, whatever the client goes on sending.
+  void read_body() {
+    stream_.expires_after(kBodyAndAnswer);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec == http::error::body_limit) return self->refuse_too_long();
+      if (ec) return self->close();
+      self->run_call();
+    });
+  }
+
+  void refuse_too_long() {
+    Response res = answer(fail(request_too_long()));
+    res.result(http::status::payload_too_large);
+    finish(std::move(res), true);
+  }
+
+  void run_call() {
+    net::post(site_.routing, [self = shared_from_this()] {
+      Site& site = self->site_;
+      RequestLine request = decode_request_line(self->parser_->get().body());
+      if (request.problem == RequestProblem::NotAnObject) return self->answer_later(fail("a request must be one JSON object"));
+      if (request.error) return self->answer_later(fail(*request.error));
+      std::lock_guard strand(site.in_place_strand);
+      route_call(site.dispatcher, site.plugins, site.app, request.cmd, std::move(request.args),
+                 [self](Result r) { self->answer_later(r); });
+    });
+  }
+
+  // Answers come on whatever thread finished the call; the connection's own chain writes them.
+  void answer_later(const Result& result) {
+    auto res = std::make_shared<Response>(answer(result));
+    net::post(stream_.get_executor(), [self = shared_from_this(), res] { self->finish(std::move(*res), false); });
+  }
+
+  void serve_page(std::string key) {
+    net::post(site_.routing, [self = shared_from_this(), key = std::move(key)] {
+      Site& site = self->site_;
+      auto served = site.assets.serve(key);
+      auto res = std::make_shared<Response>();
+      if (!served) {
+        *res = plain(http::status::not_found, "Not found\n");
+      } else {
+        {
+          std::lock_guard strand(site.in_place_strand);
+          place_first_frame_answers(*served, site.dispatcher);
+        }
+        *res = bytes(std::move(served->bytes), served->content_type);
+        res->set(http::field::cache_control, cache_policy(served->key, site.keep_assets));
+        res->set("X-Content-Type-Options", "nosniff");
+        // The page is the top window of its own tab; no other page may frame it and drive it.
+        const std::string no_framing = "frame-ancestors 'none'";
+        res->set("Content-Security-Policy", served->csp.empty() ? no_framing : served->csp + "; " + no_framing);
+      }
+      net::post(self->stream_.get_executor(), [self, res] { self->finish(std::move(*res), false); });
+    });
+  }
+
+  // The stream holds a thread of its own while it lasts: it waits on the hub between events, and
+  // one page opens one stream. Each write still goes through the connection's chain, with its
+  // deadline, so a page that stops reading ends its stream.
+  void stream_events() {
+    std::thread([self = shared_from_this()] {
+      Site& site = self->site_;
+      auto sub = site.hub.subscribe();
+      bool open = self->send_and_wait(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+          "Transfer-Encoding: chunked\r\n\r\n" + chunk(": open\n\n"));
+      while (open) {
+        auto line = sub->next(std::chrono::seconds(10));
+        if (sub->closed()) {
+          self->send_and_wait("0\r\n\r\n");
+          break;
+        }
+        // A comment every few seconds finds a closed connection.
+        open = self->send_and_wait(chunk(line ? "data: " + *line + "\n\n" : std::string(": ping\n\n")));
+      }
+      site.hub.unsubscribe(sub);
+      net::post(self->stream_.get_executor(), [self] { self->close(); });
+    }).detach();
+  }
+
+  static std::string chunk(const std::string& frame) { return fmt::format("{:x}\r\n{}\r\n", frame.size(), frame); }
+
+  bool send_and_wait(std::string text) {
+    auto data = std::make_shared<std::string>(std::move(text));
+    auto sent = std::make_shared<std::promise<bool>>();
+    auto result = sent->get_future();
+    net::post(stream_.get_executor(), [self = shared_from_this(), data, sent] {
+      self->stream_.expires_after(kBodyAndAnswer);
+      net::async_write(self->stream_, net::buffer(*data),
+                       [data, sent](beast::error_code ec, std::size_t) { sent->set_value(!ec); });
+    });
+    return result.get();
+  }
+
+  void finish(Response res, bool then_close) {
+    auto owned = std::make_shared<Response>(std::move(res));
+    const auto& req = parser_->get();
+    owned->version(11);
+    owned->keep_alive(!then_close && req.keep_alive());
+    owned->prepare_payload();
+    stream_.expires_after(kBodyAndAnswer);
+    http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
+      if (self->counted_) {
+        self->counted_ = false;
+        self->site_.in_flight.written();
+      }
+      if (ec) return self->close();
+      if (!owned->keep_alive()) return self->close_after_answer();
+      self->wait_for_request();
+    });
+  }
+
+  // Closing with bytes of the client's still unread would reset the connection, and the client
+  // could lose the answer just sent: what it still sends is read and dropped first, for a moment
+  // and a little of it only, so a client that streams on is cut off all the same.
+  void close_after_answer() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_never();
+    linger_.expires_after(std::chrono::seconds(2));
+    linger_.async_wait([self = shared_from_this()](beast::error_code) { self->close(); });
+    drain(std::size_t(1) << 20);
+  }
+
+  // Past what it may drop, nothing more is read: a client that streams on fills its window and
+  // waits until the linger ends.
+  void drain(std::size_t may_drop) {
+    stream_.async_read_some(net::buffer(dropped_), [self = shared_from_this(), may_drop](beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      if (n < may_drop) self->drain(may_drop - n);
+    });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+    linger_.cancel();
+  }
+
+  beast::tcp_stream stream_;
+  Site& site_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  bool counted_ = false;
+  net::steady_timer linger_;
+  std::array<char, 16384> dropped_;
+};
+
+void accept_next(tcp::acceptor& acceptor, Site& site) {
+  acceptor.async_accept([&acceptor, &site](beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+      socket.set_option(tcp::no_delay(true), ec);  // answers are small: waiting to fill a packet only adds delay
+      std::make_shared<Connection>(std::move(socket), site)->start();
+    }
+    accept_next(acceptor, site);
+  });
+}
 
 }  // namespace
 
 int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets, bool keep_assets) {
-  httplib::Server server;
-  // Calls wait for their answer on the connection's thread; give slow tasks room.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server.set_keep_alive_max_count(100000);
-  server.set_keep_alive_timeout(kQuietConnectionSeconds);
-  // Answers are small and one at a time: waiting to fill a packet only adds delay.
-  server.set_tcp_nodelay(true);
-  server.set_payload_max_length(kMaxRequestBytes);
-  // A body over the bound is refused before it is read, with the same sentence as elsewhere;
-  // a client that asks first is refused before it sends the body at all.
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status != 413) return;
-    answer(res, fail(request_too_long()));
-  });
-  server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) <= kMaxRequestBytes) return 100;
-    answer(res, fail(request_too_long()));
-    return res.status = 413;
-  });
-
-  int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) {
+  net::io_context io;
+  tcp::acceptor acceptor(io);
+  beast::error_code ec;
+  tcp::endpoint loopback(net::ip::make_address_v4("127.0.0.1"), 0);
+  acceptor.open(loopback.protocol(), ec);
+  if (!ec) acceptor.bind(loopback, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
     std::fprintf(stderr, "wexa-headless: could not listen on 127.0.0.1\n");
     return 1;
   }
+  const int port = acceptor.local_endpoint().port();
   const std::string token = new_token();
-  const std::string host = fmt::format("127.0.0.1:{}", port);
-  const std::string origin = "http://" + host;
-  const std::string base = "/t/" + token + "/";
+  Site site{dispatcher, plugins, app, assets, keep_assets, fmt::format("127.0.0.1:{}", port),
+            fmt::format("http://127.0.0.1:{}", port), "/t/" + token + "/"};
+  app.emit = [&site](std::string_view event, const ordered_json& payload) { site.hub.publish(event_line(event, payload)); };
 
-  std::mutex in_place_strand;
-  AnswersInFlight in_flight;
-  server.set_logger([&](const httplib::Request&, const httplib::Response&) { in_flight.written(); });
-  EventHub hub;
-  app.emit = [&hub](std::string_view event, const ordered_json& payload) { hub.publish(event_line(event, payload)); };
-
-  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    // A page of another site may know the address, so the browser's own Host and Origin decide:
-    // a rebinding name or a foreign page never gets past this.
-    if (req.get_header_value("Host") != host) return forbid(res), httplib::Server::HandlerResponse::Handled;
-    if (req.has_header("Origin") && req.get_header_value("Origin") != origin)
-      return forbid(res), httplib::Server::HandlerResponse::Handled;
-    if (req.path == base.substr(0, base.size() - 1)) {
-      res.set_redirect(base);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!req.path.starts_with(base)) return forbid(res), httplib::Server::HandlerResponse::Handled;
-    if (!in_flight.start()) {
-      res.status = 503;
-      res.set_content("Stopping\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  server.Post(base + "ipc", [&](const httplib::Request& req, httplib::Response& res) {
-    // A JSON body cannot be sent across origins without a preflight, which nothing here answers.
-    if (!req.get_header_value("Content-Type").starts_with("application/json")) return forbid(res);
-    answer(res, call_and_wait(dispatcher, plugins, app, in_place_strand, req.body));
-  });
-
-  server.Get(base + "events", [&](const httplib::Request&, httplib::Response& res) {
-    auto sub = hub.subscribe();
-    res.set_header("Cache-Control", "no-store");
-    auto opened = std::make_shared<bool>(false);
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [sub, opened](std::size_t, httplib::DataSink& sink) {
-          if (!*opened) {
-            *opened = true;
-            static constexpr std::string_view hello = ": open\n\n";
-            return sink.write(hello.data(), hello.size());
-          }
-          auto line = sub->next(std::chrono::seconds(10));
-          if (sub->closed()) return false;
-          // A comment every few seconds finds a closed connection.
-          std::string frame = line ? "data: " + *line + "\n\n" : std::string(": ping\n\n");
-          return sink.write(frame.data(), frame.size());
-        },
-        [&hub, sub](bool) { hub.unsubscribe(sub); });
-  });
-
-  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-    auto served = assets.serve(req.path.substr(base.size() - 1));
-    if (!served) {
-      res.status = 404;
-      res.set_content("Not found\n", "text/plain");
-      return;
-    }
-    {
-      std::lock_guard strand(in_place_strand);
-      place_first_frame_answers(*served, dispatcher);
-    }
-    res.set_header("Cache-Control", cache_policy(served->key, keep_assets));
-    res.set_header("X-Content-Type-Options", "nosniff");
-    // The page is the top window of its own tab; no other page may frame it and drive it.
-    const std::string no_framing = "frame-ancestors 'none'";
-    res.set_header("Content-Security-Policy", served->csp.empty() ? no_framing : served->csp + "; " + no_framing);
-    send_as_is(res, std::move(served->bytes), served->content_type);
-  });
-
-  std::printf("http://%s%s\n", host.c_str(), base.c_str());
+  std::printf("http://%s%s\n", site.host.c_str(), site.base.c_str());
   std::fflush(stdout);
 
   // A signal ends the host: new requests are refused, every routed request's answer is written
   // and every started task finishes, then out at once, without waiting for quiet connections.
-  // The tasks finish on this thread while the server still runs: it owns what they use, and the
-  // listening thread never returns to tear it down.
-  std::atomic<bool> stopping = false;
-  std::thread([&] {
+  // The tasks finish on this thread while the server still runs: it owns what they use.
+  std::thread([&site, &dispatcher] {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     int sig = 0;
     sigwait(&set, &sig);
-    stopping = true;
-    in_flight.close();
+    site.in_flight.close();
     // The event streams are answers too: they end here.
-    hub.close();
-    in_flight.wait_for_none();
+    site.hub.close();
+    site.in_flight.wait_for_none();
     dispatcher.drain();
     stop_dev_server_at_exit();
     std::fflush(stdout);
     _exit(0);
   }).detach();
-  server.listen_after_bind();
-  while (stopping) std::this_thread::sleep_for(std::chrono::hours(1));
+
+  accept_next(acceptor, site);
+  // Two threads move the bytes: one connection's slow write never stalls another's reading.
+  std::thread second([&io] { io.run(); });
+  io.run();
+  second.join();
   std::fprintf(stderr, "wexa-headless: the server stopped listening\n");
   return 1;
 }

@@ -21,14 +21,17 @@ std::vector<Command> links_commands() {
         {"newRel", ArgKind::Text},
         {"notes", ArgKind::OptTextList},
         {"oldAddresses", ArgKind::OptTextList},
-        {"newAddresses", ArgKind::OptTextList}},
+        {"newAddresses", ArgKind::OptTextList},
+        {"addressNotes", ArgKind::OptTextList}},
        Mode::Task,
        [](const Args& a, App&) -> Result {
          // With `notes`, the paths are a renamed or moved folder's and the notes are those that went with it.
-         // The addresses, where given, are the moved pages' own, one pair per note.
+         // The addresses, where given, are the moved pages' own: one pair per note, or, with
+         // `addressNotes`, pairs naming their notes, as a page may answer to several addresses.
          const auto notes = a.opt_text_list("notes");
-         auto addresses =
-             address_moves_from(a.opt_text_list("oldAddresses"), a.opt_text_list("newAddresses"), notes ? notes->size() : 1);
+         auto addresses = address_moves_from(a.opt_text_list("oldAddresses"), a.opt_text_list("newAddresses"),
+                                             a.opt_text_list("addressNotes"),
+                                             notes ? *notes : std::vector<std::string>{a.text("oldRel")});
          if (!addresses) return fail(addresses.error());
          if (notes) return rewrite_folder_links(a.text("vault"), a.text("oldRel"), a.text("newRel"), *notes, *addresses);
          return rewrite_links(a.text("vault"), a.text("oldRel"), a.text("newRel"), *addresses);

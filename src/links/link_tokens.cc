@@ -1,5 +1,7 @@
 #include "links/link_tokens.h"
 
+#include <string>
+
 #include "shell/unicode_chars.h"
 
 namespace wexa {
@@ -55,6 +57,23 @@ std::vector<WikiSpan> find_wikilinks(std::string_view line) {
     if (end > b + 2) out.push_back({b + 2, end, embed});
     from = c + 2;
   }
+}
+
+std::vector<TargetSpan> find_attribute_values(std::string_view line) {
+  std::string lower(line);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::vector<TargetSpan> out;
+  for (const std::string_view name : {"src=", "href="}) {
+    for (std::size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+      const std::size_t q = at + name.size();
+      if (q >= line.size() || (line[q] != '"' && line[q] != '\'')) continue;
+      const std::size_t close = line.find(line[q], q + 1);
+      if (close == std::string_view::npos) continue;
+      if (close > q + 1) out.push_back({q + 1, close});
+    }
+  }
+  return out;
 }
 
 bool is_non_note_target(std::string_view target) {

@@ -29,6 +29,11 @@ std::vector<TargetSpan> find_markdown_link_targets(std::string_view line);
 /// The target of every [[...]] (up to '|' or '#'), untrimmed, with ![[...]] marked embed.
 std::vector<WikiSpan> find_wikilinks(std::string_view line);
 
+/// The quoted value of every `src=` and then every `href=` on the line (ASCII case ignored, also
+/// at the end of a longer name such as `data-src=`), in double or single quotes; a value whose
+/// quote never closes, an unquoted one and an empty one give nothing.
+std::vector<TargetSpan> find_attribute_values(std::string_view line);
+
 /// Empty, "#...", "//...", or a ':' before the first '#': never a file of the vault.
 bool is_non_note_target(std::string_view target);
 

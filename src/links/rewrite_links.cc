@@ -76,22 +76,26 @@ bool slug_is_set(const json& front_matter) {
 }
 
 // One note's move as the rewrite reads it. The site's own addresses of the page, where the UI
-// learned them, stand in for the ones read from its path below the vault.
+// learned them, stand in for the one read from its path below the vault.
 struct Move {
   std::string old_path, new_path, old_key, old_address, new_name, new_stem;
   bool fixed_address;
-  std::optional<std::string> new_address;  // the learned new address; none: from the new path
+  std::vector<PageMove> pages;  // learned: old address key -> new address; none: the path rule
+
+  // The new address of a learned old address key, or none.
+  const std::string* new_address_of(const std::string& key) const {
+    for (const auto& p : pages)
+      if (p.old_address == key) return &p.new_address;
+    return nullptr;
+  }
 };
 
 Move make_move(const NoteMove& move, std::string old_path, std::string new_path, bool fixed_address) {
   Move m{.old_path = std::move(old_path), .new_path = std::move(new_path), .fixed_address = fixed_address};
   m.old_key = unicode_lower(m.old_path);
-  if (!move.old_address.empty()) {
-    m.old_address = page_address_key(move.old_address);
-    m.new_address = move.new_address;
-  } else {
-    m.old_address = note_url_path(m.old_path, false);
-  }
+  for (const auto& p : move.pages)
+    if (!p.old_address.empty()) m.pages.push_back({page_address_key(p.old_address), p.new_address});
+  if (m.pages.empty()) m.old_address = note_url_path(m.old_path, false);
   const std::string_view name = last_segment(m.new_path);
   m.new_name = std::string(name);
   m.new_stem = std::string(file_stem(name));
@@ -107,7 +111,8 @@ class Rewriter {
   explicit Rewriter(std::vector<Move> moves) : moves_(std::move(moves)) {
     for (std::size_t i = 0; i < moves_.size(); ++i) {
       by_key_[moves_[i].old_key].push_back(i);
-      (moves_[i].new_address ? by_page_ : by_address_)[moves_[i].old_address].push_back(i);
+      if (moves_[i].pages.empty()) by_address_[moves_[i].old_address].push_back(i);
+      for (const auto& p : moves_[i].pages) by_page_[p.old_address].push_back(i);
     }
   }
 
@@ -173,6 +178,8 @@ class Rewriter {
 
   std::optional<std::string> rewrite_path_value(std::string_view value, std::string_view folder) const {
     const std::string_view v = trim_white_space(value);
+    // A site address in an attribute or a front-matter value names a page as a Markdown link does.
+    if (v.starts_with('/') && !v.starts_with("//")) return rewrite_target(folder, v);
     if (v.empty() || v.starts_with('/') || v.starts_with('#') || v.find("://") != std::string_view::npos ||
         v.starts_with("mailto:") || v.starts_with('['))
       return std::nullopt;
@@ -225,69 +232,64 @@ class Rewriter {
   }
 
   void attribute_values(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
-    const std::string_view text = line.text;
-    std::string lower(text);
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (std::string_view name : {"src=", "href="}) {
-      for (std::size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
-        const std::size_t q = at + name.size();
-        if (q >= text.size() || (text[q] != '"' && text[q] != '\'')) continue;
-        const std::size_t close = text.find(text[q], q + 1);
-        if (close == std::string_view::npos) continue;
-        if (auto r = rewrite_path_value(text.substr(q + 1, close - q - 1), folder))
-          edits.push_back({line.offset + q + 1, line.offset + close, *r});
+    for (const auto& span : find_attribute_values(line.text))
+      if (auto r = rewrite_path_value(line.text.substr(span.start, span.end - span.start), folder))
+        edits.push_back({line.offset + span.start, line.offset + span.end, *r});
+  }
+
+  // What a link target (a Markdown destination, or a site address in a value) becomes, with its
+  // fragment; none when it does not name a moved file.
+  std::optional<std::string> rewrite_target(std::string_view folder, std::string_view t) const {
+    if (is_non_note_target(t)) return std::nullopt;
+    const std::size_t hash = t.find('#');
+    const std::string_view path = t.substr(0, hash);
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : t.substr(hash);
+    const std::string d = percent_decode(path);
+    const auto joined = lowered(join_vault_path(folder, d));
+    if (!joined) return std::nullopt;
+    const bool site = path.starts_with('/');
+    const std::string address = site ? "/" + unicode_lower(trim_slashes(d)) : std::string();
+    const std::string page = site ? page_address_key(path) : std::string();
+    // A query stays with the address, as the fragment does.
+    const std::string_view query = path.substr(std::min(path.find('?'), path.size()));
+    const std::string_view written = path.substr(0, path.size() - query.size());
+    // A link that leaves the note's folder by ./ or ../ was written relative to it; any other
+    // may have been written from the vault's root.
+    const bool from_root_too = !(path.starts_with("./") || path.starts_with("../") || site || folder.empty());
+    const auto from_root = from_root_too ? lowered(join_vault_path("", d)) : std::nullopt;
+    std::vector<std::size_t> candidates;
+    if (site) add(candidates, by_address_, address);
+    if (site) add(candidates, by_page_, page);
+    note_moves(candidates, *joined);
+    if (from_root) note_moves(candidates, *from_root);
+    in_order(candidates);
+    for (const std::size_t i : candidates) {
+      const Move& m = moves_[i];
+      std::string replacement;
+      const std::string* learned = site ? m.new_address_of(page) : nullptr;
+      if (learned) {
+        if (m.fixed_address || learned->empty()) continue;
+        replacement = site_address_text(*learned, written.ends_with('/')) + std::string(query);
+      } else if (site && m.pages.empty() && address == m.old_address) {
+        if (m.fixed_address) continue;
+        replacement = note_url_path(m.new_path, path.ends_with('/'));
+      } else if (refers_to_note(m, *joined)) {
+        // A root path written as a file path stays one: the page address would drop the extension.
+        replacement = site ? "/" + relative_link("", m.new_path) : relative_link(folder, m.new_path);
+      } else if (from_root && refers_to_note(m, *from_root)) {
+        replacement = relative_link("", m.new_path);
+      } else {
+        continue;
       }
+      return replacement + std::string(fragment);
     }
+    return std::nullopt;
   }
 
   void markdown_links(std::string_view folder, const NoteLine& line, std::vector<Edit>& edits) const {
-    for (const auto& span : find_markdown_link_targets(line.text)) {
-      const std::string_view t = line.text.substr(span.start, span.end - span.start);
-      if (is_non_note_target(t)) continue;
-      const std::size_t hash = t.find('#');
-      const std::string_view path = t.substr(0, hash);
-      const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : t.substr(hash);
-      const std::string d = percent_decode(path);
-      const auto joined = lowered(join_vault_path(folder, d));
-      if (!joined) continue;
-      const bool site = path.starts_with('/');
-      const std::string address = site ? "/" + unicode_lower(trim_slashes(d)) : std::string();
-      const std::string page = site ? page_address_key(path) : std::string();
-      // A query stays with the address, as the fragment does.
-      const std::string_view query = path.substr(std::min(path.find('?'), path.size()));
-      const std::string_view written = path.substr(0, path.size() - query.size());
-      // A link that leaves the note's folder by ./ or ../ was written relative to it; any other
-      // may have been written from the vault's root.
-      const bool from_root_too = !(path.starts_with("./") || path.starts_with("../") || site || folder.empty());
-      const auto from_root = from_root_too ? lowered(join_vault_path("", d)) : std::nullopt;
-      std::vector<std::size_t> candidates;
-      if (site) add(candidates, by_address_, address);
-      if (site) add(candidates, by_page_, page);
-      note_moves(candidates, *joined);
-      if (from_root) note_moves(candidates, *from_root);
-      in_order(candidates);
-      for (const std::size_t i : candidates) {
-        const Move& m = moves_[i];
-        std::string replacement;
-        if (site && m.new_address && page == m.old_address) {
-          if (m.fixed_address || m.new_address->empty()) continue;
-          replacement = site_address_text(*m.new_address, written.ends_with('/')) + std::string(query);
-        } else if (site && !m.new_address && address == m.old_address) {
-          if (m.fixed_address) continue;
-          replacement = note_url_path(m.new_path, path.ends_with('/'));
-        } else if (refers_to_note(m, *joined)) {
-          // A root path written as a file path stays one: the page address would drop the extension.
-          replacement = site ? "/" + relative_link("", m.new_path) : relative_link(folder, m.new_path);
-        } else if (from_root && refers_to_note(m, *from_root)) {
-          replacement = relative_link("", m.new_path);
-        } else {
-          continue;
-        }
-        edits.push_back({line.offset + span.start, line.offset + span.end, replacement + std::string(fragment)});
-        break;
-      }
-    }
+    for (const auto& span : find_markdown_link_targets(line.text))
+      if (auto r = rewrite_target(folder, line.text.substr(span.start, span.end - span.start)))
+        edits.push_back({line.offset + span.start, line.offset + span.end, *r});
   }
 
   void wiki_links(const NoteIndex& index, const NoteLine& line, std::vector<Edit>& edits) const {
@@ -553,21 +555,34 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
 
 std::expected<std::optional<AddressMoves>, std::string> address_moves_from(
     const std::optional<std::vector<std::string>>& old_addresses,
-    const std::optional<std::vector<std::string>>& new_addresses, std::size_t notes) {
-  if (!old_addresses && !new_addresses) return std::optional<AddressMoves>();
-  if (!old_addresses || !new_addresses || old_addresses->size() != notes || new_addresses->size() != notes)
+    const std::optional<std::vector<std::string>>& new_addresses,
+    const std::optional<std::vector<std::string>>& address_notes, const std::vector<std::string>& notes) {
+  if (!old_addresses && !new_addresses && !address_notes) return std::optional<AddressMoves>();
+  const std::size_t pairs = address_notes ? address_notes->size() : notes.size();
+  if (!old_addresses || !new_addresses || old_addresses->size() != pairs || new_addresses->size() != pairs)
     return std::unexpected(std::string("Each moved note needs its old and its new page address. Nothing changed."));
-  return std::optional<AddressMoves>(AddressMoves{*old_addresses, *new_addresses});
+  AddressMoves out{*old_addresses, *new_addresses};
+  if (address_notes) {
+    for (const auto& note : *address_notes) {
+      const std::string key = normalize_rel_path(note);
+      const auto it = std::find_if(notes.begin(), notes.end(), [&](const std::string& n) { return normalize_rel_path(n) == key; });
+      if (it == notes.end())
+        return std::unexpected(fmt::format("A page address names {}, which does not move. Nothing changed.", note));
+      out.owners.push_back(static_cast<std::size_t>(it - notes.begin()));
+    }
+  }
+  return std::optional<AddressMoves>(std::move(out));
 }
 
 namespace {
 
-// The moves with their learned addresses, pair i going with move i.
+// The moves with their learned addresses, each pair going with its owner (pair i with move i
+// when no owners are given).
 std::vector<NoteMove> with_addresses(std::vector<NoteMove> moves, const std::optional<AddressMoves>& addresses) {
   if (!addresses) return moves;
-  for (std::size_t i = 0; i < moves.size() && i < addresses->old_addresses.size(); ++i) {
-    moves[i].old_address = addresses->old_addresses[i];
-    moves[i].new_address = addresses->new_addresses[i];
+  for (std::size_t i = 0; i < addresses->old_addresses.size() && i < addresses->new_addresses.size(); ++i) {
+    const std::size_t owner = addresses->owners.empty() ? i : addresses->owners[i];
+    if (owner < moves.size()) moves[owner].pages.push_back({addresses->old_addresses[i], addresses->new_addresses[i]});
   }
   return moves;
 }

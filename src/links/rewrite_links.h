@@ -36,21 +36,29 @@ using NoteRewrite = std::function<std::optional<std::string>(std::string_view re
 NoteRewrite link_rewrite_for_move(const std::filesystem::path& root, std::vector<std::string>& files,
                                   std::string_view old_rel, std::string_view new_rel);
 
+/// One address of a page before and after its move. An empty new address: the note is no page
+/// there any more, and links to its old address are left as they are.
+struct PageMove {
+  std::string old_address;
+  std::string new_address;
+};
+
 /// A note's old and new path below the vault, and, where the site's collections give the page
-/// its address, its old and new address: links by address then follow those instead of the
-/// address read from the path. An empty old address: none learned. An empty new address: the
-/// note is no page any more, and links to its old address are left as they are.
+/// its addresses, their moves: links by address then follow those instead of the address read
+/// from the path. A page may answer to several addresses, as a default-language page does under
+/// each language that has no translation of it. No moves with an old address: none learned.
 struct NoteMove {
   std::string old_rel;
   std::string new_rel;
-  std::string old_address = {};
-  std::string new_address = {};
+  std::vector<PageMove> pages = {};
 };
 
-/// The learned old and new addresses of the moved notes, one pair per note in their order.
+/// The learned old and new addresses of the moved notes: pair i goes with the note `owners[i]`
+/// names (its place among the moves), or, without owners, with note i.
 struct AddressMoves {
   std::vector<std::string> old_addresses;
   std::vector<std::string> new_addresses;
+  std::vector<std::size_t> owners = {};
 };
 
 /// link_rewrite_for_move for several notes moved at once, as a folder's notes move with it: a
@@ -74,10 +82,13 @@ Result rewrite_folder_links(std::string_view vault, std::string_view old_folder,
                             const std::vector<std::string>& notes,
                             const std::optional<AddressMoves>& addresses = std::nullopt);
 
-/// The address pairs of a call from its two optional lists; the sentence when only one is
-/// given or either does not hold one address per moved note.
+/// The address pairs of a call from its optional lists, for the moved notes named by their old
+/// paths. With `address_notes`, each pair names the note it belongs to by its old path; without,
+/// there is one pair per note in their order. The sentence when only one address list is given,
+/// the lists' lengths differ, or a pair names a note that is not moved.
 std::expected<std::optional<AddressMoves>, std::string> address_moves_from(
     const std::optional<std::vector<std::string>>& old_addresses,
-    const std::optional<std::vector<std::string>>& new_addresses, std::size_t notes);
+    const std::optional<std::vector<std::string>>& new_addresses,
+    const std::optional<std::vector<std::string>>& address_notes, const std::vector<std::string>& notes);
 
 }  // namespace wexa

@@ -26,41 +26,53 @@ std::optional<std::string> page_at(const NoteIndex& index, const PageAddresses& 
   return resolve_note_path(index, it->second);
 }
 
+// The record of one link target (a Markdown destination, or a site address in an attribute),
+// or nothing for a target that is no link of the vault or a broken image.
+void scan_target(const NoteIndex& index, const PageAddresses* pages, std::string_view folder, std::string_view t,
+                 std::uint32_t number, const std::string& source, std::vector<LinkRecord>& out) {
+  if (is_non_note_target(t)) return;
+  std::string d = percent_decode(t.substr(0, t.find('#')));
+  while (d.ends_with('/')) d.pop_back();
+  const bool site = trim_white_space(t.substr(0, t.find('#'))).starts_with('/');
+  std::optional<std::string> target;
+  // A site whose pages' addresses are known is linked by address: the address names the page.
+  if (site && pages) target = page_at(index, *pages, t);
+  if (!target && !d.empty()) {
+    std::vector<std::optional<std::string>> candidates;
+    if (d.starts_with("./") || d.starts_with("../")) {
+      candidates.push_back(join_vault_path(folder, d));
+    } else if (d.starts_with('/')) {
+      candidates.push_back(join_vault_path("", d));
+    } else {
+      auto from_root = join_vault_path("", "/" + d);
+      auto beside = join_vault_path(folder, d);
+      candidates.push_back(from_root);
+      if (beside != from_root) candidates.push_back(beside);
+    }
+    for (const auto& c : candidates) {
+      if (!c) continue;
+      if ((target = resolve_note_path(index, *c))) break;
+    }
+  }
+  if (!target) {
+    // A broken image is not reported, nor a site address, which names a page and not a file,
+    // unless the site's pages are known: then it is a link to a page that is not there.
+    if (is_image_name(t) || (site && !pages)) return;
+  }
+  out.push_back({source, target.value_or(""), "markdown", number, std::string(t), target.has_value()});
+}
+
 void scan_markdown(const NoteIndex& index, const PageAddresses* pages, std::string_view folder, std::string_view line,
                    std::uint32_t number, const std::string& source, std::vector<LinkRecord>& out) {
-  for (const auto& span : find_markdown_link_targets(line)) {
-    const std::string_view t = trim_white_space(line.substr(span.start, span.end - span.start));
-    if (is_non_note_target(t)) continue;
-    std::string d = percent_decode(t.substr(0, t.find('#')));
-    while (d.ends_with('/')) d.pop_back();
-    const bool site = trim_white_space(t.substr(0, t.find('#'))).starts_with('/');
-    std::optional<std::string> target;
-    // A site whose pages' addresses are known is linked by address: the address names the page.
-    if (site && pages) target = page_at(index, *pages, t);
-    if (!target && !d.empty()) {
-      std::vector<std::optional<std::string>> candidates;
-      if (d.starts_with("./") || d.starts_with("../")) {
-        candidates.push_back(join_vault_path(folder, d));
-      } else if (d.starts_with('/')) {
-        candidates.push_back(join_vault_path("", d));
-      } else {
-        auto from_root = join_vault_path("", "/" + d);
-        auto beside = join_vault_path(folder, d);
-        candidates.push_back(from_root);
-        if (beside != from_root) candidates.push_back(beside);
-      }
-      for (const auto& c : candidates) {
-        if (!c) continue;
-        if ((target = resolve_note_path(index, *c))) break;
-      }
-    }
-    if (!target) {
-      // A broken image is not reported, nor a site address, which names a page and not a file,
-      // unless the site's pages are known: then it is a link to a page that is not there.
-      if (is_image_name(t) || (site && !pages)) continue;
-    }
-    out.push_back({source, target.value_or(""), "markdown", number, std::string(t), target.has_value()});
+  // A site address in a component's or an element's attribute (`<LinkCard href="/guides/">`)
+  // links a page as a Markdown link does; other attribute values are files, not links.
+  for (const auto& span : find_attribute_values(line)) {
+    const std::string_view v = trim_white_space(line.substr(span.start, span.end - span.start));
+    if (v.starts_with('/')) scan_target(index, pages, folder, v, number, source, out);
   }
+  for (const auto& span : find_markdown_link_targets(line))
+    scan_target(index, pages, folder, trim_white_space(line.substr(span.start, span.end - span.start)), number, source,
+                out);
 }
 
 void scan_wiki(const NoteIndex& index, std::string_view line, std::uint32_t number, const std::string& source,

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <set>
 
 namespace wexa {
 namespace {
@@ -20,9 +23,20 @@ void sleep_ms(long ms) {
   }
 }
 
+void end_groups(const pid_t* groups, int count) {
+  for (int i = 0; i < count; ++i) ::kill(-groups[i], SIGTERM);
+  for (int round = 0; round < 60; ++round) {
+    bool any = false;
+    for (int i = 0; i < count && !any; ++i) any = ::kill(-groups[i], 0) == 0;
+    if (!any) break;
+    sleep_ms(50);
+  }
+  for (int i = 0; i < count; ++i) ::kill(-groups[i], SIGKILL);
+}
+
 // Runs in the forked watchdog: only async-signal-safe calls from here on, as the host may have
 // had other threads at the fork.
-[[noreturn]] void watchdog_main(int read_fd) {
+void detach_from_host(int read_fd) {
   ::setsid();
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
@@ -41,6 +55,10 @@ void sleep_ms(long ms) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void watchdog_main(int read_fd) {
+  detach_from_host(read_fd);
   // The group to end comes first; a host that died before it could say which has no group
   // left for anyone to end.
   pid_t pgid = 0;
@@ -57,18 +75,53 @@ void sleep_ms(long ms) {
   }
   // A byte: the host stopped the group itself and its id may be free again; nothing to do.
   if (n == 1 && c == kLeave) ::_exit(0);
-  ::kill(-pgid, SIGTERM);
-  for (int i = 0; i < 60 && ::kill(-pgid, 0) == 0; ++i) sleep_ms(50);
-  ::kill(-pgid, SIGKILL);
+  end_groups(&pgid, 1);
   ::_exit(0);
 }
 
-}  // namespace
+// The message the host sends its life-long watchdog; one write of it is atomic on a pipe.
+struct GuardMessage {
+  std::int32_t op;  // kGuard or kUnguard
+  std::int32_t pgid;
+};
+constexpr std::int32_t kGuard = '+';
+constexpr std::int32_t kUnguard = '-';
+// The groups under guard at once: git runs, tool probes and syncs, never many. The array is the
+// forked watchdog's own copy, so it needs no allocation there.
+constexpr int kMaxGuarded = 1024;
+pid_t guarded[kMaxGuarded];
 
-// A double fork: the watchdog is no child of ours, so nothing has to reap it. It is started
-// before the child it guards and told the child's group once the child runs, so a host killed
-// right after the child starts still leaves a watchdog that ends it.
-std::expected<int, IoError> start_group_watchdog() {
+// The life-long watchdog: keeps the set of groups it is told, and ends those still in it when
+// the host's end of the pipe closes.
+[[noreturn]] void host_watchdog_main(int read_fd) {
+  detach_from_host(read_fd);
+  int count = 0;
+  GuardMessage m{};
+  std::size_t got = 0;
+  for (;;) {
+    ssize_t n = ::read(3, reinterpret_cast<char*>(&m) + got, sizeof m - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got < sizeof m) continue;
+    got = 0;
+    if (m.op == kGuard && count < kMaxGuarded) {
+      guarded[count++] = m.pgid;
+    } else if (m.op == kUnguard) {
+      for (int i = 0; i < count; ++i)
+        if (guarded[i] == m.pgid) {
+          guarded[i] = guarded[--count];
+          break;
+        }
+    }
+  }
+  end_groups(guarded, count);
+  ::_exit(0);
+}
+
+// A double fork: the watchdog is no child of ours, so nothing has to reap it. Answers the write
+// end of its pipe.
+std::expected<int, IoError> fork_watchdog(void (*main)(int)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(io_error_from(errno));
   pid_t middle = ::fork();
@@ -81,7 +134,7 @@ std::expected<int, IoError> start_group_watchdog() {
   if (middle == 0) {
     ::close(fds[1]);
     pid_t dog = ::fork();
-    if (dog == 0) watchdog_main(fds[0]);
+    if (dog == 0) main(fds[0]);
     ::_exit(dog < 0 ? 1 : 0);
   }
   ::close(fds[0]);
@@ -95,6 +148,55 @@ std::expected<int, IoError> start_group_watchdog() {
   return fds[1];
 }
 
+// The host's side of its life-long watchdog. The groups are kept here too, so a watchdog that
+// was ended from outside is started again with all of them.
+struct HostWatchdog {
+  std::mutex mutex;
+  int fd = -1;
+  std::set<pid_t> groups;
+
+  bool send(GuardMessage m) { return fd >= 0 && ::write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m); }
+
+  std::expected<void, IoError> restart() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    auto started = fork_watchdog(host_watchdog_main);
+    if (!started) return std::unexpected(started.error());
+    fd = *started;
+    for (pid_t g : groups)
+      if (!send({kGuard, g})) return std::unexpected(io_error_from(errno != 0 ? errno : EPIPE));
+    return {};
+  }
+};
+
+HostWatchdog& host_watchdog() {
+  static HostWatchdog dog;
+  return dog;
+}
+
+}  // namespace
+
+std::expected<void, IoError> guard_group_for_host_life(pid_t pgid) {
+  auto& dog = host_watchdog();
+  std::lock_guard lock(dog.mutex);
+  dog.groups.insert(pgid);
+  if (dog.send({kGuard, pgid})) return {};
+  // Not started yet, or gone (EPIPE: SIGPIPE is ignored by the process helper).
+  auto restarted = dog.restart();
+  if (!restarted) dog.groups.erase(pgid);
+  return restarted;
+}
+
+void unguard_group(pid_t pgid) {
+  auto& dog = host_watchdog();
+  std::lock_guard lock(dog.mutex);
+  dog.groups.erase(pgid);
+  // A watchdog that is gone holds nothing to take off; the next guard starts a new one.
+  (void)dog.send({kUnguard, pgid});
+}
+
+// Started before the child it guards and told the child's group once the child runs.
+std::expected<int, IoError> start_group_watchdog() { return fork_watchdog(watchdog_main); }
 
 std::expected<void, IoError> tell_watchdog_group(int fd, pid_t pgid) {
   if (::write(fd, &pgid, sizeof pgid) != static_cast<ssize_t>(sizeof pgid)) {

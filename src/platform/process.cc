@@ -279,12 +279,17 @@ int reap(pid_t pid) {
   return status;
 }
 
-// SIGTERM to the group, the grace, SIGKILL to the group, then reaps. The leader is reaped only
-// after the SIGKILL, so the group id cannot yet belong to an unrelated new group.
-int end_group(pid_t pid, int pidfd, milliseconds grace) {
+// SIGTERM to the group, the grace, SIGKILL to the group; the leader is left to be reaped, and
+// only after the SIGKILL, so the group id cannot yet belong to an unrelated new group.
+void stop_group(pid_t pid, int pidfd, milliseconds grace) {
   ::kill(-pid, SIGTERM);
   wait_exit(pid, pidfd, grace);
   ::kill(-pid, SIGKILL);
+}
+
+// Stops the group, then reaps its leader.
+int end_group(pid_t pid, int pidfd, milliseconds grace) {
+  stop_group(pid, pidfd, grace);
   return reap(pid);
 }
 
@@ -339,22 +344,12 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
 }
 
 std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec) {
-  int watchdog = -1;
-  if (spec.ends_with_host) {
-    auto dog = start_group_watchdog();
-    if (!dog) return std::unexpected(dog.error());
-    watchdog = *dog;
-  }
   auto started = spawn_child(spec);
-  if (!started) {
-    release_group_watchdog(watchdog, true);  // told no group, it simply leaves
-    return std::unexpected(started.error());
-  }
+  if (!started) return std::unexpected(started.error());
   Child& child = *started;
-  if (watchdog >= 0) {
-    if (auto told = tell_watchdog_group(watchdog, child.pid); !told) {
+  if (spec.ends_with_host) {
+    if (auto told = guard_group_for_host_life(child.pid); !told) {
       end_group(child.pid, child.pidfd ? child.pidfd.get() : -1, spec.kill_grace);
-      release_group_watchdog(watchdog, true);
       return std::unexpected(told.error());
     }
   }
@@ -397,16 +392,20 @@ std::expected<ProcessResult, IoError> run_process(const ProcessSpec& spec) {
     exited = has_exited(child.pid);
   }
 
+  // Off the watchdog while the leader still holds the group's id: once it is reaped the id is free.
+  auto unguard = [&] {
+    if (spec.ends_with_host) unguard_group(child.pid);
+  };
   if (result.timed_out) {
-    fill_result(result, end_group(child.pid, child.pidfd ? child.pidfd.get() : -1, spec.kill_grace));
+    stop_group(child.pid, child.pidfd ? child.pidfd.get() : -1, spec.kill_grace);
   } else {
     // Everything the child wrote is in the pipes now; what its own children may still write
     // is not waited for.
     if (child.out) read_some(child.out, result.out);
     if (child.err) read_some(child.err, result.err);
-    fill_result(result, reap(child.pid));
   }
-  release_group_watchdog(watchdog, true);
+  unguard();
+  fill_result(result, reap(child.pid));
   return result;
 }
 

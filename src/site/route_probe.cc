@@ -58,6 +58,9 @@ Result probe_routes(std::string_view base_text, const std::vector<std::string>& 
   std::optional<std::string> found;
   bool server_answered = false;
   bool unanswered = false;
+  // A page the server failed to build answers 5xx with its error page: the preview says so
+  // instead of showing that page, whose scripts may not run inside the preview's frame.
+  std::optional<int> error_status;
   for (const auto& route : routes) {
     if (!route.starts_with('/')) continue;
     HttpRequest request;
@@ -84,6 +87,7 @@ Result probe_routes(std::string_view base_text, const std::vector<std::string>& 
         }
       }
     }
+    if (status >= 500 && status <= 599 && !error_status) error_status = status;
     server_answered = true;
   }
 
@@ -91,6 +95,7 @@ Result probe_routes(std::string_view base_text, const std::vector<std::string>& 
   out["route"] = found ? ordered_json(*found) : ordered_json(nullptr);
   out["serverAnswered"] = server_answered || found.has_value();
   out["unanswered"] = unanswered;
+  if (error_status) out["errorStatus"] = *error_status;
   return out;
 }
 

@@ -15,7 +15,9 @@ namespace wexa {
 /// server at `base` serves, or where its redirect points on that server. `base` must be plain
 /// http on localhost, 127.0.0.1 or [::1] with no user name, at the port of the dev server this
 /// process runs (that last rule lifted by set_http_allow_loopback, for tests); otherwise
-/// "probe is dev-server only" and nothing is sent. Each request may take up to `limit`.
+/// "probe is dev-server only" and nothing is sent. Each request may take up to `limit`. When a
+/// route answered 5xx (a page the server failed to build), `errorStatus` follows with the first
+/// such status.
 Result probe_routes(std::string_view base, const std::vector<std::string>& routes,
                     std::chrono::milliseconds limit = std::chrono::seconds(3));
 

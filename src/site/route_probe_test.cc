@@ -82,6 +82,17 @@ TEST_F(RouteProbe, ASilentServerLeavesTheRouteUnanswered) {
   EXPECT_EQ(probe({"/x"}, "http://127.0.0.1:9"), R"({"route":null,"serverAnswered":false,"unanswered":true})");
 }
 
+TEST_F(RouteProbe, APageTheServerFailedToBuildGivesItsStatus) {
+  server_.route("GET", "/broken/", HttpServer::Reply{.status = 500});
+  server_.route("GET", "/broken", HttpServer::Reply{.status = 404});
+  server_.route("GET", "/gateway", HttpServer::Reply{.status = 502});
+  server_.route("GET", "/ok", HttpServer::Reply{});
+  EXPECT_EQ(probe({"/broken", "/broken/"}), R"({"route":null,"serverAnswered":true,"unanswered":false,"errorStatus":500})");
+  EXPECT_EQ(probe({"/gateway", "/broken/"}), R"({"route":null,"serverAnswered":true,"unanswered":false,"errorStatus":502})");
+  EXPECT_EQ(probe({"/broken/", "/ok"}), R"({"route":"/ok","serverAnswered":true,"unanswered":false,"errorStatus":500})");
+  EXPECT_EQ(probe({"/broken"}), R"({"route":null,"serverAnswered":true,"unanswered":false})");
+}
+
 TEST_F(RouteProbe, AnythingButThisComputersPlainHttpIsRefusedUnsent) {
   const std::string port = std::to_string(server_.port());
   for (const std::string& base : std::vector<std::string>{"https://localhost:" + port, "http://192.168.1.5:4321", "http://u@localhost:" + port,

@@ -231,6 +231,53 @@ describe('the dev server in the app', () => {
     expect(app.errors.filter((e) => !/'localStorage' property from 'Window'/.test(e))).toEqual([]);
   });
 
+  it('says so in its own words when the page does not build, with the server\'s message, and shows it again once mended', { timeout: 180_000 }, async () => {
+    const PAGE = `---
+import { getCollection, render } from 'astro:content';
+export async function getStaticPaths() {
+  return (await getCollection('blog')).map((post) => ({ params: { slug: post.id }, props: { post } }));
+}
+const { post } = Astro.props;
+const { Content } = await render(post);
+---
+<html lang="en">
+  <head><title>{post.data.title}</title></head>
+  <body><h1>{post.data.title}</h1><Content /></body>
+</html>
+`;
+    const page = (site: string) => join(site, 'src/pages/blog/[...slug].astro');
+    const { app, site, note } = await openSite(
+      () => ({ devServerPolicy: 'manual' }),
+      (site) => {
+        mkdirSync(dirname(page(site)), { recursive: true });
+        writeFileSync(page(site), PAGE);
+      },
+    );
+    await openNote(app.page, note);
+    await app.page.keyboard.press('Control+e');
+    await app.page.getByRole('button', { name: 'Start site preview' }).click();
+    await waitRunning(app.page);
+    const heading = app.page.frameLocator('iframe[title="Site preview"]').locator('h1');
+    await expect.poll(() => heading.textContent(), { timeout: 30_000 }).toBe('First post');
+    const address = (await frame(app.page).getAttribute('src'))!.replace(/\?.*$/, '');
+    const served = async () => (await fetch(address)).status;
+
+    writeFileSync(page(site), PAGE.replace('const { post } = Astro.props;', 'const { post } = Astro.props;\nconst broken = ;'));
+    await expect.poll(served, { timeout: 30_000 }).toBe(500);
+    await app.page.getByRole('button', { name: 'Reload' }).click();
+    const broken = pane(app.page).locator('.wx-pv-broken');
+    await broken.waitFor({ timeout: 30_000 });
+    expect(await broken.locator('.wx-pv-lead').textContent()).toBe(
+      'The dev server could not build this page (error 500), so there is nothing to show.',
+    );
+    await expect.poll(() => broken.locator('.wx-pv-log').textContent(), { timeout: 10_000 }).toContain('Unexpected ";"');
+    expect(await broken.locator('.wx-pv-log').textContent()).not.toContain('Stack trace');
+
+    writeFileSync(page(site), PAGE);
+    await broken.waitFor({ state: 'detached', timeout: 30_000 });
+    await expect.poll(() => heading.textContent(), { timeout: 30_000 }).toBe('First post');
+  });
+
   it('starts nothing by itself under the manual policy, and explains a dev script that fails', { timeout: 120_000 }, async () => {
     const { app, note } = await openSite(
       () => ({ devServerPolicy: 'manual' }),

@@ -139,3 +139,24 @@ export async function trackKeys(page: Page) {
 export const lastKeyAt = (page: Page) => page.evaluate(() => (window as unknown as { lastKeyAt: number }).lastKeyAt);
 export const keysSeen = (page: Page) =>
   page.evaluate(() => (window as unknown as { keys: { key: string; prevented: boolean }[] }).keys);
+
+/// A point on the letter `at` of the first text `word` in a drawn table, a touch left of the
+/// letter's middle (a press there puts the caret before the letter).
+export function tableLetterPoint(page: Page, word: string, at: number): Promise<{ x: number; y: number }> {
+  return page.evaluate(
+    ([w, k]) => {
+      const walker = document.createTreeWalker(document.querySelector('.wx-table')!, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const i = n.textContent!.indexOf(w as string);
+        if (i < 0) continue;
+        const range = document.createRange();
+        range.setStart(n, i + (k as number));
+        range.setEnd(n, i + (k as number) + 1);
+        const r = range.getBoundingClientRect();
+        return { x: r.left + r.width * 0.3, y: r.top + r.height / 2 };
+      }
+      throw new Error(`no ${w} in the table`);
+    },
+    [word, at] as const,
+  );
+}

@@ -308,6 +308,23 @@ describe('the slash menu', () => {
   });
 });
 
+describe('the slash menu in a list item or quote', () => {
+  const CARD = "import { Card } from '@astrojs/starlight/components';\n\n";
+  it.each([
+    ['a component in a bullet item', '- ', '/card', `${CARD}- <Card title="">\n  \n  </Card>`],
+    ['a component in a numbered item', '1. one\n2. ', '/card', `${CARD}1. one\n2. <Card title="">\n   \n   </Card>`],
+    ['a component in a quote', '> ', '/card', `${CARD}> <Card title="">\n> \n> </Card>`],
+    ['a table in a nested item', '- a\n  - ', '/table', '- a\n  - | Column | Column |\n    | --- | --- |\n    |  |  |\n    '],
+  ])('%s: every line of it takes the indent', async (_name, text, keys, want) => {
+    await h(page, 'commands', []);
+    await open(text);
+    await page.keyboard.type(keys, { delay: 20 });
+    await page.locator('.wx-slash-menu .wx-slash-selected').waitFor();
+    await page.keyboard.press('Enter');
+    expect(await doc()).toBe(want);
+  });
+});
+
 describe('the slash menu status', () => {
   it('says what it imported for three seconds, and one undo takes it all back', async () => {
     const harness = await openHarness('editor', (p) => p.clock.install());

@@ -25,6 +25,21 @@ describe('rich paste', () => {
     expect(await doc()).toBe('start\n');
   });
 
+  const blocks = { 'text/html': '<h2>How to brew</h2><p>Grind <b>fine</b>.</p><p>Last one.</p>', 'text/plain': 'x' };
+  const pasted = '## How to brew\n\nGrind **fine**.\n\nLast one.';
+  it.each([
+    ['at the start of a heading', '# T\n\n## Where to go\n', 5, `# T\n\n${pasted}\n\n## Where to go\n`],
+    ['at the end of a paragraph line', 'Intro.\n\nMore.\n', 6, `Intro.\n\n${pasted}\n\nMore.\n`],
+    ['on a line right under a paragraph, above another', 'Intro.\n\nMore.\n', 7, `Intro.\n\n${pasted}\n\nMore.\n`],
+    ['between blank lines', 'Intro.\n\n\n\nMore.\n', 8, `Intro.\n\n${pasted}\n\nMore.\n`],
+    ['at the end of the note', 'Intro.\n\n', 8, `Intro.\n\n${pasted}`],
+  ])('pasted blocks %s keep a blank line from the text around them', async (_name, text, at, want) => {
+    await openAt(text, [[at, at]]);
+    await h(page, 'paste', blocks);
+    expect(await doc()).toBe(want);
+    expect((await info(page)).cursor.pos).toBe(want.indexOf('Last one.') + 'Last one.'.length);
+  });
+
   it.each([
     ['a fence', '```\ncode\n```\n', 6],
     ['the front matter', '---\ntitle: a\n---\nbody\n', 8],

@@ -4,7 +4,7 @@
 
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { h, harnessPerTest, info } from './editor-harness';
+import { h, harnessPerTest, info, tableLetterPoint } from './editor-harness';
 
 let page: Page;
 harnessPerTest((harness) => (page = harness.page));
@@ -164,9 +164,45 @@ describe('tables', () => {
     await page.waitForFunction(() => window.wxHarness.opened.length > 0);
     expect(await page.evaluate(() => window.wxHarness.opened)).toEqual(['/v/b.md']);
     await h(page, 'show', '/v/a.md');
-    await pressOn('.wx-table-wrap');
+    // A press beside the cells (the frame's padding) puts the cursor at the table's start.
+    const box = (await page.locator('.wx-table-wrap').boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + 1);
     expect((await info(page)).cursor.pos).toBe(text.indexOf('|'));
     expect(await count('.wx-table')).toBe(0);
+  });
+
+  // Where in a drawn table the pointer presses: the letter `at` of the first cell text `word`,
+  // or the right edge of cell number `cell` of row `row`.
+  type Press = { word: string; at: number } | { row: number; cell: number };
+
+  async function pressInTable(press: Press) {
+    const point =
+      'word' in press
+        ? await tableLetterPoint(page, press.word, press.at)
+        : await page.evaluate(({ row, cell }) => {
+            const r = document.querySelectorAll('.wx-table tr')[row].children[cell].getBoundingClientRect();
+            return { x: r.right - 3, y: r.top + r.height / 2 };
+          }, press);
+    await page.mouse.click(point.x, point.y);
+  }
+
+  const TABLE = '| Level | Name |\n| --- | --- |\n| 1 | alpha |\n| 2 | a long long name |\n';
+  it.each<[string, string, Press, string]>([
+    ['on a letter in a body cell', TABLE, { word: 'alpha', at: 2 }, TABLE.replace('alpha', 'alZZpha')],
+    ['on a letter in a header cell', TABLE, { word: 'Name', at: 0 }, TABLE.replace('Name', 'ZZName')],
+    ['beside the text of a cell', TABLE, { row: 0, cell: 0 }, TABLE.replace('Level', 'LevelZZ')],
+    ['on a letter in strong text', '| a | b |\n|---|---|\n| x | **alpha** beta |\n', { word: 'alpha', at: 0 }, '| a | b |\n|---|---|\n| x | **ZZalpha** beta |\n'],
+    ['on a letter after an escaped pipe', '| a |\n|---|\n| p \\| q |\n', { word: 'q', at: 0 }, '| a |\n|---|\n| p \\| ZZq |\n'],
+    ['on a letter in code', '| a |\n|---|\n| `x*y` |\n', { word: 'x*y', at: 2 }, '| a |\n|---|\n| `x*ZZy` |\n'],
+    ['on a letter of a quoted table', '> | q | r |\n> |---|---|\n> | 1 | two |\n', { word: 'two', at: 1 }, '> | q | r |\n> |---|---|\n> | 1 | tZZwo |\n'],
+    ['on a cell the row leaves out', '| a | b |\n|---|---|\n| 1 |\n', { row: 1, cell: 1 }, '| a | b |\n|---|---|\n| 1 |ZZ\n'],
+  ])('a press %s puts the cursor there in the source', async (_name, table, press, want) => {
+    await openAt(`intro\n\n${table}\nend`, 0);
+    await page.locator('.wx-table').waitFor();
+    await pressInTable(press);
+    expect(await count('.wx-table')).toBe(0);
+    await page.keyboard.type('ZZ', { delay: 20 });
+    expect((await info(page)).doc).toBe(`intro\n\n${want}\nend`);
   });
 });
 

@@ -2,6 +2,7 @@
 // before anything runs; and the app data folder is found as on the desktop.
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { createServer, type Server } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { connect, type Socket } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -215,6 +216,70 @@ describe('the loopback host', () => {
     expect(await host.call('list_vault', { path: host.vault })).toHaveProperty('ok');
     expect(await host.call('write_note', { vault: host.vault, path: join(host.vault!, 'big.md'), content: note })).toEqual({ ok: null });
     expect((await readFile(join(host.vault!, 'big.md'), 'utf8')) === note).toBe(true);
+  });
+
+  it('stops reading a chunked body at the request bound, and answers with the sentence', async () => {
+    host = await startHost();
+    const peak = () => Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${host.process.pid}/status`, 'utf8'))?.[1] ?? 0) * 1024;
+    expect(await host.call('test_call_log')).toHaveProperty('ok');
+    const before = peak();
+    const sock: Socket = connect(host.port, '127.0.0.1');
+    await new Promise((r) => sock.once('connect', r));
+    let heard = '';
+    sock.setEncoding('utf8').on('data', (d: string) => (heard += d));
+    const closed = new Promise((r) => sock.once('close', r));
+    sock.on('error', () => {});
+    sock.write(`POST /t/${host.token}/ipc HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n`);
+    // 1 MiB chunks, far past the bound, as fast as the host takes them; it stops taking them.
+    const chunk = Buffer.concat([Buffer.from('100000\r\n'), Buffer.alloc(1 << 20, 0x20), Buffer.from('\r\n')]);
+    let sent = 0;
+    while (sent < 400 && !sock.destroyed && !heard) {
+      if (!sock.write(chunk)) await Promise.race([new Promise((r) => sock.once('drain', r)), closed]);
+      sent += 1;
+    }
+    await closed;
+    expect(heard).toMatch(/^HTTP\/1\.1 413 /);
+    expect(heard).toContain('{"err":"a request may be at most 96 MiB long"}');
+    expect(sent).toBeLessThan(400);
+    // What was read stayed within the bound (the body is kept while it is read, never more).
+    expect(peak() - before).toBeLessThan(200 * 1024 * 1024);
+    expect(await host.call('test_call_log')).toHaveProperty('ok');
+  });
+
+  it('closes connections that trickle their request head, and they hold up no call of the page', async () => {
+    host = await startHost();
+    const socks: Socket[] = [];
+    let closedCount = 0;
+    for (let i = 0; i < 200; i++) {
+      const sock = connect(host.port, '127.0.0.1');
+      sock.on('error', () => {});
+      sock.once('close', () => closedCount++);
+      socks.push(sock);
+    }
+    await Promise.all(socks.map((s) => new Promise((r) => (s.connecting ? s.once('connect', r) : r(null)))));
+    // Without the token, a request line and then a byte a second.
+    for (const s of socks) s.write('GET /index.html HTTP/1.1\r\n');
+    const trickle = setInterval(() => socks.forEach((s) => s.destroyed || s.write('X')), 1000);
+    try {
+      await sleep(1500);
+      // The page's own calls are answered meanwhile, each on a fresh connection.
+      for (let i = 0; i < 5; i++) {
+        const answer = await Promise.race([host.call('test_call_log'), sleep(15_000).then(() => 'no answer')]);
+        expect(answer).toHaveProperty('ok');
+      }
+      // And the trickling ones are cut off within seconds of their first byte.
+      const cut = await Promise.race([
+        (async () => {
+          while (closedCount < socks.length) await sleep(100);
+          return 'all closed';
+        })(),
+        sleep(30_000).then(() => `${closedCount} of ${socks.length} closed`),
+      ]);
+      expect(cut).toBe('all closed');
+    } finally {
+      clearInterval(trickle);
+      socks.forEach((s) => s.destroy());
+    }
   });
 
   it('answers a client that is slow to ask, and on a signal writes every started answer without waiting for quiet connections', async () => {

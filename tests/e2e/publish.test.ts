@@ -4,7 +4,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
@@ -83,7 +83,10 @@ function buildSites(at: string, sub: string, extra: Record<string, string>) {
   writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
   writeFileSync(join(site, NOTE), '---\ntitle: First post\n---\nLine one\nLine two\n');
   writeFileSync(join(site, PIC), PNG_RED);
-  for (const [path, body] of Object.entries(extra)) writeFileSync(join(site, path), body);
+  for (const [path, body] of Object.entries(extra)) {
+    mkdirSync(dirname(join(site, path)), { recursive: true });
+    writeFileSync(join(site, path), body);
+  }
   git(at, 'init', '-q', '-b', 'main', seed);
   git(seed, 'add', '-A');
   git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
@@ -333,6 +336,82 @@ describe('publish failures', () => {
   });
 });
 
+describe('a pull over the data editor', () => {
+  const DATA_CONFIG = `import { defineCollection } from 'astro:content';
+import { file } from 'astro/loaders';
+export const collections = { authors: defineCollection({ loader: file('src/data/authors.json') }) };
+`;
+  const AUTHORS = '[\n  { "id": "ann", "name": "Ann Lee", "bio": "Writes about trains." },\n\n\n  { "id": "bo", "name": "Bo Berg", "bio": "Edits." }\n]\n';
+
+  it('is refused while the form holds unsaved typing, which stays in the form', async () => {
+    const { mine, other } = await sites('', { 'src/content.config.ts': DATA_CONFIG, 'src/data/authors.json': AUTHORS });
+    const page = await openApp(mine);
+    await page.getByRole('tab', { name: 'Authors' }).click();
+    await page.getByRole('button', { name: /Ann Lee/ }).click();
+    const bio = page.getByLabel('bio');
+    await bio.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' And ferries.', { delay: 10 });
+    push(other, { 'src/data/authors.json': AUTHORS.replace('Edits.', 'Edits a lot.') }, 'Bo edits more');
+    const head = git(mine, 'rev-parse', 'HEAD');
+
+    await page.keyboard.press('Control+Shift+P');
+    await dialog(page).getByText('Save or close the ann entry of authors before pulling. Nothing was pulled.').waitFor();
+    expect(git(mine, 'rev-parse', 'HEAD')).toBe(head);
+    expect(readFileSync(join(mine, 'src/data/authors.json'), 'utf8')).toBe(AUTHORS);
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+    expect(await bio.inputValue()).toBe('Writes about trains. And ferries.');
+
+    // Saved, the form no longer stands in the way.
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.locator('.wx-data-status', { hasText: 'Saved ann.' }).waitFor();
+    await page.keyboard.press('Control+Shift+P');
+    await dialog(page).getByText('Pulled 1 commit from origin/main.').waitFor();
+    const merged = readFileSync(join(mine, 'src/data/authors.json'), 'utf8');
+    expect(merged).toContain('Writes about trains. And ferries.');
+    expect(merged).toContain('Edits a lot.');
+  });
+});
+
+describe('publishing where a commit would be lost', () => {
+  it.each([
+    [
+      'a detached HEAD',
+      (mine: string) => git(mine, 'checkout', '-q', '--detach'),
+      'This repository is not on a branch (a detached HEAD), so a commit would belong to no branch. Check out a branch in a terminal first, then publish.',
+    ],
+    [
+      'a merge under way',
+      (mine: string) => {
+        git(mine, 'checkout', '-q', '-b', 'side');
+        writeFileSync(join(mine, 'src/content/blog/side.md'), '---\ntitle: Side\n---\n');
+        git(mine, 'add', '-A');
+        git(mine, 'commit', '-qm', 'Side');
+        git(mine, 'checkout', '-q', 'main');
+        git(mine, 'merge', '-q', '--no-ff', '--no-commit', 'side');
+      },
+      'Git is in the middle of a merge in this repository. Finish it or abort it in a terminal, then publish.',
+    ],
+  ])('on %s says what to do and offers no Publish', async (_what, setup, sentence) => {
+    const { mine, remote } = await sites();
+    setup(mine);
+    const page = await openApp(mine);
+    await openNote(page, mine);
+    await editLine(page, 'Line two', ' and more');
+    const head = git(mine, 'rev-parse', 'HEAD');
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('alert').getByText(sentence).waitFor();
+    const publish = dialog(page).getByRole('button', { name: 'Publish', exact: true });
+    expect(await publish.isDisabled()).toBe(true);
+    // Enter in the message field publishes nothing either.
+    await dialog(page).getByRole('textbox', { name: 'Commit message' }).press('Enter');
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await dialog(page).getAttribute('data-stage')).toBe('ready');
+    expect(git(mine, 'rev-parse', 'HEAD')).toBe(head);
+    expect(git(remote, 'rev-list', '--count', 'main')).toBe('1');
+  });
+});
+
 // The open tabs after a pull that renames and removes notes, for a site in a subfolder of its
 // repository.
 const BLOG = 'site/src/content/blog';
@@ -390,5 +469,20 @@ describe('tabs after a pull', () => {
     await ask.getByRole('button', { name: 'Write it back' }).click();
     await expect.poll(() => tabPaths(page)).toEqual([]);
     expect(readFileSync(join(blog, 'kept.md'), 'utf8')).toContain('The kept text. Still mine.');
+
+    // The third answer closes it and leaves the file gone, the typing dropped.
+    await open(page, join(blog, 'beta.md'));
+    rmSync(join(blog, 'beta.md'));
+    await page.locator('.wx-tab.is-missing').waitFor();
+    await page.locator('.cm-line', { hasText: 'Edited here.' }).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Not wanted.');
+    await page.getByRole('button', { name: 'Close alpha' }).click();
+    expect(await ask.locator('.wx-modal-buttons button').allInnerTexts()).toEqual(['Close without saving', 'Keep it open', 'Write it back']);
+    expect(await ask.getByRole('button', { name: 'Close without saving' }).getAttribute('class')).toContain('wx-btn-danger');
+    await ask.getByRole('button', { name: 'Close without saving' }).click();
+    await expect.poll(() => tabPaths(page)).toEqual([]);
+    await new Promise((r) => setTimeout(r, 300));
+    expect(existsSync(join(blog, 'beta.md'))).toBe(false);
   });
 });

@@ -40,7 +40,7 @@ const SITE_CONFIG = "export const SITE = {\n  // [CONFIG:SITE_TITLE]\n  title: '
 
 type Setup = { page: Page; site: string; bin: string };
 
-async function openSite(): Promise<Setup> {
+async function openSite(siteConfig = SITE_CONFIG): Promise<Setup> {
   dir = await tempDir('wexa-e2e-theme-');
   const site = join(dir.path, 'site');
   mkdirSync(join(site, 'src/content/blog'), { recursive: true });
@@ -49,7 +49,7 @@ async function openSite(): Promise<Setup> {
   writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
   writeFileSync(join(site, 'src/a.ts'), 'one\ntwo\nthree\nfour\nfive\n');
   // Its config carries markers, which is what gives Settings its Site tab.
-  writeFileSync(join(site, 'src/config.ts'), SITE_CONFIG);
+  writeFileSync(join(site, 'src/config.ts'), siteConfig);
   writeFileSync(join(site, 'src/content/blog/post.md'), '---\ntitle: Post\n---\nHello.\n');
   // The vault's own settings file chooses the theme.
   writeFileSync(join(site, 'src/content/.wexa/config.json'), JSON.stringify({ theme: 'fenwa' }));
@@ -139,6 +139,17 @@ describe('the theme update wizard', () => {
     expect(git(site, 'log', '-1', '--format=%s')).toBe('Undo the Fenwa 1.1.0 update');
     await wizard(page).getByRole('button', { name: 'Close' }).click();
     await wizard(page).waitFor({ state: 'detached' });
+  });
+
+  it('is reached from the notice on a site whose config has no markers, where Site holds only the theme', async () => {
+    const { page } = await openSite("export const SITE = { title: 'Site' };\n");
+    await page.locator('.notice-text', { hasText: 'Fenwa 1.1.0 is out. Update it from Settings > Site.' }).waitFor();
+    await siteSettings(page);
+    await updatesRow(page).getByRole('button', { name: 'Update to 1.1.0' }).waitFor();
+    expect(await page.locator('.wx-site-fields').count()).toBe(0);
+    expect(await page.getByText('Edit as source').count()).toBe(0);
+    await updatesRow(page).getByRole('button', { name: 'Update to 1.1.0' }).click();
+    await wizard(page).getByText('Update Fenwa 1.0.0 to 1.1.0').waitFor();
   });
 
   it('offers undo or leaving it after a failed build, and Escape closes it while preparing', async () => {

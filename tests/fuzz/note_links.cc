@@ -1,4 +1,4 @@
-// One note through the link scanners: the line walk, Markdown and wiki link tokens, and the
+// One note through the link scanners: the line walk, Markdown, wiki link and attribute tokens, and the
 // vault link scan resolving them against a few files beside it, by path and by the pages'
 // addresses; every link target also as a page address.
 #include "fuzz_input.h"
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& span : find_wikilinks(line.text))
       if (span.start > span.end || span.end > line.text.size()) std::abort();
+    for (const auto& span : find_attribute_values(line.text))
+      if (span.start >= span.end || span.end > line.text.size()) std::abort();
   }
   static const auto vault = [] {
     const auto dir = fuzz::scratch_dir() / "vault";

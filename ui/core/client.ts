@@ -185,12 +185,21 @@ export function scanLinks(vault: string, pages?: ReadonlyMap<string, string>) {
 }
 /// A moved page's old and new site address, where its collection gives it one.
 export type AddressMove = { from: string; to: string };
-const addressArgs = (moves: readonly (AddressMove | null)[] | undefined) =>
-  moves && moves.some((m) => m !== null)
-    ? { oldAddresses: moves.map((m) => m?.from ?? ''), newAddresses: moves.map((m) => m?.to ?? '') }
-    : {};
-export const rewriteLinks = (vault: string, oldRel: string, newRel: string, address: AddressMove | null = null) =>
-  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, ...addressArgs([address]) });
+/// The address moves of the notes: one pair per note ('' for a note that is no page) while no
+/// page has more than one, else each pair naming its note by its old path; nothing when no note
+/// is a page.
+const addressArgs = (notes: readonly string[], moves: readonly (readonly AddressMove[])[]) => {
+  const of = (i: number) => moves[i] ?? [];
+  if (notes.every((_, i) => of(i).length === 0)) return {};
+  if (notes.every((_, i) => of(i).length <= 1))
+    return { oldAddresses: notes.map((_, i) => of(i)[0]?.from ?? ''), newAddresses: notes.map((_, i) => of(i)[0]?.to ?? '') };
+  const pairs = notes.flatMap((note, i) => of(i).map((m) => ({ note, ...m })));
+  return { oldAddresses: pairs.map((p) => p.from), newAddresses: pairs.map((p) => p.to), addressNotes: pairs.map((p) => p.note) };
+};
+/// The links to a renamed or moved file; `addresses`: its page's address moves (a page may answer
+/// to several addresses).
+export const rewriteLinks = (vault: string, oldRel: string, newRel: string, addresses: readonly AddressMove[] = []) =>
+  invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, ...addressArgs([oldRel], [addresses]) });
 /// The links to every note that went with a renamed or moved folder, in one pass over the vault;
 /// `notes` are their old vault-relative paths, `addresses` their pages' moves in the same order.
 export const rewriteFolderLinks = (
@@ -198,8 +207,8 @@ export const rewriteFolderLinks = (
   oldRel: string,
   newRel: string,
   notes: readonly string[],
-  addresses?: readonly (AddressMove | null)[],
-) => invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, notes, ...addressArgs(addresses) });
+  addresses: readonly (readonly AddressMove[])[] = [],
+) => invoke<RewriteReport>('rewrite_links', { vault, oldRel, newRel, notes, ...addressArgs(notes, addresses) });
 
 // Subsystem 6: Astro project analysis
 

@@ -29,6 +29,7 @@ import {
   type FormValues,
 } from './data-file';
 import { refreshKnownIds } from './known-ids';
+import type { DataForm } from './open-forms';
 
 export type DataCollectionSource = { name: string; loader: DataLoader };
 
@@ -49,7 +50,7 @@ export function loaderPlace(loader: DataLoader): string {
   return [loader.base, loader.patterns.join(', ')].filter((s) => s !== '').join('/');
 }
 
-export class DataEditor {
+export class DataEditor implements DataForm {
   readonly source: DataCollectionSource;
   files = $state.raw<DataFile[]>([]);
   loading = $state(false);
@@ -74,6 +75,12 @@ export class DataEditor {
 
   entries: ListedEntry[] = $derived(this.files.flatMap((file) => file.entries.map((e) => ({ ...e, file }))));
   shown: ListedEntry[] = $derived(searchEntries(this.entries, this.search));
+
+  /// The open entry named for a sentence while the form holds unsaved typing.
+  get unsavedName(): string | null {
+    const entry = this.dirty ? this.selected : null;
+    return entry ? `the ${entry.id} entry of ${this.source.name}` : null;
+  }
 
   get selected(): ListedEntry | null {
     if (this.draft && this.files.length === 1) return { ...this.draft, file: this.files[0] };

@@ -12,7 +12,7 @@ const TEXTS = [
 const INLINE = ['b', 'strong', 'i', 'em', 's', 'del', 'strike', 'code', 'span', 'a', 'u', 'sup', 'font', 'label', 'small'];
 const BLOCK = [
   'p', 'div', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'ul', 'ol', 'li', 'blockquote', 'pre', 'table', 'section', 'article',
-  'header', 'footer', 'figure', 'main', 'tr', 'td', 'th', 'tbody', 'thead', 'caption', 'dl', 'dt', 'dd', 'nav',
+  'header', 'footer', 'figure', 'figcaption', 'main', 'tr', 'td', 'th', 'tbody', 'thead', 'caption', 'dl', 'dt', 'dd', 'nav',
 ];
 const STYLES = [
   'font-weight:bold', 'font-weight: 700', 'font-weight:normal', 'font-weight:400', 'font-weight:bolder', 'font-weight:600',
@@ -104,11 +104,12 @@ describe('htmlToMarkdown against the walk it replaced', () => {
   });
 });
 
-// The converter as it was, kept whole as the reference.
+// The converter as it was, kept whole as the reference, with the rules it gained since written
+// in its own plain way: a caption is a block, and a line break inside a paragraph is a hard one.
 
 const BLOCKS = new Set([
   'P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE', 'TABLE', 'HR',
-  'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'FIGURE', 'MAIN',
+  'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'FIGURE', 'FIGCAPTION', 'MAIN',
 ]);
 const RICH = 'a[href],b,strong,i,em,s,del,strike,code,pre,h1,h2,h3,h4,h5,h6,ul,ol,li,blockquote,img,table,hr';
 const SKIPPED = new Set(['SCRIPT', 'STYLE', 'META', 'TITLE']);
@@ -219,7 +220,12 @@ function container(el: Node, ctx: Context): string {
   let out = '';
   let pending = '';
   const flush = () => {
-    const text = (pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n') : pending).trim();
+    const text = pending
+      .replace(/[ \t]+\n/g, '\n')
+      .trim()
+      .split(/(\n{2,})/)
+      .map((part) => (part.startsWith('\n') ? part : part.split('\n').join('\\\n')))
+      .join('');
     if (text !== '') out += text + '\n\n';
     pending = '';
   };

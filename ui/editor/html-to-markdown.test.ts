@@ -30,7 +30,15 @@ describe('htmlToMarkdown', () => {
     ],
     ['a blockquote', '<blockquote><p>a</p><p>b</p></blockquote>', '> a\n>\n> b'],
     ['emphasis keeps spaces outside the marks', '<p>x<em> y </em>z<s>gone</s></p>', 'x *y* z~~gone~~'],
-    ['a rule and a line break', '<p>a<br>b</p><hr>', 'a\nb\n\n---'],
+    ['a rule and a line break, written as a hard one', '<p>a<br>b</p><hr>', 'a\\\nb\n\n---'],
+    ['line breaks at the ends of a paragraph and two in a row', '<p><br><b>a</b><br><br>b<br></p>', '**a**\n\nb'],
+    ['a line break after an image', '<p><img src="v60.jpg" alt="A V60"><br>The V60</p>', '![A V60](v60.jpg)\\\nThe V60'],
+    ['a line break in a list item', '<ul><li>a<br>b</li></ul>', '- a\\\n  b'],
+    [
+      'a figure caption on a line of its own',
+      '<figure><img src="v60.jpg" alt="A V60"><figcaption>The V60</figcaption></figure><p>Next</p>',
+      '![A V60](v60.jpg)\n\nThe V60\n\nNext',
+    ],
   ])('%s', (_name, html, md) => {
     expect(htmlToMarkdown(html)).toBe(md);
   });

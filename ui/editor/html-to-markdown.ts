@@ -8,7 +8,7 @@
 
 const BLOCKS = new Set([
   'P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE', 'TABLE', 'HR',
-  'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'FIGURE', 'MAIN',
+  'SECTION', 'ARTICLE', 'HEADER', 'FOOTER', 'FIGURE', 'FIGCAPTION', 'MAIN',
 ]);
 const RICH = 'a[href],b,strong,i,em,s,del,strike,code,pre,h1,h2,h3,h4,h5,h6,ul,ol,li,blockquote,img,table,hr';
 const LIST_LINE = /^\s*(?:[-*+]|\d+\.) /;
@@ -149,9 +149,17 @@ function container(el: Element, ctx: Context): string {
   return pending === '' ? out : out + flushed(pending);
 }
 
-/// A run of inline content as a paragraph, or nothing when it is blank.
+const HARD_BREAK = /([^\n])\n(?=[^\n])/g;
+
+/// A run of inline content as a paragraph, or nothing when it is blank. A single line break in
+/// it came from a "<br>": written as a hard break (a backslash before it), or the built page would
+/// join the two lines.
 function flushed(pending: string): string {
-  const text = (pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n') : pending).trim();
+  if (!pending.includes('\n')) {
+    const text = pending.trim();
+    return text === '' ? '' : text + '\n\n';
+  }
+  const text = pending.replace(/[ \t]+\n/g, '\n').trim().replace(HARD_BREAK, '$1\\\n');
   return text === '' ? '' : text + '\n\n';
 }
 

@@ -2,7 +2,7 @@
 // the image placement (when that is installed), and rich HTML arrives as Markdown. The plain-text
 // paste shortcut (Ctrl+Shift+V) skips the conversion for the one paste that follows it.
 
-import { EditorSelection, type Extension } from '@codemirror/state';
+import { EditorSelection, type EditorState, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { inCodePlace } from './code-places';
 import { htmlToMarkdown } from './html-to-markdown';
@@ -87,8 +87,38 @@ export function pasteHtmlHandler(view: EditorView, event: ClipboardEvent, enable
   const markdown = htmlToMarkdown(html);
   if (markdown === null) return false;
   event.preventDefault();
-  view.dispatch(state.update(state.replaceSelection(markdown), { scrollIntoView: true, userEvent: 'input.paste' }));
+  const blocks = isBlockMarkdown(markdown);
+  const spec = state.changeByRange((r) => {
+    const [before, after] = blocks ? blockPadding(state, r.from, r.to) : ['', ''];
+    return {
+      changes: { from: r.from, to: r.to, insert: before + markdown + after },
+      range: EditorSelection.cursor(r.from + before.length + markdown.length),
+    };
+  });
+  view.dispatch(state.update(spec, { scrollIntoView: true, userEvent: 'input.paste' }));
   return true;
+}
+
+// A heading, list, quote, fence, table or rule, or several blocks: text that must not run into
+// the text around it. One paragraph pastes inline, as a copied sentence should.
+const BLOCK_START = /^(?:#{1,6} |[-*+] |\d+\. |>|```|~~~|\| |---$)/;
+const isBlockMarkdown = (markdown: string) => markdown.includes('\n\n') || BLOCK_START.test(markdown);
+
+/// The line breaks pasted blocks need around them between `from` and `to`: a blank line from text
+/// before them on the line (or on the line above), and one before text after them (on the line
+/// or on the line below), as Markdown ends a paragraph only at a blank line.
+function blockPadding(state: EditorState, from: number, to: number): [string, string] {
+  const { doc } = state;
+  const first = doc.lineAt(from);
+  const last = doc.lineAt(to);
+  const blank = (text: string) => text.trim() === '';
+  let before = '';
+  if (!blank(state.sliceDoc(first.from, from))) before = '\n\n';
+  else if (first.number > 1 && !blank(doc.line(first.number - 1).text)) before = '\n';
+  let after = '';
+  if (!blank(state.sliceDoc(to, last.to))) after = '\n\n';
+  else if (last.number < doc.lines && !blank(doc.line(last.number + 1).text)) after = '\n';
+  return [before, after];
 }
 
 let imagePaste: PasteStep | null = null;

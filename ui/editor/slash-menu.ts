@@ -11,6 +11,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { SyntaxNode } from '@lezer/common';
 import { codePlaceNodes, frontmatterEndWithin20k } from './code-places';
 import { importEdit, slashComponentText, type Component } from './components';
+import { containerPrefix, continuationPrefix } from './container-prefix';
 
 /// What an MDX note's menu lists its components from.
 export type ComponentSource = () => { getComponents(): readonly Component[] };
@@ -120,6 +121,17 @@ function menuField(source: ComponentSource | null) {
   });
 }
 
+/// A text of several lines inserted on a line inside a list item or quote: every later line
+/// takes the container's indent, or the block would end the item there. The caret's offset in
+/// the text moves with it.
+function indentedInsert(state: EditorState, at: number, text: string, caret: number): { text: string; caret: number } {
+  const line = state.doc.lineAt(at);
+  const indent = continuationPrefix(containerPrefix(line.text.slice(0, at - line.from)));
+  if (indent === '' || !text.includes('\n')) return { text, caret };
+  const breaksBefore = text.slice(0, caret).split('\n').length - 1;
+  return { text: text.replace(/\n/g, '\n' + indent), caret: caret + breaksBefore * indent.length };
+}
+
 /// Carries out an entry: the slash and its query are replaced by what the entry stands for.
 function choose(view: EditorView, field: StateField<MenuState>, source: ComponentSource | null, index: number): boolean {
   const session = view.state.field(field).session;
@@ -136,16 +148,18 @@ function choose(view: EditorView, field: StateField<MenuState>, source: Componen
     return true;
   }
   if (entry.kind === 'block') {
+    const block = indentedInsert(view.state, from, entry.text, entry.caret);
     view.dispatch({
-      changes: { from, to, insert: entry.text },
-      selection: { anchor: from + entry.caret },
+      changes: { from, to, insert: block.text },
+      selection: { anchor: from + block.caret },
       userEvent: 'input.complete',
       scrollIntoView: true,
     });
     return true;
   }
   const c = entry.component;
-  const tag = slashComponentText(c);
+  const bare = slashComponentText(c);
+  const tag = indentedInsert(view.state, from, bare.text, bare.caret);
   const edit = c.importPath ? importEdit(view.state, c.name, c.importPath, c.importKind === 'named') : null;
   let caret: number;
   let changes;

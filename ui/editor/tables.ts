@@ -21,26 +21,39 @@ import { selectionTouches } from './touch';
 
 export type Alignment = 'center' | 'right' | null;
 
-/// The cells of a row; "\|" does not split, a trailing "|" ends the last cell.
-export function splitTableRow(row: string): string[] {
-  const text = row.trim();
-  const cells: string[] = [];
-  let cell = '';
-  let i = text.startsWith('|') ? 1 : 0;
+type CellSpan = { from: number; to: number };
+
+/// Where each cell's text lies in a row, trimmed; "\|" does not split, a trailing "|" ends the
+/// last cell.
+function tableCellSpans(row: string): CellSpan[] {
+  let start = 0;
+  let end = row.length;
+  while (start < end && /\s/.test(row[start])) start++;
+  while (end > start && /\s/.test(row[end - 1])) end--;
+  const spans: CellSpan[] = [];
+  let i = row[start] === '|' ? start + 1 : start;
+  let cellFrom = i;
   let endedByPipe = false;
-  for (; i < text.length; i++) {
-    const c = text[i];
+  for (; i < end; i++) {
     endedByPipe = false;
-    if (c === '\\' && i + 1 < text.length) {
-      cell += c + text[++i];
-    } else if (c === '|') {
-      cells.push(cell);
-      cell = '';
+    if (row[i] === '\\' && i + 1 < end) i++;
+    else if (row[i] === '|') {
+      spans.push({ from: cellFrom, to: i });
+      cellFrom = i + 1;
       endedByPipe = true;
-    } else cell += c;
+    }
   }
-  if (!(endedByPipe && cell === '')) cells.push(cell);
-  return cells.map((c) => c.trim());
+  if (!(endedByPipe && cellFrom === end)) spans.push({ from: cellFrom, to: end });
+  return spans.map(({ from, to }) => {
+    while (from < to && /\s/.test(row[from])) from++;
+    while (to > from && /\s/.test(row[to - 1])) to--;
+    return { from, to };
+  });
+}
+
+/// The cells of a row, as `tableCellSpans` finds them.
+export function splitTableRow(row: string): string[] {
+  return tableCellSpans(row).map((c) => row.slice(c.from, c.to));
 }
 
 export function tableAlignments(row: string): Alignment[] {
@@ -71,18 +84,29 @@ function tagAttr(attrs: string, name: string): string | null {
   return m ? (m[1] ?? m[2] ?? m[3] ?? '') : null;
 }
 
-/// Appends the drawn content of a cell's text.
-export function renderCellInline(text: string, parent: HTMLElement) {
+// For each drawn text node of a cell: the offset in the cell's text of each of its characters,
+// and one more for the place after the last, so that a click on a letter finds its source.
+const sourceOffsets = new WeakMap<Text, number[]>();
+
+function sourceText(parent: HTMLElement, text: string, offsets: number[]) {
+  const node = parent.appendChild(document.createTextNode(text));
+  sourceOffsets.set(node, offsets);
+}
+
+/// Appends the drawn content of a cell's text; `base` is the offset of `text` in the cell's text.
+export function renderCellInline(text: string, parent: HTMLElement, base = 0) {
   let plain = '';
-  const flush = () => {
-    if (plain) parent.appendChild(document.createTextNode(plain));
+  let offsets: number[] = [];
+  const flush = (end: number) => {
+    if (plain) sourceText(parent, plain, [...offsets, base + end]);
     plain = '';
+    offsets = [];
   };
-  const wrap = (tag: string, inner: string, cls?: string) => {
-    flush();
+  const wrap = (tag: string, inner: string, at: number, cls?: string) => {
+    flush(at);
     const el = document.createElement(tag);
     if (cls) el.className = cls;
-    renderCellInline(inner, el);
+    renderCellInline(inner, el, base + at);
     parent.appendChild(el);
   };
   let i = 0;
@@ -90,16 +114,18 @@ export function renderCellInline(text: string, parent: HTMLElement) {
     const rest = text.slice(i);
     if (rest[0] === '\\' && rest.length > 1) {
       plain += rest[1];
+      offsets.push(base + i);
       i += 2;
       continue;
     }
     if (rest[0] === '`') {
       const close = rest.indexOf('`', 1);
       if (close > 0) {
-        flush();
+        flush(i);
         const code = document.createElement('code');
         code.className = 'wx-table-code';
-        code.textContent = rest.slice(1, close);
+        if (close > 1)
+          sourceText(code, rest.slice(1, close), Array.from({ length: close }, (_, k) => base + i + 1 + k));
         parent.appendChild(code);
         i += close + 1;
         continue;
@@ -107,12 +133,12 @@ export function renderCellInline(text: string, parent: HTMLElement) {
     }
     const link = /^\[([^\]]*)\]\(([^)]*)\)/.exec(rest);
     if (link) {
-      flush();
+      flush(i);
       const span = document.createElement('span');
       span.className = 'wx-table-link';
       const target = (link[2].trim().split(/\s+/)[0] ?? '').replace(/^<|>$/g, '');
       span.title = target;
-      renderCellInline(link[1], span);
+      renderCellInline(link[1], span, base + i + 1);
       if (isExternalUrl(target)) span.appendChild(externalIconElement());
       span.addEventListener('mousedown', (e) => {
         if (e.button !== 0) return;
@@ -137,15 +163,16 @@ export function renderCellInline(text: string, parent: HTMLElement) {
       if (close < 0) continue;
       const inner = rest.slice(mark.length, close);
       const kind = make();
+      const at = i + mark.length;
       if (kind === 'strong-em') {
-        flush();
+        flush(i);
         const strong = document.createElement('strong');
         const em = document.createElement('em');
-        renderCellInline(inner, em);
+        renderCellInline(inner, em, base + at);
         strong.appendChild(em);
         parent.appendChild(strong);
-      } else if (kind === 'hl') wrap('span', inner, 'wx-hl');
-      else wrap(kind, inner);
+      } else if (kind === 'hl') wrap('span', inner, at, 'wx-hl');
+      else wrap(kind, inner, at);
       i += close + mark.length;
       matched = true;
       break;
@@ -153,7 +180,7 @@ export function renderCellInline(text: string, parent: HTMLElement) {
     if (matched) continue;
     const br = /^<br\s*\/?>/i.exec(rest);
     if (br) {
-      flush();
+      flush(i);
       parent.appendChild(document.createElement('br'));
       i += br[0].length;
       continue;
@@ -165,7 +192,7 @@ export function renderCellInline(text: string, parent: HTMLElement) {
       const after = rest.slice(tag[0].length);
       const close = closeRe.exec(after);
       if (close) {
-        flush();
+        flush(i);
         const span = document.createElement('span');
         span.className = `wx-ihtml wx-ihtml-${name}`;
         if (name === 'abbr') {
@@ -175,16 +202,51 @@ export function renderCellInline(text: string, parent: HTMLElement) {
           const style = filterStyle(tagAttr(tag[2], 'style') ?? '', true);
           if (style) span.setAttribute('style', style);
         }
-        renderCellInline(after.slice(0, close.index), span);
+        renderCellInline(after.slice(0, close.index), span, base + i + tag[0].length);
         parent.appendChild(span);
         i += tag[0].length + close.index + close[0].length;
         continue;
       }
     }
     plain += rest[0];
+    offsets.push(base + i);
     i++;
   }
-  flush();
+  flush(text.length);
+}
+
+// The text position under the pointer, from the browser's own hit test.
+function caretFromPoint(x: number, y: number): { node: Node; offset: number } | null {
+  const d = document as Document & {
+    caretPositionFromPoint?: (x: number, y: number) => { offsetNode: Node; offset: number } | null;
+  };
+  if (d.caretPositionFromPoint) {
+    const p = d.caretPositionFromPoint(x, y);
+    return p && { node: p.offsetNode, offset: p.offset };
+  }
+  const r = document.caretRangeFromPoint?.(x, y);
+  return r ? { node: r.startContainer, offset: r.startOffset } : null;
+}
+
+/// Where a press on a drawn cell puts the cursor: in the cell's source text at the letter under
+/// the pointer, or at the cell's end; null when the press was not on a cell. The table's source
+/// holds its lines from `tableFrom` on, quote markers taken off the front of each.
+function clickedCellPosition(state: EditorState, tableFrom: number, source: string, e: MouseEvent): number | null {
+  const cellEl = e.target instanceof Element ? e.target.closest('th, td') : null;
+  const rowEl = cellEl?.parentElement;
+  if (!cellEl || !rowEl?.dataset.line) return null;
+  const n = Number(rowEl.dataset.line);
+  const rowText = source.split('\n')[n];
+  const lineNo = state.doc.lineAt(tableFrom).number + n;
+  if (rowText === undefined || lineNo > state.doc.lines) return null;
+  const line = state.doc.line(lineNo);
+  const rowFrom = line.from + line.length - rowText.length;
+  const span = tableCellSpans(rowText)[Array.prototype.indexOf.call(rowEl.children, cellEl)];
+  if (!span) return rowFrom + rowText.trimEnd().length;
+  const hit = caretFromPoint(e.clientX, e.clientY);
+  const offsets = hit && hit.node instanceof Text && cellEl.contains(hit.node) ? sourceOffsets.get(hit.node) : undefined;
+  const inCell = offsets?.[Math.min(hit!.offset, offsets.length - 1)];
+  return rowFrom + span.from + (inCell ?? span.to - span.from);
 }
 
 class TableWidget extends WidgetType {
@@ -204,13 +266,14 @@ class TableWidget extends WidgetType {
     scroll.className = 'wx-table-scroll';
     const table = scroll.appendChild(document.createElement('table'));
     table.className = 'wx-table';
+    // The rows are the source's non-blank lines; each row keeps its line's number in the source.
     const lines = this.source
       .split('\n')
-      .map((l) => l.trim())
-      .filter((l) => l !== '');
-    const header = splitTableRow(lines[0] ?? '');
-    const hasDelimiter = lines.length > 1 && DELIMITER_ROW.test(lines[1]);
-    const align = hasDelimiter ? tableAlignments(lines[1]) : [];
+      .map((l, n) => ({ text: l.trim(), n }))
+      .filter((l) => l.text !== '');
+    const header = splitTableRow(lines[0]?.text ?? '');
+    const hasDelimiter = lines.length > 1 && DELIMITER_ROW.test(lines[1].text);
+    const align = hasDelimiter ? tableAlignments(lines[1].text) : [];
     const cell = (tag: 'th' | 'td', text: string, col: number) => {
       const el = document.createElement(tag);
       if (align[col]) el.style.textAlign = align[col]!;
@@ -218,11 +281,13 @@ class TableWidget extends WidgetType {
       return el;
     };
     const headRow = table.appendChild(document.createElement('thead')).appendChild(document.createElement('tr'));
+    headRow.dataset.line = String(lines[0]?.n ?? 0);
     header.forEach((text, col) => headRow.appendChild(cell('th', text, col)));
     const body = table.appendChild(document.createElement('tbody'));
     for (const line of lines.slice(hasDelimiter ? 2 : 1)) {
-      const cells = splitTableRow(line);
+      const cells = splitTableRow(line.text);
       const tr = body.appendChild(document.createElement('tr'));
+      tr.dataset.line = String(line.n);
       for (let col = 0; col < Math.max(cells.length, header.length); col++) tr.appendChild(cell('td', cells[col] ?? '', col));
     }
     wrap.addEventListener('mousedown', (e) => {
@@ -235,7 +300,8 @@ class TableWidget extends WidgetType {
       } catch {
         return;
       }
-      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true, userEvent: 'select.pointer' });
+      const anchor = clickedCellPosition(view.state, pos, this.source, e) ?? pos;
+      view.dispatch({ selection: { anchor }, scrollIntoView: true, userEvent: 'select.pointer' });
       view.focus();
       view.requestMeasure();
     });

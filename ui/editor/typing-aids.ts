@@ -1,6 +1,7 @@
 // Small rules that make typing Markdown quicker: brackets, quotes and emphasis marks pair; in
 // code those marks are typed as they are; "=", "~", "$" and "%" over a selection wrap it; and
-// Mod-b / Mod-i toggle strong or plain emphasis. The toggle keys sit at high precedence so that
+// Mod-b / Mod-i toggle strong or plain emphasis; Enter before a paired fence's closing marks
+// leaves them on a line of their own. The toggle keys sit at high precedence so that
 // the editor library's own Mod-i ("select parent syntax") never gets the key: it would select the
 // paragraph and the next typed letter would replace it.
 
@@ -9,6 +10,7 @@ import { syntaxTree } from '@codemirror/language';
 import { markdownLanguage } from '@codemirror/lang-markdown';
 import { EditorSelection, Prec, type EditorState, type Extension, type SelectionRange } from '@codemirror/state';
 import { EditorView, keymap, type Command } from '@codemirror/view';
+import { fenceEnter } from './fence-enter';
 
 /// The pairs the bracket-closing extension inserts in notes, "```" included.
 export const pairedCharacters = ['(', '[', '{', "'", '"', '*', '_', '`', '```'];
@@ -130,6 +132,7 @@ export function typingAids(): Extension {
       keymap.of([
         { key: 'Mod-b', run: toggleStrong },
         { key: 'Mod-i', run: toggleEmphasis },
+        { key: 'Enter', run: fenceEnter },
       ]),
     ),
   ];

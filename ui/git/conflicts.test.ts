@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
+import { trackDataForm } from '../data/open-forms';
 import {
   canFinish,
   composeChosenText,
@@ -10,6 +11,7 @@ import {
   pullFromRemote,
   refusedResolution,
   resolutionsFor,
+  saveForGit,
   splitConflictRegions,
   startConflicts,
   type ConflictFile,
@@ -184,5 +186,20 @@ describe('the operations', () => {
     const failed = await pullFromRemote('/site');
     expect([failed.outcome, failed.message]).toEqual(['failed', 'failed to run git: C:\\x (os error 2)']);
     expect(fake.callsOf('git_remote_status').map((c) => c.args.fetch)).toEqual([false]);
+  });
+
+  it('names a data form holding unsaved typing like an unsaved tab, and forgets it once it is gone', async () => {
+    const form = { unsavedName: 'the ann entry of authors' as string | null };
+    const untrack = trackDataForm(form);
+    app.tabs = [{ path: '/site/src/content/a.md', name: 'A post', kind: 'markdown', dirty: true, missing: false, saveFailed: false }];
+    expect(await saveForGit('pull')).toBe('Save or close A post, the ann entry of authors before pulling. Nothing was pulled.');
+    app.tabs = [];
+    expect(await saveForGit('publish')).toBe('Save or close the ann entry of authors before publishing. Nothing was published.');
+    form.unsavedName = null;
+    expect(await saveForGit('pull')).toBeNull();
+    form.unsavedName = 'the ann entry of authors';
+    untrack();
+    expect(await saveForGit('pull')).toBeNull();
+    expect(fake.callsOf('git_pull')).toEqual([]);
   });
 });

@@ -14,6 +14,7 @@ import { baseName } from '../core/paths';
 import { app, indexedNoteTitle } from '../core/state.svelte';
 import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../vault/open';
 import { followRepositoryChanges, type MovedPath, type RepositoryChanges } from '../vault/follow-git';
+import { unsavedDataForms } from '../data/open-forms';
 import { refreshRemote } from './remote.svelte';
 import { dataFormatOf, dataTextProblem } from '../data/data-file';
 
@@ -302,9 +303,11 @@ const ignoring = async (step: () => Promise<unknown>) => {
 export async function saveForGit(purpose: 'pull' | 'publish'): Promise<string | null> {
   editor.flushAutosave();
   await saveAllDirty();
-  const unsaved = app.tabs.filter((t) => t.dirty || editor.isDirty(t.path));
+  // A data editor's form is saved only by its own Save, which checks the entry first: one
+  // holding typing is named like a tab that stays unsaved.
+  const unsaved = [...app.tabs.filter((t) => t.dirty || editor.isDirty(t.path)).map((t) => t.name), ...unsavedDataForms()];
   if (unsaved.length === 0) return null;
-  const names = unsaved.map((t) => t.name).join(', ');
+  const names = unsaved.join(', ');
   return purpose === 'pull'
     ? `Save or close ${names} before pulling. Nothing was pulled.`
     : `Save or close ${names} before publishing. Nothing was published.`;

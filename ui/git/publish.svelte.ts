@@ -12,6 +12,7 @@ import {
   automaticMessage,
   classifyUnavailable,
   COMMITTED_HERE,
+  publishBlocked,
   readGitStatus,
   type Change,
   type GitStatus,
@@ -76,8 +77,12 @@ export class PublishSession {
   get nothingLeft(): boolean {
     return this.countToPublish === 0 && this.ahead === 0;
   }
+  /// The sentence that says why nothing can be published now, or null.
+  get blocked(): string | null {
+    return publishBlocked(this.status);
+  }
   get canPublish(): boolean {
-    return this.changes.length > 0 || this.ahead > 0;
+    return (this.changes.length > 0 || this.ahead > 0) && this.blocked === null;
   }
 
   private automatic(): string {

@@ -87,6 +87,36 @@ describe('the publish session', () => {
     expect(buttons).toEqual(['Close', 'Pull 2 commits']);
   });
 
+  it.each([
+    [
+      'a detached HEAD',
+      { branch: '(detached)' },
+      'This repository is not on a branch (a detached HEAD), so a commit would belong to no branch. Check out a branch in a terminal first, then publish.',
+    ],
+    ['a merge under way', { operation: 'a merge' }, 'Git is in the middle of a merge in this repository. Finish it or abort it in a terminal, then publish.'],
+    [
+      'a rebase under way, off a branch',
+      { branch: '(detached)', operation: 'a rebase' },
+      'Git is in the middle of a rebase in this repository. Finish it or abort it in a terminal, then publish.',
+    ],
+  ])('on %s says what to do and publishes nothing', async (_what, more, sentence) => {
+    for (const ahead of [0, 1]) {
+      cleanup();
+      fake.answer('git_status', status(ahead === 0 ? [change('src/content/a.md')] : [], { ...more, ahead }));
+      fake.answer('git_remote_status', { branch: 'main', upstream: 'origin/main', ahead, behind: 0, fetched: true });
+      const s = new PublishSession('/site', '/site/src/content');
+      const { container } = render(PublishDialog, { root: '/site', content: '/site/src/content', pullOnOpen: false, close: () => {}, session: s });
+      await s.open(false);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(container.querySelector('.wx-pub-blocked')?.textContent).toBe(sentence);
+      const button = [...container.querySelectorAll<HTMLButtonElement>('.wx-modal-buttons button')].find((b) => /^(Publish|Sync)$/.test(b.textContent ?? ''));
+      expect(button?.disabled).toBe(true);
+      await s.publish();
+      expect(fake.callsOf('git_sync')).toEqual([]);
+      expect(s.stage).toBe('ready');
+    }
+  });
+
   it('sends a rename with its old path when leaving out', async () => {
     fake.answer('git_status', status([change('src/content/new.md', false, { status: 'renamed', origPath: 'src/content/old.md' }), change('package.json', true)]));
     fake.answer('git_sync', '[push] done\n');

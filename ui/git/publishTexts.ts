@@ -2,7 +2,7 @@
 // outside-content warning and the plurals they share.
 
 export type Change = { path: string; status: string; origPath?: string; outside: boolean };
-export type GitStatus = { branch: string; ahead: number; behind: number; changes: Change[] };
+export type GitStatus = { branch: string; ahead: number; behind: number; changes: Change[]; operation?: string };
 export type Unavailable = 'unsafe' | 'not-repo' | 'no-git' | 'other';
 
 const plural = (n: number, word: string, many = word + 's') => (n === 1 ? word : many);
@@ -17,7 +17,22 @@ export function readGitStatus(answer: Record<string, unknown>): GitStatus {
     return [change];
   });
   const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-  return { branch: typeof answer.branch === 'string' ? answer.branch : '', ahead: n(answer.ahead), behind: n(answer.behind), changes };
+  const status: GitStatus = { branch: typeof answer.branch === 'string' ? answer.branch : '', ahead: n(answer.ahead), behind: n(answer.behind), changes };
+  if (typeof answer.operation === 'string' && answer.operation !== '') status.operation = answer.operation;
+  return status;
+}
+
+// What git's status names the head when it is on no branch.
+const DETACHED = '(detached)';
+
+/// Why nothing can be published from this status: a merge or rebase under way, or a head on no
+/// branch, where a commit would land that no publish can take. Null when publishing can go on.
+export function publishBlocked(status: GitStatus | null): string | null {
+  if (status?.operation)
+    return `Git is in the middle of ${status.operation} in this repository. Finish it or abort it in a terminal, then publish.`;
+  if (status?.branch === DETACHED)
+    return 'This repository is not on a branch (a detached HEAD), so a commit would belong to no branch. Check out a branch in a terminal first, then publish.';
+  return null;
 }
 
 export function classifyUnavailable(error: string): Unavailable {

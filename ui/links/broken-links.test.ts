@@ -26,6 +26,19 @@ describe('broken-link marks', () => {
     expect(broken('[x](/blog/missing)', null)).toEqual([]);
   });
 
+  it('marks a site address in an attribute as the same address in a Markdown link', () => {
+    const text = [
+      '<LinkCard title="Gone" href="/blog/missing/" />',
+      "<LinkButton href='/blog/first/'>ok</LinkButton> <img src=\"/blog/image.png\"> <a HREF=\"/blog/2\">page two</a>",
+      '<LinkCard',
+      '  title="Nested"',
+      '  href="/blog/old-post#intro"',
+      '/>',
+      '`<a href="/blog/in-code">`',
+    ].join('\n');
+    expect(broken(text)).toEqual(['/blog/missing/ page', '/blog/old-post#intro page']);
+  });
+
   it('marks anchors that nothing on the page has, by slug too', () => {
     const text = [
       '# Getting started',

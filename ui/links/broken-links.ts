@@ -21,6 +21,10 @@ export type BrokenLink = { from: number; to: number; title: string; href?: strin
 // A link that is no image: the label, then a destination in angle brackets or up to white space.
 const SITE_LINK = /(?<!!)\[[^\]\n]*\]\(\s*(<[^>\n]*>|[^\s)]*)[^)\n]*\)/g;
 const REFERENCE = /^ {0,3}\[[^\]\n]+\]:[ \t]*(<[^>\n]*>|\S+)[^\n]*/gm;
+// A site address in a component's or an element's attribute (`<LinkCard href="/guides/">`), as
+// the link scan reads attributes: the value in double or single quotes.
+const SITE_ATTRIBUTE = /(?:src|href)=(["'])(\/[^"'\n]*)\1/gi;
+const SITE_ATTRIBUTE_FORM = /(?:src|href)=["']\//i;
 const ANCHOR_LINK = /(?<!!)\[[^\]\n]*\]\(\s*#([^\s)]*)[^)\n]*\)/g;
 const HEADING_ID = /\{#([^}\s]+)\}/g;
 const ID_ATTRIBUTE = /\bid\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
@@ -46,6 +50,13 @@ function pageAnchors(text: string): Set<string> {
 /// site address is tested then).
 export function findBrokenLinks(text: string, masked: string, known: KnownPages | null): BrokenLink[] {
   const out: BrokenLink[] = [];
+  if (known && SITE_ATTRIBUTE_FORM.test(masked)) {
+    for (const m of masked.matchAll(SITE_ATTRIBUTE)) {
+      const dest = m[2];
+      const from = m.index + m[0].length - 1 - dest.length;
+      if (isBrokenSiteLink(dest, known)) out.push({ from, to: from + dest.length, title: MISSING_PAGE, href: dest });
+    }
+  }
   if (known && (masked.includes('](/') || masked.includes(']: /') || masked.includes(']:/'))) {
     const site = (re: RegExp) => {
       for (const m of masked.matchAll(re)) {
@@ -71,7 +82,8 @@ export function findBrokenLinks(text: string, masked: string, known: KnownPages 
 // Whether the text holds a link form `findBrokenLinks` tests; masking only blanks text out, so
 // without one in the text there is none in the masked text either.
 const mayHoldBrokenLinks = (text: string, known: KnownPages | null) =>
-  text.includes('](#') || (known !== null && (text.includes('](/') || text.includes(']: /') || text.includes(']:/')));
+  text.includes('](#') ||
+  (known !== null && (text.includes('](/') || text.includes(']: /') || text.includes(']:/') || SITE_ATTRIBUTE_FORM.test(text)));
 
 type Marks = { set: DecorationSet; forms: boolean };
 
@@ -92,7 +104,7 @@ function marks(doc: Text, known: KnownPages | null): Marks {
 
 // The longest link form `mayHoldBrokenLinks` looks for, less one: a form a change brings in
 // overlaps its inserted text or joins text across it, so it lies within this reach of it.
-const FORM_REACH = 3;
+const FORM_REACH = 6;
 
 // Whether a change to a document without any link form may have brought one in: only the text
 // around each change is read, so typing in a long note without links reads no more.

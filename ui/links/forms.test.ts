@@ -10,6 +10,7 @@ import {
   knownPageAddressesOf,
   linkToNote,
   pageAddressKey,
+  pageAddressMovesOf,
   relativePath,
   winningForm,
 } from './forms';
@@ -133,6 +134,48 @@ describe('page addresses', () => {
     expect(known.prefixes).toEqual(['/guides/', '/de/', '/de/guides/', '/elsewhere/']);
     const broken = (a: string) => isBrokenSiteLink(a, known);
     expect(['/guides/gone/', '/de/guides/gone', '/guides/sidebar/#x', '/gone/', '/guides/a/b/'].map(broken)).toEqual([true, true, false, false, false]);
+  });
+
+  it('knows the pages a documentation theme serves where a language has no translation', () => {
+    const docs = collectionDefinition({ id: 'docs', folder: 'docs', routed: true, linkBasePath: '/', starlightDocs: true });
+    const site = { locales: [{ folder: '', label: 'English' }, { folder: 'de', label: 'Deutsch' }, { folder: 'hi', label: 'हिंदी' }], defaultFolder: '' };
+    const notes = [
+      { relPath: 'docs/reference/configuration.md', frontmatter: null },
+      { relPath: 'docs/guides/pages.md', frontmatter: null },
+      { relPath: 'docs/de/guides/pages.md', frontmatter: null },
+      { relPath: 'docs/de/getting-started.md', frontmatter: null },
+    ];
+    const known = knownPageAddressesOf(notes, [docs], (r) => r, site);
+    expect([...(known.pages ?? [])]).toEqual([
+      ['/reference/configuration', 'docs/reference/configuration.md'],
+      ['/de/reference/configuration', 'docs/reference/configuration.md'],
+      ['/hi/reference/configuration', 'docs/reference/configuration.md'],
+      ['/guides/pages', 'docs/guides/pages.md'],
+      ['/hi/guides/pages', 'docs/guides/pages.md'],
+      ['/de/guides/pages', 'docs/de/guides/pages.md'],
+      ['/de/getting-started', 'docs/de/getting-started.md'],
+    ]);
+    const broken = (a: string) => isBrokenSiteLink(a, known);
+    // A German page without an English one has no fallback in Hindi.
+    expect(['/de/reference/configuration/', '/hi/guides/pages/#x', '/de/reference/gone/', '/hi/getting-started/'].map(broken)).toEqual([false, false, true, true]);
+    // Without the site's languages no address falls back.
+    expect(knownPageAddressesOf(notes, [docs], (r) => r).addresses.has('/de/reference/configuration')).toBe(false);
+    // The moves of a page's addresses: its own, then those under the languages without it.
+    expect(pageAddressMovesOf(notes[0], 'docs/reference/configuration.md', 'docs/reference/options.md', notes, [docs], site)).toEqual([
+      { from: '/reference/configuration/', to: '/reference/options/' },
+      { from: '/de/reference/configuration/', to: '/de/reference/options/' },
+      { from: '/hi/reference/configuration/', to: '/hi/reference/options/' },
+    ]);
+    // The German version keeps its own address; only Hindi falls back to the English page.
+    expect(pageAddressMovesOf(notes[1], 'docs/guides/pages.md', 'docs/reference/pages.md', notes, [docs], site)).toEqual([
+      { from: '/guides/pages/', to: '/reference/pages/' },
+      { from: '/hi/guides/pages/', to: '/hi/reference/pages/' },
+    ]);
+    // Moved into a language's folder, the page is no fallback any more.
+    expect(pageAddressMovesOf(notes[0], 'docs/reference/configuration.md', 'docs/de/configuration.md', notes, [docs], site).slice(1)).toEqual([
+      { from: '/de/reference/configuration/', to: '' },
+      { from: '/hi/reference/configuration/', to: '' },
+    ]);
   });
 
   it.each([

@@ -7,7 +7,9 @@ import { readNote } from '../core/client';
 import { app, indexedNoteTitle, type NoteEntry } from '../core/state.svelte';
 import { collectionOfNote, entryUrl, normalisedBasePath, type CollectionDefinition } from '../core/project/entries';
 import { formatRoute } from '../site/route-probe.svelte';
-import { relativeTo, samePath } from '../core/paths';
+import { relativeTo, relPathKey, samePath } from '../core/paths';
+import { noteLocale, siteLocales, translationPath, untranslatedLocales, type LocaleSetup } from '../project/translations';
+import type { AddressMove } from '../core/client';
 
 export type LinkForm = 'url' | 'vault' | 'relative';
 
@@ -113,10 +115,37 @@ function foldersBelowBase(key: string, base: string): string[] {
 /// broken link ("/blog/"; never "/", and none for collections whose pages the site names itself).
 /// A documentation collection's pages nest in folders below its base, so the folders its pages
 /// lie in are its prefixes; its base is not, as pages of the site's own may sit beside them.
+/// A documentation page of the site's default language is also served under every language
+/// that has no translation of it, at the address the translation would have: those routes, for
+/// each such page, by its path from the content folder.
+function fallbackRoutes(
+  notes: readonly Pick<NoteEntry, 'relPath' | 'frontmatter'>[],
+  defs: readonly CollectionDefinition[],
+  site: LocaleSetup | null,
+): Map<string, string[]> {
+  const out = new Map<string, string[]>();
+  for (const def of defs) {
+    if (!def.starlightDocs || def.routed === false) continue;
+    const found = untranslatedLocales(def, notes, defs, site);
+    if (!found) continue;
+    const byRel = new Map(notes.map((n) => [n.relPath, n]));
+    for (const [rel, locales] of found.missing) {
+      const routes = locales.flatMap((locale) => {
+        const path = translationPath(rel, def, found.setup, locale);
+        const route = path === null ? '' : entryUrl({ relPath: path, frontmatter: byRel.get(rel)?.frontmatter ?? null }, def);
+        return route === '' ? [] : [route];
+      });
+      if (routes.length > 0) out.set(rel, routes);
+    }
+  }
+  return out;
+}
+
 export function knownPageAddressesOf(
   notes: readonly Pick<NoteEntry, 'relPath' | 'frontmatter'>[],
   defs: readonly CollectionDefinition[],
   shape: (route: string) => string,
+  site: LocaleSetup | null = null,
 ): KnownPages {
   const addresses = new Set<string>();
   const pages = new Map<string, string>();
@@ -124,16 +153,20 @@ export function knownPageAddressesOf(
   const addPrefix = (prefix: string) => {
     if (!prefixes.includes(prefix)) prefixes.push(prefix);
   };
+  const fallbacks = fallbackRoutes(notes, defs, site);
   for (const n of notes) {
     const def = collectionOfNote(n, defs);
     if (!def || def.routed === false) continue;
     const route = entryUrl(n, def);
     if (route === '') continue;
-    const key = pageAddressKey(shape(route));
-    addresses.add(key);
-    if (!pages.has(key)) pages.set(key, n.relPath);
-    if (def.starlightDocs)
-      for (const p of foldersBelowBase(key, pageAddressKey(shape(normalisedBasePath(def.linkBasePath))))) addPrefix(p);
+    // A page's own address comes first: a fallback never stands in for a page that is there.
+    for (const r of [route, ...(fallbacks.get(n.relPath) ?? [])]) {
+      const key = pageAddressKey(shape(r));
+      addresses.add(key);
+      if (!pages.has(key)) pages.set(key, n.relPath);
+      if (def.starlightDocs)
+        for (const p of foldersBelowBase(key, pageAddressKey(shape(normalisedBasePath(def.linkBasePath))))) addPrefix(p);
+    }
   }
   for (const def of defs) {
     if (def.routed === false || def.customId || def.starlightDocs) continue;
@@ -143,7 +176,7 @@ export function knownPageAddressesOf(
   return { addresses, pages, prefixes };
 }
 
-let memo: { notes: unknown; defs: unknown; base: unknown; known: KnownPages } | null = null;
+let memo: { notes: unknown; defs: unknown; base: unknown; site: unknown; known: KnownPages } | null = null;
 
 /// `knownPageAddressesOf` the open project; worked out again only when the notes index, the
 /// collections or the base path changed (the editor asks on every note it shows). The trailing
@@ -152,10 +185,48 @@ export function knownPageAddresses(): KnownPages {
   const notes = app.notesIndex;
   const defs = types();
   const base = app.project?.base;
-  if (memo && memo.notes === notes && memo.defs === defs && memo.base === base) return memo.known;
-  const known = knownPageAddressesOf(notes, defs, (r) => formatRoute(r));
-  memo = { notes, defs, base, known };
+  const site = siteLocales();
+  if (memo && memo.notes === notes && memo.defs === defs && memo.base === base && memo.site === site) return memo.known;
+  const known = knownPageAddressesOf(notes, defs, (r) => formatRoute(r), site);
+  memo = { notes, defs, base, site, known };
   return known;
+}
+
+/// How a page's addresses move when its note goes from `oldRel` to `newRel` (paths from the
+/// content folder; `note` is its entry of the notes index, under either path): its own address,
+/// then its address under each language that falls back to it, where the page is served again
+/// after the move, as those languages still have no translation of it. Empty when the note is no
+/// page. A new address is '' where the moved note is no page of its own or no fallback there.
+export function pageAddressMovesOf(
+  note: Pick<NoteEntry, 'relPath' | 'frontmatter'>,
+  oldRel: string,
+  newRel: string,
+  notes: readonly Pick<NoteEntry, 'relPath' | 'frontmatter'>[] = app.notesIndex,
+  defs: readonly CollectionDefinition[] = types(),
+  site: LocaleSetup | null = siteLocales(),
+): AddressMove[] {
+  const frontmatter = note.frontmatter;
+  const from = notePageAddress({ relPath: oldRel, frontmatter }, defs);
+  if (from === '') return [];
+  const moves: AddressMove[] = [{ from, to: notePageAddress({ relPath: newRel, frontmatter }, defs) }];
+  const def = collectionOfNote({ relPath: oldRel, frontmatter }, defs);
+  if (!def?.starlightDocs) return moves;
+  // The languages are those the page had none in before it moved.
+  const moved = relPathKey(newRel);
+  const before = notes.map((n) => (relPathKey(n.relPath) === moved ? { ...n, relPath: oldRel } : n));
+  const found = untranslatedLocales(def, before, defs, site);
+  if (!found) return moves;
+  const stays = collectionOfNote({ relPath: newRel, frontmatter }, defs) === def && noteLocale(newRel, def, found.setup)?.locale === found.setup.defaultFolder;
+  const address = (rel: string, locale: string) => {
+    const path = translationPath(rel, def, found.setup, locale);
+    const route = path === null ? '' : entryUrl({ relPath: path, frontmatter }, def);
+    return route === '' ? '' : formatRoute(route);
+  };
+  for (const locale of found.missing.get(oldRel) ?? []) {
+    const old = address(oldRel, locale);
+    if (old !== '') moves.push({ from: old, to: stays ? address(newRel, locale) : '' });
+  }
+  return moves;
 }
 
 const FILE_EXTENSION = /\.[A-Za-z0-9]{1,5}$/;

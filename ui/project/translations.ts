@@ -187,6 +187,25 @@ export function translationPath(relPath: string, def: Pick<CollectionDefinition,
   return [folder, target, mine.key + ext].filter((p) => p !== '').join('/');
 }
 
+/// The languages a documentation theme serves a page of the default language in: for each note
+/// of the collection's default locale, the other locales that have no translation of it (the
+/// theme shows the default page at the address the translation would have). Null without locales.
+export function untranslatedLocales(def: LocaleDef, notes: readonly Note[], defs: readonly LocaleDef[], site: LocaleSetup | null): { setup: LocaleSetup; missing: Map<string, string[]> } | null {
+  // A site that declares its languages falls back in all of them, translated or not yet.
+  const setup = collectionLocales(def, notes, defs, site) ?? (site && site.defaultFolder === '' && site.locales.length > 1 ? site : null);
+  if (!setup) return null;
+  const placed = entriesOfType(notes, def, defs).map((n) => ({ relPath: n.relPath, at: noteLocale(n.relPath, def, setup) }));
+  const versions = new Set(placed.flatMap(({ at }) => (at ? [`${at.locale}\n${at.key}`] : [])));
+  const others = setup.locales.filter((l) => l.folder !== setup.defaultFolder).map((l) => l.folder);
+  const missing = new Map<string, string[]>();
+  for (const { relPath, at } of placed) {
+    if (!at || at.locale !== setup.defaultFolder) continue;
+    const without = others.filter((folder) => !versions.has(`${folder}\n${at.key}`));
+    if (without.length > 0) missing.set(relPath, without);
+  }
+  return { setup, missing };
+}
+
 let current: LocaleSetup | null = null;
 
 /// Replaces the open site's declared locales.

@@ -90,3 +90,15 @@ export function cachedPreviewRoute(route: string): string | null {
 }
 
 export { applyTrailingSlash, candidateRoutes, inferTrailingSlash, siteBasePath };
+
+/// The error status (5xx) the server answers for the page at `route` when it failed to build
+/// it; null when the page is served or the server cannot be asked. Never cached: the page may
+/// be mended any moment.
+export async function pageErrorStatus(serverUrl: string, route: string): Promise<number | null> {
+  try {
+    const answer = await probeRoutes(serverUrl, [route]);
+    return typeof answer.errorStatus === 'number' ? answer.errorStatus : null;
+  } catch {
+    return null;
+  }
+}

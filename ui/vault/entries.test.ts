@@ -188,6 +188,35 @@ describe('reloading the active entry', () => {
   });
 });
 
+describe('closing a changed tab whose file is gone', () => {
+  it.each([
+    // answer, files written back, tabs left, recovery cleared
+    [true, 1, 0, true],
+    [false, 0, 1, false],
+    ['other', 0, 0, true],
+  ] as const)('answered %s: %i written back, %i tab left', async (answer, writes, left, cleared) => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'mine ' } });
+    app.tabs[0].missing = true;
+    app.tabs[0].dirty = true;
+    fake.answer('recreate_note', null);
+    const done = closeTab('/v/1.md');
+    for (let i = 0; i < 20 && !dialogs.confirm; i++) await tick();
+    expect(dialogs.confirm?.request).toMatchObject({
+      title: 'Write a removed file back?',
+      okLabel: 'Write it back',
+      cancelLabel: 'Keep it open',
+      otherLabel: 'Close without saving',
+    });
+    dialogs.confirm!.answer(answer);
+    await done;
+    expect(fake.callsOf('recreate_note')).toHaveLength(writes);
+    expect(fake.callsOf('write_note')).toEqual([]);
+    expect(app.tabs).toHaveLength(left);
+    expect(fake.callsOf('clear_recovery_data').length > 0).toBe(cleared);
+  });
+});
+
 describe('opening', () => {
   it('refuses a file outside the vault and the project without reading it', async () => {
     await openFile('/elsewhere/a.md');

@@ -14,7 +14,7 @@ import {
   type FileKindName,
 } from '../core/client';
 import { sendAsPageHides } from '../core/bridge';
-import { confirm } from '../core/dialogs/dialogs.svelte';
+import { confirm, confirmOrOther } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../editor/host/host';
 import { dropLinks } from '../links/link-cache';
 import { rebasePath, recordVisit } from '../core/history';
@@ -261,14 +261,24 @@ export function markRemovedByGit(tab: Tab) {
   removedByGit.add(pathKey(tab.path));
 }
 
+const WRITE_BACK = { title: 'Write a removed file back?', okLabel: 'Write it back' };
+const writeBackQuestion = (tab: Tab) => `${tab.name} is no longer on disk. Write your text back to ${tab.path}?`;
+
 /// Asks before a tab's text is written where its file no longer is: git or another program
 /// removed or moved it, and writing it back would bring the old file back beside the new one.
-function confirmWriteBack(tab: Tab, closing: boolean): Promise<boolean> {
-  return confirm(`${tab.name} is no longer on disk. Write your text back to ${tab.path}?`, {
-    title: 'Write a removed file back?',
-    okLabel: 'Write it back',
-    cancelLabel: closing ? 'Keep it open' : 'Not now',
+function confirmWriteBack(tab: Tab): Promise<boolean> {
+  return confirm(writeBackQuestion(tab), { ...WRITE_BACK, cancelLabel: 'Not now' });
+}
+
+/// The same question when the tab is closing, which may also end with the file left gone and
+/// the text dropped.
+async function closingWriteBack(tab: Tab): Promise<'write' | 'keep' | 'drop'> {
+  const answer = await confirmOrOther(writeBackQuestion(tab), {
+    ...WRITE_BACK,
+    cancelLabel: 'Keep it open',
+    otherLabel: 'Close without saving',
   });
+  return answer === 'other' ? 'drop' : answer ? 'write' : 'keep';
 }
 
 /// The save of each path under way, so that a second save of a path (an autosave meeting
@@ -300,7 +310,7 @@ async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   const text = editor.currentText(at);
   if (text === null) return false;
   if (quiet && (tab?.missing || conflictFor(at))) return false;
-  if (tab?.missing && removedByGit.has(pathKey(at)) && !(await confirmWriteBack(tab, false))) return false;
+  if (tab?.missing && removedByGit.has(pathKey(at)) && !(await confirmWriteBack(tab))) return false;
   if (!tab?.missing && !editor.isDirty(at)) {
     if (!quiet) setStatus('Already saved', 3000);
     return true;
@@ -495,16 +505,21 @@ export async function closeTab(path: string): Promise<void> {
   const at = tab.path;
   if (inVaultOrProject(at) && !isMediaKind(tab.kind) && (tab.dirty || editor.isDirty(at))) {
     editor.cancelAutosave(at);
-    if (tab.missing && !(await confirmWriteBack(tab, true))) return;
-    const text = editor.currentText(at) ?? '';
-    try {
-      await writeEntry(at, tab.kind, tab.missing, editor.restoreLineEndings(at, text));
-    } catch (e) {
-      await failedSave(tab, at, e, false, text);
-      return;
+    const choice = tab.missing ? await closingWriteBack(tab) : 'write';
+    if (choice === 'keep') return;
+    if (choice === 'write') {
+      const text = editor.currentText(at) ?? '';
+      try {
+        await writeEntry(at, tab.kind, tab.missing, editor.restoreLineEndings(at, text));
+      } catch (e) {
+        await failedSave(tab, at, e, false, text);
+        return;
+      }
+      scheduleIndexRefresh();
     }
+    // Written, or dropped by the user's choice: no copy of the text is kept for recovery.
+    removedByGit.delete(pathKey(at));
     void clearRecoveryEntry(at);
-    scheduleIndexRefresh();
   }
   const index = app.tabs.indexOf(tab);
   if (index < 0) return; // closed meanwhile

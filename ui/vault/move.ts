@@ -29,6 +29,7 @@ import {
   rewriteLinksFor,
   settleTabsUnder,
   showOutcome,
+  translationsStaying,
 } from './rename';
 
 const INDEX_STEM = /^index\.(md|mdx|markdown)$/i;
@@ -47,7 +48,7 @@ async function reload() {
 /// "Move entry to...": asks where, then moves.
 export async function promptMoveNote(path: string): Promise<void> {
   if (refused(moveRefusal(path, 'moved'))) return;
-  const dest = await pickDestination();
+  const dest = await pickDestination(null, translationsStaying(path));
   if (dest !== null) await moveNoteTo(path, dest);
 }
 

@@ -11,7 +11,8 @@ import { collectionDefinition } from '../core/project/definition-fixture';
 import type { CollectionDefinition } from '../core/project/entries';
 import { resetEntries } from './entries';
 import { folderChoices, pickDestination } from './folder-choices';
-import { duplicateNote, moveFolderTo, moveNoteTo } from './move';
+import { duplicateNote, moveFolderTo, moveNoteTo, promptMoveNote } from './move';
+import { setSiteLocales } from '../project/translations';
 import { currentSlug, moveRefusal, promptRenameNote, renameFolder, renameNoteBySlug, slugRenameRefusal } from './rename';
 
 type Args = Record<string, unknown>;
@@ -282,6 +283,30 @@ describe('destinations', () => {
     [null, ['/', 'blog', 'blog/2024', 'notes', 'notes/a']],
     ['/v/blog', ['/', 'notes', 'notes/a']],
   ])('leaving out %s', (without, want) => expect(folderChoices(tree as never, '/v', without)).toEqual(want));
+
+  it("the move's question names the translations that stay where they are", async () => {
+    app.tree = [];
+    setUp(
+      { 'docs/guides/pages.md': {}, 'docs/de/guides/pages.md': {}, 'docs/fr/guides/pages.md': {}, 'docs/guides/first.md': {} },
+      [{ id: 'docs', name: 'Docs', folder: 'docs', starlightDocs: true }],
+    );
+    setSiteLocales({ locales: [{ folder: '', label: 'English' }, { folder: 'de', label: 'Deutsch' }, { folder: 'fr', label: 'Français' }], defaultFolder: '' });
+    const asked = async (path: string) => {
+      const seen = new Promise<string | null>((resolve) => {
+        const wait = () => (dialogs.folder ? (resolve(dialogs.folder.request.detail), dialogs.folder.answer(null)) : setTimeout(wait, 0));
+        wait();
+      });
+      await promptMoveNote(path);
+      return seen;
+    };
+    try {
+      expect(await asked('/v/docs/guides/pages.md')).toBe('Its translations docs/de/guides/pages.md and docs/fr/guides/pages.md stay where they are.');
+      expect(await asked('/v/docs/de/guides/pages.md')).toBe('Its translations docs/guides/pages.md and docs/fr/guides/pages.md stay where they are.');
+      expect(await asked('/v/docs/guides/first.md')).toBeNull();
+    } finally {
+      setSiteLocales(null);
+    }
+  });
 
   it('a typed new folder is made level by level', async () => {
     app.tree = [];

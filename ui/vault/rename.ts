@@ -8,7 +8,7 @@ import * as editor from '../editor/host/host';
 import { rewriteMovedNote } from './moved-note';
 import { explain_fs_error } from '../core/messages/file-errors';
 import { baseName, isAtOrInside, parentPath, relativeTo, relPathKey, samePath } from '../core/paths';
-import { notePageAddress } from '../links/forms';
+import { pageAddressMovesOf } from '../links/forms';
 import { app, findNote, type NoteEntry } from '../core/state.svelte';
 import { settings } from '../core/prefs/settings.svelte';
 import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlug, type CollectionDefinition } from '../core/project/entries';
@@ -129,18 +129,16 @@ export function followRename(from: string, to: string) {
 
 const NO_REDIRECTS = 'This site keeps no redirects, so the old address will stop working.';
 
-/// The site address each of the notes had at its old place and has at its new one (old and new
-/// paths from the vault), where its collection gives it an address; null for the others, whose
-/// links by address follow the path rule. Asked before the notes index is read again: its
-/// entries, re-pointed to the new place, still hold their old relative paths.
-export function pageAddressMoves(moves: readonly { oldRel: string; newRel: string }[]): (AddressMove | null)[] {
+/// The site addresses each of the notes had at its old place and has at its new one (old and new
+/// paths from the vault), where its collection gives it addresses; none for the others, whose
+/// links by address follow the path rule. Asked before the notes index is read again.
+export function pageAddressMoves(moves: readonly { oldRel: string; newRel: string }[]): AddressMove[][] {
   const byRel = new Map(app.notesIndex.map((n) => [relPathKey(n.relPath), n]));
   return moves.map(({ oldRel, newRel }) => {
     // The tabs and the index follow a rename before its links are rewritten, so the note may
-    // already stand under its new path; its old address is worked out from the old one.
+    // already stand under its new path; its old addresses are worked out from the old one.
     const note = byRel.get(relPathKey(oldRel)) ?? byRel.get(relPathKey(newRel));
-    const from = note ? notePageAddress({ relPath: oldRel, frontmatter: note.frontmatter }) : '';
-    return from === '' ? null : { from, to: notePageAddress({ relPath: newRel, frontmatter: note!.frontmatter }) };
+    return note ? pageAddressMovesOf(note, oldRel, newRel) : [];
   });
 }
 
@@ -160,18 +158,33 @@ export async function rewriteLinksFor(vault: string, from: string, to: string): 
 
 export const linksNotUpdated = (sentence: string) => `. Some links were not updated: ${sentence}`;
 
+/// The other language versions of a page, by their paths from the content folder; empty when it
+/// has none.
+function otherTranslations(path: string): string[] {
+  const note = noteAt(path);
+  const def = note ? defOf(note) : null;
+  if (!note || !def) return [];
+  const map = translationsOf(note.relPath, def, app.notesIndex, types(), siteLocales());
+  return (map?.rows ?? []).filter((r) => !r.current && r.note !== null).map((r) => r.note!.relPath);
+}
+
+const listed = (paths: string[]) => (paths.length === 1 ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`);
+
 /// The rename question's word about the page's translations: the versions in the other
 /// languages keep their names, as a rename gives a new name to the one file only. Null when the
 /// page has none.
 export function translationsKeepingName(path: string): string | null {
-  const note = noteAt(path);
-  const def = note ? defOf(note) : null;
-  if (!note || !def) return null;
-  const map = translationsOf(note.relPath, def, app.notesIndex, types(), siteLocales());
-  const kept = (map?.rows ?? []).filter((r) => !r.current && r.note !== null).map((r) => r.note!.relPath);
+  const kept = otherTranslations(path);
   if (kept.length === 0) return null;
-  const list = kept.length === 1 ? kept[0] : `${kept.slice(0, -1).join(', ')} and ${kept[kept.length - 1]}`;
-  return kept.length === 1 ? `Its translation ${list} keeps the old name.` : `Its translations ${list} keep the old name.`;
+  return kept.length === 1 ? `Its translation ${listed(kept)} keeps the old name.` : `Its translations ${listed(kept)} keep the old name.`;
+}
+
+/// The move question's word about the page's translations: a move takes the one file, so the
+/// versions in the other languages stay where they are. Null when the page has none.
+export function translationsStaying(path: string): string | null {
+  const kept = otherTranslations(path);
+  if (kept.length === 0) return null;
+  return kept.length === 1 ? `Its translation ${listed(kept)} stays where it is.` : `Its translations ${listed(kept)} stay where they are.`;
 }
 
 const withTranslations = (detail: string | null, path: string) =>

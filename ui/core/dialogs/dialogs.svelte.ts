@@ -2,20 +2,32 @@
 // slot holding at most one request; asking again while one is open answers the older request as
 // cancelled first, so no caller waits forever.
 
+import { focusedElement, giveFocusBack } from '../focus-return';
+
 export type PromptOptions = { detail?: string; value?: string; okLabel?: string; allowEmpty?: boolean };
 export type PromptRequest = { title: string; detail: string | null; value: string; okLabel: string; allowEmpty: boolean };
 
 export type ConfirmOptions = { title?: string; okLabel?: string; cancelLabel?: string; danger?: boolean };
-export type ConfirmRequest = { title: string; message: string; okLabel: string; cancelLabel?: string; danger: boolean };
+export type ConfirmRequest = {
+  title: string;
+  message: string;
+  okLabel: string;
+  cancelLabel?: string;
+  danger: boolean;
+  /// A third answer, shown in danger style before the other two.
+  otherLabel?: string;
+};
+/// true for OK, false for cancel, 'other' for the third answer.
+export type ConfirmAnswer = boolean | 'other';
 
-export type FolderRequest = { placeholder: string; folders: string[] };
+export type FolderRequest = { placeholder: string; folders: string[]; detail: string | null };
 export type FolderPick = { folder: string; create: boolean };
 
 type Pending<R, A> = { request: R; answer: (a: A) => void };
 
 class Dialogs {
   prompt = $state.raw<Pending<PromptRequest, string | null> | null>(null);
-  confirm = $state.raw<Pending<ConfirmRequest, boolean> | null>(null);
+  confirm = $state.raw<Pending<ConfirmRequest, ConfirmAnswer> | null>(null);
   folder = $state.raw<Pending<FolderRequest, FolderPick | null> | null>(null);
 
   /// True while any of the three is shown.
@@ -48,17 +60,27 @@ export function prompt(title: string, options: PromptOptions = {}): Promise<stri
 }
 
 /// Asks yes or no.
-export function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+export async function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+  return (await ask(message, options)) === true;
+}
+
+/// Asks yes, no or a third answer named `otherLabel` (a danger, such as leaving without saving).
+export function confirmOrOther(message: string, options: ConfirmOptions & { otherLabel: string }): Promise<ConfirmAnswer> {
+  return ask(message, options);
+}
+
+function ask(message: string, options: ConfirmOptions & { otherLabel?: string }): Promise<ConfirmAnswer> {
   dialogs.confirm?.answer(false);
   const before = focusedElement();
   return new Promise((resolve) => {
-    const pending: Pending<ConfirmRequest, boolean> = {
+    const pending: Pending<ConfirmRequest, ConfirmAnswer> = {
       request: {
         title: options.title ?? 'Wexa',
         message,
         okLabel: options.okLabel ?? 'OK',
         cancelLabel: options.cancelLabel,
         danger: options.danger ?? false,
+        otherLabel: options.otherLabel,
       },
       answer: (a) => {
         if (dialogs.confirm === pending) dialogs.confirm = null;
@@ -70,12 +92,13 @@ export function confirm(message: string, options: ConfirmOptions = {}): Promise<
   });
 }
 
-/// Asks for a folder among `folders`, or a new one typed in ("Move to folder").
-export function pickFolder(folders: string[], placeholder = 'Type a folder'): Promise<FolderPick | null> {
+/// Asks for a folder among `folders`, or a new one typed in ("Move to folder"); `detail` says
+/// what else the move means.
+export function pickFolder(folders: string[], placeholder = 'Type a folder', detail: string | null = null): Promise<FolderPick | null> {
   dialogs.folder?.answer(null);
   return new Promise((resolve) => {
     const pending: Pending<FolderRequest, FolderPick | null> = {
-      request: { placeholder, folders },
+      request: { placeholder, folders, detail },
       answer: (a) => {
         if (dialogs.folder === pending) dialogs.folder = null;
         resolve(a);
@@ -83,18 +106,6 @@ export function pickFolder(folders: string[], placeholder = 'Type a folder'): Pr
     };
     dialogs.folder = pending;
   });
-}
-
-function focusedElement(): HTMLElement | null {
-  if (typeof document === 'undefined') return null;
-  const el = document.activeElement;
-  return el instanceof HTMLElement && el !== document.body ? el : null;
-}
-
-// Only when the element is still there and nothing else has taken the focus meanwhile.
-function giveFocusBack(el: HTMLElement) {
-  const now = document.activeElement;
-  if (el.isConnected && (now === null || now === document.body)) el.focus();
 }
 
 /// The part of a name the prompt selects: the stem before the last dot, unless the dot comes

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../../core/testing/fake-bridge';
 import { app } from '../../core/state.svelte';
 import { defaultSettings, settings } from '../../core/prefs/settings.svelte';
+import { themeUpdate } from '../../theme_update/themeUpdate.svelte';
 import SettingsDialog from './SettingsDialog.svelte';
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
@@ -71,19 +72,31 @@ describe('the Site tab in the rail', () => {
     app.contentRoot = '/p/src/content';
   });
 
+  const FENWA = { id: 'fenwa', name: 'Fenwa', source: { kind: 'github', repo: 'x/fenwa' }, version: '1.0.0', foundBy: 'package.json' } as const;
+
+  afterEach(() => {
+    themeUpdate.theme = null;
+  });
+
   it.each([
-    ['an Astro site whose config has markers', 'Site', true],
-    ['an Astro site whose config has none', 'Content', false],
-  ])('on %s a request for the Site tab shows %s', async (_what, shown, markers) => {
+    ['an Astro site whose config has markers', 'Site', true, null],
+    ['an Astro site whose config has none', 'Content', false, null],
+    ['a site without markers whose theme was recognised', 'Site', false, FENWA],
+  ])('on %s a request for the Site tab shows %s', async (_what, shown, markers, theme) => {
     app.project = { root: '/p', hasAstro: true } as never;
     app.siteConfigs = configs(markers);
+    themeUpdate.theme = theme;
     app.settingsSection = 'site';
     const { container } = render(SettingsDialog, { close: () => {} });
     await tick();
     await tick();
-    expect(rail(container).includes('Site')).toBe(markers);
+    expect(rail(container).includes('Site')).toBe(shown === 'Site');
     expect(current(container)).toBe(shown);
     expect(app.settingsSection).toBeNull();
+    if (shown !== 'Site') return;
+    // Without markers the tab holds only the theme's rows.
+    expect(container.querySelector('.wx-site-theme') !== null).toBe(true);
+    expect(container.querySelector('.wx-site-fields') !== null).toBe(markers);
   });
 
   it('names the explorer in the help of the rows it governs', async () => {

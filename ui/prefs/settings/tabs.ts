@@ -12,9 +12,10 @@ const TABS: Tab[] = [
   { id: 'about', label: 'About' },
 ];
 
-/// The tabs shown; Site only for a site configuration with config markers, and last.
-export function visibleTabs(markers: boolean): Tab[] {
-  return markers ? [...TABS, { id: 'site', label: 'Site' }] : TABS;
+/// The tabs shown; Site only when the site has something for it (config markers or a theme),
+/// and last.
+export function visibleTabs(site: boolean): Tab[] {
+  return site ? [...TABS, { id: 'site', label: 'Site' }] : TABS;
 }
 
 /// The tab one step down (+1) or up (-1) the rail, stopping at the ends.

@@ -1,0 +1,51 @@
+// A code fence typed on the real keyboard into the desktop window's editor, a key at a time, with
+// the file on disk the judge: the closing marks the pairing adds stay on a line of their own after
+// the code, at the fence's indent, whatever the fence's language does with Enter.
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { tempDir } from '../e2e/support/host';
+import { startDesktop, until, type Desktop } from './support/desktop';
+
+let app: Desktop | null = null;
+const cleanups: (() => Promise<void>)[] = [];
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+  for (const c of cleanups.splice(0)) await c();
+});
+
+type Box = { x: number; y: number; width: number; height: number };
+
+const NOTE = 'Intro\n\n\n\nAfter the code.\n';
+
+describe('a code fence typed in the desktop editor', () => {
+  it.each([
+    ['JavaScript', '```js\na();\nb();', /^```js\na\(\);\nb\(\);\n```$/],
+    // Python indents after "def f():" (a tab, once its support has loaded).
+    ['Python', '```python\ndef f():\nreturn 1', /^```python\ndef f\(\):\n\t?return 1\n```$/],
+  ])('%s: the closing fence stays a closing fence after the code', async (_name, keys, block) => {
+    const vault = await tempDir('wexa-fence-');
+    cleanups.push(vault.remove);
+    const note = join(vault.path, 'note.md');
+    await writeFile(note, NOTE);
+    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
+    const a = app;
+    const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
+    await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${note}"]') !== null`), (v) => v);
+    await a.js(`document.querySelector('.wx-tree-row[data-path="${note}"]').click(); return null;`);
+    await until(() => a.js<number>(`return document.querySelectorAll('.cm-content .cm-line').length`), (n) => n === 6);
+    // A real click on the empty third line, as the user puts the caret there.
+    const line = await a.js<Box>(`
+      const r = document.querySelectorAll('.cm-content .cm-line')[2].getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };`);
+    const at = [shown.outer!.x + shown.frame!.left + Math.round(line.x + 20), shown.outer!.y + shown.frame!.top + Math.round(line.y + line.height / 2)];
+    await a.native({ native: 'pointer-drag', from: at, to: at });
+    await until(() => a.js<number>(`return window.wexaTabs.cursorLine()`), (n) => n === 3);
+    await a.native({ native: 'type', text: keys });
+    await until(() => a.js<boolean>(`return window.wexaTabs.state().tabs.some((t) => t.dirty)`), (dirty) => !dirty);
+    const text = await readFile(note, 'utf8');
+    expect(text.startsWith('Intro\n\n') && text.endsWith('\n\nAfter the code.\n'), text).toBe(true);
+    expect(text.slice('Intro\n\n'.length, -'\n\nAfter the code.\n'.length)).toMatch(block);
+  });
+});
