@@ -30,8 +30,8 @@ const FLOORS: { folders: string[]; mutual?: boolean }[] = [
   { folders: ['git'] },
   // The Settings panes and the dashboard show many features' views: they sit above them all,
   // while the stores of ui/prefs and ui/project stay low where the features read them.
-  { folders: ['prefs/settings'] },
-  { folders: ['project/dashboard'] },
+  { folders: ['settings'] },
+  { folders: ['dashboard'] },
   { folders: ['app', 'main.ts', 'App.svelte'], mutual: true },
   { folders: ['harness'] },
 ];

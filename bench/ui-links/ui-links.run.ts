@@ -11,8 +11,8 @@ import { knownPageAddressesOf } from '../../ui/links/forms';
 import { collectionDefinition } from '../../ui/core/project/definition-fixture';
 import { buildPattern, findInNotes, rowBudget, type ReplaceOptions } from '../../ui/search/replace';
 import { app } from '../../ui/core/state.svelte';
-import { runBuildCheck } from '../../ui/project/dashboard/build-check';
-import { entryRows } from '../../ui/project/dashboard/model';
+import { runBuildCheck } from '../../ui/dashboard/build-check';
+import { entryRows } from '../../ui/dashboard/model';
 
 const NOTES = 10_000;
 const LINES = 5_000;

@@ -28,7 +28,6 @@ struct WindowConfig {
   int min_height = 520;
   bool visible = false;      // the UI reveals it after its first render
   bool decorations = false;  // the UI draws its own title bar
-  bool shadow = true;
   bool resizable = true;
   bool zoom_hotkeys = false;  // the page zooms only through the UI's own zoom commands
   bool file_drops = true;     // dropped files reach the UI as paths
@@ -38,8 +37,6 @@ struct WindowConfig {
 struct AppConfig {
   AppIdentity identity;
   WindowConfig window;
-  /// The address a development build loads the UI from.
-  std::string_view dev_url = "http://localhost:5173/";
 };
 
 /// The configuration compiled into the program.

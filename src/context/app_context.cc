@@ -20,9 +20,6 @@ void check_config(const AppConfig& config) {
   static const std::regex semver(R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$)");
   if (!std::regex_match(std::string(config.identity.version), semver))
     throw std::runtime_error(fmt::format("version {} is not a semantic version", config.identity.version));
-  static const std::regex url(R"(^https?://[A-Za-z0-9.-]+(:\d+)?/.*$)");
-  if (!std::regex_match(std::string(config.dev_url), url))
-    throw std::runtime_error(fmt::format("{} is not a URL", config.dev_url));
 }
 
 struct ThreadJob {

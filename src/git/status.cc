@@ -5,6 +5,7 @@
 #include <charconv>
 #include <future>
 
+#include "git/disk_failure.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
 #include "shell/atomic_write.h"
@@ -165,6 +166,7 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
     auto err = utf8_lossy(run->err);
     if (unicode_lower(err).find("not a git repository") != std::string::npos)
       return std::unexpected(std::string("not a git repository"));
+    if (auto disk = git_disk_failure(err, *root)) return std::unexpected(*disk);
     return std::unexpected("git status failed: " + std::string(trim_white_space(err)));
   }
   auto status = parse_porcelain_status(utf8_lossy(run->out), list);

@@ -164,8 +164,9 @@ TEST(RewriteLinks, AFailedWriteNamesTheNotesAlreadyUpdated) {
   set_open_project(vault.path(), std::nullopt);
   auto got = rewrite_links(vault.path().string(), "a.md", "b.md");
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "Wexa updated links in 1 note, then could not write " + (vault / order[1]).string() +
-                             ": permission denied. Already updated: " + (vault / order[0]).string() + ".");
+  EXPECT_EQ(got.error(), "Wexa updated links in 1 note, then stopped at " + (vault / order[1]).string() + ": " +
+                             (vault / order[1]).filename().string() +
+                             " is read-only or in use by another program. Already updated: " + (vault / order[0]).string() + ".");
   EXPECT_EQ(read_file(vault / order[0]), "[x](b.md)\n");
   EXPECT_EQ(read_file(vault / order[1]), "[x](a.md)\n");
   EXPECT_EQ(read_file(vault / order[2]), "[x](a.md)\n");
@@ -454,8 +455,9 @@ TEST(RewriteFolderLinks, RefusesBadInputAndStopsAtAFailedWrite) {
   ASSERT_EQ(::chmod((vault / order[1]).c_str(), 0444), 0);
   auto got = rewrite_folder_links(root, "blog/", "journal/", {"blog/a.md"});
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "Wexa updated links in 1 note, then could not write " + (vault / order[1]).string() +
-                             ": permission denied. Already updated: " + (vault / order[0]).string() + ".");
+  EXPECT_EQ(got.error(), "Wexa updated links in 1 note, then stopped at " + (vault / order[1]).string() + ": " +
+                             (vault / order[1]).filename().string() +
+                             " is read-only or in use by another program. Already updated: " + (vault / order[0]).string() + ".");
   EXPECT_EQ(read_file(vault / order[0]), "[x](journal/a.md)\n");
   EXPECT_EQ(read_file(vault / order[2]), "[x](blog/a.md)\n");
 }

@@ -24,7 +24,11 @@ std::vector<Command> media_commands() {
       {"overwrite_image",
        {{"vault", ArgKind::Text}, {"path", ArgKind::Text}, {"bytes", ArgKind::Bytes}},
        Mode::Task,
-       [](const Args& a, App&) { return overwrite_image(a.text("vault"), a.text("path"), a.bytes("bytes")); }},
+       [](const Args& a, App&) {
+         const auto& bytes = a.bytes("bytes");
+         return overwrite_image(a.text("vault"), a.text("path"),
+                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+       }},
       {"search_stock_images",
        {{"provider", ArgKind::Text},
         {"query", ArgKind::Text},

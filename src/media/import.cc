@@ -12,6 +12,7 @@
 #include "media/new_image.h"
 #include "media/white_space.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/io_error.h"
 #include "vault/beneath.h"
 #include "vault/data_files.h"
@@ -83,14 +84,14 @@ Result import_image(std::string_view vault, std::string_view rel_dir, std::strin
   return write_binary_file(vault, rel_dir, base + "." + ext, *bytes);
 }
 
-Result overwrite_image(std::string_view vault, std::string_view path, const std::vector<std::uint8_t>& bytes) {
+Result overwrite_image(std::string_view vault, std::string_view path, std::string_view bytes) {
   auto target = confine_to_vault(std::string(vault), std::string(path));
   if (!target) return fail(target.error());
   std::error_code ec;
   if (std::filesystem::is_directory(*target, ec) || !is_image_extension(file_extension(target->string())))
     return fail("not an image in the vault");
-  auto written = write_beneath(*target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!written) return fail(written.error().text);
+  auto written = write_beneath(*target, bytes);
+  if (!written) return fail(leads_out(written.error()) ? "path escapes vault" : describe_io_error(written.error(), *target));
   return nullptr;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // Image files from the user's disk brought into the open project, and images in it replaced.
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "shell/result.h"
 
@@ -13,8 +11,9 @@ namespace wexa {
 Result import_image(std::string_view vault, std::string_view rel_dir, std::string_view name_hint,
                     std::string_view source_abs);
 
-/// Replaces the content of an image inside `vault` (unchanged bytes are not rewritten).
-/// Answers null; "not an image in the vault" for a folder or another kind of file.
-Result overwrite_image(std::string_view vault, std::string_view path, const std::vector<std::uint8_t>& bytes);
+/// Replaces the content of an image inside `vault` (unchanged bytes are not rewritten), written
+/// beneath the project. Answers null; "not an image in the vault" for a folder or another kind
+/// of file. The one way an image is written over: a shrunk photo goes back through it too.
+Result overwrite_image(std::string_view vault, std::string_view path, std::string_view bytes);
 
 }  // namespace wexa

@@ -87,7 +87,7 @@ TEST_F(ImportImage, TheTargetFolderStaysInTheProject) {
 class OverwriteImage : public ImportImage {
  protected:
   Result overwrite(const std::filesystem::path& path, std::string_view bytes) {
-    return overwrite_image(vault.path().string(), path.string(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return overwrite_image(vault.path().string(), path.string(), bytes);
   }
 };
 

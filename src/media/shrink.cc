@@ -13,9 +13,9 @@
 
 #include <vips/vips.h>
 
+#include "media/import.h"
 #include "media/new_image.h"
 #include "media/vips_library.h"
-#include "shell/atomic_write.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -237,8 +237,8 @@ Result shrink_image(std::string_view vault, std::string_view path, std::int64_t 
   const int q = static_cast<int>(std::clamp<std::int64_t>(quality, 50, 100));
   auto shrunk = shrink_bytes(*format, *input, width_limit, q);
   if (!shrunk || shrunk->bytes.size() >= input->size()) return nullptr;
-  auto written = write_file_atomic(*target, shrunk->bytes);
-  if (!written) return fail(written.error().text);
+  auto written = overwrite_image(vault, target->native(), shrunk->bytes);
+  if (!written) return written;
   return json{{"width", shrunk->width}, {"height", shrunk->height}, {"from", shrunk->from}};
 }
 

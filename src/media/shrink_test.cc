@@ -1,5 +1,7 @@
 #include "media/shrink.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -200,6 +202,15 @@ TEST_F(ShrinkImage, RefusesAboveTwoHundredMegapixels) {
   auto file = vault.write("huge.jpg", saved([&](void** b, std::size_t* n) { return vips_jpegsave_buffer(huge.get(), b, n, nullptr); }));
   const std::string before = read_file(file);
   EXPECT_EQ(shrink(file).value(), nullptr);
+  EXPECT_EQ(read_file(file), before);
+}
+
+TEST_F(ShrinkImage, APhotoThatCannotBeWrittenOverKeepsItsBytesAndSaysWhy) {
+  auto big = photo(3000, 100);
+  auto file = vault.write("locked.jpg", jpeg(big.get()));
+  const std::string before = read_file(file);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(shrink(file, 1000).error(), "locked.jpg is read-only or in use by another program.");
   EXPECT_EQ(read_file(file), before);
 }
 

@@ -8,6 +8,7 @@
 #include "media/user_dictionary.h"
 #include "media/white_space.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 
 namespace wexa {
 namespace {
@@ -22,7 +23,7 @@ std::string joined_lines(const std::vector<std::string>& words) {
 
 Result write_words(const std::filesystem::path& file, const std::vector<std::string>& words) {
   auto written = write_file_atomic(file, joined_lines(words));
-  if (!written) return fail(written.error().text);
+  if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }
 

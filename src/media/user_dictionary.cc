@@ -8,6 +8,7 @@
 
 #include "media/spell_dictionary.h"
 #include "shell/app.h"
+#include "shell/error_wording.h"
 #include "shell/io_error.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
@@ -44,7 +45,7 @@ std::expected<std::filesystem::path, std::string> user_dictionary_path(const App
   if (!app.data_dir) return std::unexpected(std::string("Wexa could not find its application data folder."));
   std::error_code ec;
   std::filesystem::create_directories(*app.data_dir, ec);
-  if (ec) return std::unexpected(system_error_text(ec.value()));
+  if (ec) return std::unexpected(describe_io_error(io_error_from(ec.value()), *app.data_dir));
   return *app.data_dir / kFileName;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "shell/error_wording.h"
 #include "shell/io_error.h"
 
 namespace wexa {
@@ -43,7 +44,8 @@ std::expected<std::filesystem::path, std::string> ensure_app_data_dir(
   std::error_code ec;
   if (std::filesystem::is_directory(*data_dir, ec)) return *data_dir;
   std::filesystem::create_directories(data_dir->parent_path(), ec);
-  if (::mkdir(data_dir->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  if (::mkdir(data_dir->c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(describe_io_error(io_error_from(errno), *data_dir));
   if (!std::filesystem::is_directory(*data_dir, ec)) return std::unexpected(system_error_text(ENOTDIR));
   return *data_dir;
 }

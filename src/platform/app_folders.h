@@ -17,7 +17,7 @@ inline constexpr const char* no_app_data_dir_text =
     "Wexa has no folder for its settings. Set HOME, or start it with --config-dir.";
 
 /// `data_dir` again, made (mode 0700, with its parents) if it went missing since start: the
-/// folder, no_app_data_dir_text for none, or the system text of the failed creation.
+/// folder, no_app_data_dir_text for none, or the describe_io_error sentence of the failed creation.
 std::expected<std::filesystem::path, std::string> ensure_app_data_dir(
     const std::optional<std::filesystem::path>& data_dir);
 

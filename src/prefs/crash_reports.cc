@@ -5,6 +5,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/json_limits.h"
 
 namespace wexa {
@@ -30,7 +31,7 @@ Result save_crash_report(const std::optional<std::filesystem::path>& data_dir, c
   const std::string stored_text = pretty_json(reports);
   if (stored_text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The crash report"));
   auto written = write_file_atomic(path, stored_text, options);
-  if (!written) return fail(written.error().text);
+  if (!written) return fail(describe_io_error(written.error(), path));
   return nullptr;
 }
 

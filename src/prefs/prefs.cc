@@ -13,6 +13,7 @@
 
 #include "platform/app_folders.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/json_limits.h"
 
 namespace wexa {
@@ -118,7 +119,7 @@ Result prefs_set(const std::optional<std::filesystem::path>& data_dir, const jso
   const std::string stored_text = pretty_json(stored);
   if (stored_text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The settings file"));
   auto written = write_file_atomic(path, stored_text, options);
-  if (!written) return fail(written.error().text);
+  if (!written) return fail(describe_io_error(written.error(), path));
   return nullptr;
 }
 

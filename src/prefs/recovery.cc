@@ -13,6 +13,7 @@
 #include "platform/app_folders.h"
 #include "prefs/prefs.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
 
@@ -26,7 +27,8 @@ std::expected<std::filesystem::path, std::string> recovery_folder(const std::opt
   auto dir = ensure_app_data_dir(data_dir);
   if (!dir) return dir;
   auto folder = *dir / "recovery";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(describe_io_error(io_error_from(errno), folder));
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
   if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
@@ -60,8 +62,9 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   options.new_file_mode = 0600;
   const std::string text = pretty_json(value);
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
-  auto written = write_file_atomic(*folder / recovery_entry_name(it->get_ref<const std::string&>()), text, options);
-  if (!written) return fail(written.error().text);
+  const auto file = *folder / recovery_entry_name(it->get_ref<const std::string&>());
+  auto written = write_file_atomic(file, text, options);
+  if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }
 

@@ -18,6 +18,7 @@
 
 #include "shell/unicode_chars.h"
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/io_error.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
@@ -183,8 +184,9 @@ Result write_wexa_json(std::string_view vault, std::string_view rel_path, const 
     if (!file_exists) return false;
     if (g_created.erase(key) > 0) {
       auto folder_fd = open_parent_beneath(*path);
-      if (!folder_fd) return fail(folder_fd.error().text);
-      if (::unlinkat(folder_fd->get(), path->filename().c_str(), 0) != 0) return fail(system_error_text(errno));
+      if (!folder_fd) return fail(leads_out(folder_fd.error()) ? "path escapes vault" : describe_io_error(folder_fd.error(), *path));
+      if (::unlinkat(folder_fd->get(), path->filename().c_str(), 0) != 0)
+        return fail(describe_io_error(io_error_from(errno), *path));
       const fs::path folder = path->parent_path();
       const std::string folder_key = path_key(folder);
       if (g_created.contains(folder_key) && folder_is_empty(folder)) {
@@ -201,7 +203,7 @@ Result write_wexa_json(std::string_view vault, std::string_view rel_path, const 
   const std::string text = object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store(rel_path));
   auto written = write_beneath(*path, text, {}, /*make_missing=*/true);
-  if (!written) return fail(leads_out(written.error()) ? "path escapes vault" : written.error().text);
+  if (!written) return fail(leads_out(written.error()) ? "path escapes vault" : describe_io_error(written.error(), *path));
   {
     std::lock_guard created_guard(g_created_mutex);
     if (!file_exists) g_created.insert(key);

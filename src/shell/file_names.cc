@@ -1,3 +1,4 @@
+#include "shell/error_wording.h"
 #include "shell/file_names.h"
 
 #include <fcntl.h>
@@ -83,13 +84,13 @@ std::expected<std::string, std::string> write_unique_file(const std::filesystem:
   int dir = -1;
   if (open_folder) {
     dir = open_folder();
-    if (dir < 0) return std::unexpected(system_error_text(errno));
+    if (dir < 0) return std::unexpected(describe_io_error(io_error_from(errno), folder));
   } else {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(system_error_text(ec.value()));
+    if (ec) return std::unexpected(describe_io_error(io_error_from(ec.value()), folder));
     dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return std::unexpected(system_error_text(errno));
+    if (dir < 0) return std::unexpected(describe_io_error(io_error_from(errno), folder));
   }
   struct Closer {
     int fd;
@@ -105,7 +106,7 @@ std::expected<std::string, std::string> write_unique_file(const std::filesystem:
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
     auto made = create_file_atomic_at(dir, name, path, bytes);
     if (made) return path_display(path);
-    if (made.error().code != EEXIST) return std::unexpected(made.error().text);
+    if (made.error().code != EEXIST) return std::unexpected(describe_io_error(made.error(), path));
   }
 }
 

@@ -15,7 +15,7 @@ std::string slugify(std::string_view text);
 /// Stores `bytes` as a new image in `folder` (already confined to the project, made when
 /// missing) under the first free name slug.ext, slug-1.ext, slug-2.ext ... from `name_hint`.
 /// Never replaces a file, also against a parallel call. Answers the display path of the file,
-/// "file type not allowed: .<ext>" (nothing made), or the system text of a failed write.
+/// "file type not allowed: .<ext>" (nothing made), or the describe_io_error sentence of a failed write.
 /// `open_folder`, when given, answers `folder` already opened (and made), or -1 with errno set;
 /// the file is then made relative to that descriptor.
 std::expected<std::string, std::string> write_unique_file(const std::filesystem::path& folder,

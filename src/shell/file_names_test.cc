@@ -78,10 +78,10 @@ TEST(WriteUniqueFile, ParallelCallsGetDistinctFiles) {
   EXPECT_EQ(contents.size(), 16u);  // nobody's bytes replaced another's
 }
 
-TEST(WriteUniqueFile, AnswersTheSystemTextWhenTheFolderCannotBeMade) {
+TEST(WriteUniqueFile, AnswersTheUserSentenceWhenTheFolderCannotBeMade) {
   TempDir dir;
   dir.write("file", "x");
-  EXPECT_EQ(write_unique_file(dir / "file/sub", "a.png", "x").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(write_unique_file(dir / "file/sub", "a.png", "x").error(), "sub is no longer where Wexa left it.");
 }
 
 }  // namespace

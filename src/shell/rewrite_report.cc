@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "shell/error_wording.h"
 #include "shell/path_keys.h"
 
 namespace wexa {
@@ -16,11 +17,12 @@ ordered_json rewrite_report_json(const RewriteReport& report) {
 
 std::string rewrite_failure(RewriteWork work, const std::vector<std::string>& changed,
                             const std::filesystem::path& path, const IoError& error) {
-  if (changed.empty()) return error.text;
+  const std::string why = describe_io_error(error, path);
+  if (changed.empty()) return why;
   const char* done = work == RewriteWork::TagRename ? "renamed the tag in" : "updated links in";
   const auto n = changed.size();
-  return fmt::format("Wexa {} {} {}, then could not write {}: {}. Already updated: {}.", done, n,
-                     n == 1 ? "note" : "notes", path_display(path), error.text, fmt::join(changed, ", "));
+  return fmt::format("Wexa {} {} {}, then stopped at {}: {} Already updated: {}.", done, n, n == 1 ? "note" : "notes",
+                     path_display(path), why, fmt::join(changed, ", "));
 }
 
 }  // namespace wexa

@@ -23,9 +23,9 @@ ordered_json rewrite_report_json(const RewriteReport& report);
 /// What the stopped rewrite was doing, for the wording of its failure.
 enum class RewriteWork { TagRename, LinkUpdate };
 
-/// The answer when the write of `path` failed: with no note changed yet, the system text alone
-/// (nothing was changed, so nothing needs naming); otherwise "Wexa renamed the tag in 3 notes,
-/// then could not write <path>: <system text>. Already updated: <p1>, <p2>, <p3>." (or "Wexa
+/// The answer when the write of `path` failed: with no note changed yet, the describe_io_error
+/// sentence alone (nothing was changed, so nothing needs naming); otherwise "Wexa renamed the tag
+/// in 3 notes, then stopped at <path>: <sentence> Already updated: <p1>, <p2>, <p3>." (or "Wexa
 /// updated links in ..."), so the user learns which notes already hold the new text.
 std::string rewrite_failure(RewriteWork work, const std::vector<std::string>& changed,
                             const std::filesystem::path& path, const IoError& error);

@@ -1,5 +1,7 @@
 #include "shell/rewrite_report.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace wexa {
@@ -12,26 +14,27 @@ TEST(RewriteReport, AnswersBothListsInThisKeyOrder) {
 }
 
 TEST(RewriteReport, AFailureHalfwayNamesTheFileAndWhatWasAlreadyWritten) {
-  const IoError denied{13, "Permission denied (os error 13)"};
+  const IoError read_only = io_error_from(EROFS);
+  const IoError full = io_error_from(ENOSPC);
   const struct {
     RewriteWork work;
+    IoError error;
     std::vector<std::string> changed;
     const char* want;
   } cases[] = {
-      {RewriteWork::TagRename, {}, "Permission denied (os error 13)"},
-      {RewriteWork::TagRename, {"/v/a.md"},
-       "Wexa renamed the tag in 1 note, then could not write /v/c.md: Permission denied (os error 13). "
+      {RewriteWork::TagRename, read_only, {}, "c.md is read-only or in use by another program."},
+      {RewriteWork::LinkUpdate, full, {}, "There is no space left on the disk."},
+      {RewriteWork::TagRename, read_only, {"/v/a.md"},
+       "Wexa renamed the tag in 1 note, then stopped at /v/c.md: c.md is read-only or in use by another program. "
        "Already updated: /v/a.md."},
-      {RewriteWork::TagRename, {"/v/a.md", "/v/b.md"},
-       "Wexa renamed the tag in 2 notes, then could not write /v/c.md: Permission denied (os error 13). "
+      {RewriteWork::TagRename, full, {"/v/a.md", "/v/b.md"},
+       "Wexa renamed the tag in 2 notes, then stopped at /v/c.md: There is no space left on the disk. "
        "Already updated: /v/a.md, /v/b.md."},
-      {RewriteWork::LinkUpdate, {"/v/a.md", "/v/b.md"},
-       "Wexa updated links in 2 notes, then could not write /v/c.md: Permission denied (os error 13). "
+      {RewriteWork::LinkUpdate, read_only_refusal(), {"/v/a.md", "/v/b.md"},
+       "Wexa updated links in 2 notes, then stopped at /v/c.md: c.md is read-only or in use by another program. "
        "Already updated: /v/a.md, /v/b.md."},
   };
-  for (const auto& c : cases) EXPECT_EQ(rewrite_failure(c.work, c.changed, "/v/c.md", denied), c.want);
-  EXPECT_EQ(rewrite_failure(RewriteWork::LinkUpdate, {"/v/a.md"}, "/v/c.md", read_only_refusal()),
-            "Wexa updated links in 1 note, then could not write /v/c.md: permission denied. Already updated: /v/a.md.");
+  for (const auto& c : cases) EXPECT_EQ(rewrite_failure(c.work, c.changed, "/v/c.md", c.error), c.want) << c.error.text;
 }
 
 }  // namespace

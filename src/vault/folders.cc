@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/atomic_write.h"
+#include "shell/error_wording.h"
 #include "shell/path_keys.h"
 #include "vault/beneath.h"
 #include "vault/entry_create.h"
@@ -95,7 +96,7 @@ Result create_folder(std::string_view vault, std::string_view rel_dir, std::stri
   if (!parent) return fail(parent.error());
   // Made part by part beneath the vault, so a folder swapped for a link meanwhile is refused.
   auto parent_fd = open_folder_beneath(*parent, /*make_missing=*/true);
-  if (!parent_fd) return fail(parent_fd.error().text);
+  if (!parent_fd) return fail(leads_out(parent_fd.error()) ? "path escapes vault" : describe_io_error(parent_fd.error(), *parent));
   auto made = claim_free_name(
       cleaned, [&](std::size_t n) { return *parent / (n == 0 ? cleaned : cleaned + " " + std::to_string(n)); },
       [](const fs::path& c) { return !entry_exists(c); },
@@ -103,7 +104,7 @@ Result create_folder(std::string_view vault, std::string_view rel_dir, std::stri
         if (::mkdirat(parent_fd->get(), c.filename().c_str(), 0777) != 0) return std::unexpected(io_error_from(errno));
         return {};
       },
-      system_text);
+      describe_io_error);
   if (!made) return fail(made.error());
   return json(path_display(*made));
 }

@@ -249,20 +249,20 @@ TEST(TagRenaming, AFailedWriteHalfwayNamesTheNoteAndWhatChangedAndTheWatchHearsE
     rewritten.insert(p);
   }
   for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(read_file(vault / order[i]), "---\ntags: [blog]\n---\n");
-  EXPECT_EQ(out.error(), "Wexa renamed the tag in 6 notes, then could not write " + locked.string() +
-                             ": permission denied. Already updated: " + already + ".");
+  EXPECT_EQ(out.error(), "Wexa renamed the tag in 6 notes, then stopped at " + locked.string() + ": " +
+                             locked.filename().string() + " is read-only or in use by another program. Already updated: " + already + ".");
   // The rewrites are not own writes: the UI hears of each, as of another program's save, and
   // reloads the tabs that show them.
   EXPECT_TRUE(log.wait_for(rewritten)) << ::testing::PrintToString(log.events);
   EXPECT_EQ(unwatch_vault(), Result(nullptr));
   ::chmod(locked.c_str(), 0644);
 
-  // With nothing written yet the failure is the system's text alone.
+  // With nothing written yet the failure is the write's sentence alone.
   ::chmod((vault / order[0]).c_str(), 0444);
   auto first = rename_tag(vault.path().string(), "news", "blog");
   ::chmod((vault / order[0]).c_str(), 0644);
   ASSERT_FALSE(first);
-  EXPECT_EQ(first.error(), "permission denied");
+  EXPECT_EQ(first.error(), fs::path(order[0]).filename().string() + " is read-only or in use by another program.");
 }
 
 // Every file below `root` with its bytes (or "->target" for a link), for comparing two vaults.
@@ -287,8 +287,8 @@ TEST(TagRenaming, StopsAtTheFirstFailedNoteOfALaterRunAndLeavesNoTempFile) {
   auto out = rename_tag(vault.path().string(), "blog", "news");
   ::chmod(locked.c_str(), 0644);
   ASSERT_FALSE(out);
-  EXPECT_TRUE(out.error().starts_with("Wexa renamed the tag in 100 notes, then could not write " + locked.string() +
-                                      ": permission denied. Already updated: " + (vault / order[0]).string() + ", "))
+  EXPECT_TRUE(out.error().starts_with("Wexa renamed the tag in 100 notes, then stopped at " + locked.string() + ": " + locked.filename().string() +
+                                      " is read-only or in use by another program. Already updated: " + (vault / order[0]).string() + ", "))
       << out.error();
   for (std::size_t i = 0; i < order.size(); ++i)
     EXPECT_EQ(read_file(vault / order[i]), i < 100 ? "---\ntags: [news]\n---\n" : "---\ntags: [blog]\n---\n") << i;

@@ -1,8 +1,8 @@
 // The content dashboard on a copy of the dev blog with a tags field: the collection's count, the
 // draft badge and bulk tags written into the notes, Ctrl+A and Escape outside text fields, the
-// card menu's desktop names, a missing cover image reported as a build error, and the view and
-// sort kept across a reload; the list grouped by a docs site's sidebar, and card fields drawn
-// as nested values and pictures.
+// card menu's desktop names, a missing cover image reported as a build error until the picture
+// is put in place, and the view and sort kept across a reload; the list grouped by a docs site's
+// sidebar, and card fields drawn as nested values and pictures.
 
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
@@ -133,6 +133,19 @@ describe('content dashboard', () => {
 });
 
 describe('the dashboard list and cards', () => {
+  it('takes back a missing image once the picture is put in place', async () => {
+    site = await copyFixture('dev-blog');
+    const blog = join(site.path, 'src/content/blog');
+    await writeFile(join(blog, 'third.md'), '---\ntitle: Third post\npubDate: 2024-06-01\nheroImage: ./later.png\n---\nBody\n');
+    const { page, errors } = await openSite(site.path, {});
+    const issue = card(page, 'Third post').locator('.wx-dash-issue');
+    await expect.poll(() => issue.getAttribute('title')).toBe('heroImage points at ./later.png, and there is no image there.');
+    // Another program saves the picture: no note changes, only the folder.
+    await writeFile(join(blog, 'later.png'), Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64'));
+    await expect.poll(() => issue.count(), { timeout: 10_000 }).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
   it('groups a docs site by its sidebar and shows where each page sits in it', async () => {
     site = await copyFixture('starlight-site');
     const { page, errors } = await openSite(site.path, {

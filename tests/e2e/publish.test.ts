@@ -457,6 +457,7 @@ describe('tabs after a pull', () => {
     // A tab whose file is gone keeps its text, and closing it asks before writing it back.
     rmSync(join(blog, 'kept.md'));
     await page.locator('.wx-tab.is-missing').waitFor();
+    await row(page, join(blog, 'kept.md')).waitFor({ state: 'detached' });
     await page.locator('.cm-line', { hasText: 'The kept text.' }).click();
     await page.keyboard.press('End');
     await page.keyboard.type(' Still mine.');
@@ -469,6 +470,8 @@ describe('tabs after a pull', () => {
     await ask.getByRole('button', { name: 'Write it back' }).click();
     await expect.poll(() => tabPaths(page)).toEqual([]);
     expect(readFileSync(join(blog, 'kept.md'), 'utf8')).toContain('The kept text. Still mine.');
+    // The watcher leaves out the app's own writes, so the tree learns of the file from the write.
+    await row(page, join(blog, 'kept.md')).waitFor({ timeout: 5000 });
 
     // The third answer closes it and leaves the file gone, the typing dropped.
     await open(page, join(blog, 'beta.md'));

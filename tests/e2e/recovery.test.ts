@@ -121,9 +121,12 @@ describe('recovery', () => {
     await dialog(second.page).waitFor();
     // Deleted while the dialog is up (a note already gone at the check is named, not offered).
     await rm(note);
+    const treeRow = second.page.locator(`.wx-tree-row[data-path="${note}"]`);
+    await treeRow.waitFor({ state: 'detached' });
     await dialog(second.page).getByRole('button', { name: 'Recover' }).click();
     await until(second.page, (s) => s.status === 'Restored a.md, which was no longer on disk.', 'the restore');
     expect(await readFile(note, 'utf8')).toBe('Kept text\n');
+    await treeRow.waitFor({ timeout: 5000 });
     expect((await state(second.page)).active).toBe(note);
     await expect.poll(() => entries(config), { timeout: 10_000 }).toEqual([]);
     await second.page.close();

@@ -119,11 +119,13 @@ describe('outside-rename-delete', () => {
     await rm(`${V}/c.md`);
     await until(t.page, (s) => tabOf(s, `${V}/c.md`)!.missing, 'the deleted mark');
     await t.page.waitForSelector(`.wx-tab.is-missing[data-path="${V}/c.md"]`);
+    await t.page.waitForSelector(`.wx-tree-row[data-path="${V}/c.md"]`, { state: 'detached' });
     await t.page.click(`.wx-tab[data-path="${V}/c.md"] .wx-tab-label`);
     await until(t.page, (s) => s.active === `${V}/c.md`);
     await t.page.keyboard.press('Control+s');
     await until(t.page, (s) => !tabOf(s, `${V}/c.md`)!.missing, 'the save to write it back');
     expect(await readFile(`${V}/c.md`, 'utf8')).toBe('C\n');
+    await t.page.waitForSelector(`.wx-tree-row[data-path="${V}/c.md"]`, { timeout: 5000 });
 
     await rm(`${V}/c.md`);
     await until(t.page, (s) => tabOf(s, `${V}/c.md`)!.missing);

@@ -39,12 +39,6 @@ describe('command client', () => {
       'resolve_site_configs',
       { vault: '/v', projectRoot: '/p', configFileRel: null },
     ],
-    [
-      'overwrite_image',
-      () => client.overwriteImage('/v', '/v/a.png', new Uint8Array([1, 2, 255])),
-      'overwrite_image',
-      { vault: '/v', path: '/v/a.png', bytes: [1, 2, 255] },
-    ],
     ['theme_prepare', () => client.themePrepare('/r', undefined, 'src/content'), 'theme_prepare', { root: '/r', content: 'src/content' }],
   ])('%s', async (_name, call, cmd, args) => {
     fake.answer(cmd, null);

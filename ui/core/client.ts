@@ -258,9 +258,6 @@ export const downloadImage = (vault: string, relDir: string, nameHint: string, u
   invoke<string>('download_image', { vault, relDir, nameHint, url });
 export const importImage = (vault: string, relDir: string, nameHint: string, sourceAbs: string) =>
   invoke<string>('import_image', { vault, relDir, nameHint, sourceAbs });
-/// The core takes bytes as a plain array of numbers.
-export const overwriteImage = (vault: string, path: string, bytes: Uint8Array) =>
-  invoke<null>('overwrite_image', { vault, path, bytes: Array.from(bytes) });
 export const searchStockImages = (q: StockSearch) =>
   invoke<JsonObject[]>('search_stock_images', {
     provider: q.provider,

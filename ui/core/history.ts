@@ -93,9 +93,3 @@ export function moveFolder(from: string, to: string, state: AppState = app) {
   state.navBack = state.navBack.map(move);
   state.navFwd = state.navFwd.map(move);
 }
-
-/// Another vault was opened.
-export function clearHistory(state: AppState = app) {
-  state.navBack = [];
-  state.navFwd = [];
-}

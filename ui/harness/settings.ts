@@ -9,7 +9,7 @@ import { beforeMount } from '../app/boot';
 import { setAutosaveHandler } from '../editor/host/host';
 import { updateState, type UpdateState } from '../core/update/about.svelte';
 import { openSettings } from '../core/prefs/open';
-import { applySearch } from '../prefs/settings/search';
+import { applySearch } from '../settings/search';
 
 declare global {
   interface Window {

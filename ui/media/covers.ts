@@ -205,7 +205,9 @@ function release(value: unknown) {
 }
 
 /// Drops covers whose key no longer matches an entry of the notes index, and card previews whose
-/// entry is gone or no longer mentions the image.
+/// entry is gone or no longer mentions the image. Answers that found no picture go too: the file
+/// may be there now, and looking again costs a few existence checks, where keeping them would
+/// show "no image there" until the app starts again.
 export function pruneCoverCache(notes: readonly NoteEntry[] = app.notesIndex) {
   const live = new Set<string>();
   const byPath = new Map<string, NoteEntry>();
@@ -218,7 +220,7 @@ export function pruneCoverCache(notes: readonly NoteEntry[] = app.notesIndex) {
     live.add(coverCacheKey(note.path, 'contain', source));
   }
   for (const [key, url] of [...covers]) {
-    if (live.has(key)) continue;
+    if (live.has(key) && url !== null) continue;
     covers.delete(key);
     release(url);
   }
@@ -226,7 +228,8 @@ export function pruneCoverCache(notes: readonly NoteEntry[] = app.notesIndex) {
     const parts = cardParts.get(key);
     const note = parts && byPath.get(parts.path);
     const source = parts?.source ?? '';
-    if (note && JSON.stringify(note.frontmatter ?? {}).includes(JSON.stringify(source).slice(1, -1))) continue;
+    const found = url !== null && url !== 'missing';
+    if (found && note && JSON.stringify(note.frontmatter ?? {}).includes(JSON.stringify(source).slice(1, -1))) continue;
     cards.delete(key);
     cardParts.delete(key);
     release(url);

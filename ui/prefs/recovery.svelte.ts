@@ -15,7 +15,9 @@ import * as editor from '../editor/host/host';
 import { baseName, isAtOrInside, samePath } from '../core/paths';
 import { app, clearStatusAfter, type RecoveryEntry } from '../core/state.svelte';
 import { entryActions } from '../core/entry-actions';
+import { appHooks } from '../core/hooks';
 import { rebasePath } from '../core/history';
+import { explain_fs_error } from '../core/messages/file-errors';
 
 export type RecoveryReason = RecoveryEntry['reason'];
 
@@ -36,6 +38,13 @@ function inOrder<T>(op: () => Promise<T>): Promise<T> {
   return run;
 }
 
+// True after a failed backup was said, until one is stored again.
+let unprotectedSaid = false;
+
+/// What a failed backup means for the user: the unsaved text has no copy outside the editor.
+export const unprotectedSentence = (fileName: string, error: unknown) =>
+  `Could not keep a recovery copy of ${fileName}: ${explain_fs_error(error)} Its unsaved text is not protected until it is saved.`;
+
 function setStatus(text: string, ms: number) {
   app.status = text;
   clearStatusAfter(ms);
@@ -43,14 +52,14 @@ function setStatus(text: string, ms: number) {
 
 /// Stores the note's unsaved text (the given note, else the active one; its editor text unless
 /// a text is given). Nothing without a vault, a note or a text, nor for a "backup" of the text
-/// stored last.
-export async function backup(reason: RecoveryReason, path: string | null = app.active, text?: string): Promise<void> {
+/// stored last. Answers false when the store refused the entry.
+export async function backup(reason: RecoveryReason, path: string | null = app.active, text?: string): Promise<boolean> {
   const vault = app.contentRoot;
-  if (vault == null || path == null) return;
+  if (vault == null || path == null) return true;
   // Only this note's own text: the active editor may show another note.
   const content = text ?? editor.currentText(path);
-  if (content == null) return;
-  if (reason === 'backup' && content === remembered) return;
+  if (content == null) return true;
+  if (reason === 'backup' && content === remembered) return true;
   const entry: RecoveryEntry = {
     timestamp: new Date().toISOString(),
     originalPath: path,
@@ -61,12 +70,17 @@ export async function backup(reason: RecoveryReason, path: string | null = app.a
   };
   try {
     await inOrder(() => saveRecoveryData(entry));
-  } catch {
-    // Not stored: the next tick tries again, since the remembered text did not change.
-    return;
+  } catch (e) {
+    // Not stored: the next tick tries again, since the remembered text did not change. Said
+    // once until a backup lands again, not on every tick.
+    if (!unprotectedSaid) setStatus(unprotectedSentence(entry.fileName, e), 10_000);
+    unprotectedSaid = true;
+    return false;
   }
+  unprotectedSaid = false;
   remembered = content;
   backedUp.add(path);
+  return true;
 }
 
 /// Forgets a note's entry (after a save, a reload, a discard or a restore).
@@ -221,6 +235,8 @@ export async function recoverEntry(entry: RecoveryEntry): Promise<void> {
   }
   try {
     await recreateNote(entry.vault, path, entry.content);
+    // The watcher leaves out the app's own writes: the tree learns of the file from here.
+    await appHooks.refreshTree?.().catch(() => {});
     await entryActions.openFile(path, 'markdown');
   } catch {
     setStatus(`Could not restore ${entry.fileName}. The backup is kept.`, 8000);
@@ -245,6 +261,7 @@ export function decideLater(entry: RecoveryEntry) {
 /// Forgets the run's state; for tests.
 export function recoveryReset() {
   remembered = '';
+  unprotectedSaid = false;
   backedUp.clear();
   if (timer !== null) clearInterval(timer);
   timer = null;

@@ -100,6 +100,16 @@ describe('closed tabs', () => {
     });
     expect(editor.currentText('/v/1.md')).toBe('typed text of /v/1.md');
   });
+
+  it('says the text is not protected when its recovery entry cannot be stored either', async () => {
+    await openFile('/v/1.md');
+    editor.editorView()!.dispatch({ changes: { from: 0, insert: 'typed ' } });
+    fake.fail('write_note', 'There is no space left on the disk.');
+    fake.fail('save_recovery_data', 'There is no space left on the disk.').answer('save_crash_report', null);
+    await closeTab('/v/1.md');
+    expect(app.tabs.map((t) => [t.path, t.saveFailed])).toEqual([['/v/1.md', true]]);
+    expect(app.status).toBe('Could not keep a recovery copy of 1.md: The disk is full. Its unsaved text is not protected until it is saved.');
+  });
 });
 
 describe('saving', () => {

@@ -26,10 +26,10 @@ import { frontmatterTextOf } from '../project/schema-check';
 import { parseYamlBounded } from '../core/text/yaml-read';
 import { app, clearStatusAfter, findTab, noteTitle, type Conflict, type Tab } from '../core/state.svelte';
 import { reportCrash } from '../prefs/crash';
-import { backup, clear, forgetBackups, repointBackups, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
+import { backup, clear, forgetBackups, repointBackups, unprotectedSentence, wasBackedUp, type RecoveryReason } from '../prefs/recovery.svelte';
 import { settings } from '../core/prefs/settings.svelte';
 import { fileKindOf } from '../core/kinds';
-import { inVaultOrProject, projectRootFor, refreshIndex } from './open';
+import { inVaultOrProject, projectRootFor, refreshIndex, refreshTree } from './open';
 
 export const CLOSED_TABS_MAX = 30;
 export const INDEX_REFRESH_MS = 1500;
@@ -64,8 +64,8 @@ export function conflictFor(path: string): Conflict | undefined {
 // ---------------------------------------------------------------------------------------------
 // Recovery entries and crash reports
 
-/// Keeps a note's unsaved text as a recovery entry; failures are ignored.
-export function storeRecovery(path: string, content: string, reason: RecoveryReason): Promise<void> {
+/// Keeps a note's unsaved text as a recovery entry; false when the store refused it.
+export function storeRecovery(path: string, content: string, reason: RecoveryReason): Promise<boolean> {
   return backup(reason, path, content);
 }
 
@@ -246,8 +246,12 @@ function savedTime(now = new Date()): string {
 
 async function writeEntry(path: string, kind: FileKindName, missing: boolean, content: string) {
   const vault = app.contentRoot!;
-  if (missing) await recreateNote(vault, path, content);
-  else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
+  if (missing) {
+    await recreateNote(vault, path, content);
+    // The watcher leaves out the app's own writes, and the tree dropped the file with its
+    // removal: like any other new entry, the tree learns of it from here.
+    await refreshTree().catch(() => {});
+  } else if (kind === 'text') await writeTextFile(vault, path, content, projectRootFor(path));
   else await writeNote(vault, path, content);
 }
 
@@ -368,10 +372,11 @@ function stampModified(path: string, text: string): string {
 async function failedSave(tab: Tab | undefined, path: string, error: unknown, quiet: boolean, text: string): Promise<boolean> {
   const exists = await pathExists(path).catch(() => true);
   if (exists) {
-    await storeRecovery(path, text, 'save-failed');
+    const kept = await storeRecovery(path, text, 'save-failed');
     void reportCrash(error, 'saveActive');
     if (tab) tab.saveFailed = true;
-    setStatus(saveErrorText(error), 8000);
+    // Without a recovery copy either, that is what the user must know first.
+    setStatus(kept ? saveErrorText(error) : unprotectedSentence(baseName(path), error), 8000);
     return false;
   }
   if (tab && !retrying) {

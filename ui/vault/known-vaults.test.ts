@@ -11,7 +11,6 @@ import {
   forgetVault,
   moveRecentVault,
   recentVaults,
-  reorderRecentVault,
   setWorkspaceName,
   workspaceName,
 } from './known-vaults';
@@ -45,15 +44,14 @@ describe('known vaults', () => {
     expect(recentVaults()).toEqual([]);
   });
 
-  it('moves, reorders and forgets', () => {
+  it('moves and forgets', () => {
     prefsSetValues({ recentVaults: ['/a', '/b', '/c'] });
     moveRecentVault('/a', -1);
     moveRecentVault('/c', 1);
     expect(recentVaults()).toEqual(['/a', '/b', '/c']);
     moveRecentVault('/a', 1);
-    reorderRecentVault(2, 0);
-    reorderRecentVault(0, 9);
-    expect(recentVaults()).toEqual(['/c', '/b', '/a']);
+    moveRecentVault('/c', -1);
+    expect(recentVaults()).toEqual(['/b', '/c', '/a']);
     forgetVault('/b/');
     expect(recentVaults()).toEqual(['/c', '/a']);
   });

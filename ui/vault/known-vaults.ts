@@ -66,19 +66,6 @@ export function moveRecentVault(path: string, direction: -1 | 1) {
   store(list);
 }
 
-/// Moves the entry at `from` to `to`; positions out of range change nothing.
-export function reorderRecentVault(from: number, to: number) {
-  const list = recentVaults();
-  if (from < 0 || from >= list.length || to < 0 || to >= list.length) return;
-  const [moved] = list.splice(from, 1);
-  list.splice(to, 0, moved);
-  store(list);
-}
-
-export function setRecentVaultsOrder(paths: readonly string[]) {
-  store(dedupe(paths).slice(0, KNOWN_VAULTS_MAX));
-}
-
 function nicknames(): Record<string, string> {
   const stored = prefsGetValue('workspaceNicknames');
   if (stored === null || typeof stored !== 'object' || Array.isArray(stored)) return {};

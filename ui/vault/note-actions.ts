@@ -211,35 +211,6 @@ export async function bulkSetFrontmatter(paths: readonly string[], key: string, 
 }
 
 // ---------------------------------------------------------------------------------------------
-// The active entry's fields and cover
-
-const activeCollection = () => collectionOf(app.active == null ? null : findNote(app.active));
-
-/// The image field of the active entry's collection, "" when none.
-export const activeImageField = () => activeCollection()?.imageField ?? '';
-/// The alt-text field of the active entry's collection, "" when none.
-export const activeAltField = () => activeCollection()?.altField ?? '';
-
-/// Sets the active entry's cover image (and its alt text where the collection has a field).
-export function setCoverImage(image: string, alt?: string): void {
-  const path = app.active;
-  const field = activeImageField();
-  if (path == null || field === '') {
-    setStatus('This collection has no image field.', 5000);
-    return;
-  }
-  if (!editor.setFrontmatterField(path, field, image)) {
-    setStatus('Add a frontmatter block to this entry first.', 6000);
-    return;
-  }
-  setIndexValue(path, field, image);
-  const altField = activeAltField();
-  if (alt && altField !== '' && editor.setFrontmatterField(path, altField, alt)) setIndexValue(path, altField, alt);
-  scheduleIndexRefresh();
-  setStatus(`Set ${field}`, 4000);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Remote images
 
 // An image whose address is on the web: ![alt](https://… "anything up to the bracket"). The

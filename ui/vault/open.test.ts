@@ -10,9 +10,16 @@ import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { recentVaults } from './known-vaults';
 import { loadSteps } from '../core/load-steps';
 import { readImportAliases } from '../editor/media/paths';
-import { loadVault, relearnProject, switchVault } from './open';
+import { loadVault, refreshIndex, relearnProject, switchVault } from './open';
+import { resolveCardImage } from '../media/covers';
 // The properties feature's load step, which reads the types registry after the schemas.
 import '../properties/install';
+
+// Drawing needs a canvas, which the test page lacks; a drawn preview is named after its bytes.
+vi.mock('../media/thumbnails', () => ({
+  thumbnailUrl: async (blob: Blob) => `thumb:${await blob.text()}`,
+  remoteThumbnailUrl: async (address: string) => `remote:${address}`,
+}));
 
 type Args = Record<string, unknown>;
 let fake: FakeBridge;
@@ -270,6 +277,40 @@ describe('switching vaults', () => {
     expect(fake.names()).toEqual(['resolve_content_root', 'resolve_content_root', 'open_new_instance']);
     expect(fake.callsOf('open_new_instance')[0].args).toEqual({ vault: '/b' });
     expect(app.contentRoot).toBe('/a');
+  });
+});
+
+describe('the image previews of entries', () => {
+  const note = { path: '/notes/blog/p.md', relPath: 'blog/p.md', folder: 'blog', name: 'p.md', modifiedMs: 0, frontmatter: { cover: 'p.png' } };
+
+  it('look again for an image that was missing once the index is read again', async () => {
+    const files = new Set<string>();
+    fake
+      .answer('path_exists', ({ path }: Args) => files.has(String(path)))
+      .answer('read_file_bytes', () => Array.from(new TextEncoder().encode('P')))
+      .answer('scan_notes', [note]);
+    app.contentRoot = '/notes';
+    expect(await resolveCardImage(note.path, 'p.png')).toBe('missing');
+    files.add('/notes/blog/p.png');
+    expect(await resolveCardImage(note.path, 'p.png')).toBe('missing');
+    await refreshIndex();
+    expect(await resolveCardImage(note.path, 'p.png')).toBe('thumb:P');
+  });
+
+  it('are all let go when a vault is loaded', async () => {
+    fake
+      .answer('path_exists', true)
+      .answer('read_file_bytes', () => Array.from(new TextEncoder().encode('P')))
+      .answer('list_vault', [])
+      .answer('scan_notes', []);
+    app.contentRoot = '/notes';
+    await resolveCardImage(note.path, 'q.png');
+    await resolveCardImage(note.path, 'q.png');
+    expect(fake.callsOf('read_file_bytes')).toHaveLength(1);
+    expect(await loadVault('/notes')).toBe(true);
+    app.contentRoot = '/notes';
+    await resolveCardImage(note.path, 'q.png');
+    expect(fake.callsOf('read_file_bytes')).toHaveLength(2);
   });
 });
 

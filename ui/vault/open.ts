@@ -18,6 +18,7 @@ import {
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { refreshBrokenLinks } from '../editor/host/host';
 import { forgetImportAliases } from '../editor/media/paths';
+import { clearCoverCache, pruneCoverCache } from '../media/covers';
 import { appHooks } from '../core/hooks';
 import { raiseToast } from '../core/messages/toasts.svelte';
 import { isAtOrInside, samePath, vaultKey } from '../core/paths';
@@ -224,6 +225,7 @@ export async function loadVault(path: string): Promise<boolean> {
     prefsSetValues({ lastVault: path });
     addKnownVault(path);
     quietly(loadSteps.clearRouteCaches);
+    clearCoverCache();
 
     const project = await detectProject(path).catch(() => null);
     if (!here()) return false;
@@ -321,6 +323,9 @@ export async function refreshIndex(): Promise<void> {
   const notes = await scanNotes(vault).catch(() => []);
   if (!samePath(app.contentRoot, vault)) return;
   app.notesIndex = notes;
+  // Before the views read the new index: covers of entries that went or changed are let go, and
+  // images that were missing are looked for again.
+  pruneCoverCache(notes);
   renameNoteTabs();
   refreshBrokenLinks();
 }

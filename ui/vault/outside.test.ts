@@ -4,7 +4,7 @@ import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge'
 import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
 import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { wordGoalOf } from '../core/word-goals.svelte';
-import { changedFilesOf, isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
+import { isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
 
 let fake: FakeBridge;
 
@@ -15,22 +15,6 @@ beforeEach(() => {
   Object.assign(app, { contentRoot: '/v', project: null, tabs: [], active: null, conflicts: [], notesIndex: [] });
 });
 afterEach(() => vi.useRealTimers());
-
-describe('changedFilesOf', () => {
-  it.each([
-    [['/v/a.md', 3, '/v/b.md'], { count: 2, paths: ['/v/a.md', '/v/b.md'] }],
-    [4, { count: 4, paths: null }],
-    [{ changed: ['a.md'], skipped: [] }, { count: 1, paths: ['a.md'] }],
-    [{ files: ['a.md', 'b.md'], count: 7 }, { count: 7, paths: ['a.md', 'b.md'] }],
-    [{ count: 3 }, { count: 3, paths: null }],
-    [{ changed: 'a.md' }, { count: 0, paths: null }],
-    ['junk', { count: 0, paths: null }],
-    [null, { count: 0, paths: null }],
-    [Number.NaN, { count: 0, paths: null }],
-  ])('%j → %j', (answer, want) => {
-    expect(changedFilesOf(answer)).toEqual(want);
-  });
-});
 
 describe('the conflict length sentence', () => {
   const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join('\n');

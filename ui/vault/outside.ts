@@ -164,26 +164,6 @@ export async function reloadOpenTabs(paths?: string[]) {
   await reloadChangedTabs(app.tabs.filter(matches).map((t) => t.path));
 }
 
-/// A command's answer as a count of changed files and, when it names them, their paths.
-export function changedFilesOf(answer: unknown): { count: number; paths: string[] | null } {
-  if (Array.isArray(answer)) {
-    const paths = texts(answer);
-    return { count: paths.length, paths };
-  }
-  if (typeof answer === 'number' && Number.isFinite(answer)) return { count: answer, paths: null };
-  if (answer !== null && typeof answer === 'object') {
-    const o = answer as Record<string, unknown>;
-    const count = typeof o.count === 'number' && Number.isFinite(o.count) ? o.count : null;
-    for (const key of ['paths', 'changed', 'files'])
-      if (Array.isArray(o[key])) {
-        const paths = texts(o[key]);
-        return { count: count ?? paths.length, paths };
-      }
-    if (count !== null) return { count, paths: null };
-  }
-  return { count: 0, paths: null };
-}
-
 /// One refresh of the tree and the index 300 ms after the last request; a model file seen by
 /// any request makes it reload the content model first.
 export function scheduleRefresh(model: boolean) {

@@ -75,6 +75,26 @@ describe('backups', () => {
     expect(saved()).toHaveLength(2);
   });
 
+  it('a failed store says the unsaved text is not protected, once until a store lands', async () => {
+    const said: string[] = [];
+    fake.fail('save_recovery_data', 'There is no space left on the disk.');
+    await backup('backup', '/v/a.md', 'one');
+    said.push(app.status);
+    app.status = '';
+    await backup('backup', '/v/a.md', 'one');
+    said.push(app.status);
+    fake.answer('save_recovery_data', null);
+    await backup('backup', '/v/a.md', 'two');
+    fake.fail('save_recovery_data', 'a.json is read-only or in use by another program.');
+    await backup('backup', '/v/a.md', 'three');
+    said.push(app.status);
+    expect(said).toEqual([
+      'Could not keep a recovery copy of a.md: The disk is full. Its unsaved text is not protected until it is saved.',
+      '',
+      'Could not keep a recovery copy of a.md: a.json is read-only or in use by another program. Its unsaved text is not protected until it is saved.',
+    ]);
+  });
+
   it('clears after a backup still under way, so a saved note keeps no entry', async () => {
     const store = new Set<string>();
     fake

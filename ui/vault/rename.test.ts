@@ -193,10 +193,10 @@ describe('renaming by slug', () => {
 
   it('a link rewrite that stopped half-way is said', async () => {
     setUp({ 'blog/first.md': {} }, [{ id: 'blog', folder: 'blog', routed: false }]);
-    fake.fail('rewrite_links', 'Updated links in 2 notes, then could not write c.md: c.md is read-only or in use by another program.');
+    fake.fail('rewrite_links', 'There is no space left on the disk.');
     await renameNoteBySlug('/v/blog/first.md', 'second');
     expect(app.status).toBe(
-      'Renamed. Some links were not updated: Updated links in 2 notes, then could not write c.md: c.md is read-only or in use by another program.',
+      'Renamed. Links in other notes still name the old address: There is no space left on the disk.',
     );
   });
 
@@ -264,10 +264,14 @@ describe('links to the notes of a renamed or moved folder', () => {
 
   it('a rewrite that stopped half-way is said; a folder without notes sends none', async () => {
     setUp(notes, []);
-    fake.answer('rename_folder', '/v/journeys').fail('rewrite_links', 'Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    fake
+      .answer('rename_folder', '/v/journeys')
+      .fail('rewrite_links', 'Wexa updated links in 1 note, then stopped at /v/top.md: top.md is read-only or in use by another program. Already updated: /v/a.md.');
     answerPrompt('journeys');
     await renameFolder('/v/trips');
-    expect(app.status).toBe('Renamed to journeys. Some links were not updated: Wexa updated links in 1 note, then could not write /v/top.md: permission denied. Already updated: /v/a.md.');
+    expect(app.status).toBe(
+      'Renamed to journeys. Links in other notes still name the old address: Wexa updated links in 1 note, then stopped at /v/top.md: top.md is read-only or in use by another program. Already updated: /v/a.md.',
+    );
     fake.answer('rename_folder', '/v/empty2');
     answerPrompt('empty2');
     await renameFolder('/v/empty');

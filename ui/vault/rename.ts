@@ -156,7 +156,9 @@ export async function rewriteLinksFor(vault: string, from: string, to: string): 
   }
 }
 
-export const linksNotUpdated = (sentence: string) => `. Some links were not updated: ${sentence}`;
+/// What follows the closing sentence when the link rewrite stopped: the rename stands, so the
+/// notes it did not reach still link to the old address.
+export const linksNotUpdated = (sentence: string) => `. Links in other notes still name the old address: ${sentence}`;
 
 /// The other language versions of a page, by their paths from the content folder; empty when it
 /// has none.
@@ -246,11 +248,6 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
     // Redirects are best effort: the rename itself stands.
     sayLinks();
   }
-}
-
-/// Renames the active entry to a new slug.
-export function renameActiveSlug(slug: string): Promise<void> {
-  return app.active == null ? Promise.resolve() : renameNoteBySlug(app.active, slug);
 }
 
 /// "Rename entry": asks for the new slug.

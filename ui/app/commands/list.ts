@@ -17,7 +17,7 @@ import { openSettings } from '../../core/prefs/open';
 import { linkAsRow } from '../../links/commands';
 import { replaceRow, searchRow } from '../../search/commands';
 import { insertComponentRow } from '../../site/component-insert';
-import { dashboardRow } from '../../project/dashboard/commands';
+import { dashboardRow } from '../../dashboard/commands';
 import { newContentRow, newFolderRow, renameMoveRows, repairRow, trashNoteRow } from '../../vault/entry-rows';
 import {
   editorModeRows,
