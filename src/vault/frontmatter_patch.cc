@@ -19,6 +19,7 @@ namespace wexa {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kNotASetOfKeys = "The frontmatter is not a set of keys, so no key can be set in it.";
 
 std::string_view without_line_end(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -30,6 +31,29 @@ bool is_continuation(std::string_view line) {
   if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) return true;
   auto bare = without_line_end(line);
   return bare.starts_with("- ") || bare == "-";
+}
+
+// The end of a quoted key that opens `bare` (one past its closing quote), or npos when the line
+// opens no closed quoted scalar: '' stands for one quote inside single quotes, and a backslash
+// takes the next character inside double quotes.
+std::size_t quoted_key_end(std::string_view bare) {
+  if (bare.empty() || (bare[0] != '\'' && bare[0] != '"')) return std::string_view::npos;
+  const char quote = bare[0];
+  for (std::size_t i = 1; i < bare.size(); ++i) {
+    if (quote == '"' && bare[i] == '\\') {
+      ++i;
+    } else if (bare[i] == quote) {
+      if (quote == '\'' && i + 1 < bare.size() && bare[i + 1] == '\'') ++i;
+      else return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// After a key's last byte: a colon, then a space, a tab or the end of the line.
+bool colon_ends_key(std::string_view bare, std::size_t at) {
+  if (at >= bare.size() || bare[at] != ':') return false;
+  return at + 1 == bare.size() || bare[at + 1] == ' ' || bare[at + 1] == '\t';
 }
 
 bool has_control_character(std::string_view key) {
@@ -45,10 +69,12 @@ bool has_control_character(std::string_view key) {
 
 bool defines_key(std::string_view line, std::string_view key) {
   auto bare = without_line_end(line);
-  if (bare.size() <= key.size() || !bare.starts_with(key) || bare[key.size()] != ':') return false;
-  if (bare.size() == key.size() + 1) return true;
-  char after = bare[key.size() + 1];
-  return after == ' ' || after == '\t';
+  if (bare.starts_with(key) && colon_ends_key(bare, key.size())) return true;
+  // 'astro': and "astro": name the same key as astro: does; the YAML reader undoes the quoting.
+  const std::size_t end = quoted_key_end(bare);
+  if (end == std::string_view::npos || !colon_ends_key(bare, end)) return false;
+  auto name = parse_yaml(bare.substr(0, end));
+  return name && name->is_string() && name->get_ref<const std::string&>() == key;
 }
 
 std::expected<void, std::string> check_front_matter_key(std::string_view key) {
@@ -91,6 +117,13 @@ std::expected<std::string, std::string> patch_front_matter(std::string_view text
   for (std::size_t i = 1; i < lines.size() && close == 0; ++i)
     if (closes_front_matter(lines[i])) close = i;
   if (close == 0) return std::unexpected(std::string("unterminated frontmatter block"));
+  // A block that reads as a single value or a list has no keys to set: a key line added to it
+  // would leave YAML that no reader takes. An empty block takes its first key, and one that does
+  // not read at all is still patched line by line, as that may be what mends it.
+  std::string block;
+  for (std::size_t i = 1; i < close; ++i) block += lines[i];
+  if (auto read = parse_yaml(block); read && !read->is_object() && !read->is_null())
+    return std::unexpected(std::string(kNotASetOfKeys));
 
   std::size_t found = 0;
   for (std::size_t i = 1; i < close && found == 0; ++i)

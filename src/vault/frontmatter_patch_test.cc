@@ -41,6 +41,12 @@ TEST(FrontMatterPatch, ChangesOnlyTheKeysLines) {
       {"---\n---\n", "title", nullptr, "---\ntitle: null\n---\n"},
       {"---\ntitle: x\n---", "draft", true, "---\ntitle: x\ndraft: true\n---"},
       {"---\na: 1\n---\n", "n", 2.5, "---\na: 1\nn: 2.5\n---\n"},
+      // A key in quotes is the same key: its line is replaced, not joined by a second one.
+      {"---\n'astro': patch # bump\n\"b\": 1  # keep\n---\nbody", "astro", "minor",
+       "---\nastro: minor\n\"b\": 1  # keep\n---\nbody"},
+      {"---\r\nastro: x\r\n\"astro\":\r\n  - y\r\n'b': 2\r\n---\r\n", "astro", "z", "---\r\nastro: z\r\n'b': 2\r\n---\r\n"},
+      {"---\n'it''s': x\n---\n", "it's", "z", "---\nit's: z\n---\n"},
+      {"---\n# only a comment\n\n---\n", "title", "T", "---\n# only a comment\n\ntitle: T\n---\n"},
   };
   for (const auto& c : cases) {
     auto got = patch_front_matter(c.before, c.key, c.value);
@@ -49,6 +55,10 @@ TEST(FrontMatterPatch, ChangesOnlyTheKeysLines) {
   }
   EXPECT_EQ(patch_front_matter("---\ntitle: x\n", "title", "y").error(), "unterminated frontmatter block");
   EXPECT_EQ(patch_front_matter("---", "title", "y").error(), "unterminated frontmatter block");
+  // A block that is a value or a list has no keys to set: a key line would leave it unreadable.
+  for (const char* note : {"---\nt\n---\nbody", "---\n- a\n- b\n---\n", "---\n42\n---\n", "---\n'just text'\n...\n"})
+    EXPECT_EQ(patch_front_matter(note, "title", "y").error(), "The frontmatter is not a set of keys, so no key can be set in it.")
+        << note;
 }
 
 TEST(FrontMatterPatch, DefinesKeyOnlyAtTheStartWithAColonAndSpace) {
@@ -58,7 +68,10 @@ TEST(FrontMatterPatch, DefinesKeyOnlyAtTheStartWithAColonAndSpace) {
   } cases[] = {
       {"title:\n", true},   {"title: x\r\n", true}, {"title:\tx", true}, {"title:", true},
       {"title:x", false},   {"title :x", false},    {"Title: x", false}, {"  title: x", false},
-      {"\"title\": x", false}, {"titles: x", false}, {"title", false},   {"", false},
+      {"titles: x", false}, {"title", false},   {"", false},
+      {"'title': x", true},  {"\"title\":\r\n", true}, {"\"ti\\x74le\":\tx", true}, {"'title':", true},
+      {"'title':x", false},  {"'title' : x", false}, {"'title", false}, {"\"title\\\"\": x", false},
+      {"'titl''e': x", false}, {"'Title': x", false}, {" 'title': x", false}, {"\"title: x\"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(defines_key(c.line, "title"), c.sets) << c.line;
 }
@@ -90,6 +103,10 @@ TEST_F(PatchCommand, WritesOnceAndLeavesTheFileAloneOnEveryRefusal) {
   ASSERT_TRUE(patch(note, "title", "New").value().is_null());
   ASSERT_EQ(::stat(note.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);  // an atomic write would have put a new file there
+
+  auto value = vault.write("value.md", "---\nt\n---\nbody\n");
+  EXPECT_EQ(patch(value, "title", "y").error(), "The frontmatter is not a set of keys, so no key can be set in it.");
+  EXPECT_EQ(read_file(value), "---\nt\n---\nbody\n");
 
   auto open = vault.write("open.md", "---\ntitle: x\nbody");
   EXPECT_EQ(patch(open, "title", "y").error(), "unterminated frontmatter block");

@@ -24,6 +24,7 @@ const PNG_RED = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUl
 const PNG_BLUE = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYPj/HwADAgH/eL9GtQAAAABJRU5ErkJggg==', 'base64');
 const NOTE = 'src/content/blog/first.md';
 const PIC = 'src/content/blog/pic.png';
+const AUTHORS = 'src/data/authors.json';
 
 const git = (cwd: string, ...args: string[]) => execFileSync('git', args, { cwd, encoding: 'utf8' }).trim();
 
@@ -246,6 +247,56 @@ describe('conflicts', () => {
     expect(await dialog(page).locator('.wx-modal-buttons button').allInnerTexts()).toEqual(['Close', 'Back', 'Retry']);
     expect(git(mine, 'rev-parse', 'HEAD')).toBe(head);
     expect(readFileSync(join(mine, NOTE), 'utf8')).not.toContain('again');
+  });
+
+  it('offers Keep both in a JSON data file only where the file still reads, and refuses a mix that does not', async () => {
+    // Mine moved the name below the bio and changed the bio; theirs changed both in place.
+    const entry = (lines: string[]) => `[\n  {\n${lines.map((l) => `    ${l}`).join('\n')}\n  }\n]\n`;
+    const common = ['"role": "writer",', '"posts": 1,', '"active": true,', '"site": "https://ann.example",'];
+    const base = entry(['"id": "ann",', '"name": "Ann Lee",', ...common, '"bio": "Writes.",', '"since": 2020']);
+    const theirs = entry(['"id": "ann",', '"name": "Ann L.",', ...common, '"bio": "Writes about ferries.",', '"since": 2020']);
+    const ours = entry(['"id": "ann",', ...common, '"bio": "Writes about trains.",', '"name": "Ann Lee",', '"since": 2020']);
+    const { mine } = await fromTemplate('data-conflict', (at) => {
+      buildSites(at, '', {});
+      const { mine, other } = repos(at);
+      mkdirSync(join(other, 'src/data'));
+      push(other, { [AUTHORS]: base }, 'Authors');
+      git(mine, 'pull', '-q');
+      push(other, { [AUTHORS]: theirs }, 'Their authors');
+      writeFileSync(join(mine, AUTHORS), ours);
+    });
+    const page = await openApp(mine);
+    await page.keyboard.press('Control+Shift+S');
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    const authors = dialog(page).locator(`.wx-cx-file[data-path="${AUTHORS}"]`);
+    await authors.getByRole('radio', { name: 'Edit' }).click();
+    const regions = authors.locator('.wx-cx-region');
+    await regions.first().waitFor();
+    expect(await regions.count()).toBe(2);
+    const keep = (region: number, side: 'Mine' | 'Theirs') =>
+      regions.nth(region).locator('.wx-cx-col', { hasText: side }).getByRole('button', { name: 'Keep this' }).click();
+    const both = (region: number) => regions.nth(region).getByRole('button', { name: 'Keep both, mine first' });
+    // Both bios, or both names, would set one key twice in one object.
+    expect([await both(0).count(), await both(1).count()]).toEqual([0, 0]);
+    await keep(1, 'Theirs');
+    await both(0).waitFor();
+    expect(await both(1).count()).toBe(0);
+
+    await keep(0, 'Theirs');
+    await keep(1, 'Mine');
+    const waiting = readFileSync(join(mine, AUTHORS), 'utf8');
+    await dialog(page).getByRole('button', { name: 'Finish merge' }).click();
+    const error = dialog(page).locator('.wx-cx-error');
+    await error.waitFor();
+    expect(await error.innerText()).toBe('src/data/authors.json would not be valid JSON with these choices: "name" appears twice in one object.');
+    expect(readFileSync(join(mine, AUTHORS), 'utf8')).toBe(waiting);
+
+    await keep(0, 'Mine');
+    await dialog(page).getByRole('button', { name: 'Finish merge' }).click();
+    await dialog(page).getByText('Merged. Publish sends the merge to the remote.').waitFor();
+    expect(readFileSync(join(mine, AUTHORS), 'utf8')).toBe(ours);
   });
 });
 

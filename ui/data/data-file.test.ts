@@ -3,7 +3,9 @@ import {
   addEntry,
   buildEntryData,
   dataFields,
+  dataTextProblem,
   formValues,
+  newEntryData,
   parseDataFile,
   removeEntry,
   writeEntry,
@@ -115,6 +117,73 @@ describe('the form', () => {
   });
 });
 
+describe('values the site schema refuses', () => {
+  const schema = {
+    order: ['role', 'posts', 'rating', 'lead', 'crew', 'featured', 'colors', 'name'],
+    fields: {
+      role: { name: 'role', kind: 'enum', enumValues: ['editor', 'writer', 'guest'], required: true },
+      posts: { name: 'posts', kind: 'integer', minimum: 0, required: false },
+      rating: { name: 'rating', kind: 'number', minimum: 1, maximum: 5, required: false },
+      lead: { name: 'lead', kind: 'reference', reference: 'authors', required: false },
+      crew: { name: 'crew', kind: 'array', itemKind: 'reference', reference: 'authors', required: false },
+      featured: { name: 'featured', kind: 'boolean', default: true, required: false },
+      colors: { name: 'colors', kind: 'array', itemKind: 'enum', enumValues: ['red', 'blue'], required: false },
+      name: { name: 'name', kind: 'string', required: true },
+    },
+  } as const;
+  const authors = (c: string) => (c === 'authors' ? ['ann', 'bo'] : null);
+  const entry = () => file('a.json', '[{"id": "ann", "role": "writer", "name": "Ann"}]');
+  const fields = (ids: (c: string) => readonly string[] | null = authors) => dataFields(schema as never, entry().entries, ids);
+
+  it.each([
+    ['a value outside the enum', { role: 'wizard' }, 'role has to be one of editor, writer, guest.'],
+    ['an enum value in another case', { role: 'Editor' }, 'role has to be one of editor, writer, guest.'],
+    ['a list item outside the enum', { colors: 'red\ngreen' }, 'colors has to be one of red, blue.'],
+    ['an id no author has', { lead: 'nobody' }, 'No entry in authors has the id "nobody".'],
+    ['ids in a list no author has', { crew: 'ann\nx\ny\nx' }, 'No entry in authors has the id "x", "y".'],
+    ['a fraction where the schema wants a whole number', { posts: '1.5' }, 'posts has to be a whole number.'],
+    ['a number below the minimum', { posts: '-1' }, 'posts has to be at least 0.'],
+    ['a number above the maximum', { rating: '6' }, 'rating has to be at most 5.'],
+  ])('refuses %s, naming the field', (_name, changes, sentence) => {
+    const f = entry();
+    let refused: unknown;
+    try {
+      edited(f, 'ann', changes, fields());
+    } catch (e) {
+      refused = e;
+    }
+    expect(refused).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
+  });
+
+  it('takes values the schema takes, and any id while the referenced ids are not known', () => {
+    const changes = { role: ' editor ', posts: '0', rating: '4.5', lead: 'bo', crew: 'ann\nbo', colors: 'blue' };
+    expect(edited(entry(), 'ann', changes, fields())).toEqual({
+      role: 'editor',
+      name: 'Ann',
+      posts: 0,
+      rating: 4.5,
+      lead: 'bo',
+      crew: ['ann', 'bo'],
+      colors: ['blue'],
+    });
+    expect(edited(entry(), 'ann', { lead: 'cy' }, fields(() => null))).toMatchObject({ lead: 'cy' });
+  });
+
+  it('shows a box the schema defaults to true as ticked, and writes it only when unticked', () => {
+    const f = entry();
+    expect(formValues(fields(), data(f, 'ann')).featured).toBe(true);
+    expect(edited(f, 'ann', { featured: true }, fields())).not.toHaveProperty('featured');
+    expect(edited(f, 'ann', { featured: false }, fields())).toMatchObject({ featured: false });
+    const set = file('a.json', '[{"id": "ann", "role": "writer", "name": "Ann", "featured": false}]');
+    expect(formValues(fields(), data(set, 'ann')).featured).toBe(false);
+    expect(edited(set, 'ann', { featured: true }, fields())).toMatchObject({ featured: true });
+  });
+
+  it('starts a new entry without an empty value where only some values are taken', () => {
+    expect(newEntryData(fields())).toEqual({ name: '' });
+  });
+});
+
 describe('writing JSON', () => {
   it('changes only the bytes of the edited value in a hand-formatted file', () => {
     const text = '[\n  { "id":"ann",   "name" :"Ann",\n    "age": 30 },\n  {"id": "bo", "name": "Bo"}\n]\n';
@@ -189,5 +258,22 @@ describe('writing YAML', () => {
     expect(addEntry(file('a.yaml', 'ann:\n  name: Ann\n'), 'bo', { name: '' })).toBe('ann:\n  name: Ann\nbo:\n  name: ""\n');
     expect(addEntry(file('a.yaml', '- id: ann\n'), 'bo', {})).toBe('- id: ann\n- id: bo\n');
     expect(removeEntry(file('a.yaml', 'ann:\n  name: Ann\nbo:\n  name: Bo\n'), 'ann')).toBe('bo:\n  name: Bo\n');
+  });
+});
+
+describe('texts that read as data', () => {
+  it.each([
+    ['a.json', '{"a": 1, "b": [{"c": 2}]}', null],
+    ['a.json', '{"a": 1, "a": 2}', '"a" appears twice in one object'],
+    ['a.json', '[{"id": "ann", "bio": "x",\n "bio": "y"}]', '"bio" appears twice in one object'],
+    ['a.json', '[{"a": 1}, {"a": 2}]', null],
+    ['a.json', '{"a": 1,}', ''],
+    ['a.json', '{"a": 1} // note', ''],
+    ['a.yaml', 'ann:\n  bio: x\n  bio: y\n', 'bio appears twice in one mapping'],
+    ['a.YML', 'ann:\n  bio: [x\n', ''],
+    ['a.yaml', '- a\n- b\n', null],
+    ['a.toml', 'a = = 1', null],
+  ])('%s %j', (path, text, problem) => {
+    expect(dataTextProblem(path, text)).toBe(problem);
   });
 });

@@ -2,8 +2,8 @@
 // one file per entry. Reading them into entries, the form's fields and values, and writing an
 // entry back so that only what the user changed moves in the file's text.
 
-import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath } from 'jsonc-parser';
-import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
+import { isMap, isScalar, isSeq, parseDocument, visit, type Document } from 'yaml';
 import { yamlToJs } from '../core/text/yaml-read';
 import type { SchemaField } from '../project/json-schema';
 
@@ -42,6 +42,68 @@ function takeDocument(file: DataFile): Document {
   const kept = readDocuments.get(file);
   readDocuments.delete(file);
   return kept ?? parseDocument(file.text);
+}
+
+// A key written twice in one object of a JSON tree, where JSON.parse silently keeps the
+// last one. Walked without recursion, so a deeply nested file cannot run out of stack.
+function repeatedJsonKey(root: JsonNode | undefined): string | null {
+  const waiting = root ? [root] : [];
+  for (let node = waiting.pop(); node; node = waiting.pop()) {
+    if (node.type === 'object') {
+      const seen = new Set<string>();
+      for (const property of node.children ?? []) {
+        const key = property.children?.[0]?.value;
+        if (typeof key !== 'string') continue;
+        if (seen.has(key)) return key;
+        seen.add(key);
+      }
+    }
+    waiting.push(...(node.children ?? []));
+  }
+  return null;
+}
+
+// A scalar key written twice in one mapping of a document read without the check for it.
+function repeatedYamlKey(doc: Document): string | null {
+  let repeated: string | null = null;
+  visit(doc, {
+    Map(_key, map) {
+      const seen = new Set<string>();
+      for (const pair of map.items) {
+        if (!isScalar(pair.key)) continue;
+        const key = String(pair.key.value);
+        if (seen.has(key)) {
+          repeated = key;
+          return visit.BREAK;
+        }
+        seen.add(key);
+      }
+    },
+  });
+  return repeated;
+}
+
+/// Why `text` would not read as the data of the file `path` names: null when it reads as the
+/// site reads it (strict JSON with no key twice in one object, or one YAML document without
+/// errors), else the reason, empty when there is none to tell. Null for a name of no data format.
+export function dataTextProblem(path: string, text: string): string | null {
+  const format = dataFormatOf(path);
+  if (format === 'yaml') {
+    const doc = parseDocument(text);
+    const error = doc.errors[0];
+    if (!error) return null;
+    if (error.code !== 'DUPLICATE_KEY') return '';
+    const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
+    return `${key === null ? 'a key' : key} appears twice in one mapping`;
+  }
+  if (format !== 'json') return null;
+  try {
+    JSON.parse(text);
+  } catch {
+    return '';
+  }
+  const repeated = repeatedJsonKey(parseTree(text));
+  return repeated === null ? null : `${JSON.stringify(repeated)} appears twice in one object`;
 }
 
 function parseValue(text: string, format: DataFormat): { value: unknown; doc?: Document } {
@@ -113,7 +175,23 @@ export function searchEntries<T extends DataEntry>(entries: readonly T[], query:
 // The form
 
 export type FieldKind = 'boolean' | 'number' | 'date' | 'json' | 'list' | 'text';
-export type DataField = { key: string; kind: FieldKind; required: boolean; options: string[]; description: string };
+export type DataField = {
+  key: string;
+  kind: FieldKind;
+  required: boolean;
+  options: string[];
+  description: string;
+  /// What the site accepts besides nothing: only the schema's values ("enum"), or only the ids
+  /// of the referenced collection's entries ("reference", with that collection's name).
+  closed?: 'enum' | 'reference';
+  reference?: string;
+  /// A number the schema wants whole, or within bounds.
+  integer?: true;
+  minimum?: number;
+  maximum?: number;
+  /// The value the site reads for an entry without the key.
+  default?: unknown;
+};
 export type FormValue = string | boolean;
 export type FormValues = Record<string, FormValue>;
 
@@ -163,14 +241,27 @@ export function dataFields(
   const schemaFields = Object.values(schema?.fields ?? {});
   return keys.map((key) => {
     const f = schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase());
-    const options = f?.enumValues ?? (f?.reference ? (knownIds(f.reference) ?? []) : []);
-    return {
+    const ids = f?.reference ? knownIds(f.reference) : null;
+    const options = f?.enumValues ?? ids ?? [];
+    const field: DataField = {
       key,
       kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
       required: f?.required === true,
       options: [...new Set(options)],
       description: f?.description ?? '',
     };
+    if (!f || f.loose || f.union) return field;
+    // Ids are known only once the referenced collection was read; until then any id passes.
+    if (f.enumValues) field.closed = 'enum';
+    else if (f.reference && ids) {
+      field.closed = 'reference';
+      field.reference = f.reference;
+    }
+    if (f.kind === 'integer') field.integer = true;
+    if (f.minimum !== undefined) field.minimum = f.minimum;
+    if (f.maximum !== undefined) field.maximum = f.maximum;
+    if (f.default !== undefined) field.default = f.default;
+    return field;
   });
 }
 
@@ -179,7 +270,7 @@ export function formValues(fields: readonly DataField[], data: EntryData): FormV
   const out: FormValues = {};
   for (const f of fields) {
     const v = data[f.key];
-    if (f.kind === 'boolean') out[f.key] = v === true;
+    if (f.kind === 'boolean') out[f.key] = v === undefined ? f.default === true : v === true;
     else if (v === undefined || v === null) out[f.key] = '';
     else if (f.kind === 'list' && Array.isArray(v)) out[f.key] = v.map((x) => (typeof x === 'string' ? x : JSON.stringify(x))).join('\n');
     else if (f.kind === 'json' || isObject(v) || Array.isArray(v)) out[f.key] = JSON.stringify(v, null, 2);
@@ -194,6 +285,22 @@ const asNumber = (text: string): number | null => {
   return Number.isFinite(n) ? n : null;
 };
 
+// The site refuses a value outside the schema's values, and an id no entry of the referenced
+// collection has.
+function checkOptions(f: DataField, values: readonly string[]) {
+  const outside = values.filter((v) => !f.options.includes(v));
+  if (outside.length === 0 || f.closed === undefined) return;
+  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, f.key);
+  const named = [...new Set(outside)].map((id) => `"${id}"`).join(', ');
+  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, f.key);
+}
+
+function checkNumber(f: DataField, n: number) {
+  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, f.key);
+  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, f.key);
+  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, f.key);
+}
+
 /// The entry's new data: untouched keys as they were, touched fields from the form. Throws the
 /// sentence of the first field that cannot be saved.
 export function buildEntryData(fields: readonly DataField[], old: EntryData, values: FormValues, touched: ReadonlySet<string>): EntryData {
@@ -203,7 +310,8 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     if (!touched.has(f.key)) continue;
     const value = values[f.key];
     if (f.kind === 'boolean') {
-      if (value === true || f.key in old) out[f.key] = value === true;
+      // A missing key reads as the schema's default: only a box that differs from it is written.
+      if (f.key in old || (value === true) !== (f.default === true)) out[f.key] = value === true;
       continue;
     }
     const text = typeof value === 'string' ? value.trim() : '';
@@ -213,13 +321,15 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
     }
     if (f.kind === 'number') {
       const n = asNumber(text);
-      if (n === null) throw new DataFileError(`${f.key} has to be a number.`);
+      if (n === null) throw new DataFileError(`${f.key} has to be a number.`, f.key);
+      checkNumber(f, n);
       out[f.key] = n;
     } else if (f.kind === 'list') {
       const lines = text
         .split(/\r?\n/)
         .map((l) => l.trim())
         .filter((l) => l !== '');
+      checkOptions(f, lines);
       const was = old[f.key];
       const numeric = Array.isArray(was) && was.length > 0 && was.every((x) => typeof x === 'number');
       out[f.key] = numeric ? lines.map((l) => asNumber(l) ?? l) : lines;
@@ -229,7 +339,10 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       } catch {
         throw new DataFileError(`${f.key} is not valid JSON.`);
       }
-    } else out[f.key] = text;
+    } else {
+      checkOptions(f, [text]);
+      out[f.key] = text;
+    }
   }
   // The site's schema refuses an entry without its required keys, so a required box is always
   // written (unticked is false) and any other required key missing refuses the save.
@@ -241,12 +354,13 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
   return out;
 }
 
-/// The data a new entry starts with: an empty text for every required text field and false for
-/// every required box.
+/// The data a new entry starts with: an empty text for every required text field that takes
+/// any text, and false for every required box. A field that takes only some values gets none:
+/// the empty text is not one of them.
 export function newEntryData(fields: readonly DataField[]): EntryData {
   const out: EntryData = {};
   for (const f of fields) {
-    if (f.required && f.kind === 'text') out[f.key] = '';
+    if (f.required && f.kind === 'text' && f.closed === undefined) out[f.key] = '';
     else if (f.required && f.kind === 'boolean') out[f.key] = false;
   }
   return out;

@@ -7,7 +7,9 @@ import {
   composeChosenText,
   conflictDisplayName,
   disagreementCount,
+  keepsBothOffered,
   pullFromRemote,
+  refusedResolution,
   resolutionsFor,
   saveForGit,
   splitConflictRegions,
@@ -122,6 +124,45 @@ describe('deciding and finishing', () => {
     ];
     expect(conflictDisplayName('src/content/blog/README.md')).toBe('Read me');
     expect(conflictDisplayName('src/content/blog/readme.md')).toBe('readme.md');
+  });
+});
+
+describe('data files', () => {
+  // Two places: the one adds a key that the other one's "mine" side adds too.
+  const json = file({
+    path: 'src/data/authors.json',
+    mine: '[{\n"bio": "trains",\n"name": "Ann",\n"x": 1\n}]\n',
+    theirs: '[{\n"name": "Ann L.",\n"bio": "ferries",\n"x": 1\n}]\n',
+    working:
+      '[{\n<<<<<<< HEAD\n=======\n"name": "Ann L.",\n>>>>>>> theirs\n<<<<<<< HEAD\n"bio": "trains",\n"name": "Ann",\n=======\n"bio": "ferries",\n>>>>>>> theirs\n"x": 1\n}]\n',
+  });
+  const regions = splitConflictRegions(json.working, 'merge');
+
+  it('offers Keep both only where the file would still read, the other places as chosen', () => {
+    expect([0, 1].map((n) => keepsBothOffered(json, regions, [], n))).toEqual([false, false]);
+    expect(keepsBothOffered(json, regions, [undefined, 'theirs'], 0)).toBe(true);
+    expect(keepsBothOffered(file(), splitConflictRegions(file().working, 'merge'), [], 0)).toBe(true);
+    const yaml = file({
+      path: 'src/data/tags.yml',
+      mine: 'astro:\n  color: red\n',
+      theirs: 'astro:\n  color: blue\n',
+      working: 'astro:\n<<<<<<< HEAD\n  color: red\n=======\n  color: blue\n>>>>>>> theirs\n',
+    });
+    expect(keepsBothOffered(yaml, splitConflictRegions(yaml.working, 'merge'), [], 0)).toBe(false);
+  });
+
+  it('refuses a composed text that would not read, and lets sides and other files through', () => {
+    const both = state([json, file()]);
+    const chosen = (picks: ('mine' | 'theirs')[]) =>
+      resolutionsFor(both, { [json.path]: 'edit', [file().path]: 'edit' }, { [json.path]: picks, [file().path]: ['both'] });
+    expect(refusedResolution(both, chosen(['theirs', 'mine']))).toBe(
+      'src/data/authors.json would not be valid JSON with these choices: "name" appears twice in one object.',
+    );
+    expect(refusedResolution(both, chosen(['mine', 'theirs']))).toBeNull();
+    expect(refusedResolution(both, resolutionsFor(both, { [json.path]: 'mine', [file().path]: 'theirs' }, {}))).toBeNull();
+    // A file that was no strict data on either side, as a config with comments, is not judged.
+    const commented = file({ path: 'tsconfig.json', mine: '{ // a\n}\n', theirs: '{ // b\n}\n' });
+    expect(refusedResolution(state([commented]), [{ path: commented.path, content: '{ // a\n// b\n' }])).toBeNull();
   });
 });
 

@@ -16,6 +16,7 @@ import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../va
 import { followRepositoryChanges, type MovedPath, type RepositoryChanges } from '../vault/follow-git';
 import { unsavedDataForms } from '../data/open-forms';
 import { refreshRemote } from './remote.svelte';
+import { dataFormatOf, dataTextProblem } from '../data/data-file';
 
 export type ConflictKind = 'none' | 'merge' | 'stash';
 
@@ -205,6 +206,27 @@ export function composeChosenText(regions: Region[], choices: readonly RegionCho
   return out;
 }
 
+/// For a JSON or YAML file whose two versions both read as data, the sentence refusing a text
+/// chosen for it that would not; null when it would, or the file was no strict data before.
+export function chosenTextProblem(f: ConflictFile, text: string): string | null {
+  const format = dataFormatOf(f.path);
+  if (format === null || f.mine === null || f.theirs === null) return null;
+  if (dataTextProblem(f.path, f.mine) !== null || dataTextProblem(f.path, f.theirs) !== null) return null;
+  const problem = dataTextProblem(f.path, text);
+  if (problem === null) return null;
+  return `${f.path} would not be valid ${format === 'json' ? 'JSON' : 'YAML'} with these choices${problem === '' ? '' : `: ${problem}`}.`;
+}
+
+/// Whether "Keep both" is offered for the n-th conflict of a file: not where keeping both sides,
+/// the other conflicts as chosen (mine where not yet), leaves a data file that does not read,
+/// as two lines setting one key or a list item without its comma do.
+export function keepsBothOffered(f: ConflictFile, regions: Region[], choices: readonly RegionChoice[], n: number): boolean {
+  if (dataFormatOf(f.path) === null) return true;
+  const trial = Array.from({ length: choiceRegions(regions) }, (_, i): RegionChoice => (i === n ? 'both' : (choices[i] ?? 'mine')));
+  const text = composeChosenText(regions, trial);
+  return text === null || chosenTextProblem(f, text) === null;
+}
+
 /// "Edit" needs a text file with all three texts.
 export const canEdit = (f: ConflictFile) => f.text && f.working !== null && f.mine !== null && f.theirs !== null;
 
@@ -239,6 +261,18 @@ export function resolutionsFor(
     }
     return { path: f.path, side: choice === 'theirs' ? 'theirs' : 'mine' };
   });
+}
+
+/// The sentence refusing the first composed text that would leave a data file unreadable, or
+/// null: nothing is sent to git while one would.
+export function refusedResolution(state: ConflictState, resolutions: readonly Resolution[]): string | null {
+  for (const r of resolutions) {
+    if (!('content' in r)) continue;
+    const f = state.files.find((file) => file.path === r.path);
+    const problem = f ? chosenTextProblem(f, r.content) : null;
+    if (problem !== null) return problem;
+  }
+  return null;
 }
 
 /// A note's title when the notes index holds the file, else its file name.
