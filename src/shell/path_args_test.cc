@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using wexa::testing::TempDir;
 
 // Text arguments that are not paths; every other text key of the table must be a path key.
-const std::set<std::string> kNotPaths = {"addresses", "addressNotes", "newAddresses", "oldAddresses", "apiKey",   "app",     "base",        "before",         "choice",
+const std::set<std::string> kNotPaths = {"addresses", "addressNotes", "expected", "newAddresses", "oldAddresses", "apiKey",   "app",     "base",        "before",         "choice",
                                          "content",  "fileOrganization", "key",  "message",        "orientation",
                                          "packageManager", "provider", "proxy", "query",      "routes",
                                          "step",     "url",     "urls",        "value",          "valueKind",

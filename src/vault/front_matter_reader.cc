@@ -535,7 +535,12 @@ class ThreadParser {
 };
 
 template <class Json>
-std::optional<Json> parse_yaml_as(std::string_view text) {
+std::optional<Json> parse_yaml_as(std::string_view raw) {
+  // The YAML library scans a directive holding bytes that are not UTF-8 for ever; a site's file
+  // may hold any bytes, so the reader only ever sees UTF-8, the bad bytes replaced.
+  std::string lossy;
+  std::string_view text = raw;
+  if (!is_valid_utf8(raw)) text = lossy = utf8_lossy(raw);
   fy_parser* parser = ThreadParser::start(text);
   if (parser == nullptr) return std::nullopt;
   EventConverter<Json> converter(text, 4 * text.size() + 1024);

@@ -87,6 +87,18 @@ TEST(YamlReader, NestingDeeperThanTheLimitIsUnreadable) {
   EXPECT_EQ(read_front_matter(dir.write("deep.md", "---\n" + nested(kMaxNesting + 1) + "m: 1\n---\n")), json::object());
 }
 
+TEST(YamlReader, BytesThatAreNotUtf8AreReadAsReplacedAndNeverHangTheReader) {
+  // A directive holding such a byte once sent the library's scanner round for ever.
+  // Any answer will do: the reader has to come back.
+  auto directive = parse_yaml("%a\xff\n---\nx: 1\n");
+  EXPECT_TRUE(!directive || directive->is_object());
+  auto scalar = parse_yaml("title: caf\xe9\n");
+  ASSERT_TRUE(scalar);
+  EXPECT_EQ((*scalar)["title"], "caf\xEF\xBF\xBD");
+  TempDir dir;
+  EXPECT_TRUE(read_front_matter(dir.write("odd.md", "---\n%a\xff\n---\nbody\n")).is_object());
+}
+
 TEST(FrontMatterBlock, OpensAndClosesOnlyOnItsOwnLines) {
   const struct {
     const char* text;
