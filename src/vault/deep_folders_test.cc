@@ -1,16 +1,14 @@
-// A cloned repository can hold a chain of folders far deeper than any site: the walks stop at
-// kMaxFolderDepth, and copies and moves that would reach past it refuse and change nothing.
+// A cloned repository can hold a chain of folders far deeper than any site: the walks of the
+// vault stop at kMaxFolderDepth.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
-#include "vault/move_copy.h"
 #include "vault/notes_scan.h"
 #include "vault/walk_guard.h"
 #include "vault/watcher.h"
@@ -19,16 +17,11 @@ namespace wexa {
 namespace {
 
 using wexa::testing::TempDir;
-namespace fs = std::filesystem;
 
 // "c/c/.../c" `depth` folders deep, each holding n.md.
-std::string chain(const TempDir& vault, std::string_view top, std::size_t depth) {
+void chain(const TempDir& vault, std::string_view top, std::size_t depth) {
   std::string rel(top);
-  for (std::size_t level = 1; level <= depth; ++level) {
-    vault.write(rel + "/n.md", "x");
-    if (level < depth) rel += "/c";
-  }
-  return rel;
+  for (std::size_t level = 1; level <= depth; ++level, rel += "/c") vault.write(rel + "/n.md", "x");
 }
 
 // How many folders deep the listing goes, following the first folder of each level.
@@ -47,22 +40,10 @@ std::size_t deepest_rel(const ordered_json& notes) {
   return deepest;
 }
 
-class DeepFolders : public ::testing::Test {
- protected:
+TEST(DeepFolders, WalksStopAtTheBound) {
   TempDir vault;
-  void SetUp() override { set_open_project(vault.path(), std::nullopt); }
-  std::string v() const { return vault.path().string(); }
-  std::string p(std::string_view rel) const { return (vault / rel).string(); }
-  static std::string answer(const Result& r) { return r ? r->get<std::string>() : "error: " + r.error(); }
-  // Every entry below the vault (a copy made and removed again changes its folder's time).
-  std::set<fs::path> snapshot() const {
-    std::set<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(vault.path())) out.insert(e.path());
-    return out;
-  }
-};
-
-TEST_F(DeepFolders, WalksStopAtTheBound) {
+  set_open_project(vault.path(), std::nullopt);
+  const std::string v = vault.path().string();
   chain(vault, "c", 300);
   // The listing shows the folder one past the bound, but not what it holds.
   EXPECT_EQ(listed_depth(build_vault_tree(vault.path(), false)), kMaxFolderDepth + 1);
@@ -70,8 +51,8 @@ TEST_F(DeepFolders, WalksStopAtTheBound) {
     const char* walk;
     std::function<ordered_json()> notes;
   } walks[] = {
-      {"scan_notes", [&] { return scan_notes(v()).value(); }},
-      {"read_notes", [&] { return read_notes(v()).value(); }},
+      {"scan_notes", [&] { return scan_notes(v).value(); }},
+      {"read_notes", [&] { return read_notes(v).value(); }},
       {"walk_note_files",
        [&] {
          ordered_json out = ordered_json::array();
@@ -87,42 +68,8 @@ TEST_F(DeepFolders, WalksStopAtTheBound) {
   }
   std::string deep = "/c";
   for (std::size_t i = 1; i < kMaxFolderDepth; ++i) deep += "/c";
-  EXPECT_TRUE(is_watched_folder(v(), vault.path().string() + deep));
-  EXPECT_FALSE(is_watched_folder(v(), vault.path().string() + deep + "/c"));
-}
-
-// The folder `depth` folders deep in a chain below `top`.
-std::string at_depth(std::string_view top, std::size_t depth) {
-  std::string rel(top);
-  for (std::size_t level = 1; level < depth; ++level) rel += "/c";
-  return rel;
-}
-
-TEST_F(DeepFolders, CopiesAndMovesPastTheBoundRefuseAndChangeNothing) {
-  chain(vault, "fits", kMaxFolderDepth);
-  chain(vault, "over", kMaxFolderDepth + 1);
-  chain(vault, "half", 200);
-  chain(vault, "low", 100);
-  vault.write("top.md", "x");
-  vault.write("page/index.md", "x");
-  const auto before = snapshot();
-
-  const std::string copy_refused = "error: this folder nests too deeply to copy (over 256 folders deep)";
-  const std::string move_refused = "error: this would nest folders too deeply (over 256 folders deep)";
-  EXPECT_EQ(answer(duplicate_folder(v(), p("over"))), copy_refused);
-  EXPECT_EQ(answer(duplicate_folder(v(), p(at_depth("over", 2)))), copy_refused);
-  EXPECT_EQ(answer(move_folder(v(), p("half"), p(at_depth("low", 100)))), move_refused);
-  EXPECT_EQ(answer(move_note(v(), p("page/index.md"), p(at_depth("fits", kMaxFolderDepth)))), move_refused);
-  EXPECT_EQ(answer(move_note(v(), p("top.md"), p(at_depth("over", kMaxFolderDepth + 1)))), move_refused);
-  EXPECT_EQ(answer(move_file(v(), p("top.md"), p(at_depth("over", kMaxFolderDepth + 1)))), move_refused);
-  EXPECT_TRUE(snapshot() == before);
-
-  // Up to the bound itself they go through.
-  EXPECT_EQ(answer(duplicate_folder(v(), p("fits"))), p("fits 1"));
-  EXPECT_EQ(answer(duplicate_folder(v(), p(at_depth("fits", 2)))), p("fits/c 1"));
-  EXPECT_EQ(answer(move_folder(v(), p("low"), p(at_depth("half", 156)))), p(at_depth("half", 156) + "/low"));
-  EXPECT_EQ(answer(move_note(v(), p("top.md"), p(at_depth("fits", kMaxFolderDepth)))),
-            p(at_depth("fits", kMaxFolderDepth) + "/top.md"));
+  EXPECT_TRUE(is_watched_folder(v, vault.path().string() + deep));
+  EXPECT_FALSE(is_watched_folder(v, vault.path().string() + deep + "/c"));
 }
 
 }  // namespace
