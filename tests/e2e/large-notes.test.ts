@@ -29,6 +29,9 @@ describe('large notes', () => {
     const tags = `---\ntitle: Tags\ntags:\n${Array.from({ length: 200_000 }, (_, i) => `  - tag-${i}\n`).join('')}---\nBody\n`;
     writeFileSync(join(vault.path, 'tags.md'), tags);
     expect(tags.length).toBeGreaterThan(2 * MB);
+    // A short note whose front matter holds 10,000 tags.
+    const manyTags = `---\ntags: [${Array.from({ length: 10_000 }, (_, i) => `tag-${i}`).join(', ')}]\n---\nBody\n`;
+    writeFileSync(join(vault.path, 'many-tags.md'), manyTags);
 
     host = await startHost({ vault: vault.path });
     const app = await appPage(browser);
@@ -44,6 +47,7 @@ describe('large notes', () => {
     for (const [name, text] of [
       ['long-line.md', longLine],
       ['tags.md', tags],
+      ['many-tags.md', manyTags],
     ] as const) {
       await row(page, `${vault.path}/${name}`).click();
       const firstLine = text.slice(0, text.indexOf('\n'));
