@@ -14,6 +14,7 @@
 #include "shell/path_keys.h"
 #include "vault/folder_names.h"
 #include "vault/gate.h"
+#include "vault/walk_guard.h"
 
 namespace wexa {
 namespace {
@@ -79,14 +80,23 @@ int open_below_without_links(int dir, const char* rest, int flags) {
   return fd;
 }
 
-void remove_tree_at(int folder_fd, const std::string& name) {
+namespace {
+
+// Folders below the walks' depth are left: what removes here are copies the walks' bound keeps
+// shallower, and the stack stays bounded whatever a folder grew into meanwhile.
+void remove_tree_at(int folder_fd, const std::string& name, std::size_t depth) {
   if (::unlinkat(folder_fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+  if (depth > kMaxFolderDepth) return;
   UniqueFd sub(::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (sub.get() < 0) return;
   if (auto names = names_in(sub.get()))
-    for (const auto& entry : *names) remove_tree_at(sub.get(), entry);
+    for (const auto& entry : *names) remove_tree_at(sub.get(), entry, depth + 1);
   ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
 }
+
+}  // namespace
+
+void remove_tree_at(int folder_fd, const std::string& name) { remove_tree_at(folder_fd, name, 0); }
 
 bool leads_out(const IoError& error) { return error.code == EXDEV || error.code == ELOOP; }
 

@@ -18,6 +18,7 @@
 #include "vault/gate.h"
 #include "vault/note_io.h"
 #include "vault/rename.h"
+#include "vault/walk_guard.h"
 
 namespace wexa {
 namespace fs = std::filesystem;
@@ -37,6 +38,51 @@ bool is_plain_file(const fs::path& path) {
 }
 
 bool same_path(const fs::path& a, const fs::path& b) { return path_key(a) == path_key(b); }
+
+// Copies and moves never make a folder deeper than the walks go: what lay below could not be
+// listed, searched or watched.
+constexpr const char* kTooDeepToCopy = "this folder nests too deeply to copy (over 256 folders deep)";
+constexpr const char* kTooDeepToMove = "this would nest folders too deeply (over 256 folders deep)";
+static_assert(kMaxFolderDepth == 256, "the sentences name the depth");
+
+// How many folders deep `path` lies below `root` (0 for the root itself).
+std::size_t depth_below(const fs::path& root, const fs::path& path) {
+  std::size_t depth = 0;
+  for (const auto& part : path.lexically_relative(root))
+    if (!part.empty() && part != ".") ++depth;
+  return depth;
+}
+
+// Whether the open folder `fd` holds folders nested more than `levels` deep below it. Links are
+// not followed: a move carries them as they are. The look goes no deeper than `levels` + 1.
+bool nests_deeper_than(int fd, std::size_t levels) {
+  auto names = names_in(fd);
+  if (!names) return false;
+  for (const auto& name : *names) {
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (levels == 0) return true;
+    UniqueFd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.get() >= 0 && nests_deeper_than(sub.get(), levels - 1)) return true;
+  }
+  return false;
+}
+
+// Whether `folder` moved into `dest` would put a folder past the walks' depth.
+bool move_nests_too_deep(std::string_view vault, const fs::path& folder, const fs::path& dest) {
+  auto root = canonical_path(fs::path(std::string(vault)));
+  if (!root) return false;
+  const std::size_t at = depth_below(*root, dest) + 1;
+  if (at > kMaxFolderDepth) return true;
+  auto opened = open_folder_beneath(folder);
+  return opened && nests_deeper_than(opened->get(), kMaxFolderDepth - at);
+}
+
+// Whether a file moved into `dest` would lie in a folder past the walks' depth.
+bool file_move_too_deep(std::string_view vault, const fs::path& dest) {
+  auto root = canonical_path(fs::path(std::string(vault)));
+  return root && depth_below(*root, dest) > kMaxFolderDepth;
+}
 
 fs::path confine(std::string_view vault, const fs::path& path, std::string& error) {
   auto got = confine_to_vault(fs::path(std::string(vault)), path);
@@ -124,9 +170,11 @@ std::expected<void, std::string> copy_link(const FolderAt& from, const FolderAt&
   return {};
 }
 
-// `vault` is canonical; none: no link counts as inside.
+// `vault` is canonical; none: no link counts as inside. `depth` is how deep `to` lies below the
+// vault; no folder is made past kMaxFolderDepth.
 std::expected<void, std::string> copy_contents(const FolderAt& from, const FolderAt& to,
-                                               const std::optional<fs::path>& vault, std::vector<char>& buffer) {
+                                               const std::optional<fs::path>& vault, std::size_t depth,
+                                               std::vector<char>& buffer) {
   auto names = names_in(from.fd);
   if (!names) return std::unexpected(io_error_text(names.error(), from.shown));
   for (const auto& name : *names) {
@@ -136,12 +184,13 @@ std::expected<void, std::string> copy_contents(const FolderAt& from, const Folde
     if (::fstatat(from.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return std::unexpected(io_error_text(io_error_from(errno), from_shown));
     if (S_ISDIR(st.st_mode)) {
+      if (depth >= kMaxFolderDepth) return std::unexpected(kTooDeepToCopy);
       if (::mkdirat(to.fd, name.c_str(), 0777) != 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
       UniqueFd sub_from(::openat(from.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub_from.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), from_shown));
       UniqueFd sub_to(::openat(to.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub_to.get() < 0) return std::unexpected(io_error_text(io_error_from(errno), to_shown));
-      if (auto copied = copy_contents({sub_from.get(), from_shown}, {sub_to.get(), to_shown}, vault, buffer); !copied)
+      if (auto copied = copy_contents({sub_from.get(), from_shown}, {sub_to.get(), to_shown}, vault, depth + 1, buffer); !copied)
         return copied;
       continue;
     }
@@ -179,6 +228,8 @@ std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, c
                                                        const std::function<fs::path(std::size_t)>& series) {
   auto root = canonical_path(fs::path(std::string(vault)));
   if (!root) return std::unexpected(root.error());
+  const std::size_t depth = depth_below(*root, series(0));
+  if (depth > kMaxFolderDepth) return std::unexpected(kTooDeepToCopy);
   auto from = open_folder_beneath(source);
   if (!from) return std::unexpected(leads_out(from.error()) ? "path escapes vault" : io_error_text(from.error(), source));
   auto parent = open_parent_beneath(series(0));
@@ -196,7 +247,7 @@ std::expected<fs::path, std::string> copy_to_free_name(std::string_view vault, c
   std::expected<void, std::string> copied =
       to.get() < 0 ? std::unexpected(io_error_text(io_error_from(errno), *target)) : std::expected<void, std::string>{};
   std::vector<char> buffer(kCopyChunk);
-  if (copied) copied = copy_contents({from->get(), source}, {to.get(), *target}, *root, buffer);
+  if (copied) copied = copy_contents({from->get(), source}, {to.get(), *target}, *root, depth, buffer);
   if (!copied) {
     // Removed relative to the folder it was made in: the same folder, wherever it now is.
     remove_tree_at(parent_fd, target->filename().native());
@@ -243,6 +294,7 @@ Result move_note(std::string_view vault, std::string_view path, std::string_view
 
   if (!*guard) {
     if (same_path(note.parent_path(), dest)) return json(path_display(note));
+    if (file_move_too_deep(vault, dest)) return fail(kTooDeepToMove);
     auto [stem, ext] = note_name_parts(note);
     auto moved = move_to_free_name(note, stem, target_series(dest, stem, ext));
     if (!moved) return fail(moved.error());
@@ -253,6 +305,7 @@ Result move_note(std::string_view vault, std::string_view path, std::string_view
   if (is_same_or_under(dest, folder)) return fail("a page's folder cannot be moved into itself");
   std::string name = name_text(folder);
   if (name.empty()) return fail("unreadable folder name");
+  if (move_nests_too_deep(vault, folder, dest)) return fail(kTooDeepToMove);
   auto moved = move_to_free_name(folder, name, target_series(dest, name, ""));
   if (!moved) return fail(moved.error());
   return json(path_display(*moved / note.filename()));
@@ -273,6 +326,7 @@ Result move_folder(std::string_view vault, std::string_view path, std::string_vi
   if (same_path(folder.parent_path(), dest)) return json(path_display(folder));
   std::string name = name_text(folder);
   if (name.empty()) return fail("unreadable folder name");
+  if (move_nests_too_deep(vault, folder, dest)) return fail(kTooDeepToMove);
   auto moved = move_to_free_name(folder, name, target_series(dest, name, ""));
   if (!moved) return fail(moved.error());
   return json(path_display(*moved));
@@ -287,6 +341,7 @@ Result move_file(std::string_view vault, std::string_view path, std::string_view
   if (!error.empty()) return fail(error);
   if (!is_folder(dest)) return fail("not a folder");
   if (same_path(file.parent_path(), dest)) return json(path_display(file));
+  if (file_move_too_deep(vault, dest)) return fail(kTooDeepToMove);
   std::string stem = stem_text(file);
   auto moved = move_to_free_name(file, stem, target_series(dest, stem, extension_text(file)));
   if (!moved) return fail(moved.error());

@@ -1,6 +1,7 @@
 #include "vault/move_copy.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "tests/support/temp_dir.h"
 #include "vault/entry_names.h"
 #include "vault/gate.h"
+#include "vault/walk_guard.h"
 
 namespace wexa {
 namespace {
@@ -150,6 +152,44 @@ TEST_F(MoveCopy, FolderMoves) {
   EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("blog"))), p("blog/trip/index.md"));
   EXPECT_EQ(answer(move_note(v(), p("blog/trip/index.md"), p("g"))), p("g/trip/index.md"));
   EXPECT_EQ(read_file(vault / "g/trip/pic.png"), "p");
+}
+
+// The folder `depth` folders deep in a chain below `top`.
+std::string at_depth(std::string_view top, std::size_t depth) {
+  std::string rel(top);
+  for (std::size_t level = 1; level < depth; ++level) rel += "/c";
+  return rel;
+}
+
+TEST_F(MoveCopy, CopiesAndMovesPastTheWalksDepthRefuseAndChangeNothing) {
+  for (auto [top, depth] : {std::pair{"fits", kMaxFolderDepth}, {"over", kMaxFolderDepth + 1}, {"half", 200}, {"low", 100}})
+    vault.mkdir(at_depth(top, depth));
+  vault.write("top.md", "x");
+  vault.write("page/index.md", "x");
+  // Every entry below the vault (a copy made and removed again changes its folder's time).
+  auto snapshot = [&] {
+    std::set<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(vault.path())) out.insert(e.path());
+    return out;
+  };
+  const auto before = snapshot();
+
+  const std::string copy_refused = "error: this folder nests too deeply to copy (over 256 folders deep)";
+  const std::string move_refused = "error: this would nest folders too deeply (over 256 folders deep)";
+  EXPECT_EQ(answer(duplicate_folder(v(), p("over"))), copy_refused);
+  EXPECT_EQ(answer(duplicate_folder(v(), p(at_depth("over", 2)))), copy_refused);
+  EXPECT_EQ(answer(move_folder(v(), p("half"), p(at_depth("low", 100)))), move_refused);
+  EXPECT_EQ(answer(move_note(v(), p("page/index.md"), p(at_depth("fits", kMaxFolderDepth)))), move_refused);
+  EXPECT_EQ(answer(move_note(v(), p("top.md"), p(at_depth("over", kMaxFolderDepth + 1)))), move_refused);
+  EXPECT_EQ(answer(move_file(v(), p("top.md"), p(at_depth("over", kMaxFolderDepth + 1)))), move_refused);
+  EXPECT_TRUE(snapshot() == before);
+
+  // Up to the bound itself they go through.
+  EXPECT_EQ(answer(duplicate_folder(v(), p("fits"))), p("fits 1"));
+  EXPECT_EQ(answer(duplicate_folder(v(), p(at_depth("fits", 2)))), p("fits/c 1"));
+  EXPECT_EQ(answer(move_folder(v(), p("low"), p(at_depth("half", 156)))), p(at_depth("half", 156) + "/low"));
+  EXPECT_EQ(answer(move_note(v(), p("top.md"), p(at_depth("fits", kMaxFolderDepth)))),
+            p(at_depth("fits", kMaxFolderDepth) + "/top.md"));
 }
 
 }  // namespace

@@ -52,6 +52,24 @@ std::expected<std::string, std::string> checked_text(std::expected<std::string, 
   return bytes;
 }
 
+// "<phrase> (<size> bytes, cap is <n> MB)".
+std::string too_large(std::string_view phrase, std::uint64_t size, std::uint64_t cap) {
+  return fmt::format("{} ({} bytes, cap is {} MB)", phrase, size, cap >> 20);
+}
+
+// The bytes of the file `canonical` when they are at most `cap`; the too-large sentence
+// otherwise, also for a file that grew past the cap since it was measured.
+std::expected<std::string, std::string> read_capped(const fs::path& canonical, std::string_view too_large_phrase,
+                                                    std::uint64_t cap) {
+  struct stat st;
+  if (::stat(canonical.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > cap)
+    return std::unexpected(too_large(too_large_phrase, static_cast<std::uint64_t>(st.st_size), cap));
+  auto bytes = read_beneath(canonical, cap + 1);
+  if (bytes && bytes->size() > cap) return std::unexpected(too_large(too_large_phrase, bytes->size(), cap));
+  return bytes;
+}
+
 }  // namespace
 
 bool is_markdown_path(const fs::path& path) { return file_kind_of(path.filename().native()) == "markdown"; }
@@ -103,7 +121,8 @@ std::expected<std::string, std::string> read_walked_note_text(const fs::path& va
 Result read_note(std::string_view vault, std::string_view path) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());
-  auto text = read_note_text_beneath(*target);
+  // Capped: a note of tens of MB takes the page down however it is shown.
+  auto text = checked_text(read_capped(*target, "note too large to open", kNoteTextCap));
   if (!text) return fail(text.error());
   return json(std::move(*text));
 }
@@ -122,14 +141,8 @@ Result read_file_bytes(std::string_view vault, std::string_view path, const std:
   struct stat st;
   if (::stat(target->c_str(), &st) != 0) return fail(system_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail("not a file");
-  auto too_large = [](std::uint64_t size) {
-    return fmt::format("file too large to display ({} bytes, cap is 50 MB)", size);
-  };
-  if (static_cast<std::uint64_t>(st.st_size) > kFileBytesCap) return fail(too_large(static_cast<std::uint64_t>(st.st_size)));
-  // One byte past the cap shows a file that grew since it was measured.
-  auto bytes = read_beneath(*target, kFileBytesCap + 1);
+  auto bytes = read_capped(*target, "file too large to display", kFileBytesCap);
   if (!bytes) return fail(bytes.error());
-  if (bytes->size() > kFileBytesCap) return fail(too_large(bytes->size()));
   return json::binary(json::binary_t::container_type(bytes->begin(), bytes->end()));
 }
 

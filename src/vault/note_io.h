@@ -55,6 +55,10 @@ std::expected<std::string, std::string> read_walked_note_text(const std::filesys
 /// The largest file read_file_bytes answers: 50 MiB.
 inline constexpr std::uint64_t kFileBytesCap = 52428800;
 
+/// The largest note read_note answers: 16 MiB. Real notes stay far below it, and the page
+/// holds a note's whole text in the editor, several times over while it opens.
+inline constexpr std::uint64_t kNoteTextCap = 16777216;
+
 Result read_note(std::string_view vault, std::string_view path);
 /// `expected`, when given, is the text the caller last read or wrote: the note is replaced only
 /// while it still holds that (line breaks aside), else the describe_io_error sentence of a file

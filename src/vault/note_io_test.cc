@@ -104,7 +104,7 @@ TEST_F(NoteIo, ReadsKeepTheMarkAndRefuseWhatIsNotText) {
   EXPECT_EQ(read_note(v(), (vault / "BOM.md").string()).error(), "No such file or directory (os error 2)");
 }
 
-TEST_F(NoteIo, FileBytesUpToTheCapExactly) {
+TEST_F(NoteIo, FileBytesAndNoteTextUpToTheirCapsExactly) {
   auto make = [&](const char* name, off_t size) {
     auto path = vault / name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -121,6 +121,11 @@ TEST_F(NoteIo, FileBytesUpToTheCapExactly) {
   EXPECT_EQ(at_cap->get_binary().back(), 0x7F);
   EXPECT_EQ(read_file_bytes(v(), make("over.bin", 52428801), std::nullopt).error(),
             "file too large to display (52428801 bytes, cap is 50 MB)");
+  // A note has its own, lower cap: the page holds its whole text.
+  auto note_at_cap = read_note(v(), make("cap.md", 16777216));
+  ASSERT_TRUE(note_at_cap) << note_at_cap.error();
+  EXPECT_EQ(note_at_cap->get<std::string>().size(), 16777216u);
+  EXPECT_EQ(read_note(v(), make("over.md", 16777217)).error(), "note too large to open (16777217 bytes, cap is 16 MB)");
 }
 
 TEST_F(NoteIo, CreateNoteNeverReplacesAndRefusesAVaultOutsideTheProject) {

@@ -13,6 +13,7 @@
 
 #include "shell/atomic_write.h"
 #include "vault/listing.h"
+#include "vault/walk_guard.h"
 
 namespace wexa {
 namespace {
@@ -64,7 +65,7 @@ std::size_t sweep_stale_temp_files(const std::filesystem::path& vault, std::chro
   int fd = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
   // Folders nest far less than this; the bound only keeps a hostile tree from exhausting the stack.
-  return sweep(fd, std::time(nullptr), max_age, 256);
+  return sweep(fd, std::time(nullptr), max_age, static_cast<int>(kMaxFolderDepth));
 }
 
 }  // namespace wexa

@@ -154,11 +154,21 @@ class UniqueFolder {
 // One folder of the parallel walk: its entries in directory order, files and the folders below.
 struct FolderNode {
   std::filesystem::path folder;
-  std::string rel_prefix;           // below the walk's folder, each part followed by '/'
-  std::string real;                 // its real path below the vault, opened with no link followed
-  std::vector<FolderId> ancestors;  // the folders on the path above it
+  std::string rel_prefix;  // below the walk's folder, each part followed by '/'
+  std::string real;        // its real path below the vault, opened with no link followed
+  // The folder above, for the cycle check: a pointer up rather than a copy of the path's ids,
+  // so a deep chain costs memory in step with its depth. `id` is known once it is listed.
+  const FolderNode* parent = nullptr;
+  std::size_t depth = 0;
+  FolderId id;
   std::vector<std::variant<WalkedFile, std::unique_ptr<FolderNode>>> items;
 };
+
+bool on_path_above(const FolderNode& node, FolderId id) {
+  for (const FolderNode* at = node.parent; at != nullptr; at = at->parent)
+    if (at->id == id) return true;
+  return false;
+}
 
 // Lists `node`, opened by its real path below the vault with no link followed, so a folder
 // swapped for a link since it was listed is not entered; the folders found are handed to `more`
@@ -168,10 +178,11 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
   const int fd = open_below_without_links(root.fd, node.real.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   auto id = folder_id(fd);
-  if (!id || std::find(node.ancestors.begin(), node.ancestors.end(), *id) != node.ancestors.end()) {
+  if (!id || on_path_above(node, *id)) {
     ::close(fd);
     return;
   }
+  node.id = *id;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ::close(fd);
@@ -184,12 +195,13 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     auto entry = listed_entry(dfd, d->d_name, node.folder, root);
     if (!entry) continue;
     if (entry->folder) {
+      if (node.depth >= kMaxFolderDepth) continue;
       auto child = std::make_unique<FolderNode>();
       child->folder = node.folder / name;
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
       child->real = entry->link ? std::move(entry->target) : node.real == "." ? std::string(name) : node.real + "/" + std::string(name);
-      child->ancestors = node.ancestors;
-      child->ancestors.push_back(*id);
+      child->parent = &node;
+      child->depth = node.depth + 1;
       node.items.emplace_back(std::move(child));
       continue;
     }

@@ -17,6 +17,7 @@ std::optional<FolderId> folder_id(int fd) {
 }
 
 bool WalkGuard::enter(FolderId id) {
+  if (path_.size() > kMaxFolderDepth) return false;
   // The path is as deep as the tree, so a linear look is cheaper than any set.
   if (std::find(path_.begin(), path_.end(), id) != path_.end()) return false;
   path_.push_back(id);

@@ -1,7 +1,9 @@
 #pragma once
-// Cycle guard for walks of the vault that follow folder links: the (st_dev, st_ino) of each
-// folder on the current path from the walk's root. A folder already on the path is a link
-// leading back up; walking it again would never end.
+// Cycle and depth guard for walks of the vault: the (st_dev, st_ino) of each folder on the
+// current path from the walk's root. A folder already on the path is a link leading back up;
+// walking it again would never end. A folder past kMaxFolderDepth is not entered either: a
+// cloned repository can hold a chain of folders thousands deep in a few KB, and a walk that
+// followed it would spend memory and stack with the square of its depth.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -10,6 +12,9 @@
 #include <vector>
 
 namespace wexa {
+
+/// How many folders deep below its root a walk goes; real sites nest a few dozen at most.
+inline constexpr std::size_t kMaxFolderDepth = 256;
 
 struct FolderId {
   dev_t dev = 0;
@@ -27,7 +32,8 @@ std::optional<FolderId> folder_id(int fd);
 class WalkGuard {
  public:
   /// Enters a folder before walking it: false, and nothing entered, when the same folder is
-  /// already on the current path.
+  /// already on the current path, or when it would lie more than kMaxFolderDepth below the
+  /// folder entered first (the walk's root).
   bool enter(FolderId id);
   /// Leaves the folder entered last.
   void leave();

@@ -11,6 +11,7 @@
 #include "shell/path_keys.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
+#include "vault/walk_guard.h"
 
 namespace wexa {
 namespace fs = std::filesystem;
@@ -92,7 +93,9 @@ std::optional<RunningWatch>& slot() {
 }  // namespace
 
 bool is_watched_folder(std::string_view root_key, const fs::path& folder) {
-  return folder_pieces_pass(relative_pieces(root_key, folder));
+  auto pieces = relative_pieces(root_key, folder);
+  // The walks stop as deep; a watch below would report what no listing shows.
+  return pieces.size() <= kMaxFolderDepth && folder_pieces_pass(pieces);
 }
 
 bool is_watchable_path(std::string_view root_key, const fs::path& path, bool is_dir) {

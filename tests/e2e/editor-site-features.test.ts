@@ -66,6 +66,28 @@ describe('site dialect', () => {
 });
 
 describe('inline HTML', () => {
+  it('draws a block inside its own box, however far its styles reach out', async () => {
+    const style = 'margin:-2000px 0 0 -2000px;padding:3000px;background:red';
+    await openAt(`above the block\n\n<div style="${style}">x</div>\n\nbelow`, 0);
+    expect(await page.locator('.wx-html-block > div').getAttribute('style')).toContain('margin');
+    const block = (await page.locator('.wx-html-block').boundingBox())!;
+    const above = (await page.locator('.cm-line', { hasText: 'above the block' }).boundingBox())!;
+    // Points on the line above the block, beside the editor, and at the pane's corner: none is the block's.
+    const points = [
+      [above.x + above.width - 4, above.y + above.height / 2],
+      [Math.max(1, block.x - 6), block.y + 40],
+      [2, 2],
+    ];
+    const hits = await page.evaluate(
+      (at) => at.map(([x, y]) => document.elementFromPoint(x, y)?.closest('.wx-html-block') !== null),
+      points,
+    );
+    expect(hits).toEqual([false, false, false]);
+    // The line above still takes a click.
+    await page.mouse.click(above.x + above.width - 4, above.y + above.height / 2);
+    expect((await info(page)).cursor.line).toBe(1);
+  });
+
   it('draws a div closing forty lines later as one block, and stops after 21 lines without a tag', async () => {
     const between = Array.from({ length: 38 }, (_, i) => (i % 5 === 0 ? `<p>para ${i}</p>` : `text ${i}`)).join('\n');
     await openAt(`<div class="x">\n${between}\n\n</div>\n\nafter`);

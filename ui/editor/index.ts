@@ -64,6 +64,7 @@ import { editorSlots } from './host/slots';
 import type { FileContext } from './file-context';
 import { spellChecker } from './spellcheck';
 import { farJumpParsing } from './parse-catch-up';
+import { largeNoteExtensions } from './large-note';
 
 /// What the host hands the stacks when it builds a file's state.
 export type StackContext = {
@@ -200,4 +201,10 @@ export function textFileStack(path: string, updateListener: Extension): Extensio
     findBarExtension(),
     updateListener,
   ];
+}
+
+/// The extensions of a large note (`isLargeNote`): read only and plain, with its notice, the
+/// find bar and the keys of a text file.
+export function largeNoteStack(updateListener: Extension): Extension[] {
+  return [...largeNoteExtensions(), history(), markdownHighlighting, editorBaseTheme, textFileKeys(), findBarExtension(), updateListener];
 }

@@ -554,7 +554,9 @@ export const inlineHtmlField = StateField.define<FieldValue>({
 });
 
 const theme = EditorView.baseTheme({
-  '.wx-html-block': { lineHeight: '1.6', padding: '4px 0', whiteSpace: 'normal', cursor: 'default' },
+  // A note's styles (negative margins, huge padding, fixed positions) stay inside the block's own
+  // box: the block paints and takes clicks there only, never over the rest of the editor.
+  '.wx-html-block': { lineHeight: '1.6', padding: '4px 0', whiteSpace: 'normal', cursor: 'default', contain: 'paint' },
   '.wx-html-block img': { maxWidth: '100%', maxHeight: '480px' },
   '.wx-html-block :is(video, audio, iframe)': { maxWidth: '100%' },
   '.wx-html-block :is(h1, h2, h3, h4, h5, h6)': { margin: '.6em 0 .3em', lineHeight: '1.3' },

@@ -23,7 +23,8 @@ import {
 } from '../../core/text/frontmatter-patch';
 import { countWords } from '../../core/text/counts';
 import { noteCounts } from '../../core/text/doc-counts';
-import { livePreviewStack, markdownStack, textFileStack } from '../index';
+import { largeNoteStack, livePreviewStack, markdownStack, textFileStack } from '../index';
+import { isLargeNote } from '../large-note';
 import { refreshTypewriter } from '../typewriter';
 import { spellRecheck } from '../spellcheck';
 import { docText } from '../doc-text';
@@ -205,6 +206,8 @@ function initialCursor(kind: EditorKind, text: string): number {
 let fresh: { state: EditorState; mode: EditorMode; dialect: SiteDialect | null; indentWithTabs: boolean; notes: unknown } | null = null;
 
 function buildState(path: string, text: string, kind: EditorKind): EditorState {
+  // Without a live-preview compartment, as a text file has none: no mode brings the preview back.
+  if (kind === 'markdown' && isLargeNote(text)) return EditorState.create({ doc: text, extensions: largeNoteStack(editorUpdateListener) });
   const selection = EditorSelection.cursor(initialCursor(kind, text));
   if (kind === 'text')
     return EditorState.create({ doc: text, selection, extensions: textFileStack(path, editorUpdateListener) });

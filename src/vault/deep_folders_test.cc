@@ -1,0 +1,76 @@
+// A cloned repository can hold a chain of folders far deeper than any site: the walks of the
+// vault stop at kMaxFolderDepth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "vault/gate.h"
+#include "vault/listing.h"
+#include "vault/notes_scan.h"
+#include "vault/walk_guard.h"
+#include "vault/watcher.h"
+
+namespace wexa {
+namespace {
+
+using wexa::testing::TempDir;
+
+// "c/c/.../c" `depth` folders deep, each holding n.md.
+void chain(const TempDir& vault, std::string_view top, std::size_t depth) {
+  std::string rel(top);
+  for (std::size_t level = 1; level <= depth; ++level, rel += "/c") vault.write(rel + "/n.md", "x");
+}
+
+// How many folders deep the listing goes, following the first folder of each level.
+std::size_t listed_depth(const ordered_json& entries) {
+  for (const auto& e : entries)
+    if (e["isDir"].get<bool>()) return 1 + listed_depth(e["children"]);
+  return 0;
+}
+
+std::size_t deepest_rel(const ordered_json& notes) {
+  std::size_t deepest = 0;
+  for (const auto& n : notes) {
+    const std::string rel = n["relPath"].get<std::string>();
+    deepest = std::max<std::size_t>(deepest, std::count(rel.begin(), rel.end(), '/'));
+  }
+  return deepest;
+}
+
+TEST(DeepFolders, WalksStopAtTheBound) {
+  TempDir vault;
+  set_open_project(vault.path(), std::nullopt);
+  const std::string v = vault.path().string();
+  chain(vault, "c", 300);
+  // The listing shows the folder one past the bound, but not what it holds.
+  EXPECT_EQ(listed_depth(build_vault_tree(vault.path(), false)), kMaxFolderDepth + 1);
+  const struct {
+    const char* walk;
+    std::function<ordered_json()> notes;
+  } walks[] = {
+      {"scan_notes", [&] { return scan_notes(v).value(); }},
+      {"read_notes", [&] { return read_notes(v).value(); }},
+      {"walk_note_files",
+       [&] {
+         ordered_json out = ordered_json::array();
+         walk_note_files(vault.path(), [&](const NoteFile& n) { out.push_back({{"relPath", n.rel_path}}); });
+         return out;
+       }},
+  };
+  for (const auto& w : walks) {
+    ordered_json notes = w.notes();
+    // n.md of every folder down to the one at the bound.
+    EXPECT_EQ(notes.size(), kMaxFolderDepth) << w.walk;
+    EXPECT_EQ(deepest_rel(notes), kMaxFolderDepth) << w.walk;
+  }
+  std::string deep = "/c";
+  for (std::size_t i = 1; i < kMaxFolderDepth; ++i) deep += "/c";
+  EXPECT_TRUE(is_watched_folder(v, vault.path().string() + deep));
+  EXPECT_FALSE(is_watched_folder(v, vault.path().string() + deep + "/c"));
+}
+
+}  // namespace
+}  // namespace wexa

@@ -1,0 +1,78 @@
+// Notes far larger than people write, opened in the real app on the real core: one over the
+// core's cap is refused with its sentence, one of megabytes or with a very long line opens read
+// only and plain, saying so, and nothing of either is written back; a normal note still opens
+// with its live preview.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import type { Browser } from './support/browser';
+import { browserPerFile, disposeAfterEach } from './support/suites';
+import { startHost, type Host } from './support/host';
+import { appPage, callsOf, sleep } from './app-page';
+import { makeVault, row, waitForTree, type TempVault } from './vault-page';
+
+let browser: Browser;
+let host: Host;
+let vault: TempVault;
+browserPerFile((b) => (browser = b));
+disposeAfterEach(() => [host, vault]);
+
+const MB = 1024 * 1024;
+
+describe('large notes', () => {
+  it('refuses a note over the cap, opens a large one read only and plain, and writes nothing back', async () => {
+    vault = await makeVault({ 'normal.md': '---\ntitle: Normal\n---\n# Heading\n\nSome **bold** words.\n' });
+    // One line of 20 MB; 300,000 characters on one line of a short note; front matter of 200,000 tags.
+    writeFileSync(join(vault.path, 'one-line.md'), 'x'.repeat(20 * MB));
+    const longLine = `# Long\n\n${'word '.repeat(60_000)}\n`;
+    writeFileSync(join(vault.path, 'long-line.md'), longLine);
+    const tags = `---\ntitle: Tags\ntags:\n${Array.from({ length: 200_000 }, (_, i) => `  - tag-${i}\n`).join('')}---\nBody\n`;
+    writeFileSync(join(vault.path, 'tags.md'), tags);
+    expect(tags.length).toBeGreaterThan(2 * MB);
+    // A short note whose front matter holds 10,000 tags.
+    const manyTags = `---\ntags: [${Array.from({ length: 10_000 }, (_, i) => `tag-${i}`).join(', ')}]\n---\nBody\n`;
+    writeFileSync(join(vault.path, 'many-tags.md'), manyTags);
+
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    const page = app.page;
+    await page.goto(host.url);
+    await waitForTree(app);
+
+    await row(page, `${vault.path}/one-line.md`).click();
+    await expect
+      .poll(() => page.locator('.status-msg').textContent(), { timeout: 15_000 })
+      .toBe('Cannot open file: note too large to open (20971520 bytes, cap is 16 MB)');
+
+    for (const [name, text] of [
+      ['long-line.md', longLine],
+      ['tags.md', tags],
+      ['many-tags.md', manyTags],
+    ] as const) {
+      await row(page, `${vault.path}/${name}`).click();
+      const firstLine = text.slice(0, text.indexOf('\n'));
+      await expect.poll(() => page.locator('.cm-line').first().textContent(), { timeout: 15_000 }).toBe(firstLine);
+      expect(await page.locator('.wx-large-note').textContent()).toBe(
+        'This note is too large to edit here, so it is shown read only and without formatting.',
+      );
+      // Plain: no properties panel, the first line's marks shown as typed; and keys change nothing.
+      expect(await page.locator('.wx-fm-container').count()).toBe(0);
+      expect(await page.locator('.cm-content').getAttribute('aria-readonly')).toBe('true');
+      await page.locator('.cm-line').first().click();
+      await page.keyboard.type('ab', { delay: 30 });
+      await page.keyboard.press('Enter');
+      expect(await page.locator('.cm-line').first().textContent()).toBe(firstLine);
+      expect(readFileSync(join(vault.path, name), 'utf8') === text).toBe(true);
+    }
+    // Past the autosave delay, nothing was saved.
+    await sleep(2500);
+    expect(callsOf(app.calls, 'write_note')).toEqual([]);
+    expect(readFileSync(join(vault.path, 'tags.md'), 'utf8') === tags).toBe(true);
+
+    // A normal note keeps its live preview and shows no notice.
+    await row(page, `${vault.path}/normal.md`).click();
+    await page.waitForSelector('.wx-fm-container', { timeout: 15_000 });
+    expect(await page.locator('.wx-large-note').count()).toBe(0);
+    expect(app.errors).toEqual([]);
+  });
+});
