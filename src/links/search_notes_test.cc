@@ -229,6 +229,61 @@ TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharac
   EXPECT_EQ(first_match_position("\xC3\xA9 \xE2\x84\xAA", {"k"}), 2u);
 }
 
+// The first match position as its definition reads: at each character position, each term
+// compared character by character with the line's characters or the first character of their
+// full lower-case mapping, which ICU gives.
+std::optional<std::size_t> first_match_by_characters(std::string_view line, const Strings& terms) {
+  auto chars_of = [](std::string_view text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto cp = code_point_at(text, i);
+      out.push_back(cp.value);
+      i = cp.next;
+    }
+    return out;
+  };
+  auto first_lower = [](int c) {
+    if (c < 0) return c;
+    UChar src[2];
+    int32_t len = 0;
+    U16_APPEND_UNSAFE(src, len, c);
+    UChar dest[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToLower(dest, 8, src, len, "", &status);
+    if (U_FAILURE(status) || n <= 0) return c;
+    UChar32 first;
+    int32_t i = 0;
+    U16_NEXT(dest, i, n, first);
+    return static_cast<int>(first);
+  };
+  const std::vector<int> chars = chars_of(line);
+  for (std::size_t start = 0; start < chars.size(); ++start)
+    for (const auto& term : terms) {
+      const std::vector<int> t = chars_of(term);
+      if (t.empty() || start + t.size() > chars.size()) continue;
+      bool all = true;
+      for (std::size_t j = 0; j < t.size() && all; ++j)
+        all = chars[start + j] == t[j] || first_lower(chars[start + j]) == t[j];
+      if (all) return start;
+    }
+  return std::nullopt;
+}
+
+TEST(SearchMatch, FindsTheFirstMatchAsCharacterByCharacterOverGeneratedLines) {
+  // Long runs of ASCII between other characters, capitals among them, bytes that are no UTF-8.
+  std::mt19937 random(72);
+  const Strings pieces = {"The", "THE QUICK BROWN FOX", "the quick brown fox jumps", "a", " ", "x", "Ü", "ü", "İ",
+                          "\u212A", "k", "ẞ", "Σ", "😀", "é", "\xFF", "\xC3", "th", "e", "KELVIN"};
+  const std::vector<Strings> term_sets = {{"the"}, {"fox", "quick"}, {"ik"}, {"k"}, {"ü"}, {"the", "ü"}, {"kelvin"},
+                                          {"ix"}, {"a a"}, {"😀"}, {"Üb"}, {"xx"}};
+  for (int round = 0; round < 1500; ++round) {
+    std::string line;
+    for (unsigned n = random() % 14; n > 0; --n) line += pieces[random() % pieces.size()];
+    for (const auto& terms : term_sets)
+      ASSERT_EQ(first_match_position(line, terms), first_match_by_characters(line, terms)) << line << " / " << terms[0];
+  }
+}
+
 TEST(SearchMatch, SnippetsCenterOnTheFirstMatchWithinTheLine) {
   std::string line;
   for (int i = 0; i < 500; ++i) line += static_cast<char>('a' + i % 26);
@@ -411,6 +466,9 @@ TEST(SearchNotesReader, AnswersAsTheReaderByPathsOverGeneratedNotes) {
                             kinds[random() % std::size(kinds)];
     vault.write(rel, text(random() % 300));
   }
+  // Names that are no UTF-8 answer their name hits replaced as their relative paths are.
+  vault.write("a/cat-\xFF\xC3.md", "dog\n");
+  vault.write("\xE2\x82 dog.md", "cat\n");
   vault.write("empty.md", "");
   vault.write("bom-only.md", "\xEF\xBB\xBF");
   // Past the read limit, and across it in the middle of a character.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -58,44 +59,91 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string unicode_lower(std::string_view text) {
-  // ASCII text lower-cases the same byte for byte, without the round trip through UTF-16.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+std::size_t next_non_ascii(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
   }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  return text.size();
+}
+
+// Sixteen bytes at a time where SSE2 is there, else eight: a byte's top bit is set after adding
+// 0x80 - 'A' when it is 'A' or above, after adding 0x7F - 'Z' when it is past 'Z'.
+void ascii_lower_in_place(char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  const __m128i bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+    x = _mm_or_si128(x, _mm_and_si128(upper, bit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t upper = (word + (0x80 - 'A') * ones) & ~(word + (0x7F - 'Z') * ones) & (0x80 * ones);
+    word |= upper >> 2;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
+}
+
+namespace {
+
+// Appends the ASCII text lowered.
+void append_ascii_lower(std::string_view ascii, std::string& out) {
+  const std::size_t at = out.size();
+  out.append(ascii);
+  ascii_lower_in_place(out.data() + at, ascii.size());
+}
+
+}  // namespace
+
+void append_unicode_lower(std::string_view text, std::string& out) {
+  // ASCII text lower-cases the same byte for byte, without the round trip through UTF-16.
+  std::size_t i = next_non_ascii(text, 0);
+  if (i == text.size()) return append_ascii_lower(text, out);
   // Under the root locale the full lower-case mapping of a character is its simple one, save
   // İ (to "i̇") and Σ, whose form hangs on the letters around it: valid text without Σ is
-  // mapped character by character, also without the round trip.
+  // mapped character by character, also without the round trip, its runs of ASCII at once.
   if (text.find("\xCE\xA3") == std::string_view::npos && is_valid_utf8(text)) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size();) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte < 0x80) {
-        out += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
-        ++i;
-        continue;
-      }
+    out.reserve(out.size() + text.size() + 8);
+    append_ascii_lower(text.substr(0, i), out);
+    while (i < text.size()) {
       UChar32 c;
       U8_NEXT_UNSAFE(text.data(), i, c);
       if (c == 0x130) {
         out += "i\xCC\x87";
-        continue;
+      } else {
+        char bytes[U8_MAX_LENGTH];
+        std::size_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
+        out.append(bytes, n);
       }
-      char bytes[U8_MAX_LENGTH];
-      std::size_t n = 0;
-      U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
-      out.append(bytes, n);
+      const std::size_t run_end = next_non_ascii(text, i);
+      append_ascii_lower(text.substr(i, run_end - i), out);
+      i = run_end;
     }
-    return out;
+    return;
   }
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
-  std::string out;
   u.toUTF8String(out);
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  append_unicode_lower(text, out);
   return out;
 }
 

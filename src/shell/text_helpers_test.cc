@@ -60,11 +60,17 @@ TEST(UnicodeLower, LowersAsIcuDoesEveryCharacterAndGeneratedText) {
   }
   // Σ between and after letters and marks, İ, and bytes that are not UTF-8.
   for (const char* piece : {"Σ", "ΟΔΟΣ", "σ", "İ", "\xCC\x81", "\xFF", "\xC3", "'", ".", " ", "\n", "A", "z"}) chars.push_back(piece);
+  // Runs of ASCII long enough to be lowered many bytes at a time, between other characters.
+  for (const char* piece : {"THE QUICK BROWN FOX JUMPS", "Over The Lazy Dog [@`{]", "abcdefghijklmnopqrstuvwxyz0123"})
+    for (int copies = 0; copies < 200; ++copies) chars.push_back(piece);
   std::mt19937 random(3);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (unsigned n = random() % 12; n > 0; --n) text += chars[random() % chars.size()];
     ASSERT_EQ(unicode_lower(text), icu_lower(text)) << text;
+    std::string appended = "AB\xFF";
+    append_unicode_lower(text, appended);
+    ASSERT_EQ(appended, "AB\xFF" + icu_lower(text)) << text;
   }
 }
 
