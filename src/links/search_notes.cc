@@ -171,7 +171,8 @@ std::optional<std::string_view> note_text(int folder, const WalkedFile& note, st
   auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, *note.stat, note.link, kNoteTextLimit, buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
-  if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
+  // Text up to its first byte that is not ASCII is valid as it stands.
+  if (!is_valid_utf8(text.substr(next_non_ascii(text)))) text = lossy = utf8_lossy(text);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
 }
@@ -244,6 +245,8 @@ std::optional<std::size_t> first_match_position(std::string_view line, const std
 
 std::string search_snippet(std::string_view line, std::size_t match) {
   const std::string_view trimmed = trim_white_space(line);
+  // No more bytes than that is no more characters either.
+  if (trimmed.size() <= kSnippetChars) return std::string(trimmed);
   const std::size_t total = char_count(trimmed);
   if (total <= kSnippetChars) return std::string(trimmed);
   const std::size_t cut = char_count(line.substr(0, trimmed.data() - line.data()));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -60,11 +61,22 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::size_t next_non_ascii(std::string_view text, std::size_t from) {
+  // Sixteen bytes at a time where SSE2 is there, then eight: the lowest byte with its top bit
+  // set is the answer (x86 and the other targets are little-endian).
   std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
+    const std::uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) return i + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    break;
   }
   for (; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) >= 0x80) return i;

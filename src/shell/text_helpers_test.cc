@@ -38,6 +38,20 @@ TEST(UnicodeLower, UsesFullMapping) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
 }
 
+TEST(NextNonAscii, AnswersTheFirstByteWithItsTopBitSetFromEveryStart) {
+  // Texts long enough for sixteen and eight bytes at a time, the byte anywhere in a block.
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 80, 'a');
+    for (unsigned n = random() % 3; n > 0 && !text.empty(); --n) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      std::size_t want = from;
+      while (want < text.size() && static_cast<unsigned char>(text[want]) < 0x80) ++want;
+      ASSERT_EQ(next_non_ascii(text, from), want) << round << " @" << from;
+    }
+  }
+}
+
 // ICU's own full lower-casing under the root locale, which unicode_lower must give byte for byte.
 std::string icu_lower(std::string_view text) {
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
