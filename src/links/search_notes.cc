@@ -33,9 +33,9 @@ constexpr std::size_t kSnippetChars = 160;
 
 bool is_ascii(std::string_view text) { return next_non_ascii(text) == text.size(); }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  ascii_lower_in_place(out.data(), out.size());
+std::string ascii_lower(std::string_view ascii) {
+  std::string out;
+  append_ascii_lower_run(ascii, 0, out);
   return out;
 }
 
@@ -68,13 +68,8 @@ int ascii_first_lower(int c) {
 // when that is ASCII, else 0x80. Runs of ASCII are lowered at once.
 void fold_to_first_lower(std::string_view line, std::string& out) {
   out.clear();
-  for (std::size_t i = 0; i < line.size();) {
-    const std::size_t other = next_non_ascii(line, i);
-    const std::size_t run = out.size();
-    out.append(line.substr(i, other - i));
-    ascii_lower_in_place(out.data() + run, other - i);
-    if (other == line.size()) break;
-    const auto cp = code_point_at(line, other);
+  for (std::size_t i = append_ascii_lower_run(line, 0, out); i < line.size(); i = append_ascii_lower_run(line, i, out)) {
+    const auto cp = code_point_at(line, i);
     const int a = ascii_first_lower(cp.value);
     out += static_cast<char>(a < 0 ? 0x80 : a);
     i = cp.next;
@@ -133,17 +128,15 @@ void lower_text(std::string_view text, LoweredText& out) {
   out.odd.clear();
   out.lower.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t bad = next_non_ascii(text, at);
-    std::size_t line_at = text.size();
-    if (bad < text.size()) {
-      // `at` starts a line, and the byte at `bad` is no line feed.
-      const std::size_t feed = text.rfind('\n', bad);
-      line_at = feed == std::string_view::npos || feed < at ? at : feed + 1;
-    }
+    // The run is lowered up to the first byte that is not ASCII, then cut back to the start of
+    // its line, which is lowered as a whole below.
     const std::size_t run = out.lower.size();
-    out.lower.append(text.substr(at, line_at - at));
-    ascii_lower_in_place(out.lower.data() + run, line_at - at);
-    if (line_at == text.size()) break;
+    const std::size_t bad = append_ascii_lower_run(text, at, out.lower);
+    if (bad == text.size()) break;
+    // `at` starts a line, and the byte at `bad` is no line feed.
+    const std::size_t feed = text.rfind('\n', bad);
+    const std::size_t line_at = feed == std::string_view::npos || feed < at ? at : feed + 1;
+    out.lower.resize(run + (line_at - at));
     std::size_t end = text.find('\n', bad);
     end = end == std::string_view::npos ? text.size() : end + 1;
     const std::size_t lower_at = out.lower.size();

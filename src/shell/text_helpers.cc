@@ -83,55 +83,46 @@ std::size_t next_non_ascii(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-// Sixteen bytes at a time where SSE2 is there, else eight: a byte's top bit is set after adding
-// 0x80 - 'A' when it is 'A' or above, after adding 0x7F - 'Z' when it is past 'Z'.
-void ascii_lower_in_place(char* p, std::size_t n) {
-  std::size_t i = 0;
+std::size_t append_ascii_lower_run(std::string_view text, std::size_t from, std::string& out) {
+  // One pass: each block of sixteen bytes is looked at, lowered and stored at once, until one
+  // holds a byte that is not ASCII; its bytes before that one follow singly.
+  const std::size_t base = out.size();
+  const std::size_t n = text.size() - from;
+  const char* src = text.data() + from;
+  std::size_t done = 0;
+  out.resize_and_overwrite(base + n, [&](char* p, std::size_t) {
+    char* dst = p + base;
 #if defined(__SSE2__)
-  const __m128i before_a = _mm_set1_epi8('A' - 1);
-  const __m128i after_z = _mm_set1_epi8('Z' + 1);
-  const __m128i bit = _mm_set1_epi8(0x20);
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
-    x = _mm_or_si128(x, _mm_and_si128(upper, bit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
-  }
+    const __m128i before_a = _mm_set1_epi8('A' - 1);
+    const __m128i after_z = _mm_set1_epi8('Z' + 1);
+    const __m128i bit = _mm_set1_epi8(0x20);
+    for (; done + 16 <= n; done += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+      if (_mm_movemask_epi8(x) != 0) break;
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+      x = _mm_or_si128(x, _mm_and_si128(upper, bit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), x);
+    }
 #endif
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    const std::uint64_t upper = (word + (0x80 - 'A') * ones) & ~(word + (0x7F - 'Z') * ones) & (0x80 * ones);
-    word |= upper >> 2;
-    std::memcpy(p + i, &word, 8);
-  }
-  for (; i < n; ++i)
-    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
+    for (; done < n && static_cast<unsigned char>(src[done]) < 0x80; ++done)
+      dst[done] = src[done] >= 'A' && src[done] <= 'Z' ? static_cast<char>(src[done] - 'A' + 'a') : src[done];
+    return base + done;
+  });
+  return from + done;
 }
-
-namespace {
-
-// Appends the ASCII text lowered.
-void append_ascii_lower(std::string_view ascii, std::string& out) {
-  const std::size_t at = out.size();
-  out.append(ascii);
-  ascii_lower_in_place(out.data() + at, ascii.size());
-}
-
-}  // namespace
 
 void append_unicode_lower(std::string_view text, std::string& out) {
   // ASCII text lower-cases the same byte for byte, without the round trip through UTF-16.
-  std::size_t i = next_non_ascii(text, 0);
-  if (i == text.size()) return append_ascii_lower(text, out);
+  if (next_non_ascii(text, 0) == text.size()) {
+    append_ascii_lower_run(text, 0, out);
+    return;
+  }
   // Under the root locale the full lower-case mapping of a character is its simple one, save
   // İ (to "i̇") and Σ, whose form hangs on the letters around it: valid text without Σ is
   // mapped character by character, also without the round trip, its runs of ASCII at once.
   if (text.find("\xCE\xA3") == std::string_view::npos && is_valid_utf8(text)) {
     out.reserve(out.size() + text.size() + 8);
-    append_ascii_lower(text.substr(0, i), out);
-    while (i < text.size()) {
+    for (std::size_t i = append_ascii_lower_run(text, 0, out); i < text.size(); i = append_ascii_lower_run(text, i, out)) {
       UChar32 c;
       U8_NEXT_UNSAFE(text.data(), i, c);
       if (c == 0x130) {
@@ -142,9 +133,6 @@ void append_unicode_lower(std::string_view text, std::string& out) {
         U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
         out.append(bytes, n);
       }
-      const std::size_t run_end = next_non_ascii(text, i);
-      append_ascii_lower(text.substr(i, run_end - i), out);
-      i = run_end;
     }
     return;
   }

@@ -21,8 +21,9 @@ std::string utf8_lossy(std::string_view bytes);
 /// The offset of the first byte at or after `from` that is not ASCII, else the text's size.
 std::size_t next_non_ascii(std::string_view text, std::size_t from = 0);
 
-/// Lowers the capital letters of `n` ASCII bytes at `p` in place.
-void ascii_lower_in_place(char* p, std::size_t n);
+/// Appends the bytes of `text` from `from` up to its next byte that is not ASCII, lowered;
+/// answers that byte's offset, else the text's size.
+std::size_t append_ascii_lower_run(std::string_view text, std::size_t from, std::string& out);
 
 /// True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool is_valid_utf8(std::string_view bytes);

@@ -38,16 +38,25 @@ TEST(UnicodeLower, UsesFullMapping) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
 }
 
-TEST(NextNonAscii, AnswersTheFirstByteWithItsTopBitSetFromEveryStart) {
-  // Texts long enough for sixteen and eight bytes at a time, the byte anywhere in a block.
+TEST(NextNonAscii, AnswersTheFirstByteWithItsTopBitSetFromEveryStartAndLowersTheRunBefore) {
+  // Texts long enough for sixteen and eight bytes at a time, the byte anywhere in a block, and
+  // the bytes around the capitals ('@' and '[' beside 'A' and 'Z').
   std::mt19937 random(5);
+  const std::string ascii = "aAzZ@[`{ 09\n";
   for (int round = 0; round < 300; ++round) {
     std::string text(random() % 80, 'a');
+    for (auto& c : text) c = ascii[random() % ascii.size()];
     for (unsigned n = random() % 3; n > 0 && !text.empty(); --n) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
     for (std::size_t from = 0; from <= text.size(); ++from) {
       std::size_t want = from;
       while (want < text.size() && static_cast<unsigned char>(text[want]) < 0x80) ++want;
       ASSERT_EQ(next_non_ascii(text, from), want) << round << " @" << from;
+      std::string lowered = "Q";
+      ASSERT_EQ(append_ascii_lower_run(text, from, lowered), want);
+      std::string want_lowered = "Q" + text.substr(from, want - from);
+      for (std::size_t i = 1; i < want_lowered.size(); ++i)
+        if (want_lowered[i] >= 'A' && want_lowered[i] <= 'Z') want_lowered[i] = static_cast<char>(want_lowered[i] + 32);
+      ASSERT_EQ(lowered, want_lowered) << round << " @" << from;
     }
   }
 }
