@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <sys/stat.h>
 
@@ -231,7 +232,7 @@ TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharac
 
 // The first match position as its definition reads: at each character position, each term
 // compared character by character with the line's characters or the first character of their
-// full lower-case mapping, which ICU gives.
+// full lower-case mapping.
 std::optional<std::size_t> first_match_by_characters(std::string_view line, const Strings& terms) {
   auto chars_of = [](std::string_view text) {
     std::vector<int> out;
@@ -244,17 +245,11 @@ std::optional<std::size_t> first_match_by_characters(std::string_view line, cons
   };
   auto first_lower = [](int c) {
     if (c < 0) return c;
-    UChar src[2];
-    int32_t len = 0;
-    U16_APPEND_UNSAFE(src, len, c);
-    UChar dest[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strToLower(dest, 8, src, len, "", &status);
-    if (U_FAILURE(status) || n <= 0) return c;
-    UChar32 first;
-    int32_t i = 0;
-    U16_NEXT(dest, i, n, first);
-    return static_cast<int>(first);
+    char bytes[U8_MAX_LENGTH];
+    std::size_t n = 0;
+    U8_APPEND_UNSAFE(bytes, n, c);
+    const std::string lower = unicode_lower(std::string_view(bytes, n));
+    return lower.empty() ? c : code_point_at(lower, 0).value;
   };
   const std::vector<int> chars = chars_of(line);
   for (std::size_t start = 0; start < chars.size(); ++start)
