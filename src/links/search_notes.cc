@@ -146,6 +146,12 @@ void lower_text(std::string_view text, LoweredText& out) {
   }
 }
 
+// Whether `text` holds neither of the two characters past ASCII whose lower form starts with an
+// ASCII one: İ and the Kelvin sign.
+bool rest_has_no_ascii_first_lower(std::string_view text) {
+  return find_bytes(text, "\xC4\xB0") == std::string_view::npos && find_bytes(text, "\xE2\x84\xAA") == std::string_view::npos;
+}
+
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
 
 bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
@@ -258,6 +264,7 @@ struct MatchTerms {
   std::vector<std::string> all;           // every group's terms, in order
   std::vector<std::string_view> ascii;    // those of them that are ASCII
   bool line_bound = false;                // one holds a line break (a quoted phrase may), which no line does
+  bool plain_ascii = false;               // every one is ASCII without capitals
 
   explicit MatchTerms(const SearchQuery& query) {
     for (const auto& group : query.groups) all.insert(all.end(), group.begin(), group.end());
@@ -265,6 +272,9 @@ struct MatchTerms {
       if (is_ascii(term)) ascii.push_back(term);
     line_bound = std::any_of(all.begin(), all.end(), [](const std::string& t) {
       return t.find_first_of("\r\n") != std::string::npos;
+    });
+    plain_ascii = ascii.size() == all.size() && std::none_of(all.begin(), all.end(), [](const std::string& t) {
+      return std::any_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     });
   }
 };
@@ -330,6 +340,16 @@ bool match_lines(const SearchQuery& query, const MatchTerms& terms, std::string_
   for (std::size_t start = 0; start < text.size(); ++index) {
     while (next_odd < odd.size() && odd[next_odd].text_end <= start) ++next_odd;
     bool odd_line = next_odd < odd.size() && odd[next_odd].text_at == start;
+    if (match.count == kHitsPerNote && next_odd < odd.size() && index > 0 && fm != Fm::Open && terms.plain_ascii &&
+        !terms.line_bound && rest_has_no_ascii_first_lower(text.substr(start))) {
+      // With every hit taken, a line adds its terms' count to the score when it matches. Save
+      // through İ and the Kelvin sign, no character past ASCII has a lower form holding ASCII,
+      // so a line that is not ASCII matches plain ASCII terms exactly where its lower form holds
+      // them: the rest of the note adds what its lower form holds, counted at once.
+      const std::string_view rest = std::string_view(lower).substr(odd_line ? odd[next_odd].lower_at : lower_of(start));
+      for (const auto& term : terms.all) match.score += count_occurrences(rest, term);
+      break;
+    }
     if (index > 0 && fm != Fm::Open && !odd_line) {
       // Outside the front matter an ASCII line without a term does nothing: within the run of
       // ASCII lines up to the next line that is not, go to the line of the next term.

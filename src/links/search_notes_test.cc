@@ -212,6 +212,22 @@ TEST(SearchMatch, MatchesAsLineByLineOverGeneratedText) {
   }
 }
 
+TEST(SearchMatch, MatchesAsLineByLineOnceEveryHitIsTaken) {
+  // Past the third hit the rest of a note only adds to the score, lines that are not ASCII
+  // among them: İ lowers to two characters, a closing Σ to ς, the Kelvin sign to k.
+  const struct {
+    const char* text;
+    std::vector<std::string> queries;
+  } cases[] = {
+      {"ix\nix\nix\n\xC3\xBC\n\xC4\xB0x\n\xC4\xB0x ix\n", {"ix", "x"}},
+      {"cat\ncat\ncat\n\xC3\xBC\n\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\n\xCE\xA3 cat\n", {"cat OR \xCF\x82", "cat OR \xCF\x83", "cat"}},
+      {"k\nk\nk\n\xC3\xA9 \xE2\x84\xAA\xE2\x84\xAA k\n", {"k", "kk"}},
+      // The front matter's closing line holds the term, and is no line of the note's.
+      {"---\n.. a\n.. b\n.. c\n\xC3\xBC ..\n...\nend ..\n", {"\"..\""}},
+  };
+  for (const auto& c : cases) expect_matched_as_line_by_line(c.queries, "notes/n.md", c.text);
+}
+
 TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharacter) {
   // The matcher finds terms of ASCII in other lines byte for byte on that ground.
   std::vector<int> found;
