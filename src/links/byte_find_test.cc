@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace wexa {
 namespace {
@@ -31,6 +32,19 @@ TEST(ByteFind, AnswersAsFindDoesAtEveryStartOverGeneratedText) {
     for (std::size_t from = 0; from <= text.size(); ++from)
       ASSERT_EQ(count_byte(std::string_view(text).substr(from), '\n'),
                 static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n')));
+  }
+}
+
+TEST(ByteFind, CountsAsFindDoesOverLongTextWithOverlappingPlaces) {
+  // Runs of one letter put overlapping places in every block of sixteen and across the blocks'
+  // edges; each counted match must end before the next one counted starts.
+  std::mt19937 random(11);
+  const std::vector<std::string> pieces = {"a", "aa", "aaa", "ab", "b", "the", "th", "\n", "aaaaaaaaaaaaaaaaaaa", "x"};
+  const std::vector<std::string> terms = {"aa", "aaa", "aba", "the", "aaaaaaaaaaaaaaaaaaaaa", "ab", "ba"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (unsigned n = random() % 120; n > 0; --n) text += pieces[random() % pieces.size()];
+    for (const auto& term : terms) ASSERT_EQ(count_bytes(text, term), count_by_find(text, term)) << text << " / " << term;
   }
 }
 

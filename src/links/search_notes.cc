@@ -8,13 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <mutex>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "links/byte_find.h"
 #include "links/note_text.h"
@@ -34,50 +31,11 @@ constexpr std::size_t kNoteTextLimit = 1048576;
 constexpr std::size_t kHitsPerNote = 3;
 constexpr std::size_t kSnippetChars = 160;
 
-bool is_ascii(std::string_view text) {
-  // Eight bytes at a time: most notes are ASCII on most lines.
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
+bool is_ascii(std::string_view text) { return next_non_ascii(text) == text.size(); }
 
-// ASCII bytes only (the search lowers every byte it reads), sixteen at a time where SSE2 is
-// there, else eight: a byte's top bit is set after adding 0x80 - 'A' when it is 'A' or above,
-// after adding 0x7F - 'Z' when it is past 'Z'.
-void ascii_lower_in_place(char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i before_a = _mm_set1_epi8('A' - 1);
-  const __m128i after_z = _mm_set1_epi8('Z' + 1);
-  const __m128i bit = _mm_set1_epi8(0x20);
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
-    x = _mm_or_si128(x, _mm_and_si128(upper, bit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
-  }
-#endif
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    const std::uint64_t upper = (word + (0x80 - 'A') * ones) & ~(word + (0x7F - 'Z') * ones) & (0x80 * ones);
-    word |= upper >> 2;
-    std::memcpy(p + i, &word, 8);
-  }
-  for (; i < n; ++i)
-    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  ascii_lower_in_place(out.data(), out.size());
+std::string ascii_lower(std::string_view ascii) {
+  std::string out;
+  append_ascii_lower_run(ascii, 0, out);
   return out;
 }
 
@@ -104,6 +62,18 @@ int ascii_first_lower(int c) {
   if (c == 0x130) return 'i';
   if (c == 0x212A) return 'k';
   return -1;
+}
+
+// One byte per character of `line` into `out`: the first character of its lower-case mapping
+// when that is ASCII, else 0x80. Runs of ASCII are lowered at once.
+void fold_to_first_lower(std::string_view line, std::string& out) {
+  out.clear();
+  for (std::size_t i = append_ascii_lower_run(line, 0, out); i < line.size(); i = append_ascii_lower_run(line, i, out)) {
+    const auto cp = code_point_at(line, i);
+    const int a = ascii_first_lower(cp.value);
+    out += static_cast<char>(a < 0 ? 0x80 : a);
+    i = cp.next;
+  }
 }
 
 std::vector<int> code_points(std::string_view text) {
@@ -138,19 +108,6 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The offset of the first byte at or after `from` that is not ASCII, else the text's size.
-std::size_t next_non_ascii(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
-  return text.size();
-}
-
 // The same as unicode_lower of the whole text: a line feed is neither cased nor case-ignorable,
 // so no context rule (final sigma) looks across it. Runs of ASCII lines are lowered byte for
 // byte, so between two lines that are not ASCII the lower form lines up with the text at a
@@ -171,30 +128,33 @@ void lower_text(std::string_view text, LoweredText& out) {
   out.odd.clear();
   out.lower.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t bad = next_non_ascii(text, at);
-    std::size_t line_at = text.size();
-    if (bad < text.size()) {
-      // `at` starts a line, and the byte at `bad` is no line feed.
-      const std::size_t feed = text.rfind('\n', bad);
-      line_at = feed == std::string_view::npos || feed < at ? at : feed + 1;
-    }
+    // The run is lowered up to the first byte that is not ASCII, then cut back to the start of
+    // its line, which is lowered as a whole below.
     const std::size_t run = out.lower.size();
-    out.lower.append(text.substr(at, line_at - at));
-    ascii_lower_in_place(out.lower.data() + run, line_at - at);
-    if (line_at == text.size()) break;
+    const std::size_t bad = append_ascii_lower_run(text, at, out.lower);
+    if (bad == text.size()) break;
+    // `at` starts a line, and the byte at `bad` is no line feed.
+    const std::size_t feed = text.rfind('\n', bad);
+    const std::size_t line_at = feed == std::string_view::npos || feed < at ? at : feed + 1;
+    out.lower.resize(run + (line_at - at));
     std::size_t end = text.find('\n', bad);
     end = end == std::string_view::npos ? text.size() : end + 1;
     const std::size_t lower_at = out.lower.size();
-    out.lower += unicode_lower(text.substr(line_at, end - line_at));
+    append_unicode_lower(text.substr(line_at, end - line_at), out.lower);
     out.odd.push_back({line_at, end, lower_at, out.lower.size()});
     at = end;
   }
 }
 
+// Whether `text` holds neither of the two characters past ASCII whose lower form starts with an
+// ASCII one: İ and the Kelvin sign.
+bool rest_has_no_ascii_first_lower(std::string_view text) {
+  return find_bytes(text, "\xC4\xB0") == std::string_view::npos && find_bytes(text, "\xE2\x84\xAA") == std::string_view::npos;
+}
+
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
 
 bool passes_filters(const SearchQuery& query, std::string_view rel_path) {
-  if (query.path_filters.empty() && query.file_filters.empty()) return true;
   const std::string rel = unicode_lower(rel_path);
   const std::string name = unicode_lower(rel_path.substr(rel_path.rfind('/') + 1));
   for (const auto& f : query.path_filters)
@@ -210,7 +170,8 @@ std::optional<std::string_view> note_text(int folder, const WalkedFile& note, st
   auto bytes = read_walked_file(folder, note.rel.c_str() + note.name_at, *note.stat, note.link, kNoteTextLimit, buffer);
   if (!bytes) return std::nullopt;
   std::string_view text = *bytes;
-  if (!is_ascii(text) && !is_valid_utf8(text)) text = lossy = utf8_lossy(text);
+  // Text up to its first byte that is not ASCII is valid as it stands.
+  if (!is_valid_utf8(text.substr(next_non_ascii(text)))) text = lossy = utf8_lossy(text);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
 }
@@ -246,21 +207,18 @@ std::optional<std::size_t> first_match_position(std::string_view line, const std
   // past ASCII) lets such terms be found byte for byte, at character positions.
   std::optional<std::size_t> best;
   std::vector<const std::string*> others;
-  std::string folded;
+  // One per thread, kept between lines.
+  thread_local std::string folded;
+  bool is_folded = false;
   for (const auto& term : terms) {
     if (term.empty()) continue;  // matches nowhere, as below
     if (!is_ascii(term) || std::any_of(term.begin(), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
       others.push_back(&term);
       continue;
     }
-    if (folded.empty()) {
-      folded.reserve(line.size());
-      for (std::size_t i = 0; i < line.size();) {
-        const auto cp = code_point_at(line, i);
-        const int a = ascii_first_lower(cp.value);
-        folded += static_cast<char>(a < 0 ? 0x80 : a);
-        i = cp.next;
-      }
+    if (!is_folded) {
+      fold_to_first_lower(line, folded);
+      is_folded = true;
     }
     const std::size_t at = find_bytes(folded, term);
     if (at != std::string::npos && (!best || at < *best)) best = at;
@@ -286,6 +244,8 @@ std::optional<std::size_t> first_match_position(std::string_view line, const std
 
 std::string search_snippet(std::string_view line, std::size_t match) {
   const std::string_view trimmed = trim_white_space(line);
+  // No more bytes than that is no more characters either.
+  if (trimmed.size() <= kSnippetChars) return std::string(trimmed);
   const std::size_t total = char_count(trimmed);
   if (total <= kSnippetChars) return std::string(trimmed);
   const std::size_t cut = char_count(line.substr(0, trimmed.data() - line.data()));
@@ -297,39 +257,78 @@ std::string search_snippet(std::string_view line, std::size_t match) {
   return std::string(trimmed.substr(begin, end - begin));
 }
 
-std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
-                                         std::string_view text) {
+namespace {
+
+// The terms of a query as each note's match takes them, worked out once for a whole search.
+struct MatchTerms {
+  std::vector<std::string> all;           // every group's terms, in order
+  std::vector<std::string_view> ascii;    // those of them that are ASCII
+  bool line_bound = false;                // one holds a line break (a quoted phrase may), which no line does
+  bool plain_ascii = false;               // every one is ASCII without capitals
+
+  explicit MatchTerms(const SearchQuery& query) {
+    for (const auto& group : query.groups) all.insert(all.end(), group.begin(), group.end());
+    for (const auto& term : all)
+      if (is_ascii(term)) ascii.push_back(term);
+    line_bound = std::any_of(all.begin(), all.end(), [](const std::string& t) {
+      return t.find_first_of("\r\n") != std::string::npos;
+    });
+    plain_ascii = ascii.size() == all.size() && std::none_of(all.begin(), all.end(), [](const std::string& t) {
+      return std::any_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    });
+  }
+};
+
+// What one note gives, its paths left out: they are the same for each of its hits, and only the
+// hits an answer takes need them, so a search keeps a note's snippets in one string.
+struct LineMatch {
+  struct Hit {
+    std::uint32_t line = 0;
+    bool title = false;
+    std::size_t snippet_end = 0;  // in `snippets`
+  };
+  std::array<Hit, kHitsPerNote> hits{};
+  std::size_t count = 0;
+  std::string snippets;  // the hits' snippets one after another
+  std::uint64_t score = 0;
+  bool title_hit = false;
+
+  void add(std::uint32_t line, bool title, std::string_view snippet) {
+    snippets += snippet;
+    hits[count++] = {line, title, snippets.size()};
+  }
+  std::string_view snippet(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : hits[i - 1].snippet_end;
+    return std::string_view(snippets).substr(from, hits[i].snippet_end - from);
+  }
+  SearchHit hit(std::size_t i, std::string_view path, std::string_view rel_path) const {
+    return {std::string(path), std::string(rel_path), hits[i].line, std::string(snippet(i)), hits[i].title};
+  }
+};
+
+// The note named `name` with text `text` against the query; false when it does not match.
+bool match_lines(const SearchQuery& query, const MatchTerms& terms, std::string_view name, std::string_view text,
+                 LineMatch& match) {
   // One per thread: a search reads thousands of notes on each.
   thread_local LoweredText lowered;
   lower_text(text, lowered);
   const std::string& lower = lowered.lower;
   const auto& odd = lowered.odd;
-  const std::string_view name = rel_path.substr(rel_path.rfind('/') + 1);
   const std::string stem = unicode_lower(stem_of(name));
   for (const auto& ex : query.exclusions)
-    if (find_bytes(lower, ex) != std::string::npos) return std::nullopt;
+    if (find_bytes(lower, ex) != std::string::npos) return false;
   for (const auto& group : query.groups) {
     const bool met = std::any_of(group.begin(), group.end(), [&](const std::string& term) {
       return find_bytes(lower, term) != std::string::npos || stem.find(term) != std::string::npos;
     });
-    if (!met) return std::nullopt;
+    if (!met) return false;
   }
-  std::vector<std::string> terms;
-  for (const auto& group : query.groups) terms.insert(terms.end(), group.begin(), group.end());
-  const bool name_hit = terms.empty() || std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
+  const bool name_hit = terms.all.empty() || std::any_of(terms.all.begin(), terms.all.end(), [&](const std::string& term) {
                           return stem.find(term) != std::string::npos;
                         });
-
-  std::vector<std::string_view> ascii_terms;
-  for (const auto& term : terms)
-    if (is_ascii(term)) ascii_terms.push_back(term);
-  // A quoted phrase may hold a line break, which no line does.
-  const bool line_bound_terms = std::any_of(terms.begin(), terms.end(), [](const std::string& t) {
-    return t.find_first_of("\r\n") != std::string::npos;
-  });
+  const auto& ascii_terms = terms.ascii;
   auto feeds = [&](std::size_t from, std::size_t to) { return count_byte(text.substr(from, to - from), '\n'); };
 
-  NoteMatch match;
   bool title_match = false;
   enum class Fm { Unknown, Open, Done } fm = Fm::Unknown;
   std::size_t index = 0;
@@ -341,6 +340,16 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
   for (std::size_t start = 0; start < text.size(); ++index) {
     while (next_odd < odd.size() && odd[next_odd].text_end <= start) ++next_odd;
     bool odd_line = next_odd < odd.size() && odd[next_odd].text_at == start;
+    if (match.count == kHitsPerNote && next_odd < odd.size() && index > 0 && fm != Fm::Open && terms.plain_ascii &&
+        !terms.line_bound && rest_has_no_ascii_first_lower(text.substr(start))) {
+      // With every hit taken, a line adds its terms' count to the score when it matches. Save
+      // through İ and the Kelvin sign, no character past ASCII has a lower form holding ASCII,
+      // so a line that is not ASCII matches plain ASCII terms exactly where its lower form holds
+      // them: the rest of the note adds what its lower form holds, counted at once.
+      const std::string_view rest = std::string_view(lower).substr(odd_line ? odd[next_odd].lower_at : lower_of(start));
+      for (const auto& term : terms.all) match.score += count_occurrences(rest, term);
+      break;
+    }
     if (index > 0 && fm != Fm::Open && !odd_line) {
       // Outside the front matter an ASCII line without a term does nothing: within the run of
       // ASCII lines up to the next line that is not, go to the line of the next term.
@@ -348,7 +357,7 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
       const std::size_t lower_start = lower_of(start);
       const std::string_view run = std::string_view(lower).substr(lower_start, lower_of(stop) - lower_start);
       std::size_t next = std::string_view::npos;
-      if (match.hits.size() == kHitsPerNote && !line_bound_terms) {
+      if (match.count == kHitsPerNote && !terms.line_bound) {
         // With every hit taken, the run adds only its terms' occurrences to the score; no term
         // spans a line, so counting them in the run at once is counting line by line.
         for (const auto& term : ascii_terms) match.score += count_occurrences(run, term);
@@ -396,7 +405,7 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
         if (const std::size_t p = find_bytes(lower_view, term); p != std::string::npos && (!at || p < *at)) at = p;
       if (!at) continue;
     } else {
-      at = first_match_position(line, terms);
+      at = first_match_position(line, terms.all);
       if (!at) continue;
       // Its lower form is its piece of the lowered text less the line end, which lowers to itself.
       const auto& piece = odd[next_odd];
@@ -404,25 +413,41 @@ std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_v
       lower_view = std::string_view(lower).substr(piece.lower_at, piece.lower_end - piece.lower_at - ending);
     }
     std::size_t count = 0;
-    for (const auto& term : terms) count += count_occurrences(lower_view, term);
+    for (const auto& term : terms.all) count += count_occurrences(lower_view, term);
     match.score += count == 0 ? 1 : count;
     const bool title = in_front_matter && is_title_line(line);
     title_match = title_match || title;
-    if (match.hits.size() < kHitsPerNote)
-      match.hits.push_back({std::string(path), std::string(rel_path), static_cast<std::uint32_t>(index + 1),
-                            search_snippet(line, *at), title});
+    if (match.count < kHitsPerNote) match.add(static_cast<std::uint32_t>(index + 1), title, search_snippet(line, *at));
   }
   if (name_hit) {
-    if (match.hits.empty())
-      match.hits.push_back({std::string(path), std::string(rel_path), 0, std::string(name), true});
-    else
-      match.hits.front().title_hit = true;
+    if (match.count == 0) match.add(0, true, name);
+    else match.hits[0].title = true;
     match.score += 1;
     match.title_hit = true;
   } else {
     match.title_hit = title_match;
   }
-  if (match.hits.empty()) return std::nullopt;
+  return match.count > 0;
+}
+
+// The name of a walked note as its answer gives it: invalid UTF-8 replaced, as in its whole
+// relative path (no replaced sequence takes in a '/').
+std::string_view display_name(const WalkedFile& note, std::string& lossy) {
+  const std::string_view name = note.name();
+  if (is_ascii(name) || is_valid_utf8(name)) return name;
+  return lossy = utf8_lossy(name);
+}
+
+}  // namespace
+
+std::optional<NoteMatch> match_note_text(const SearchQuery& query, std::string_view path, std::string_view rel_path,
+                                         std::string_view text) {
+  LineMatch lines;
+  if (!match_lines(query, MatchTerms(query), rel_path.substr(rel_path.rfind('/') + 1), text, lines)) return std::nullopt;
+  NoteMatch match;
+  for (std::size_t i = 0; i < lines.count; ++i) match.hits.push_back(lines.hit(i, path, rel_path));
+  match.score = lines.score;
+  match.title_hit = lines.title_hit;
   return match;
 }
 
@@ -433,42 +458,49 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   if (!root) return fail(root.error());
   const SearchQuery parsed = parse_search_query(trimmed);
   if (parsed.searches_nothing()) return ordered_json::array();
+  const MatchTerms terms(parsed);
+  const bool filtered = !parsed.path_filters.empty() || !parsed.file_filters.empty();
 
   // The folders are listed on several threads, and each folder's notes are read and matched on
   // them as soon as it is listed, each opened by its name in its folder, kept open: the walk's
-  // own view of it. A note's match keeps its place in the walk.
+  // own view of it. A note's match keeps its place in the walk; the paths of its hits are
+  // joined only for the hits the answer takes.
   std::mutex found_mutex;
-  std::deque<NoteMatch> found;
+  std::deque<LineMatch> found;
   std::vector<WalkedFile> walked = collect_vault_tree(*root, *root, [&](int folder, const WalkedFile& note) -> std::size_t {
     // A pipe or device named like a note is never read; neither is an entry the walk could not stat.
     if (file_kind_of(note.name()) != "markdown" || !note.stat || !S_ISREG(note.stat->st_mode)) return 0;
     // The filters need only the names, so they are tested before the note is read.
-    const std::string rel_path = utf8_lossy(note.rel);
-    if (!passes_filters(parsed, rel_path)) return 0;
+    if (filtered && !passes_filters(parsed, utf8_lossy(note.rel))) return 0;
     // Each thread reads its notes into buffers of its own.
     thread_local std::string buffer;
     thread_local std::string lossy;
+    thread_local std::string lossy_name;
     auto text = note_text(folder, note, buffer, lossy);
     if (!text) return 0;
-    auto match = match_note_text(parsed, path_display(note.path), rel_path, *text);
-    if (!match) return 0;
+    LineMatch match;
+    if (!match_lines(parsed, terms, display_name(note, lossy_name), *text, match)) return 0;
     std::lock_guard lock(found_mutex);
-    found.push_back(std::move(*match));
+    found.push_back(std::move(match));
     return found.size();
   });
-  std::vector<NoteMatch*> ranked;
+  std::vector<std::pair<const LineMatch*, const WalkedFile*>> ranked;
   for (const auto& file : walked)
-    if (file.mark != 0) ranked.push_back(&found[file.mark - 1]);
-  std::stable_sort(ranked.begin(), ranked.end(), [](const NoteMatch* a, const NoteMatch* b) {
-    if (a->title_hit != b->title_hit) return a->title_hit;
-    return a->score > b->score;
+    if (file.mark != 0) ranked.emplace_back(&found[file.mark - 1], &file);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.first->title_hit != b.first->title_hit) return a.first->title_hit;
+    return a.first->score > b.first->score;
   });
   ordered_json out = ordered_json::array();
-  for (const NoteMatch* m : ranked)
-    for (const auto& hit : m->hits) {
+  for (const auto& [m, file] : ranked) {
+    if (out.size() >= limit) break;
+    const std::string path = path_display(file->path);
+    const std::string rel_path = utf8_lossy(file->rel);
+    for (std::size_t i = 0; i < m->count; ++i) {
       if (out.size() >= limit) return out;
-      out.push_back(hit_json(hit));
+      out.push_back(hit_json(m->hit(i, path, rel_path)));
     }
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <sys/stat.h>
 
@@ -211,6 +212,22 @@ TEST(SearchMatch, MatchesAsLineByLineOverGeneratedText) {
   }
 }
 
+TEST(SearchMatch, MatchesAsLineByLineOnceEveryHitIsTaken) {
+  // Past the third hit the rest of a note only adds to the score, lines that are not ASCII
+  // among them: İ lowers to two characters, a closing Σ to ς, the Kelvin sign to k.
+  const struct {
+    const char* text;
+    std::vector<std::string> queries;
+  } cases[] = {
+      {"ix\nix\nix\n\xC3\xBC\n\xC4\xB0x\n\xC4\xB0x ix\n", {"ix", "x"}},
+      {"cat\ncat\ncat\n\xC3\xBC\n\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\n\xCE\xA3 cat\n", {"cat OR \xCF\x82", "cat OR \xCF\x83", "cat"}},
+      {"k\nk\nk\n\xC3\xA9 \xE2\x84\xAA\xE2\x84\xAA k\n", {"k", "kk"}},
+      // The front matter's closing line holds the term, and is no line of the note's.
+      {"---\n.. a\n.. b\n.. c\n\xC3\xBC ..\n...\nend ..\n", {"\"..\""}},
+  };
+  for (const auto& c : cases) expect_matched_as_line_by_line(c.queries, "notes/n.md", c.text);
+}
+
 TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharacter) {
   // The matcher finds terms of ASCII in other lines byte for byte on that ground.
   std::vector<int> found;
@@ -227,6 +244,55 @@ TEST(SearchMatch, OnlyTheDottedCapitalIAndTheKelvinSignLowerToAnAsciiFirstCharac
   EXPECT_EQ(found, (std::vector<int>{0x130, 0x212A}));
   EXPECT_EQ(first_match_position("\xC3\xA9 \xC4\xB0stanbul", {"istanbul"}), 2u);
   EXPECT_EQ(first_match_position("\xC3\xA9 \xE2\x84\xAA", {"k"}), 2u);
+}
+
+// The first match position as its definition reads: at each character position, each term
+// compared character by character with the line's characters or the first character of their
+// full lower-case mapping.
+std::optional<std::size_t> first_match_by_characters(std::string_view line, const Strings& terms) {
+  auto chars_of = [](std::string_view text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto cp = code_point_at(text, i);
+      out.push_back(cp.value);
+      i = cp.next;
+    }
+    return out;
+  };
+  auto first_lower = [](int c) {
+    if (c < 0) return c;
+    char bytes[U8_MAX_LENGTH];
+    std::size_t n = 0;
+    U8_APPEND_UNSAFE(bytes, n, c);
+    const std::string lower = unicode_lower(std::string_view(bytes, n));
+    return lower.empty() ? c : code_point_at(lower, 0).value;
+  };
+  const std::vector<int> chars = chars_of(line);
+  for (std::size_t start = 0; start < chars.size(); ++start)
+    for (const auto& term : terms) {
+      const std::vector<int> t = chars_of(term);
+      if (t.empty() || start + t.size() > chars.size()) continue;
+      bool all = true;
+      for (std::size_t j = 0; j < t.size() && all; ++j)
+        all = chars[start + j] == t[j] || first_lower(chars[start + j]) == t[j];
+      if (all) return start;
+    }
+  return std::nullopt;
+}
+
+TEST(SearchMatch, FindsTheFirstMatchAsCharacterByCharacterOverGeneratedLines) {
+  // Long runs of ASCII between other characters, capitals among them, bytes that are no UTF-8.
+  std::mt19937 random(72);
+  const Strings pieces = {"The", "THE QUICK BROWN FOX", "the quick brown fox jumps", "a", " ", "x", "Ü", "ü", "İ",
+                          "\u212A", "k", "ẞ", "Σ", "😀", "é", "\xFF", "\xC3", "th", "e", "KELVIN"};
+  const std::vector<Strings> term_sets = {{"the"}, {"fox", "quick"}, {"ik"}, {"k"}, {"ü"}, {"the", "ü"}, {"kelvin"},
+                                          {"ix"}, {"a a"}, {"😀"}, {"Üb"}, {"xx"}};
+  for (int round = 0; round < 1500; ++round) {
+    std::string line;
+    for (unsigned n = random() % 14; n > 0; --n) line += pieces[random() % pieces.size()];
+    for (const auto& terms : term_sets)
+      ASSERT_EQ(first_match_position(line, terms), first_match_by_characters(line, terms)) << line << " / " << terms[0];
+  }
 }
 
 TEST(SearchMatch, SnippetsCenterOnTheFirstMatchWithinTheLine) {
@@ -411,6 +477,9 @@ TEST(SearchNotesReader, AnswersAsTheReaderByPathsOverGeneratedNotes) {
                             kinds[random() % std::size(kinds)];
     vault.write(rel, text(random() % 300));
   }
+  // Names that are no UTF-8 answer their name hits replaced as their relative paths are.
+  vault.write("a/cat-\xFF\xC3.md", "dog\n");
+  vault.write("\xE2\x82 dog.md", "cat\n");
   vault.write("empty.md", "");
   vault.write("bom-only.md", "\xEF\xBB\xBF");
   // Past the read limit, and across it in the middle of a character.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -58,44 +60,90 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string unicode_lower(std::string_view text) {
+std::size_t next_non_ascii(std::string_view text, std::size_t from) {
+  // Sixteen bytes at a time where SSE2 is there, then eight: the lowest byte with its top bit
+  // set is the answer (x86 and the other targets are little-endian).
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) return i + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    break;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  return text.size();
+}
+
+std::size_t append_ascii_lower_run(std::string_view text, std::size_t from, std::string& out) {
+  // One pass: each block of sixteen bytes is looked at, lowered and stored at once, until one
+  // holds a byte that is not ASCII; its bytes before that one follow singly.
+  const std::size_t base = out.size();
+  const std::size_t n = text.size() - from;
+  const char* src = text.data() + from;
+  std::size_t done = 0;
+  out.resize_and_overwrite(base + n, [&](char* p, std::size_t) {
+    char* dst = p + base;
+#if defined(__SSE2__)
+    const __m128i before_a = _mm_set1_epi8('A' - 1);
+    const __m128i after_z = _mm_set1_epi8('Z' + 1);
+    const __m128i bit = _mm_set1_epi8(0x20);
+    for (; done + 16 <= n; done += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+      if (_mm_movemask_epi8(x) != 0) break;
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+      x = _mm_or_si128(x, _mm_and_si128(upper, bit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), x);
+    }
+#endif
+    for (; done < n && static_cast<unsigned char>(src[done]) < 0x80; ++done)
+      dst[done] = src[done] >= 'A' && src[done] <= 'Z' ? static_cast<char>(src[done] - 'A' + 'a') : src[done];
+    return base + done;
+  });
+  return from + done;
+}
+
+void append_unicode_lower(std::string_view text, std::string& out) {
   // ASCII text lower-cases the same byte for byte, without the round trip through UTF-16.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+  if (next_non_ascii(text, 0) == text.size()) {
+    append_ascii_lower_run(text, 0, out);
+    return;
   }
   // Under the root locale the full lower-case mapping of a character is its simple one, save
   // İ (to "i̇") and Σ, whose form hangs on the letters around it: valid text without Σ is
-  // mapped character by character, also without the round trip.
+  // mapped character by character, also without the round trip, its runs of ASCII at once.
   if (text.find("\xCE\xA3") == std::string_view::npos && is_valid_utf8(text)) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size();) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte < 0x80) {
-        out += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
-        ++i;
-        continue;
-      }
+    out.reserve(out.size() + text.size() + 8);
+    for (std::size_t i = append_ascii_lower_run(text, 0, out); i < text.size(); i = append_ascii_lower_run(text, i, out)) {
       UChar32 c;
       U8_NEXT_UNSAFE(text.data(), i, c);
       if (c == 0x130) {
         out += "i\xCC\x87";
-        continue;
+      } else {
+        char bytes[U8_MAX_LENGTH];
+        std::size_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
+        out.append(bytes, n);
       }
-      char bytes[U8_MAX_LENGTH];
-      std::size_t n = 0;
-      U8_APPEND_UNSAFE(bytes, n, u_tolower(c));
-      out.append(bytes, n);
     }
-    return out;
+    return;
   }
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
-  std::string out;
   u.toUTF8String(out);
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  append_unicode_lower(text, out);
   return out;
 }
 

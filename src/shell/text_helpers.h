@@ -18,12 +18,22 @@ std::optional<std::string> read_text_limited(const std::filesystem::path& path, 
 /// `bytes` as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+/// The offset of the first byte at or after `from` that is not ASCII, else the text's size.
+std::size_t next_non_ascii(std::string_view text, std::size_t from = 0);
+
+/// Appends the bytes of `text` from `from` up to its next byte that is not ASCII, lowered;
+/// answers that byte's offset, else the text's size.
+std::size_t append_ascii_lower_run(std::string_view text, std::size_t from, std::string& out);
+
 /// True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool is_valid_utf8(std::string_view bytes);
 
 /// Full Unicode lower-casing (root locale, final sigma included) of UTF-8 text; invalid
 /// sequences become U+FFFD first.
 std::string unicode_lower(std::string_view text);
+
+/// unicode_lower(text) appended to `out`, for a caller that lowers many texts into one buffer.
+void append_unicode_lower(std::string_view text, std::string& out);
 
 /// The lines of `body`, each with its own line ending (a last line may have none).
 std::vector<std::string_view> split_lines_keeping_ends(std::string_view body);

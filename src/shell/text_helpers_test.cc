@@ -38,6 +38,29 @@ TEST(UnicodeLower, UsesFullMapping) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
 }
 
+TEST(NextNonAscii, AnswersTheFirstByteWithItsTopBitSetFromEveryStartAndLowersTheRunBefore) {
+  // Texts long enough for sixteen and eight bytes at a time, the byte anywhere in a block, and
+  // the bytes around the capitals ('@' and '[' beside 'A' and 'Z').
+  std::mt19937 random(5);
+  const std::string ascii = "aAzZ@[`{ 09\n";
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 80, 'a');
+    for (auto& c : text) c = ascii[random() % ascii.size()];
+    for (unsigned n = random() % 3; n > 0 && !text.empty(); --n) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      std::size_t want = from;
+      while (want < text.size() && static_cast<unsigned char>(text[want]) < 0x80) ++want;
+      ASSERT_EQ(next_non_ascii(text, from), want) << round << " @" << from;
+      std::string lowered = "Q";
+      ASSERT_EQ(append_ascii_lower_run(text, from, lowered), want);
+      std::string want_lowered = "Q" + text.substr(from, want - from);
+      for (std::size_t i = 1; i < want_lowered.size(); ++i)
+        if (want_lowered[i] >= 'A' && want_lowered[i] <= 'Z') want_lowered[i] = static_cast<char>(want_lowered[i] + 32);
+      ASSERT_EQ(lowered, want_lowered) << round << " @" << from;
+    }
+  }
+}
+
 // ICU's own full lower-casing under the root locale, which unicode_lower must give byte for byte.
 std::string icu_lower(std::string_view text) {
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -60,11 +83,17 @@ TEST(UnicodeLower, LowersAsIcuDoesEveryCharacterAndGeneratedText) {
   }
   // Σ between and after letters and marks, İ, and bytes that are not UTF-8.
   for (const char* piece : {"Σ", "ΟΔΟΣ", "σ", "İ", "\xCC\x81", "\xFF", "\xC3", "'", ".", " ", "\n", "A", "z"}) chars.push_back(piece);
+  // Runs of ASCII long enough to be lowered many bytes at a time, between other characters.
+  for (const char* piece : {"THE QUICK BROWN FOX JUMPS", "Over The Lazy Dog [@`{]", "abcdefghijklmnopqrstuvwxyz0123"})
+    for (int copies = 0; copies < 200; ++copies) chars.push_back(piece);
   std::mt19937 random(3);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (unsigned n = random() % 12; n > 0; --n) text += chars[random() % chars.size()];
     ASSERT_EQ(unicode_lower(text), icu_lower(text)) << text;
+    std::string appended = "AB\xFF";
+    append_unicode_lower(text, appended);
+    ASSERT_EQ(appended, "AB\xFF" + icu_lower(text)) << text;
   }
 }
 
