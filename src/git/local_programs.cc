@@ -1,19 +1,64 @@
 #include "git/local_programs.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/file_read.h"
 #include "shell/text_helpers.h"
 
 namespace wexa {
 namespace {
 
+// The repository's own configuration file as git finds it from `root`: the `config` of the first
+// `.git` folder on the way up. None where git would be told otherwise (a `.git` file of a
+// worktree or submodule, or the environment naming a repository or configuration).
+std::optional<std::filesystem::path> plain_local_config_file(const std::filesystem::path& root) {
+  for (const char* name : {"GIT_DIR", "GIT_COMMON_DIR", "GIT_CONFIG", "GIT_CONFIG_COUNT", "GIT_CONFIG_PARAMETERS"})
+    if (std::getenv(name) != nullptr) return std::nullopt;
+  for (std::filesystem::path dir = root;; dir = dir.parent_path()) {
+    struct stat st;
+    if (::lstat((dir / ".git").c_str(), &st) == 0)
+      return S_ISDIR(st.st_mode) ? std::optional(dir / ".git" / "config") : std::nullopt;
+    if (dir == dir.parent_path()) return std::nullopt;
+  }
+}
+
+// The file's bytes when they alone decide the names: a file that includes others does not.
+std::optional<std::string> self_contained_config(const std::optional<std::filesystem::path>& file) {
+  if (!file) return std::nullopt;
+  auto bytes = read_regular_file(*file, 1 << 20);
+  if (!bytes || unicode_lower(*bytes).find("include") != std::string::npos) return std::nullopt;
+  return bytes;
+}
+
 // Names of the repository's own configuration file (and what it includes). Reading the
-// configuration starts no program.
+// configuration starts no program. Every unasked run asks for them first, and a git run costs
+// about an eighth of a status: the names are kept with the bytes of the file they came from and
+// asked for again only when those change.
 std::vector<std::string> local_config_names(const std::filesystem::path& root) {
-  return split_nul(git_stdout_if_ok(root, {"config", "-z", "--local", "--includes", "--name-only", "--list"}));
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::pair<std::string, std::vector<std::string>>> kept;
+  const auto file = plain_local_config_file(root);
+  const auto before = self_contained_config(file);
+  if (before) {
+    std::lock_guard lock(mutex);
+    if (auto it = kept.find(*file); it != kept.end() && it->second.first == *before) return it->second.second;
+  }
+  auto listed = git_stdout_if_ok(root, {"config", "-z", "--local", "--includes", "--name-only", "--list"});
+  auto names = split_nul(listed);
+  // Kept only when git answered and the file read the same before and after git read it.
+  if (listed && before && self_contained_config(file) == before) {
+    std::lock_guard lock(mutex);
+    kept[*file] = {*before, names};
+  }
+  return names;
 }
 
 // A name "section.sub.section.variable" split into its lower-cased section and variable and its

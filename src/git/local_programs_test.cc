@@ -40,6 +40,22 @@ TEST(UnaskedGitRuns, StatusAndConflictStateStartNoProgramOfTheLocalConfig) {
     EXPECT_FALSE(std::filesystem::exists(repos.tmp() / mark)) << mark;
 }
 
+TEST(UnaskedGitRuns, AFilterNamedAfterAnEarlierRunIsStillSwitchedOff) {
+  // The configuration's names are kept between runs: a change of the file, or of a file it
+  // includes, must still be seen.
+  for (bool included : {false, true}) {
+    GitRepos repos;
+    repos.sh(repos.a(), "echo '* filter=site' > .gitattributes && git add .gitattributes && git commit -qm attrs");
+    if (included) repos.sh(repos.a(), "touch .git/more.cfg && git config include.path more.cfg");
+    ASSERT_TRUE(git_status(repos.a().string(), std::nullopt));
+    const std::string file = included ? "--file .git/more.cfg " : "";
+    repos.sh(repos.a(), "git config " + file + "filter.site.clean \"" + marking(repos, "clean-ran", "cat") + "\"");
+    repos.sh(repos.a(), "touch -d 2020-01-01 a.md");
+    ASSERT_TRUE(git_status(repos.a().string(), std::nullopt));
+    EXPECT_FALSE(std::filesystem::exists(repos.tmp() / "clean-ran")) << (included ? "included" : "own file");
+  }
+}
+
 TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) {
   struct Case {
     std::string_view key;

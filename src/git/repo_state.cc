@@ -178,10 +178,22 @@ std::optional<std::string> detect_git_operation(const std::filesystem::path& roo
   static const std::pair<const char*, const char*> kOperations[] = {
       {"rebase-merge", "a rebase"}, {"rebase-apply", "a rebase"},     {"MERGE_HEAD", "a merge"},
       {"CHERRY_PICK_HEAD", "a cherry-pick"}, {"REVERT_HEAD", "a revert"}};
+  // One run names every path, a line each: the status asks this on every refresh.
+  GitArgs args{"rev-parse"};
   for (const auto& [name, phrase] : kOperations) {
-    auto at = git_path(root, name);
+    args.emplace_back("--git-path");
+    args.emplace_back(name);
+  }
+  auto run = run_git(root, args);
+  if (!run || run->code != 0) return std::nullopt;
+  std::string_view rest = run->out;
+  for (const auto& [name, phrase] : kOperations) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::error_code ec;
-    if (at && std::filesystem::exists(*at, ec)) return std::string(phrase);
+    if (!line.empty() && std::filesystem::exists(root / std::string(line), ec)) return std::string(phrase);
   }
   return std::nullopt;
 }

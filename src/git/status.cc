@@ -159,8 +159,11 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
     if (auto site = show_prefix(*root)) list.push_back(*site + "public/");
     return list;
   });
+  // So does the look for a merge or rebase under way.
+  auto operation = std::async(std::launch::async, [&] { return detect_git_operation(*root); });
   auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z"}, GitCaller::unasked);
   ContentPrefixes list = prefixes.valid() ? prefixes.get() : std::nullopt;
+  auto under_way = operation.get();
   if (!run) return std::unexpected(run.error());
   if (run->code != 0) {
     auto err = utf8_lossy(run->err);
@@ -170,7 +173,7 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
     return std::unexpected("git status failed: " + std::string(trim_white_space(err)));
   }
   auto status = parse_porcelain_status(utf8_lossy(run->out), list);
-  status.operation = detect_git_operation(*root);
+  status.operation = std::move(under_way);
   return status;
 }
 
