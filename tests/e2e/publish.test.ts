@@ -480,7 +480,8 @@ describe('tabs after a pull', () => {
     await page.locator('.cm-line', { hasText: 'Edited here.' }).click();
     await page.keyboard.press('End');
     await page.keyboard.type(' Not wanted.');
-    await page.getByRole('button', { name: 'Close alpha' }).click();
+    // The tab is named by the note's title while the notes index still holds it, else by its file.
+    await page.locator('.wx-tab.is-missing').getByRole('button', { name: /^Close / }).click();
     expect(await ask.locator('.wx-modal-buttons button').allInnerTexts()).toEqual(['Close without saving', 'Keep it open', 'Write it back']);
     expect(await ask.getByRole('button', { name: 'Close without saving' }).getAttribute('class')).toContain('wx-btn-danger');
     await ask.getByRole('button', { name: 'Close without saving' }).click();
