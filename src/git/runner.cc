@@ -23,6 +23,12 @@ std::string limit_words(std::chrono::milliseconds limit) {
   return seconds == 1 ? "1 second" : std::to_string(seconds) + " seconds";
 }
 
+// The sentence of a git run ended at the limit.
+std::string git_run_too_long() {
+  return "Git did not finish within " + limit_words(run_limit.get()) + ", so Wexa stopped it. Try again; if it " +
+         "keeps happening, check the remote and the repository's settings.";
+}
+
 // Every runner's child sees the same environment: no prompt can wait for an answer, and
 // git speaks English, because callers read its messages. LANGUAGE would override LC_ALL.
 ProcessSpec git_spec(const std::filesystem::path& program, const std::filesystem::path& root,
@@ -60,11 +66,6 @@ std::expected<GitRun, std::string> run(const std::filesystem::path& root, const 
 }  // namespace
 
 void set_git_run_limit_for_tests(std::chrono::milliseconds limit) { run_limit.set_for_tests(limit); }
-
-std::string git_run_too_long() {
-  return "Git did not finish within " + limit_words(run_limit.get()) + ", so Wexa stopped it. Try again; if it " +
-         "keeps happening, check the remote and the repository's settings.";
-}
 
 std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
                                            GitCaller caller) {

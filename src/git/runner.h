@@ -36,12 +36,9 @@ void set_git_run_limit_for_tests(std::chrono::milliseconds limit);
 
 /// Runs git in `root` (the canonical folder) with stdin on /dev/null and both outputs captured.
 /// Fails with "failed to run git: <system text>" when git cannot be found or started, and with
-/// git_run_too_long() when it was ended at the limit.
+/// "Git did not finish within <limit>, so Wexa stopped it. …" when it was ended at the limit.
 std::expected<GitRun, std::string> run_git(const std::filesystem::path& root, const GitArgs& args,
                                            GitCaller caller = GitCaller::user);
-
-/// The sentence of a git run ended at the limit.
-std::string git_run_too_long();
 
 /// Like run_git, with `input` written to git's stdin (then closed) while both outputs are read,
 /// so a long input meeting a long answer cannot stall.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -146,10 +147,12 @@ void lower_text(std::string_view text, LoweredText& out) {
   }
 }
 
-// Whether `text` holds neither of the two characters past ASCII whose lower form starts with an
-// ASCII one: İ and the Kelvin sign.
-bool rest_has_no_ascii_first_lower(std::string_view text) {
-  return find_bytes(text, "\xC4\xB0") == std::string_view::npos && find_bytes(text, "\xE2\x84\xAA") == std::string_view::npos;
+// Where the first of the two characters past ASCII whose lower form starts with an ASCII one (İ
+// and the Kelvin sign) begins in `text` at or after `from`; npos when none does.
+std::size_t next_ascii_first_lower(std::string_view text, std::size_t from) {
+  const std::string_view rest = text.substr(from);
+  const std::size_t found = std::min(find_bytes(rest, "\xC4\xB0"), find_bytes(rest, "\xE2\x84\xAA"));
+  return found == std::string_view::npos ? found : from + found;
 }
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
@@ -337,11 +340,18 @@ bool match_lines(const SearchQuery& query, const MatchTerms& terms, std::string_
   auto lower_of = [&](std::size_t at) {
     return next_odd == 0 ? at : at - odd[next_odd - 1].text_end + odd[next_odd - 1].lower_end;
   };
+  // Looked for only when every hit is taken, and again only once a line passes the one found,
+  // so the note is read for them once at most.
+  std::optional<std::size_t> next_odd_lower;
+  auto rest_has_no_ascii_first_lower = [&](std::size_t from) {
+    if (!next_odd_lower || *next_odd_lower < from) next_odd_lower = next_ascii_first_lower(text, from);
+    return *next_odd_lower == std::string_view::npos;
+  };
   for (std::size_t start = 0; start < text.size(); ++index) {
     while (next_odd < odd.size() && odd[next_odd].text_end <= start) ++next_odd;
     bool odd_line = next_odd < odd.size() && odd[next_odd].text_at == start;
     if (match.count == kHitsPerNote && next_odd < odd.size() && index > 0 && fm != Fm::Open && terms.plain_ascii &&
-        !terms.line_bound && rest_has_no_ascii_first_lower(text.substr(start))) {
+        !terms.line_bound && rest_has_no_ascii_first_lower(start)) {
       // With every hit taken, a line adds its terms' count to the score when it matches. Save
       // through İ and the Kelvin sign, no character past ASCII has a lower form holding ASCII,
       // so a line that is not ASCII matches plain ASCII terms exactly where its lower form holds

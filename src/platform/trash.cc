@@ -11,25 +11,12 @@
 #include <optional>
 
 #include "shell/atomic_write.h"
+#include "shell/unique_fd.h"
 
 namespace wexa {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd, other.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 TrashReport failed(TrashOutcome outcome, std::string detail) { return {outcome, std::move(detail)}; }
 
@@ -42,9 +29,9 @@ TrashReport from_errno(int code, const std::string& what) {
 }
 
 // A folder of the trash, opened without following a link, made (0700) when missing.
-Fd trash_folder(int parent, const char* name) {
-  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Fd();
-  return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd trash_folder(int parent, const char* name) {
+  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return UniqueFd();
+  return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The device of the nearest folder of `path` (or above it) that exists.
@@ -59,23 +46,22 @@ std::optional<dev_t> device_at_or_above(fs::path path) {
 
 // A trash folder of the mount at `topdir`: `.Trash/<uid>` under a shared, sticky `.Trash`,
 // else `.Trash-<uid>`; each must be a real folder of this user, never a link.
-Fd topdir_trash(const fs::path& topdir) {
+UniqueFd topdir_trash(const fs::path& topdir) {
   const uid_t uid = ::geteuid();
   const std::string uid_text = std::to_string(uid);
-  Fd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (top.fd < 0) return Fd();
+  UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0) return UniqueFd();
   auto own_folder = [&](int parent, const std::string& name) {
-    if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
-    Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd = trash_folder(parent, name.c_str());
     struct stat st;
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_uid != uid) return Fd();
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_uid != uid) return UniqueFd();
     return fd;
   };
-  Fd shared(::openat(top.fd, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (shared.fd >= 0 && ::fstat(shared.fd, &st) == 0 && (st.st_mode & S_ISVTX) != 0)
-    if (Fd mine = own_folder(shared.fd, uid_text); mine.fd >= 0) return mine;
-  return own_folder(top.fd, ".Trash-" + uid_text);
+  if (shared.get() >= 0 && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) != 0)
+    if (UniqueFd mine = own_folder(shared.get(), uid_text); mine.get() >= 0) return mine;
+  return own_folder(top.get(), ".Trash-" + uid_text);
 }
 
 // The name in the trash for the `id`th try: "a.md", then "a.2.md", "a.3.md"...
@@ -129,12 +115,12 @@ TrashReport move_to_trash_at(int folder, const std::string& name, const fs::path
 
   // The home trash when the entry shares its device, else the trash of the entry's mount,
   // where the info names the entry relative to the mount's top.
-  Fd trash;
+  UniqueFd trash;
   std::string original;
   const fs::path home_trash = fs::path(g_get_user_data_dir()) / "Trash";
   if (device_at_or_above(home_trash) == device) {
     if (g_mkdir_with_parents(home_trash.c_str(), 0700) != 0) return from_errno(errno, what);
-    trash = Fd(::open(home_trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    trash = UniqueFd(::open(home_trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     original = shown.string();
   } else {
     GUnixMountEntry* mount = g_unix_mount_for(shown.parent_path().c_str(), nullptr);
@@ -148,10 +134,10 @@ TrashReport move_to_trash_at(int folder, const std::string& name, const fs::path
     trash = topdir_trash(topdir);
     original = shown.lexically_relative(topdir).string();
   }
-  if (trash.fd < 0) return from_errno(errno ? errno : EACCES, what + ": no trash folder");
-  Fd info = trash_folder(trash.fd, "info");
-  Fd files = trash_folder(trash.fd, "files");
-  if (info.fd < 0 || files.fd < 0) return from_errno(errno ? errno : EACCES, what + ": no trash folder");
+  if (trash.get() < 0) return from_errno(errno ? errno : EACCES, what + ": no trash folder");
+  UniqueFd info = trash_folder(trash.get(), "info");
+  UniqueFd files = trash_folder(trash.get(), "files");
+  if (info.get() < 0 || files.get() < 0) return from_errno(errno ? errno : EACCES, what + ": no trash folder");
 
   gchar* escaped = g_uri_escape_string(original.c_str(), "/", FALSE);
   const std::string info_text = "[Trash Info]\nPath=" + std::string(escaped) + "\nDeletionDate=" + deletion_date() + "\n";
@@ -161,19 +147,19 @@ TrashReport move_to_trash_at(int folder, const std::string& name, const fs::path
     const std::string info_name = in_trash + ".trashinfo";
     // The info is made whole first, under a name no other trashing holds, so the trash never
     // shows an entry it cannot restore.
-    Fd made(::openat(info.fd, info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (made.fd < 0 && errno == EEXIST) continue;
-    if (made.fd < 0) return from_errno(errno, what);
-    if (!write_whole(made.fd, info_text)) {
+    UniqueFd made(::openat(info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (made.get() < 0 && errno == EEXIST) continue;
+    if (made.get() < 0) return from_errno(errno, what);
+    if (!write_whole(made.get(), info_text)) {
       const int code = errno ? errno : EIO;
-      ::unlinkat(info.fd, info_name.c_str(), 0);
+      ::unlinkat(info.get(), info_name.c_str(), 0);
       return from_errno(code, what);
     }
     // Taken from the folder the caller opened, so a swap of any folder on the way since
     // cannot make this move another entry; never over an entry already in the trash.
-    auto moved = rename_noreplace_at(folder, name.c_str(), files.fd, in_trash.c_str());
+    auto moved = rename_noreplace_at(folder, name.c_str(), files.get(), in_trash.c_str());
     if (moved) return {TrashOutcome::Trashed, ""};
-    ::unlinkat(info.fd, info_name.c_str(), 0);
+    ::unlinkat(info.get(), info_name.c_str(), 0);
     if (moved.error().code == EEXIST) continue;
     if (moved.error().code == EXDEV) return failed(TrashOutcome::Failed, what + " across file systems");
     return from_errno(moved.error().code, what);

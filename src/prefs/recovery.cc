@@ -17,6 +17,7 @@
 #include "shell/error_wording.h"
 #include "shell/json_limits.h"
 #include "shell/unicode_chars.h"
+#include "shell/unique_fd.h"
 
 namespace wexa {
 namespace {
@@ -65,11 +66,10 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   const std::string text = pretty_json(value);
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
   // Written in the folder as it was checked: one swapped for a link since is refused.
-  const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
+  const UniqueFd folder_fd(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder_fd.get() < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
   const auto file = *folder / recovery_entry_name(it->get_ref<const std::string&>());
-  auto written = write_file_atomic_at(fd, file.filename().native(), file, text, options);
-  ::close(fd);
+  auto written = write_file_atomic_at(folder_fd.get(), file.filename().native(), file, text, options);
   if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }

@@ -237,44 +237,33 @@ class ReplaceTurn {
   std::mutex* mutex_ = nullptr;
 };
 
-// True when the open regular file `fd`, read from its start, holds exactly `bytes`.
-bool file_holds(int fd, std::string_view bytes) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size())
-    return false;
-  std::size_t at = 0;
-  char buf[65536];
-  while (at < bytes.size()) {
-    ssize_t got = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - at), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    auto n = static_cast<std::size_t>(got);
-    if (std::memcmp(buf, bytes.data() + at, n) != 0) return false;
-    at += n;
-  }
-  // Nothing past the size the look began with.
-  char extra;
-  return ::pread(fd, &extra, 1, static_cast<off_t>(at)) == 0;
-}
-
-// True when the open regular file `fd` holds `text`, line breaks aside (CR LF and a lone CR count
-// as LF): an editor keeps its text with LF whatever the file has.
-bool holds_text_as_lf(int fd, std::string_view text) {
-  struct stat st;
-  // CR LF breaks at most double the text's length, so a longer file holds something else.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > 2 * text.size() + 1)
-    return false;
+// The bytes of the open file `fd` from its start; none past `cap` bytes, or on a failed read.
+std::optional<std::string> read_from_start(int fd, std::size_t cap) {
   std::string bytes;
   char buf[65536];
   for (off_t at = 0;;) {
     ssize_t got = ::pread(fd, buf, sizeof buf, at);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
     bytes.append(buf, static_cast<std::size_t>(got));
+    if (bytes.size() > cap) return std::nullopt;
     at += got;
   }
-  return with_lf_breaks(bytes) == with_lf_breaks(text);
+}
+
+// True when the open file `fd` holds exactly `bytes`.
+bool file_holds(int fd, std::string_view bytes) {
+  auto now = read_from_start(fd, bytes.size());
+  return now && *now == bytes;
+}
+
+// True when the open file `fd` holds `text`, line breaks aside (CR LF and a lone CR count as LF):
+// an editor keeps its text with LF whatever the file has. CR LF breaks at most double the text's
+// length, so a longer file holds something else.
+bool holds_text_as_lf(int fd, std::string_view text) {
+  auto now = read_from_start(fd, 2 * text.size() + 1);
+  return now && with_lf_breaks(*now) == with_lf_breaks(text);
 }
 
 // The rename of a prepared write, in the turn the caller holds.
@@ -465,15 +454,31 @@ std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) 
   return rename_prepared(prepared);
 }
 
-std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& prepared, std::string_view expected) {
-  if (prepared.temp.empty()) return true;
+namespace {
+
+enum class CheckedRename { done, changed, missing };
+
+// The rename in the file's turn, only while `holds` still passes on the file the turn opened:
+// the look and the rename share the turn, so no other writer's save lands between them. A
+// refused rename removes the temp file and changes nothing.
+template <class Holds>
+std::expected<CheckedRename, IoError> rename_if_still(const PreparedWrite& prepared, Holds holds) {
   ReplaceTurn turn(prepared.folder, prepared.name.c_str());
-  if (turn.file() < 0 || !file_holds(turn.file(), expected)) {
+  if (turn.file() < 0 || !holds(turn.file())) {
     discard_atomic_write(prepared);
-    return false;
+    return turn.file() < 0 && turn.open_error() == ENOENT ? CheckedRename::missing : CheckedRename::changed;
   }
   if (auto done = rename_prepared(prepared); !done) return std::unexpected(done.error());
-  return true;
+  return CheckedRename::done;
+}
+
+}  // namespace
+
+std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& prepared, std::string_view expected) {
+  if (prepared.temp.empty()) return true;
+  auto done = rename_if_still(prepared, [&](int fd) { return file_holds(fd, expected); });
+  if (!done) return std::unexpected(done.error());
+  return *done == CheckedRename::done;
 }
 
 void discard_atomic_write(const PreparedWrite& prepared) {
@@ -489,14 +494,10 @@ std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view e
   if (!prepared) return std::unexpected(prepared.error());
   if (!prepared->changes()) return false;
   if (options.replaces) {
-    // The look and the rename share one turn, so no other writer's save lands between them.
-    ReplaceTurn turn(folder, prepared->name.c_str());
-    if (turn.file() < 0 || !holds_text_as_lf(turn.file(), *options.replaces)) {
-      discard_atomic_write(*prepared);
-      if (turn.file() < 0 && turn.open_error() == ENOENT) return std::unexpected(io_error_from(ENOENT));
-      return std::unexpected(changed_on_disk_refusal());
-    }
-    if (auto done = rename_prepared(*prepared); !done) return std::unexpected(done.error());
+    auto done = rename_if_still(*prepared, [&](int fd) { return holds_text_as_lf(fd, *options.replaces); });
+    if (!done) return std::unexpected(done.error());
+    if (*done == CheckedRename::missing) return std::unexpected(io_error_from(ENOENT));
+    if (*done == CheckedRename::changed) return std::unexpected(changed_on_disk_refusal());
   } else if (auto done = finish_atomic_write(*prepared); !done) {
     return std::unexpected(done.error());
   }

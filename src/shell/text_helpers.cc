@@ -40,22 +40,13 @@ std::string utf8_lossy(std::string_view bytes) {
 bool is_valid_utf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto n = static_cast<int32_t>(bytes.size());
-  for (int32_t i = 0; i < n;) {
-    // Runs of ASCII, most of a note, sixteen bytes at a time where SSE2 is there, else eight.
-#if defined(__SSE2__)
-    if (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0) {
-      i += 16;
-      continue;
-    }
-#endif
-    std::uint64_t word;
-    if (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0)) {
-      i += 8;
-      continue;
-    }
+  // Runs of ASCII, most of a note, are passed over at once.
+  for (std::size_t i = next_non_ascii(bytes, 0); i < bytes.size(); i = next_non_ascii(bytes, i)) {
+    auto at = static_cast<int32_t>(i);
     UChar32 c;
-    U8_NEXT(s, i, n, c);
+    U8_NEXT(s, at, n, c);
     if (c < 0) return false;
+    i = static_cast<std::size_t>(at);
   }
   return true;
 }

@@ -61,18 +61,6 @@ std::expected<UniqueFd, IoError> open_root(const fs::path& root) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 int open_below_without_links(int dir, const char* rest, int flags) {
   int fd = openat2_raw(dir, rest, flags, 0, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
   // Without openat2 the fallback above resolves links on the way; the last part at least is not one.

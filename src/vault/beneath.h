@@ -15,29 +15,9 @@
 
 #include "shell/atomic_write.h"
 #include "shell/io_error.h"
+#include "shell/unique_fd.h"
 
 namespace wexa {
-
-/// An open file descriptor, closed with its owner.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 /// Opens `canonical`, a real path the gate confined, relative to the folder of the open project
 /// (vault or Astro root, the narrowest that holds it), never resolving outside that folder

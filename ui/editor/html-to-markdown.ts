@@ -155,11 +155,7 @@ const HARD_BREAK = /([^\n])\n(?=[^\n])/g;
 /// it came from a "<br>": written as a hard break (a backslash before it), or the built page would
 /// join the two lines.
 function flushed(pending: string): string {
-  if (!pending.includes('\n')) {
-    const text = pending.trim();
-    return text === '' ? '' : text + '\n\n';
-  }
-  const text = pending.replace(/[ \t]+\n/g, '\n').trim().replace(HARD_BREAK, '$1\\\n');
+  const text = pending.includes('\n') ? pending.replace(/[ \t]+\n/g, '\n').trim().replace(HARD_BREAK, '$1\\\n') : pending.trim();
   return text === '' ? '' : text + '\n\n';
 }
 

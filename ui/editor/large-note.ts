@@ -16,7 +16,7 @@ export const LONG_LINE_CHARS = 128 * 1024;
 export const LARGE_FRONT_MATTER_CHARS = 32 * 1024;
 
 /// The sentence above a large note.
-export const LARGE_NOTE_NOTICE = 'This note is too large to edit here, so it is shown read only and without formatting.';
+const LARGE_NOTE_NOTICE = 'This note is too large to edit here, so it is shown read only and without formatting.';
 
 const openingFence = /^\uFEFF?---[ \t]*\r?\n/;
 const closingFence = /^(?:---|\.\.\.)[ \t]*\r?$/;

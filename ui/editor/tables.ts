@@ -26,10 +26,7 @@ type CellSpan = { from: number; to: number };
 /// Where each cell's text lies in a row, trimmed; "\|" does not split, a trailing "|" ends the
 /// last cell.
 function tableCellSpans(row: string): CellSpan[] {
-  let start = 0;
-  let end = row.length;
-  while (start < end && /\s/.test(row[start])) start++;
-  while (end > start && /\s/.test(row[end - 1])) end--;
+  const { from: start, to: end } = trimmedSpan(row, 0, row.length);
   const spans: CellSpan[] = [];
   let i = row[start] === '|' ? start + 1 : start;
   let cellFrom = i;
@@ -44,11 +41,14 @@ function tableCellSpans(row: string): CellSpan[] {
     }
   }
   if (!(endedByPipe && cellFrom === end)) spans.push({ from: cellFrom, to: end });
-  return spans.map(({ from, to }) => {
-    while (from < to && /\s/.test(row[from])) from++;
-    while (to > from && /\s/.test(row[to - 1])) to--;
-    return { from, to };
-  });
+  return spans.map(({ from, to }) => trimmedSpan(row, from, to));
+}
+
+// The span from..to of `row` without the white space at its ends.
+function trimmedSpan(row: string, from: number, to: number): CellSpan {
+  while (from < to && /\s/.test(row[from])) from++;
+  while (to > from && /\s/.test(row[to - 1])) to--;
+  return { from, to };
 }
 
 /// The cells of a row, as `tableCellSpans` finds them.

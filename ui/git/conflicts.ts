@@ -206,12 +206,23 @@ export function composeChosenText(regions: Region[], choices: readonly RegionCho
   return out;
 }
 
+// Whether both versions of a conflicted file read as data, looked at once per file: a conflict's
+// versions never change, and the editor asks on every choice.
+const bothReadAsData = new WeakMap<ConflictFile, boolean>();
+function bothVersionsReadAsData(f: ConflictFile): boolean {
+  let both = bothReadAsData.get(f);
+  if (both === undefined) {
+    both = f.mine !== null && f.theirs !== null && dataTextProblem(f.path, f.mine) === null && dataTextProblem(f.path, f.theirs) === null;
+    bothReadAsData.set(f, both);
+  }
+  return both;
+}
+
 /// For a JSON or YAML file whose two versions both read as data, the sentence refusing a text
 /// chosen for it that would not; null when it would, or the file was no strict data before.
-export function chosenTextProblem(f: ConflictFile, text: string): string | null {
+function chosenTextProblem(f: ConflictFile, text: string): string | null {
   const format = dataFormatOf(f.path);
-  if (format === null || f.mine === null || f.theirs === null) return null;
-  if (dataTextProblem(f.path, f.mine) !== null || dataTextProblem(f.path, f.theirs) !== null) return null;
+  if (format === null || !bothVersionsReadAsData(f)) return null;
   const problem = dataTextProblem(f.path, text);
   if (problem === null) return null;
   return `${f.path} would not be valid ${format === 'json' ? 'JSON' : 'YAML'} with these choices${problem === '' ? '' : `: ${problem}`}.`;

@@ -111,10 +111,18 @@ function foldersBelowBase(key: string, base: string): string[] {
     .filter((p) => p.startsWith(below) && p.length > below.length);
 }
 
-/// The address keys of the site's pages, and the route prefixes under which a missing page is a
-/// broken link ("/blog/"; never "/", and none for collections whose pages the site names itself).
-/// A documentation collection's pages nest in folders below its base, so the folders its pages
-/// lie in are its prefixes; its base is not, as pages of the site's own may sit beside them.
+/// The route of the page at `rel` under `locale`, where its translation would be; '' for none.
+function localeRoute(
+  rel: string,
+  frontmatter: NoteEntry['frontmatter'],
+  def: CollectionDefinition,
+  setup: LocaleSetup,
+  locale: string,
+): string {
+  const path = translationPath(rel, def, setup, locale);
+  return path === null ? '' : entryUrl({ relPath: path, frontmatter }, def);
+}
+
 /// A documentation page of the site's default language is also served under every language
 /// that has no translation of it, at the address the translation would have: those routes, for
 /// each such page, by its path from the content folder.
@@ -124,15 +132,15 @@ function fallbackRoutes(
   site: LocaleSetup | null,
 ): Map<string, string[]> {
   const out = new Map<string, string[]>();
+  const byRel = new Map(notes.map((n) => [n.relPath, n]));
   for (const def of defs) {
     if (!def.starlightDocs || def.routed === false) continue;
     const found = untranslatedLocales(def, notes, defs, site);
     if (!found) continue;
-    const byRel = new Map(notes.map((n) => [n.relPath, n]));
     for (const [rel, locales] of found.missing) {
+      const frontmatter = byRel.get(rel)?.frontmatter ?? null;
       const routes = locales.flatMap((locale) => {
-        const path = translationPath(rel, def, found.setup, locale);
-        const route = path === null ? '' : entryUrl({ relPath: path, frontmatter: byRel.get(rel)?.frontmatter ?? null }, def);
+        const route = localeRoute(rel, frontmatter, def, found.setup, locale);
         return route === '' ? [] : [route];
       });
       if (routes.length > 0) out.set(rel, routes);
@@ -141,6 +149,10 @@ function fallbackRoutes(
   return out;
 }
 
+/// The address keys of the site's pages, and the route prefixes under which a missing page is a
+/// broken link ("/blog/"; never "/", and none for collections whose pages the site names itself).
+/// A documentation collection's pages nest in folders below its base, so the folders its pages
+/// lie in are its prefixes; its base is not, as pages of the site's own may sit beside them.
 export function knownPageAddressesOf(
   notes: readonly Pick<NoteEntry, 'relPath' | 'frontmatter'>[],
   defs: readonly CollectionDefinition[],
@@ -218,8 +230,7 @@ export function pageAddressMovesOf(
   if (!found) return moves;
   const stays = collectionOfNote({ relPath: newRel, frontmatter }, defs) === def && noteLocale(newRel, def, found.setup)?.locale === found.setup.defaultFolder;
   const address = (rel: string, locale: string) => {
-    const path = translationPath(rel, def, found.setup, locale);
-    const route = path === null ? '' : entryUrl({ relPath: path, frontmatter }, def);
+    const route = localeRoute(rel, frontmatter, def, found.setup, locale);
     return route === '' ? '' : formatRoute(route);
   };
   for (const locale of found.missing.get(oldRel) ?? []) {

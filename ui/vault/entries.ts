@@ -270,7 +270,7 @@ export function raiseConflict(tab: Tab, mine: string, theirs: string) {
 }
 
 // A save refused because another program changed the file: the two versions go to the user.
-async function changedOnDisk(tab: Tab | undefined, path: string): Promise<boolean> {
+async function changedOnDisk(tab: Tab | undefined): Promise<boolean> {
   const vault = app.contentRoot;
   if (!tab || vault == null) return false;
   let disk: string;
@@ -281,7 +281,7 @@ async function changedOnDisk(tab: Tab | undefined, path: string): Promise<boolea
   }
   const mine = editor.currentText(tab.path);
   if (mine === null || !samePath(app.contentRoot, vault)) return false;
-  const lf = disk.replace(/\r\n?/g, '\n');
+  const lf = editor.toLf(disk);
   if (lf === mine) {
     // The other program wrote this very text: nothing is left to ask.
     editor.markSaved(tab.path, lf);
@@ -361,7 +361,7 @@ async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   try {
     await writeEntry(at, tab?.kind ?? 'markdown', tab?.missing ?? false, content);
   } catch (e) {
-    if (CHANGED_ON_DISK.test(message(e))) return changedOnDisk(tab, at);
+    if (CHANGED_ON_DISK.test(message(e))) return changedOnDisk(tab);
     return failedSave(tab, at, e, quiet, text);
   }
   // The tab may have followed an outside rename while the write was under way.

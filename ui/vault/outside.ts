@@ -28,8 +28,6 @@ let queue: Promise<void> = Promise.resolve();
 let refreshTimer: ReturnType<typeof setTimeout> | null = null;
 let modelPending = false;
 
-const toLf = (text: string) => text.replace(/\r\n?/g, '\n');
-
 /// Subscribes to outside changes once per page, then watches the vault; failures are ignored.
 export function startVaultWatch(vault: string) {
   if (!listening) {
@@ -138,13 +136,13 @@ export async function reloadChangedTabs(paths: string[]) {
     if (!samePath(app.contentRoot, vault)) return;
     tab.missing = false;
     const mine = editor.currentText(tab.path);
-    if (mine === null || toLf(mine) === toLf(disk)) continue;
+    if (mine === null || editor.toLf(mine) === editor.toLf(disk)) continue;
     if (!editor.isDirty(tab.path)) {
       editor.replaceFromDisk(tab.path, disk);
       continue;
     }
     const saved = editor.savedText(tab.path);
-    if (saved !== null && toLf(saved) === toLf(disk)) continue;
+    if (saved !== null && editor.toLf(saved) === editor.toLf(disk)) continue;
     raiseConflict(tab, mine, disk);
   }
 }
@@ -196,7 +194,7 @@ export async function keepMyVersion(path: string) {
   if (tab) tab.dirty = true;
   // The version on disk that the user chose to write over is what the save may replace; a
   // change made after it was shown is asked about again.
-  if (conflict) editor.markSaved(conflict.path, toLf(conflict.theirs));
+  if (conflict) editor.markSaved(conflict.path, editor.toLf(conflict.theirs));
   app.conflicts = app.conflicts.filter((c) => !samePath(c.path, path));
   await savePath(tab?.path ?? path, false);
 }

@@ -74,7 +74,8 @@ function autosaveDelay(): number {
 }
 
 const dialect = () => (app.siteDialect ?? null) as SiteDialect | null;
-const toLf = (text: string) => text.replace(/\r\n?/g, '\n');
+/// The text with every CR LF and lone CR as LF, the breaks the editor keeps.
+export const toLf = (text: string) => text.replace(/\r\n?/g, '\n');
 
 const editorUpdateListener = EditorView.updateListener.of(onUpdate);
 
