@@ -200,7 +200,7 @@ describe('the pull hint', () => {
     expect(container.querySelector('.status-pill')).toBeNull();
     remote.behind = 2;
     await vi.advanceTimersByTimeAsync(0);
-    expect(container.querySelector('.status-pill .status-pull')?.getAttribute('aria-label')).toBe('2 commits on the remote to pull. Click to pull them.');
+    expect(container.querySelector('.status-pill .status-behind')?.getAttribute('aria-label')).toBe('2 commits on the remote to pull. Click to pull them.');
     settings.showGit = false;
     await vi.advanceTimersByTimeAsync(0);
     expect(container.querySelector('.status-pill')).toBeNull();
