@@ -3,8 +3,8 @@
 // entry back so that only what the user changed moves in the file's text.
 
 import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
-import { isMap, isScalar, isSeq, parseDocument, visit, type Document } from 'yaml';
-import { yamlToJs } from '../core/text/yaml-read';
+import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { yamlTextProblem, yamlToJs } from '../core/text/yaml-read';
 import type { SchemaField } from '../project/json-schema';
 
 export type DataFormat = 'json' | 'yaml';
@@ -63,39 +63,12 @@ function repeatedJsonKey(root: JsonNode | undefined): string | null {
   return null;
 }
 
-// A scalar key written twice in one mapping of a document read without the check for it.
-function repeatedYamlKey(doc: Document): string | null {
-  let repeated: string | null = null;
-  visit(doc, {
-    Map(_key, map) {
-      const seen = new Set<string>();
-      for (const pair of map.items) {
-        if (!isScalar(pair.key)) continue;
-        const key = String(pair.key.value);
-        if (seen.has(key)) {
-          repeated = key;
-          return visit.BREAK;
-        }
-        seen.add(key);
-      }
-    },
-  });
-  return repeated;
-}
-
 /// Why `text` would not read as the data of the file `path` names: null when it reads as the
 /// site reads it (strict JSON with no key twice in one object, or one YAML document without
 /// errors), else the reason, empty when there is none to tell. Null for a name of no data format.
 export function dataTextProblem(path: string, text: string): string | null {
   const format = dataFormatOf(path);
-  if (format === 'yaml') {
-    const doc = parseDocument(text);
-    const error = doc.errors[0];
-    if (!error) return null;
-    if (error.code !== 'DUPLICATE_KEY') return '';
-    const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
-    return `${key === null ? 'a key' : key} appears twice in one mapping`;
-  }
+  if (format === 'yaml') return yamlTextProblem(text);
   if (format !== 'json') return null;
   try {
     JSON.parse(text);
@@ -120,6 +93,23 @@ function parseValue(text: string, format: DataFormat): { value: unknown; doc?: D
 function itemId(item: EntryData): string | null {
   const id = item.id ?? item.slug;
   return typeof id === 'string' || typeof id === 'number' ? String(id) : null;
+}
+
+/// The first id that two entries of a list of entries share, where the site keeps only the later
+/// entry; null when none does or the text is no list.
+export function repeatedEntryId(path: string, text: string): string | null {
+  const format = dataFormatOf(path);
+  if (format === null) return null;
+  const { value } = parseValue(text, format);
+  if (!Array.isArray(value)) return null;
+  const seen = new Set<string>();
+  for (const item of value) {
+    const id = isObject(item) ? itemId(item) : null;
+    if (id === null) continue;
+    if (seen.has(id)) return id;
+    seen.add(id);
+  }
+  return null;
 }
 
 /// The model of one file, or null when it is no data. `singleId` reads it as the one entry of a
