@@ -231,6 +231,26 @@ describe('writing JSON', () => {
   });
 });
 
+describe('writing JSON in the style of the neighbours', () => {
+  const oneLine = '[\n  { "id": "ann", "name": "Caf\\u00e9", "meta": { "status": "draft", "n": 1 } },\n  { "id": "bo", "name": "Bo" }\n]\n';
+  const overLines = '{\n    "ann": {\n        "name": "Ann",\n        "meta": {\n            "status": "draft"\n        }\n    }\n}\n';
+  it.each([
+    ['a new list entry on a line of its own', addEntry(file('a.json', oneLine), 'cy', { name: 'Cy', tags: ['a', 'b'], meta: { n: 2 } }),
+      oneLine.replace('"Bo" }\n', '"Bo" },\n  { "id": "cy", "name": "Cy", "tags": ["a", "b"], "meta": { "n": 2 } }\n')],
+    ['a new list entry after one alone', addEntry(file('a.json', '[{"id":"ann"}]'), 'bo', { n: 1 }), '[{"id":"ann"},{"id":"bo","n":1}]'],
+    ['a new map entry over lines', addEntry(file('a.json', overLines), 'bo', { name: 'Bo', meta: { status: 'done' } }),
+      overLines.replace('    }\n}\n', '    },\n    "bo": {\n        "name": "Bo",\n        "meta": {\n            "status": "done"\n        }\n    }\n}\n')],
+    ['a nested value set in a one-line entry', writeEntry(file('a.json', oneLine), 'ann', { name: 'Caf\u00e9', meta: { status: 'done', n: 1, tags: ['x'] } }),
+      oneLine.replace('"status": "draft", "n": 1 }', '"status": "done", "n": 1, "tags": ["x"] }')],
+    ['a nested value set over lines', writeEntry(file('a.json', overLines), 'ann', { name: 'Ann', meta: { status: 'done', list: [1] } }),
+      overLines.replace('"draft"\n', '"done",\n            "list": [\n                1\n            ]\n')],
+    ['a new key of a one-line entry', writeEntry(file('a.json', oneLine), 'bo', { name: 'Bo', address: { city: 'Paris' } }),
+      oneLine.replace('"Bo" }', '"Bo", "address": { "city": "Paris" } }')],
+  ])('%s', (_name, out, want) => {
+    expect(out).toBe(want);
+  });
+});
+
 describe('writing YAML', () => {
   it.each([
     ['a 4-space indent', 'ann:\n    name: Ann\n    city: Oslo\nbo:\n    name: Bo\n'],

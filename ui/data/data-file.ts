@@ -2,8 +2,9 @@
 // one file per entry. Reading them into entries, the form's fields and values, and writing an
 // entry back so that only what the user changed moves in the file's text.
 
-import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
+import { applyEdits, findNodeAtLocation, modify, parseTree, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
 import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { appendJsonItem, setJsonMember } from './json-text-edit';
 import { yamlTextProblem, yamlToJs } from '../core/text/yaml-read';
 import type { SchemaField } from '../project/json-schema';
 
@@ -389,11 +390,6 @@ export function jsonIndent(text: string): string {
   return m[1].startsWith('\t') ? '\t' : ' '.repeat(m[1].length);
 }
 
-function jsonFormatting(text: string): FormattingOptions {
-  const indent = jsonIndent(text);
-  return { insertSpaces: indent !== '\t', tabSize: indent === '\t' ? 1 : indent.length, eol: usesCrlf(text) ? '\r\n' : '\n' };
-}
-
 const missing = (id: string) => new DataFileError(`No entry "${id}" in this file.`);
 const notAList = () => new DataFileError('This file is not a list of entries.');
 
@@ -407,14 +403,20 @@ function entryPath(value: unknown, shape: DataShape, id: string): (string | numb
   return at < 0 ? null : [at];
 }
 
-/// The JSON text with the object at `path` turned from `old` into `next`, edited in place.
+/// The JSON text with the object at `path` turned from `old` into `next`, edited in place: an
+/// object inside it key by key, so a value set deep inside moves nothing around it.
 function editJsonObject(text: string, path: JSONPath, old: EntryData, next: EntryData): string {
-  const formattingOptions = jsonFormatting(text);
+  const unit = jsonIndent(text);
   let out = text;
   // Removals leave the neighbours' lines as they are: formatting would re-flow them.
   for (const key of Object.keys(old)) if (!(key in next)) out = applyEdits(out, modify(out, [...path, key], undefined, {}));
-  for (const [key, value] of Object.entries(next))
-    if (!(key in old) || !deepEqual(old[key], value)) out = applyEdits(out, modify(out, [...path, key], value, { formattingOptions }));
+  for (const [key, value] of Object.entries(next)) {
+    const was = old[key];
+    if (key in old && deepEqual(was, value)) continue;
+    const tree = isObject(was) && isObject(value) ? parseTree(out) : undefined;
+    if (tree && findNodeAtLocation(tree, [...path, key])?.type === 'object') out = editJsonObject(out, [...path, key], was as EntryData, value as EntryData);
+    else out = setJsonMember(out, path, key, value, unit);
+  }
   return out;
 }
 
@@ -487,7 +489,7 @@ export function writeEntry(file: DataFile, id: string, next: EntryData): string 
     }
     const whole = storedObject(file, value, path, next);
     if (path.length === 0) return printJson(file.text, whole);
-    if (node) return keepLineEnds(file.text, applyEdits(file.text, modify(file.text, path, whole, { formattingOptions: jsonFormatting(file.text) })));
+    if (node && file.shape === 'object') return keepLineEnds(file.text, setJsonMember(file.text, [], id, whole, jsonIndent(file.text)));
     return printJson(file.text, whole);
   }
   const doc = takeDocument(file);
@@ -526,11 +528,9 @@ export function addEntry(file: DataFile, id: string, data: EntryData): string {
   if (file.entries.some((e) => e.id === id)) throw new DataFileError(`An entry "${id}" already exists.`);
   if (file.format === 'json') {
     const value = JSON.parse(file.text) as unknown;
-    const formattingOptions = jsonFormatting(file.text);
-    const edits = Array.isArray(value)
-      ? modify(file.text, [-1], { id, ...data }, { formattingOptions })
-      : modify(file.text, [id], data, { formattingOptions });
-    return keepLineEnds(file.text, applyEdits(file.text, edits));
+    const unit = jsonIndent(file.text);
+    const text = Array.isArray(value) ? appendJsonItem(file.text, [], { id, ...data }, unit) : setJsonMember(file.text, [], id, data, unit);
+    return keepLineEnds(file.text, text);
   }
   const doc = takeDocument(file);
   if (isMap(doc.contents)) doc.set(id, doc.createNode(data));
