@@ -5,6 +5,7 @@ import {
   dataFields,
   dataTextProblem,
   formValues,
+  holdsLineBreaks,
   newEntryData,
   parseDataFile,
   removeEntry,
@@ -13,6 +14,7 @@ import {
   type DataFile,
   type EntryData,
 } from './data-file';
+import { readCollectionSchema, unwrapEntrySchema } from '../project/json-schema';
 
 const file = (path: string, text: string, singleId?: string): DataFile => {
   const parsed = parseDataFile(path, text, singleId);
@@ -181,6 +183,52 @@ describe('values the site schema refuses', () => {
 
   it('starts a new entry without an empty value where only some values are taken', () => {
     expect(newEntryData(fields())).toEqual({ name: '' });
+  });
+});
+
+describe('values inside objects and lists of objects', () => {
+  // What astro sync generates for name, bio, address {city, zip}, links [{label, url}] and
+  // meta {status: draft | done, score: integer}.
+  const generated = {"$ref":"#/definitions/people","definitions":{"people":{"type":"object","properties":{"$schema":{"type":"string"}},"additionalProperties":{"type":"object","properties":{"name":{"type":"string"},"bio":{"type":"string"},"address":{"type":"object","properties":{"city":{"type":"string"},"zip":{"type":"string"}},"required":["city","zip"],"additionalProperties":false},"links":{"type":"array","items":{"type":"object","properties":{"label":{"type":"string"},"url":{"type":"string"}},"required":["label","url"],"additionalProperties":false},"default":[]},"meta":{"type":"object","properties":{"status":{"type":"string","enum":["draft","done"]},"score":{"type":"integer"}},"required":["status"],"additionalProperties":false}},"required":["name"],"additionalProperties":false}}},"$schema":"http://json-schema.org/draft-07/schema#"};
+  const schema = readCollectionSchema('people', unwrapEntrySchema(JSON.stringify(generated)))!;
+  const person = () => file('a.json', '[{"id": "ann", "name": "Ann"}]');
+
+  it.each([
+    ['an object without a required key', { address: '{"city": "Paris"}' }, 'address.zip is required.'],
+    ['a list item without a required key', { links: '[{"label": "x", "url": "u"}, {"label": "x"}]' }, 'links.1.url is required.'],
+    ['a value outside its enum', { meta: '{"status": "wip"}' }, 'meta.status has to be one of draft, done.'],
+    ['a fraction for a whole number', { meta: '{"status": "done", "score": 1.5}' }, 'meta.score has to be a whole number.'],
+    ['a number where text goes', { address: '{"city": 7, "zip": "1"}' }, 'address.city has to be text.'],
+    ['a list where an object goes', { address: '[]' }, 'address has to be an object with its own fields.'],
+  ])('refuses %s, naming its path', (_name, changes, sentence) => {
+    let refused: unknown;
+    try {
+      edited(person(), 'ann', changes, dataFields(schema, person().entries));
+    } catch (e) {
+      refused = e;
+    }
+    expect(refused).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
+  });
+
+  it('takes values the schema takes', () => {
+    const changes = { address: '{"city": "Paris", "zip": "75001"}', links: '[{"label": "x", "url": "u"}]', meta: '{"status": "done"}' };
+    expect(edited(person(), 'ann', changes, dataFields(schema, person().entries))).toEqual({
+      name: 'Ann',
+      address: { city: 'Paris', zip: '75001' },
+      links: [{ label: 'x', url: 'u' }],
+      meta: { status: 'done' },
+    });
+  });
+});
+
+describe('text of several lines', () => {
+  it('is edited in a box of several lines and keeps its breaks', () => {
+    const f = file('a.yaml', 'ann:\n  bio: |\n    line one\n    line two\n  name: Ann\n');
+    const fields = dataFields(null, f.entries);
+    expect(fields.map((x) => holdsLineBreaks(x, data(f, 'ann')))).toEqual([true, false]);
+    expect(save(f, 'ann', { bio: 'line one\nline two\nline three\n' })).toBe('ann:\n  bio: |\n    line one\n    line two\n    line three\n  name: Ann\n');
+    const json = file('a.json', '[{"id": "ann", "bio": "a\\nb"}]');
+    expect(save(json, 'ann', { bio: 'a\nb\nc' })).toBe('[{"id": "ann", "bio": "a\\nb\\nc"}]');
   });
 });
 

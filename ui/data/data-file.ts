@@ -6,7 +6,7 @@ import { applyEdits, findNodeAtLocation, modify, parseTree, type JSONPath, type 
 import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
 import { appendJsonItem, setJsonMember } from './json-text-edit';
 import { yamlTextProblem, yamlToJs } from '../core/text/yaml-read';
-import type { SchemaField } from '../project/json-schema';
+import type { SchemaField, SchemaShape } from '../project/json-schema';
 
 export type DataFormat = 'json' | 'yaml';
 export type DataShape = 'array' | 'object' | 'single';
@@ -182,6 +182,9 @@ export type DataField = {
   maximum?: number;
   /// The value the site reads for an entry without the key.
   default?: unknown;
+  /// The fields of an object the schema describes, and of each object of such a list.
+  fields?: DataField[];
+  itemFields?: DataField[];
 };
 export type FormValue = string | boolean;
 export type FormValues = Record<string, FormValue>;
@@ -230,31 +233,46 @@ export function dataFields(
   for (const k of schema?.order ?? []) add(k);
   for (const e of entries) for (const k of Object.keys(e.data)) add(k);
   const schemaFields = Object.values(schema?.fields ?? {});
-  return keys.map((key) => {
-    const f = schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase());
-    const ids = f?.reference ? knownIds(f.reference) : null;
-    const options = f?.enumValues ?? ids ?? [];
-    const field: DataField = {
+  return keys.map((key) =>
+    fieldOf(
       key,
-      kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
-      required: f?.required === true,
-      options: [...new Set(options)],
-      description: f?.description ?? '',
-    };
-    if (!f || f.loose || f.union) return field;
-    // Ids are known only once the referenced collection was read; until then any id passes.
-    if (f.enumValues) field.closed = 'enum';
-    else if (f.reference && ids) {
-      field.closed = 'reference';
-      field.reference = f.reference;
-    }
-    if (f.kind === 'integer') field.integer = true;
-    if (f.minimum !== undefined) field.minimum = f.minimum;
-    if (f.maximum !== undefined) field.maximum = f.maximum;
-    if (f.default !== undefined) field.default = f.default;
-    return field;
-  });
+      schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase()),
+      entries,
+      knownIds,
+    ),
+  );
 }
+
+type KnownIds = (collection: string) => readonly string[] | null;
+
+function fieldOf(key: string, f: SchemaField | undefined, entries: readonly DataEntry[], knownIds: KnownIds): DataField {
+  const ids = f?.reference ? knownIds(f.reference) : null;
+  const options = f?.enumValues ?? ids ?? [];
+  const field: DataField = {
+    key,
+    kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
+    required: f?.required === true,
+    options: [...new Set(options)],
+    description: f?.description ?? '',
+  };
+  if (!f || f.loose || f.union) return field;
+  // Ids are known only once the referenced collection was read; until then any id passes.
+  if (f.enumValues) field.closed = 'enum';
+  else if (f.reference && ids) {
+    field.closed = 'reference';
+    field.reference = f.reference;
+  }
+  if (f.kind === 'integer') field.integer = true;
+  if (f.minimum !== undefined) field.minimum = f.minimum;
+  if (f.maximum !== undefined) field.maximum = f.maximum;
+  if (f.default !== undefined) field.default = f.default;
+  if (f.shape) field.fields = shapeFields(f.shape, knownIds);
+  if (f.itemShape) field.itemFields = shapeFields(f.itemShape, knownIds);
+  return field;
+}
+
+const shapeFields = (shape: SchemaShape, knownIds: KnownIds) =>
+  shape.order.map((name) => fieldOf(name, shape.fields[name.toLowerCase()], [], knownIds));
 
 /// The form's values of an entry's data.
 export function formValues(fields: readonly DataField[], data: EntryData): FormValues {
@@ -270,6 +288,13 @@ export function formValues(fields: readonly DataField[], data: EntryData): FormV
   return out;
 }
 
+/// Whether a text field's value holds line breaks, which a one-line input would drop: such a
+/// value is edited in a box of several lines.
+export function holdsLineBreaks(field: DataField, data: EntryData): boolean {
+  const v = data[field.key];
+  return field.kind === 'text' && typeof v === 'string' && /[\r\n]/.test(v);
+}
+
 const asNumber = (text: string): number | null => {
   if (text.trim() === '') return null;
   const n = Number(text);
@@ -278,18 +303,70 @@ const asNumber = (text: string): number | null => {
 
 // The site refuses a value outside the schema's values, and an id no entry of the referenced
 // collection has.
-function checkOptions(f: DataField, values: readonly string[]) {
+// `mark` is the form's field the sentence is about, when `f` is a value inside it.
+function checkOptions(f: DataField, values: readonly string[], mark = f.key) {
   const outside = values.filter((v) => !f.options.includes(v));
   if (outside.length === 0 || f.closed === undefined) return;
-  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, f.key);
+  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, mark);
   const named = [...new Set(outside)].map((id) => `"${id}"`).join(', ');
-  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, f.key);
+  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, mark);
 }
 
-function checkNumber(f: DataField, n: number) {
-  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, f.key);
-  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, f.key);
-  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, f.key);
+function checkNumber(f: DataField, n: number, mark = f.key) {
+  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, mark);
+  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, mark);
+  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, mark);
+}
+
+// The fields of an object inside a JSON field, checked as the form checks its own: a required
+// one present, each value of the kind and within the values its field takes. Sentences name the
+// value's path, as "meta.status" or "links.0.url".
+function checkInnerFields(path: string, fields: readonly DataField[], value: EntryData, mark: string) {
+  for (const inner of fields) {
+    const f = { ...inner, key: `${path}.${inner.key}` };
+    const v = value[inner.key];
+    if (v === undefined || v === null) {
+      if (f.required && f.default === undefined) throw new DataFileError(`${f.key} is required.`, mark);
+      continue;
+    }
+    checkInnerValue(f, v, mark);
+  }
+}
+
+function checkInnerValue(f: DataField, v: unknown, mark: string) {
+  const refuse = (what: string) => new DataFileError(`${f.key} has to be ${what}.`, mark);
+  switch (f.kind) {
+    case 'text':
+      if (typeof v !== 'string') throw refuse('text');
+      checkOptions(f, [v], mark);
+      return;
+    case 'number':
+      if (typeof v !== 'number') throw refuse('a number');
+      checkNumber(f, v, mark);
+      return;
+    case 'boolean':
+      if (typeof v !== 'boolean') throw refuse('true or false');
+      return;
+    case 'list':
+      if (!Array.isArray(v)) throw refuse('a list');
+      checkOptions(f, v.map(String), mark);
+      return;
+    case 'json':
+      if (f.fields) {
+        if (!isObject(v)) throw refuse('an object with its own fields');
+        checkInnerFields(f.key, f.fields, v, mark);
+      }
+      if (f.itemFields) {
+        if (!Array.isArray(v)) throw refuse('a list');
+        v.forEach((item, i) => {
+          if (!isObject(item)) throw new DataFileError(`${f.key}.${i} has to be an object with its own fields.`, mark);
+          checkInnerFields(`${f.key}.${i}`, f.itemFields!, item, mark);
+        });
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 /// The entry's new data: untouched keys as they were, touched fields from the form. Throws the
@@ -325,14 +402,18 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       const numeric = Array.isArray(was) && was.length > 0 && was.every((x) => typeof x === 'number');
       out[f.key] = numeric ? lines.map((l) => asNumber(l) ?? l) : lines;
     } else if (f.kind === 'json') {
+      let parsed: unknown;
       try {
-        out[f.key] = JSON.parse(text);
+        parsed = JSON.parse(text);
       } catch {
         throw new DataFileError(`${f.key} is not valid JSON.`);
       }
+      checkInnerValue(f, parsed, f.key);
+      out[f.key] = parsed;
     } else {
       checkOptions(f, [text]);
-      out[f.key] = text;
+      // Text of several lines keeps its own first and last breaks, as a YAML block keeps them.
+      out[f.key] = typeof value === 'string' && /\n/.test(text) ? value.replace(/\r\n?/g, '\n') : text;
     }
   }
   // The site's schema refuses an entry without its required keys, so a required box is always
