@@ -117,6 +117,15 @@ async function saveSays(page: Page, sentence: string) {
   await expect.poll(() => status(page).textContent()).toBe(sentence);
 }
 
+/// "New entry" with its id typed into the question.
+async function addEntryNamed(page: Page, collection: string, id: string) {
+  await page.getByRole('button', { name: 'New entry' }).click();
+  const ask = page.getByRole('dialog', { name: `New entry in ${collection}` });
+  await ask.getByRole('textbox').click();
+  await page.keyboard.type(id, { delay: 15 });
+  await ask.getByRole('button', { name: 'Add' }).click();
+}
+
 function synced() {
   const run = astro('sync');
   expect(run.status, run.stdout + run.stderr).toBe(0);
@@ -194,11 +203,7 @@ describe('data entries against the site schema', () => {
     synced();
 
     // The new entry's choice has no value yet: nothing is written until it has one.
-    await tags.getByRole('button', { name: 'New entry' }).click();
-    const ask = tags.getByRole('dialog', { name: 'New entry in tags' });
-    await ask.getByRole('textbox').click();
-    await tags.keyboard.type('svelte', { delay: 15 });
-    await ask.getByRole('button', { name: 'Add' }).click();
+    await addEntryNamed(tags, 'tags', 'svelte');
     await expect.poll(() => status(tags).textContent()).toBe('color is required.');
     expect(readFileSync(tagsFile(), 'utf8')).toBe('astro:\n  label: Astro\n  color: blue\n  lead: ann\n');
     await typeInto(tags, 'label', 'Svelte');
@@ -238,11 +243,7 @@ describe('data entries against the site schema', () => {
     );
     synced();
 
-    await page.getByRole('button', { name: 'New entry' }).click();
-    const ask = page.getByRole('dialog', { name: 'New entry in crew' });
-    await ask.getByRole('textbox').click();
-    await page.keyboard.type('cy', { delay: 15 });
-    await ask.getByRole('button', { name: 'Add' }).click();
+    await addEntryNamed(page, 'crew', 'cy');
     await expect.poll(() => status(page).textContent()).toBe('Added cy.');
     const lines = readFileSync(crewFile(), 'utf8').split('\n');
     expect(lines.slice(2)).toEqual([`${BO},`, '  { "id": "cy", "name": "" }', ']', '']);

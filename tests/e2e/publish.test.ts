@@ -72,8 +72,6 @@ function sites(sub = '', extra: Record<string, string> = {}): Promise<Repos> {
 }
 
 function buildSites(at: string, sub: string, extra: Record<string, string>) {
-  const { remote, mine, other } = repos(at);
-  git(at, 'init', '-q', '--bare', '-b', 'main', remote);
   const seed = join(at, 'seed');
   const site = join(seed, sub);
   mkdirSync(join(site, 'src/content/blog'), { recursive: true });
@@ -87,6 +85,13 @@ function buildSites(at: string, sub: string, extra: Record<string, string>) {
     mkdirSync(dirname(join(site, path)), { recursive: true });
     writeFileSync(join(site, path), body);
   }
+  seedRemote(at, seed);
+}
+
+/// The bare remote made of the files in `seed` as its first commit, and the two clones of it.
+function seedRemote(at: string, seed: string) {
+  const { remote, mine, other } = repos(at);
+  git(at, 'init', '-q', '--bare', '-b', 'main', remote);
   git(at, 'init', '-q', '-b', 'main', seed);
   git(seed, 'add', '-A');
   git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
@@ -130,6 +135,21 @@ async function editLine(page: Page, from: string, to: string) {
   await page.locator('.cm-line', { hasText: from }).click();
   await page.keyboard.press('End');
   await page.keyboard.type(to);
+}
+
+/// Publishes into a pull that conflicts, and opens the conflict editor.
+async function openConflicts(page: Page) {
+  await page.keyboard.press('Control+Shift+S');
+  await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+  await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+  await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+}
+
+/// The conflict editor's entry of a file, chosen to be edited conflict by conflict.
+async function editConflict(page: Page, path: string) {
+  const entry = dialog(page).locator(`.wx-cx-file[data-path="${path}"]`);
+  await entry.getByRole('radio', { name: 'Edit' }).click();
+  return entry;
 }
 
 describe('publishing', () => {
@@ -195,10 +215,7 @@ describe('conflicts', () => {
   it('settles a note by region and a PNG by side, and reloads the open tab', async () => {
     const { mine, page } = await conflicted();
     const myPng = readFileSync(join(mine, PIC));
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
-    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    await openConflicts(page);
     const files = dialog(page).locator('.wx-cx-file');
     await files.first().waitFor();
     expect(await files.count()).toBe(2);
@@ -266,12 +283,8 @@ describe('conflicts', () => {
       writeFileSync(join(mine, AUTHORS), ours);
     });
     const page = await openApp(mine);
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
-    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
-    const authors = dialog(page).locator(`.wx-cx-file[data-path="${AUTHORS}"]`);
-    await authors.getByRole('radio', { name: 'Edit' }).click();
+    await openConflicts(page);
+    const authors = await editConflict(page, AUTHORS);
     const regions = authors.locator('.wx-cx-region');
     await regions.first().waitFor();
     expect(await regions.count()).toBe(2);
@@ -315,8 +328,6 @@ describe('a conflict on a site that builds', () => {
   const PAGE = `---\nimport { getCollection } from 'astro:content';\nconst people = await getCollection('people');\nconst posts = await getCollection('blog');\n---\n<ul>{people.map((p) => <li>{p.data.name}</li>)}</ul>\n<p>{posts.map((p) => p.data.description).join(' | ')}</p>\n`;
 
   function buildBlog(at: string) {
-    const { remote, mine, other } = repos(at);
-    git(at, 'init', '-q', '--bare', '-b', 'main', remote);
     const seed = join(at, 'seed');
     mkdirSync(seed);
     for (const name of readdirSync(fixture)) if (name !== 'node_modules') execFileSync('cp', ['-a', join(fixture, name), seed]);
@@ -327,14 +338,8 @@ describe('a conflict on a site that builds', () => {
     writeFileSync(join(seed, PEOPLE), people('Ann'));
     writeFileSync(join(seed, POST), post('Old words.'));
     writeFileSync(join(seed, 'src/pages/crew.astro'), PAGE);
-    git(at, 'init', '-q', '-b', 'main', seed);
-    git(seed, 'add', '-A');
-    git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
-    git(seed, 'remote', 'add', 'origin', remote);
-    git(seed, 'push', '-q', 'origin', 'main');
-    clone(at, remote, mine);
-    clone(at, remote, other);
-    push(other, { [POST]: post('Their words.'), [PEOPLE]: people('Ann', 'Cy') }, 'Their edits');
+    seedRemote(at, seed);
+    push(repos(at).other, { [POST]: post('Their words.'), [PEOPLE]: people('Ann', 'Cy') }, 'Their edits');
   }
 
   it('offers Keep both only where the site still reads the file, and the merge builds and publishes', { timeout: 300_000 }, async () => {
@@ -344,21 +349,16 @@ describe('a conflict on a site that builds', () => {
     writeFileSync(join(mine, POST), post('My words.'));
     writeFileSync(join(mine, PEOPLE), people('Ann', 'Bo'));
     const page = await openApp(mine);
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
-    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    await openConflicts(page);
 
     // Both descriptions would set the key twice; theirs is kept.
-    const note = dialog(page).locator(`.wx-cx-file[data-path="${POST}"]`);
-    await note.getByRole('radio', { name: 'Edit' }).click();
+    const note = await editConflict(page, POST);
     const region = note.locator('.wx-cx-region');
     await region.waitFor();
     expect(await region.getByRole('button', { name: 'Keep both, mine first' }).count()).toBe(0);
     await region.locator('.wx-cx-col', { hasText: 'Theirs' }).getByRole('button', { name: 'Keep this' }).click();
     // Each side added its own person: both are kept, as two entries of the list.
-    const data = dialog(page).locator(`.wx-cx-file[data-path="${PEOPLE}"]`);
-    await data.getByRole('radio', { name: 'Edit' }).click();
+    const data = await editConflict(page, PEOPLE);
     await data.getByRole('button', { name: 'Keep both, mine first' }).click();
     await dialog(page).getByRole('button', { name: 'Finish merge' }).click();
     await dialog(page).getByText('Merged. Publish sends the merge to the remote.').waitFor();

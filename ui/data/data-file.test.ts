@@ -32,6 +32,16 @@ function edited(f: DataFile, id: string, changes: Record<string, string | boolea
 const save = (f: DataFile, id: string, changes: Record<string, string | boolean>, fields?: DataField[]) =>
   writeEntry(f, id, edited(f, id, changes, fields));
 
+/// What `run` throws, or undefined.
+function thrown(run: () => unknown): unknown {
+  try {
+    run();
+  } catch (e) {
+    return e;
+  }
+  return undefined;
+}
+
 describe('reading data files', () => {
   it.each([
     ['a list by id', 'a.json', '[{"id": "ann", "name": "Ann"}, 3, {"id": 7}, {"name": "nobody"}]', 'array', ['ann', '7'], { name: 'Ann' }],
@@ -147,14 +157,7 @@ describe('values the site schema refuses', () => {
     ['a number below the minimum', { posts: '-1' }, 'posts has to be at least 0.'],
     ['a number above the maximum', { rating: '6' }, 'rating has to be at most 5.'],
   ])('refuses %s, naming the field', (_name, changes, sentence) => {
-    const f = entry();
-    let refused: unknown;
-    try {
-      edited(f, 'ann', changes, fields());
-    } catch (e) {
-      refused = e;
-    }
-    expect(refused).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
+    expect(thrown(() => edited(entry(), 'ann', changes, fields()))).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
   });
 
   it('takes values the schema takes, and any id while the referenced ids are not known', () => {
@@ -201,13 +204,10 @@ describe('values inside objects and lists of objects', () => {
     ['a number where text goes', { address: '{"city": 7, "zip": "1"}' }, 'address.city has to be text.'],
     ['a list where an object goes', { address: '[]' }, 'address has to be an object with its own fields.'],
   ])('refuses %s, naming its path', (_name, changes, sentence) => {
-    let refused: unknown;
-    try {
-      edited(person(), 'ann', changes, dataFields(schema, person().entries));
-    } catch (e) {
-      refused = e;
-    }
-    expect(refused).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
+    expect(thrown(() => edited(person(), 'ann', changes, dataFields(schema, person().entries)))).toMatchObject({
+      message: sentence,
+      key: Object.keys(changes)[0],
+    });
   });
 
   it('takes values the schema takes', () => {
