@@ -218,6 +218,14 @@ describe('values inside objects and lists of objects', () => {
       links: [{ label: 'x', url: 'u' }],
       meta: { status: 'done' },
     });
+    // A value whose kind the schema leaves open, or that may be null, is the site's to judge.
+    const inner = {
+      order: ['any', 'note'],
+      fields: { any: { name: 'any', kind: 'unknown', required: true }, note: { name: 'note', kind: 'string', required: false } },
+    };
+    const open = { order: ['extra'], fields: { extra: { name: 'extra', kind: 'object', required: false, shape: inner } } };
+    const fields = dataFields(open as never, person().entries);
+    expect(edited(person(), 'ann', { extra: '{"any": [1], "note": null}' }, fields)).toEqual({ name: 'Ann', extra: { any: [1], note: null } });
   });
 });
 

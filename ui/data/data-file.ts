@@ -182,6 +182,8 @@ export type DataField = {
   maximum?: number;
   /// The value the site reads for an entry without the key.
   default?: unknown;
+  /// No schema says what the value is, or it takes values of several kinds.
+  anyValue?: true;
   /// The fields of an object the schema describes, and of each object of such a list.
   fields?: DataField[];
   itemFields?: DataField[];
@@ -255,7 +257,10 @@ function fieldOf(key: string, f: SchemaField | undefined, entries: readonly Data
     options: [...new Set(options)],
     description: f?.description ?? '',
   };
-  if (!f || f.loose || f.union) return field;
+  if (!f || f.loose || f.union || kindOfSchema(f) === null) {
+    field.anyValue = true;
+    return field;
+  }
   // Ids are known only once the referenced collection was read; until then any id passes.
   if (f.enumValues) field.closed = 'enum';
   else if (f.reference && ids) {
@@ -325,15 +330,17 @@ function checkInnerFields(path: string, fields: readonly DataField[], value: Ent
   for (const inner of fields) {
     const f = { ...inner, key: `${path}.${inner.key}` };
     const v = value[inner.key];
-    if (v === undefined || v === null) {
+    if (v === undefined) {
       if (f.required && f.default === undefined) throw new DataFileError(`${f.key} is required.`, mark);
       continue;
     }
-    checkInnerValue(f, v, mark);
+    // Whether the schema takes null is not known here: the site's own check says.
+    if (v !== null) checkInnerValue(f, v, mark);
   }
 }
 
 function checkInnerValue(f: DataField, v: unknown, mark: string) {
+  if (f.anyValue) return;
   const refuse = (what: string) => new DataFileError(`${f.key} has to be ${what}.`, mark);
   switch (f.kind) {
     case 'text':
