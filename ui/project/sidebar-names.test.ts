@@ -46,3 +46,20 @@ describe('what the docs sidebar names', () => {
     expect(folderMentionLines(mentions, 'resource')).toEqual({ groups: [], slugs: [], links: [] });
   });
 });
+
+describe('a configuration torn or garbled', () => {
+  it('gives mentions within the text and never throws', () => {
+    let seed = 75;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    const pieces = ['[', ']', '{', '}', "'", '"', '`', '/*', '//', '\n', ',', ':', 'slug:', '\\'];
+    const lineCount = (t: string) => t.split('\n').length;
+    for (let round = 0; round < 400; round++) {
+      let text = CONFIG;
+      for (let k = 0; k < 1 + (next() % 6); k++) {
+        const at = next() % text.length;
+        text = next() % 2 === 0 ? text.slice(0, at) + pieces[next() % pieces.length] + text.slice(at) : text.slice(0, at) + text.slice(at + 1 + (next() % 8));
+      }
+      for (const m of sidebarMentions(text)) expect(m.line >= 1 && m.line <= lineCount(text)).toBe(true);
+    }
+  });
+});
