@@ -46,6 +46,8 @@ export type SchemaField = {
   textImageObject?: true;
   builtin?: true;
   stale?: true;
+  /// Required by the configuration but not by the stale schema that entries were checked with.
+  newlyRequired?: true;
 };
 
 export type SchemaShape = { fields: Record<string, SchemaField>; order: string[] };

@@ -333,6 +333,9 @@ export async function syncSchemas(): Promise<void> {
   } catch (e) {
     const text = syncErrorText(e);
     console.warn('astro sync failed:\n' + text);
+    // A sync that stops at an entry the new schema refuses has written the schemas by then,
+    // and one that stopped earlier left them stale: either way they are read again.
+    await appHooks.reloadContentModel?.().catch(() => {});
     setStatus('astro sync failed: ' + syncFailureLine(text), 10_000);
   } finally {
     syncing = false;

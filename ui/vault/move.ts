@@ -14,6 +14,7 @@ import { baseName, parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
 import { openFile } from './entries';
 import { busyError, plainError, runWithBusyRetry, showStatus } from './errors';
+import { configNamingFolder, configNamingPage } from './config-names';
 import { pickDestination } from './folder-choices';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
 import { reloadOpenTabs } from './outside';
@@ -48,7 +49,8 @@ async function reload() {
 /// "Move entry to...": asks where, then moves.
 export async function promptMoveNote(path: string): Promise<void> {
   if (refused(moveRefusal(path, 'moved'))) return;
-  const dest = await pickDestination(null, translationsStaying(path));
+  const said = [translationsStaying(path), await configNamingPage(path, 'move')].filter((d) => d !== null);
+  const dest = await pickDestination(null, said.join(' ') || null);
   if (dest !== null) await moveNoteTo(path, dest);
 }
 
@@ -108,7 +110,7 @@ export async function moveFileTo(path: string, dest: string): Promise<void> {
 
 /// "Move folder to...": the choices leave out the folder itself and everything under it.
 export async function promptMoveFolder(path: string): Promise<void> {
-  const dest = await pickDestination(path);
+  const dest = await pickDestination(path, await configNamingFolder(path));
   if (dest !== null) await moveFolderTo(path, dest);
 }
 

@@ -15,6 +15,7 @@ import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlu
 import { projectSettings } from '../project/project-settings.svelte';
 import { siteLocales, translationsOf } from '../project/translations';
 import { schemaStore } from '../project/schemas.svelte';
+import { configNamingFolder, configNamingPage } from './config-names';
 import { savePath } from './entries';
 import { busyError, countOf, plainError, runWithBusyRetry, showStatus } from './errors';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
@@ -189,8 +190,8 @@ export function translationsStaying(path: string): string | null {
   return kept.length === 1 ? `Its translation ${listed(kept)} stays where it is.` : `Its translations ${listed(kept)} stay where they are.`;
 }
 
-const withTranslations = (detail: string | null, path: string) =>
-  [detail, translationsKeepingName(path)].filter((d): d is string => d !== null).join(' ') || undefined;
+const withTranslations = async (detail: string | null, path: string) =>
+  [detail, translationsKeepingName(path), await configNamingPage(path, 'rename')].filter((d): d is string => d !== null).join(' ') || undefined;
 
 /// Renames a note to a new slug.
 export async function renameNoteBySlug(path: string, slug: string): Promise<void> {
@@ -254,7 +255,7 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
 export async function promptRenameNote(path: string): Promise<void> {
   if (refused(slugRenameRefusal(path))) return;
   const current = currentSlug(path);
-  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename', detail: withTranslations(null, path) });
+  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename', detail: await withTranslations(null, path) });
   const slug = answer?.trim() ?? '';
   if (slug === '' || slug === current) return;
   await renameNoteBySlug(path, slug);
@@ -273,7 +274,7 @@ export async function promptRenameByTitle(path: string): Promise<void> {
   const answer = await prompt(`Rename ${def.name} content`, {
     value: current,
     okLabel: 'Rename',
-    detail: withTranslations('The title, and the address made from it.', path),
+    detail: await withTranslations('The title, and the address made from it.', path),
   });
   const title = answer?.trim() ?? '';
   if (title === '' || title === current.trim()) return;
@@ -370,7 +371,7 @@ export async function renameFolder(path: string): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null || !(await collectionFolderWarning(path, 'Rename'))) return;
   const current = baseName(path);
-  const answer = await prompt('Rename folder', { value: current, okLabel: 'Rename' });
+  const answer = await prompt('Rename folder', { value: current, okLabel: 'Rename', detail: (await configNamingFolder(path)) ?? undefined });
   const name = answer?.trim() ?? '';
   if (name === '' || name === current) return;
   await settleTabsUnder(path);
