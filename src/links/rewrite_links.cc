@@ -546,12 +546,15 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
     written.insert(note.write_to);
   };
   // Writes the batch; false (with `failure` set) when a write failed.
+  // Notes another program holds locked are waited on once for the whole update, then skipped.
+  const WriteOptions options{.record = false, .lock_deadline = std::chrono::steady_clock::now() + kLockPatience};
   auto flush = [&]() {
     for (int round = 0; !batch.empty(); ++round) {
-      const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
+      const BatchOutcome outcome = write_batch_beneath(batch, options);
       std::vector<std::size_t> again;
       for (std::size_t w = 0; w < outcome.fates.size(); ++w) {
         if (outcome.fates[w] == BatchFate::Changed) again.push_back(batched[w]);
+        else if (outcome.fates[w] == BatchFate::Locked) fates[batched[w]] = Fate::Skipped;
         else fates[batched[w]] = Fate::Changed;
       }
       if (outcome.error) {
