@@ -179,7 +179,7 @@ TEST_F(Trash, NamesUpToTheLongestGoToTheTrashUnderANameItsInfoFits) {
     const std::string info_name = info.path().filename().string();
     ASSERT_LE(info_name.size(), 255u);
     const std::string in_trash = info_name.substr(0, info_name.size() - std::string(".trashinfo").size());
-    EXPECT_TRUE(fs::exists(trash() / "files" / in_trash)) << info_name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(trash() / "files" / in_trash))) << info_name;
     EXPECT_TRUE(is_valid_utf8(in_trash)) << in_trash;
     if (in_trash.size() >= 240) ++long_infos;
     all_infos += read_file(info.path());
