@@ -306,7 +306,8 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
     bool changed = false;
     std::optional<BatchFile> write;  // its real path, new text and the text read, when the rename changes it
   };
-  std::vector<std::string> rels = list_vault_files(*root);
+  std::vector<std::string> too_deep;  // folders the walk does not reach, named among the skipped
+  std::vector<std::string> rels = list_vault_files(*root, &too_deep);
   std::erase_if(rels, [](const std::string& rel) { return !is_markdown_path(rel); });
   std::vector<Note> notes(rels.size());
   auto read_one = [&](std::size_t i) {
@@ -338,6 +339,7 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
       if (note.unread) report.skipped.push_back(note.shown);
       if (note.changed) report.changed.push_back(note.shown);
     }
+    report.skipped.insert(report.skipped.end(), too_deep.begin(), too_deep.end());
     return report;
   };
   std::vector<std::size_t> pending;  // the notes still to write
