@@ -36,6 +36,25 @@ describe('wexa-headless --stdio', () => {
     await config.remove();
   });
 
+  it('reads a lone surrogate escape as U+FFFD and answers its id at once, and an id past 2^53 as sent', async () => {
+    const config = await tempDir();
+    const host = startStdio(['--config-dir', config.path]);
+    host.sendLine('{"id":1,"cmd":"prefs_set","args":{"value":"a\\ud800b"}}');
+    host.send({ id: 2, cmd: 'prefs_get', args: {} });
+    expect(await host.next(2)).toEqual([
+      { id: 1, ok: null },
+      { id: 2, ok: 'a\ufffdb' },
+    ]);
+    expect(await host.stop()).toBe(0);
+    await config.remove();
+    const raw = execFileSync(hostBinary(), ['--stdio', '--config-dir', config.path], {
+      input: '{"id":123456789012345678901234567890,"cmd":"prefs_get","args":{}}\n',
+      encoding: 'utf8',
+    });
+    expect(raw).toMatch(/^\{"id":123456789012345678901234567890,"ok":/);
+    await config.remove();
+  });
+
   it('lists its own flags in --help, each value named as its help text names it, the test flags in the test build alone', () => {
     const flags = (test: boolean) =>
       [...execFileSync(hostBinary(test), ['--help'], { encoding: 'utf8' }).matchAll(/^ {2}(--\S+(?: [A-Z]+)?)/gm)].map((m) => m[1]);
