@@ -48,7 +48,8 @@ describe('renaming', () => {
     await page.locator(`.wx-tab.is-active[data-path="${V}/notes/big-idea.md"]`).waitFor();
     expect(await readFile(`${V}/notes/big-idea.md`, 'utf8')).toBe('# Idea\nmore');
     expect(await exists(`${V}/notes/idea.md`)).toBe(false);
-    expect(await readFile(`${V}/notes/linker.md`, 'utf8')).toBe('See [the idea](big-idea.md).\n');
+    // The tab follows the rename before the links are rewritten: the rewrite is waited for.
+    await expect.poll(() => readFile(`${V}/notes/linker.md`, 'utf8')).toBe('See [the idea](big-idea.md).\n');
     await expect.poll(() => statusText(page)).toBe('Updated links in 1 file. This site keeps no redirects, so the old address will stop working.');
   });
 

@@ -143,15 +143,18 @@ export function pageAddressMoves(moves: readonly { oldRel: string; newRel: strin
   });
 }
 
-/// `rewrite_links` for a move or rename; answers the changed files and, when it stopped half-way,
-/// the sentence to add.
+/// `rewrite_links` for a move or rename; answers the changed files and, when it stopped half-way
+/// or could not reach some notes (another program kept them locked, or they lie deeper than the
+/// walks go), the sentence to add.
 export async function rewriteLinksFor(vault: string, from: string, to: string): Promise<{ changed: string[]; failed: string | null }> {
   const oldRel = relativeTo(from, vault);
   const newRel = relativeTo(to, vault);
   if (oldRel == null || newRel == null) return { changed: [], failed: null };
   try {
     const report = await rewriteLinks(vault, oldRel, newRel, pageAddressMoves([{ oldRel, newRel }])[0]);
-    return { changed: (report?.changed ?? []).map(plainError), failed: null };
+    const skipped = (report?.skipped ?? []).map(plainError);
+    const failed = skipped.length > 0 ? `Wexa could not reach ${skipped.map((p) => relativeTo(p, vault) ?? p).join(', ')}.` : null;
+    return { changed: (report?.changed ?? []).map(plainError), failed };
   } catch (e) {
     return { changed: [], failed: plainError(e) };
   }
