@@ -56,6 +56,36 @@ TEST(UnaskedGitRuns, AFilterNamedAfterAnEarlierRunIsStillSwitchedOff) {
   }
 }
 
+TEST(UnaskedGitRuns, ProgramsOfTheWorktreeConfigStartNeither) {
+  // With extensions.worktreeConfig git reads .git/config.worktree too. Each key is set there
+  // after a first run has kept the names of .git/config alone.
+  GitRepos pushed;
+  pushed.sh(pushed.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  for (bool fetching : {false, true}) {
+    SCOPED_TRACE(fetching ? "remote status" : "status");
+    GitRepos repos(pushed);
+    repos.sh(repos.a(), "echo '* filter=site' > .gitattributes && git add .gitattributes && git commit -qm attrs && "
+                        "git config extensions.worktreeConfig true");
+    ASSERT_TRUE(git_status(repos.a().string(), std::nullopt));
+    ASSERT_TRUE(git_remote_status(repos.a().string(), false));
+    const std::string key = fetching ? "core.sshCommand" : "filter.site.clean";
+    repos.sh(repos.a(), "git config --worktree " + key + " \"" + marking(repos, "ran", fetching ? "ssh" : "cat") + "\"");
+    if (fetching) {
+      // A remote reached over ssh runs the configured command.
+      repos.sh(repos.a(), "git remote set-url origin 'ssh://example.invalid/remote.git'");
+      auto status = git_remote_status(repos.a().string(), true);
+      ASSERT_TRUE(status) << status.error();
+      EXPECT_FALSE(status->fetched);
+    } else {
+      for (int round = 0; round < 4; ++round) {
+        repos.sh(repos.a(), "touch -d 202" + std::to_string(round) + "-01-01 a.md");
+        ASSERT_TRUE(git_status(repos.a().string(), std::nullopt));
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(repos.tmp() / "ran"));
+  }
+}
+
 TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) {
   struct Case {
     std::string_view key;
