@@ -143,4 +143,13 @@ std::mutex& git_lock() {
   return lock;
 }
 
+std::expected<std::unique_lock<std::mutex>, std::string> take_git_lock(std::string_view nothing_done) {
+  std::unique_lock held(git_lock(), std::try_to_lock);
+  if (!held.owns_lock())
+    return std::unexpected("Wexa is still running git for another publish, pull or theme update, so this one did "
+                           "not start. Try again when that one has finished. " +
+                           std::string(nothing_done));
+  return held;
+}
+
 }  // namespace wexa

@@ -76,4 +76,10 @@ std::expected<GitRun, std::string> run_git_logged_with_input(OperationLog& log, 
 /// Held for the whole body of every repository-changing command; never taken twice.
 std::mutex& git_lock();
 
+/// git_lock for a publish, a pull or a step of a waiting pull, taken at once or not at all: a git
+/// run that hangs (a remote that never answers, a hook that waits) must not leave the next one
+/// without an answer until it ends. Refused with the sentence that git is already running, then
+/// `nothing_done` ("Nothing was committed.").
+std::expected<std::unique_lock<std::mutex>, std::string> take_git_lock(std::string_view nothing_done);
+
 }  // namespace wexa
