@@ -159,6 +159,16 @@ TEST(GitSync, APublishOrPullWhileGitHangsIsAnsweredAtOnce) {
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s main"), "x\n");
   EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), "?? y.md\n");
+
+  // Behind the remote indicator's fetch, which ends within its own limit, a publish waits.
+  std::optional<BackgroundGitLock> fetching(std::in_place);
+  ASSERT_TRUE(fetching->owns_lock());
+  auto second = std::async(std::launch::async, [&] { return git_sync(repos.a().string(), "y", std::nullopt); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  fetching.reset();
+  auto waited = second.get();
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s main"), "y\n");
 }
 
 TEST(GitSync, ArgumentAndGateErrorsComeBeforeAnyGitRun) {

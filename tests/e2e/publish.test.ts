@@ -363,25 +363,29 @@ describe('publish failures', () => {
     expect(await dialog(page).locator('.wx-pub-message').innerText()).toContain('Your change is committed on this computer and not yet published.');
     expect(git(mine, 'rev-list', '--count', 'HEAD')).toBe(commits);
 
+    // Closes the dialog, types at the end of a line and publishes the branch drafts, which says `note`.
+    const editAndPublish = async (line: string, typed: string, note: string) => {
+      await dialog(page).getByRole('button', { name: 'Close' }).click();
+      await editLine(page, line, typed);
+      await page.keyboard.press('Control+Shift+S');
+      await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+      await dialog(page).getByText('Published to drafts').waitFor();
+      await dialog(page).getByText(note).waitFor();
+    };
+
     // Reachable again, on a branch the remote does not have yet.
     git(mine, 'remote', 'set-url', 'origin', remote);
     git(mine, 'checkout', '-q', '-b', 'drafts');
-    await dialog(page).getByRole('button', { name: 'Close' }).click();
-    await editLine(page, 'Line one', ' again');
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Published to drafts').waitFor();
-    await dialog(page).getByText('The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.').waitFor();
+    await editAndPublish('Line one', ' again', 'The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.');
     expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again');
 
     // Deleted on the remote by the other clone: the next publish sends it up again.
     git(other, 'push', '-q', 'origin', '--delete', 'drafts');
-    await dialog(page).getByRole('button', { name: 'Close' }).click();
-    await editLine(page, 'Line one again', ', and again');
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Published to drafts').waitFor();
-    await dialog(page).getByText('The branch drafts was gone from the remote, so Wexa published it there again as a new branch, origin/drafts.').waitFor();
+    await editAndPublish(
+      'Line one again',
+      ', and again',
+      'The branch drafts was gone from the remote, so Wexa published it there again as a new branch, origin/drafts.',
+    );
     expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again, and again');
   });
 });
