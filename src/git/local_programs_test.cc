@@ -69,7 +69,8 @@ TEST(UnaskedGitRuns, ProgramsOfTheWorktreeConfigStartNeither) {
     ASSERT_TRUE(git_status(repos.a().string(), std::nullopt));
     ASSERT_TRUE(git_remote_status(repos.a().string(), false));
     const std::string key = fetching ? "core.sshCommand" : "filter.site.clean";
-    repos.sh(repos.a(), "git config --worktree " + key + " \"" + marking(repos, "ran", fetching ? "ssh" : "cat") + "\"");
+    const auto program = marking(repos, "ran", fetching ? "ssh" : "cat");
+    repos.sh(repos.a(), "git config --worktree " + key + " \"" + program + "\"");
     if (fetching) {
       // A remote reached over ssh runs the configured command.
       repos.sh(repos.a(), "git remote set-url origin 'ssh://example.invalid/remote.git'");

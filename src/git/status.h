@@ -46,7 +46,8 @@ bool is_outside_content(const ContentPrefixes& prefixes, std::string_view path);
 std::string change_status_word(std::string_view xy);
 
 /// The git_status command: `root` confined to the open project, `content` optional (a content
-/// folder that cannot be used just turns the filter off). Untracked files are listed one by one. Fails with "not a git repository",
+/// folder that cannot be used just turns the filter off). Untracked files are listed one by one.
+/// Fails with "not a git repository",
 /// "git status failed: <git's text>" or the runner's sentence.
 std::expected<GitStatus, std::string> git_status(std::string_view root, const std::optional<std::string>& content);
 

@@ -128,7 +128,8 @@ TEST(GitStatusCommand, ListsTheRepositoryChanges) {
   repos.sh(repos.a(),
            "printf 'x\\n' > 'b c.md' && printf 'r\\n' > r.md && git add . && git commit -qm two && "
            "git mv r.md moved.md && printf 'more\\n' >> a.md && git rm -q 'b c.md' && printf 'n\\n' > new.md && "
-           "git add new.md && mkdir -p notes/deeper && printf 'n\\n' > notes/x.md && printf 'n\\n' > notes/deeper/y.md && "
+           "git add new.md && mkdir -p notes/deeper && printf 'n\\n' > notes/x.md && "
+           "printf 'n\\n' > notes/deeper/y.md && "
            "printf 's\\n' > 'with space.md'");
   auto status = git_status(repos.a().string(), std::nullopt);
   ASSERT_TRUE(status) << status.error();

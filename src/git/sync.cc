@@ -225,7 +225,8 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
   }
 
   // Nothing on the remote to bring in: the branch goes up as a new one and follows its twin.
-  const auto push_new = [&](const std::string& branch, std::string_view said) -> std::expected<std::string, std::string> {
+  const auto push_new = [&](const std::string& branch,
+                            std::string_view said) -> std::expected<std::string, std::string> {
     if (auto r = run_sync_step(log, root, "push", {"push", "--set-upstream", "--", target->remote, branch}); !r)
       return failed("push", r.error());
     log += fmt::format("[upstream] {} {} {}/{}\n", branch, said, target->remote, branch);
