@@ -47,8 +47,7 @@ std::string change_status_word(std::string_view xy);
 
 /// The git_status command: `root` confined to the open project, `content` optional (a content
 /// folder that cannot be used just turns the filter off). Untracked files are listed one by one.
-/// Fails with "not a git repository",
-/// "git status failed: <git's text>" or the runner's sentence.
+/// Fails with "not a git repository", "git status failed: <git's text>" or the runner's sentence.
 std::expected<GitStatus, std::string> git_status(std::string_view root, const std::optional<std::string>& content);
 
 /// Keys in the order branch, ahead, behind, changes, [operation]; each change path, status, [origPath],
