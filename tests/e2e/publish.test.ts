@@ -198,6 +198,46 @@ describe('publishing', () => {
   });
 });
 
+describe('what publishing lists', () => {
+  it('lists and counts each file of a new folder, and says that a submodule\'s own changes cannot go out', async () => {
+    const { mine, remote } = await fromTemplate('submodule', (at) => {
+      buildSites(at, '', {});
+      const { mine } = repos(at);
+      const theme = join(at, 'theme.git');
+      git(at, 'init', '-q', '--bare', '-b', 'main', theme);
+      git(mine, 'push', '-q', theme, 'main');
+      git(mine, '-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', theme, 'src/theme');
+      git(mine, 'commit', '-qm', 'Theme');
+      git(mine, 'push', '-q', 'origin', 'main');
+    });
+    const bulk = join(mine, 'src/content/blog/bulk');
+    mkdirSync(bulk);
+    const names = Array.from({ length: 12 }, (_, i) => `post-${String(i).padStart(2, '0')}.md`);
+    for (const name of names) writeFileSync(join(bulk, name), `---\ntitle: ${name}\n---\nText.\n`);
+    writeFileSync(join(mine, 'src/theme', NOTE), 'Changed inside the theme.\n');
+    const themeHead = git(remote, 'rev-parse', 'main:src/theme');
+
+    const page = await openApp(mine);
+    await page.keyboard.press('Control+Shift+S');
+    const message = dialog(page).getByRole('textbox', { name: 'Commit message' });
+    await message.waitFor();
+    expect(await message.inputValue()).toBe(`Update content: 12 files changed (${today()})`);
+    expect(await dialog(page).locator('.wx-pub-summary > span').first().innerText()).toBe('12 changes ready to publish');
+    const paths = await dialog(page).locator('.wx-pub-changes .wx-pub-path').allInnerTexts();
+    expect(paths).toEqual([...names.map((n) => `src/content/blog/bulk/${n}`), 'src/theme']);
+    expect(await dialog(page).locator('.wx-pub-submodule').innerText()).toBe(
+      'src/theme is a separate repository inside this site (a submodule), and files inside it changed. Those changes cannot be published from here: commit and push them in src/theme itself, then publish.',
+    );
+    expect(await dialog(page).locator('.wx-pub-outside').count()).toBe(0);
+
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Published to main').waitFor();
+    expect(git(remote, 'show', '--name-only', '--format=', 'main').split('\n')).toEqual(names.map((n) => `src/content/blog/bulk/${n}`));
+    expect(git(remote, 'rev-parse', 'main:src/theme')).toBe(themeHead);
+    expect(git(mine, 'status', '--porcelain')).toBe('M src/theme');
+  });
+});
+
 describe('conflicts', () => {
   async function conflicted() {
     const s = await fromTemplate('conflicted', (at) => {
@@ -379,8 +419,8 @@ describe('a conflict on a site that builds', () => {
 });
 
 describe('publish failures', () => {
-  it('says an unreachable remote in words, keeps the one commit on Retry, and links a new branch', async () => {
-    const { mine, remote } = await sites();
+  it('says an unreachable remote in words, keeps the one commit on Retry, links a new branch, and sends it again once deleted', async () => {
+    const { mine, other, remote } = await sites();
     git(mine, 'remote', 'set-url', 'origin', join(dir!.path, 'nowhere.git'));
     const page = await openApp(mine);
     await openNote(page, mine);
@@ -401,16 +441,30 @@ describe('publish failures', () => {
     expect(await dialog(page).locator('.wx-pub-message').innerText()).toContain('Your change is committed on this computer and not yet published.');
     expect(git(mine, 'rev-list', '--count', 'HEAD')).toBe(commits);
 
+    // Closes the dialog, types at the end of a line and publishes the branch drafts, which says `note`.
+    const editAndPublish = async (line: string, typed: string, note: string) => {
+      await dialog(page).getByRole('button', { name: 'Close' }).click();
+      await editLine(page, line, typed);
+      await page.keyboard.press('Control+Shift+S');
+      await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+      await dialog(page).getByText('Published to drafts').waitFor();
+      await dialog(page).getByText(note).waitFor();
+    };
+
     // Reachable again, on a branch the remote does not have yet.
     git(mine, 'remote', 'set-url', 'origin', remote);
     git(mine, 'checkout', '-q', '-b', 'drafts');
-    await dialog(page).getByRole('button', { name: 'Close' }).click();
-    await editLine(page, 'Line one', ' again');
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Published to drafts').waitFor();
-    await dialog(page).getByText('The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.').waitFor();
+    await editAndPublish('Line one', ' again', 'The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.');
     expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again');
+
+    // Deleted on the remote by the other clone: the next publish sends it up again.
+    git(other, 'push', '-q', 'origin', '--delete', 'drafts');
+    await editAndPublish(
+      'Line one again',
+      ', and again',
+      'The branch drafts was gone from the remote, so Wexa published it there again as a new branch, origin/drafts.',
+    );
+    expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again, and again');
   });
 });
 
