@@ -43,6 +43,13 @@ describe('a code fence typed a key at a time', () => {
     ['Enter after the last code line', '```js\na();\n', '```js\na();\n\n```'],
     ['in a list item', '- ```sh\nls', '- ```sh\n  ls\n  ```'],
     ['in a quote', '> ```sh\nls', '> ```sh\n> ls\n> ```'],
+    ['in a list in a quote', '> - ```sh\necho hi', '> - ```sh\n>   echo hi\n>   ```'],
+    ['tildes in a list in a quote', '> - ~~~sh\necho hi\nls', '> - ~~~sh\n>   echo hi\n>   ls'],
+    ['four backticks around a sample fence', '````md\n```js\nx', '````md\n```js\nx\n````'],
+    ['four backticks, the sample closed', '````md\n```js\nx\n```\ny', '````md\n```js\nx\n```\ny\n````'],
+    ['two code lines in a quote', '> ```sh\nls\npwd', '> ```sh\n> ls\n> pwd\n> ```'],
+    ['tildes in a list', '- ~~~sh\nls', '- ~~~sh\n  ls'],
+    ['five backticks', '`````md\nx', '`````md\nx\n`````'],
   ])('%s: the closing fence stays on its own line after the code', async (_name, keys, block) => {
     const path = await openOnLine('Intro\n\n\n\nAfter the code.\n', 3);
     await typeKeys(t!.page, keys);
