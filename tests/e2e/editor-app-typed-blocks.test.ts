@@ -64,6 +64,30 @@ describe('a code fence typed a key at a time', () => {
     expect(text).toMatch(/^Intro\n\n```python\ndef f\(\):\n\t?return 1\n\t?\n```\n\nAfter the code\.\n$/);
     expect(text.split('\n').filter((l) => l.includes('```'))).toEqual(['```python', '```']);
   });
+
+  it('lines entered before the Python support has arrived take its indentation when it does', async () => {
+    const path = await openOnLine('Intro\n\n\n\nAfter the code.\n', 3);
+    // The support is held back, as a busy machine delays it, until the lines are typed.
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let asked = false;
+    await t!.page.route(/\.js$/, async (route) => {
+      const response = await route.fetch();
+      const body = await response.text();
+      if (/name:\s*["'`]python["'`]/.test(body)) {
+        asked = true;
+        await held;
+      }
+      await route.fulfill({ response, body });
+    });
+    await typeKeys(t!.page, '```python\ndef f():\nreturn 1');
+    expect(asked).toBe(true);
+    expect(await written(path)).toBe('Intro\n\n```python\ndef f():\nreturn 1\n```\n\nAfter the code.\n');
+    release();
+    await expect.poll(() => readFile(path, 'utf8')).toBe('Intro\n\n```python\ndef f():\n\treturn 1\n```\n\nAfter the code.\n');
+    await t!.page.keyboard.type('x');
+    expect(await written(path)).toBe('Intro\n\n```python\ndef f():\n\treturn 1x\n```\n\nAfter the code.\n');
+  });
 });
 
 describe('a click in a drawn table', () => {
