@@ -60,4 +60,31 @@ describe('quick open', () => {
     await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
     expect(app.errors).toEqual([]);
   });
+
+  it.each([
+    ['Themes', 'guides/themes.md'],
+    ['styling', 'guides/styling.md'],
+  ])('"%s" and Enter open the page rather than its longer-pathed translation', async (query, want) => {
+    // The translations keep the titles, so only the paths tell them apart.
+    vault = await makeVault({
+      'de/guides/themes.md': '---\ntitle: Themes\n---\n',
+      'de/guides/styling.md': '---\ntitle: Styling\n---\n',
+      'guides/themes.md': '---\ntitle: Themes\n---\n',
+      'guides/styling.md': '---\ntitle: Styling\n---\n',
+    });
+    host = await startHost({ vault: vault.path });
+    const app = await appPage(browser);
+    const page = app.page;
+    await page.goto(host.url);
+    await waitForTree(app);
+    await page.keyboard.press('Control+o');
+    const input = page.locator('[aria-label="Quick open"] input');
+    await input.waitFor();
+    await page.keyboard.type(query, { delay: 30 });
+    await expect.poll(() => page.$$eval('.wx-qo-row .wx-qo-label', (els) => els.length)).toBe(2);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
+    await expect.poll(() => page.$$eval('.wx-tab.is-active', (els) => els.map((e) => e.getAttribute('data-path')))).toEqual([`${vault.path}/${want}`]);
+    expect(app.errors).toEqual([]);
+  });
 });
