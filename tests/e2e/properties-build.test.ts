@@ -169,4 +169,22 @@ describe('clearing fields', () => {
     expect(title).toContain('Allowed: doc, splash');
     expect(title).toContain('template is "fancy", which is not one of the values the schema allows: doc, splash.');
   });
+
+  it('marks a value typed outside the schema enum with the allowed values, and writes it as typed', async () => {
+    const page = await openPost(POST.replace('heroImage: ./hero.png\n', 'template: splash\n'));
+    const input = field(page, 'template').locator('textarea');
+    await input.click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('fancy', { delay: 30 });
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^template: fancy$/m);
+    // The site's own check refuses it, as the row says.
+    const synced = astro('sync');
+    expect(synced.status).not.toBe(0);
+    expect(`${synced.stdout}${synced.stderr}`).toMatch(/template/);
+    await expect.poll(() => field(page, 'template').getAttribute('class')).toContain('is-invalid');
+    const title = await field(page, 'template').getAttribute('title');
+    expect(title).toContain('Allowed: doc, splash');
+    expect(title).toContain('template is "fancy", which is not one of the values the schema allows: doc, splash.');
+  });
 });
