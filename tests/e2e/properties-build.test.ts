@@ -129,6 +129,23 @@ describe('dates typed into a picker', () => {
   });
 });
 
+describe('adding a field', () => {
+  it('Enter takes the one key suggested for the typed letters', async () => {
+    const page = await openPost();
+    await page.locator('.wx-fm-add').click();
+    await page.keyboard.type('upd', { delay: 30 });
+    await expect.poll(() => page.locator('.wx-fm-suggest [role="option"]').allTextContents()).toEqual([' updatedDate']);
+    await page.keyboard.press('Enter');
+    await field(page, 'updatedDate').waitFor();
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('date');
+    await page.keyboard.type('08012024', { delay: 80 });
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^updatedDate: 2024-08-01$/m);
+    expect(await readFile(post(), 'utf8')).not.toMatch(/^upd:/m);
+    expectSyncPasses('the suggested key');
+  });
+});
+
 describe('clearing fields', () => {
   it('removes the line of a cleared or newly added optional field, and marks a required one', async () => {
     const page = await openPost();
