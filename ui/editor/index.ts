@@ -47,6 +47,7 @@ import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
+import { linkMarkupEscape } from './link-markup';
 import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
@@ -132,6 +133,7 @@ export const markdownSlots: readonly Slot[] = [
     },
   },
   { name: 'typing aids', build: () => typingAids() },
+  { name: 'link markup taken back by Escape', build: () => linkMarkupEscape() },
   { name: 'line breaks beside block widgets', build: () => keepTypedLineBreaks() },
   { name: 'plain-paste recorder', build: () => plainPasteRecorder },
   // URL over a selection, then image paste, then HTML paste.
