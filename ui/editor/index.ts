@@ -48,6 +48,7 @@ import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
 import { linkMarkupEscape } from './link-markup';
+import { lineDirection } from './line-direction';
 import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
@@ -108,6 +109,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'multiple selections', build: () => multiSelectionSetup },
   { name: 'heading and list folding', build: () => headingFolds() },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
+  { name: 'line direction', build: () => lineDirection() },
   {
     name: 'markdown language',
     // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
