@@ -49,6 +49,7 @@ import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
 import { linkMarkupEscape } from './link-markup';
 import { lineDirection } from './line-direction';
+import { statusPillMargin } from './host/pill-margin';
 import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
@@ -110,6 +111,7 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'heading and list folding', build: () => headingFolds() },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
   { name: 'line direction', build: () => lineDirection() },
+  { name: 'room for the status pill', build: () => statusPillMargin },
   {
     name: 'markdown language',
     // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
