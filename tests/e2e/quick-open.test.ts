@@ -13,19 +13,24 @@ let vault: TempVault;
 browserPerFile((b) => (browser = b));
 disposeAfterEach(() => [host, vault]);
 
+// The app on a vault of `files`, its tree shown.
+async function openApp(files: Record<string, string>) {
+  vault = await makeVault(files);
+  host = await startHost({ vault: vault.path });
+  const app = await appPage(browser);
+  await app.page.goto(host.url);
+  await waitForTree(app);
+  return { app, page: app.page };
+}
+
 describe('quick open', () => {
   it('jumps to notes by title, recent ones first', async () => {
-    vault = await makeVault({
+    const { app, page } = await openApp({
       'a.md': '# A\n',
       'roadmap/plan.md': '# Plan\n',
       'travel/road.md': '---\ntitle: Road trip\n---\n',
       'work/meeting.md': '---\ntitle: Weekly meeting\n---\n',
     });
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
     await row(page, `${vault.path}/work/meeting.md`).click();
     await page.waitForSelector('.wx-tab.is-active');
 
@@ -66,17 +71,12 @@ describe('quick open', () => {
     ['styling', 'guides/styling.md'],
   ])('"%s" and Enter open the page rather than its longer-pathed translation', async (query, want) => {
     // The translations keep the titles, so only the paths tell them apart.
-    vault = await makeVault({
+    const { app, page } = await openApp({
       'de/guides/themes.md': '---\ntitle: Themes\n---\n',
       'de/guides/styling.md': '---\ntitle: Styling\n---\n',
       'guides/themes.md': '---\ntitle: Themes\n---\n',
       'guides/styling.md': '---\ntitle: Styling\n---\n',
     });
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
     await page.keyboard.press('Control+o');
     const input = page.locator('[aria-label="Quick open"] input');
     await input.waitFor();
