@@ -10,12 +10,13 @@ import {
   moveNote,
 } from '../core/client';
 import { explain_fs_error } from '../core/messages/file-errors';
-import { baseName, parentPath, relativeTo, samePath } from '../core/paths';
+import { parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
 import { openFile } from './entries';
 import { busyError, plainError, runWithBusyRetry, showStatus } from './errors';
 import { configNamingFolder, configNamingPage } from './config-names';
 import { pickDestination } from './folder-choices';
+import { collectionLeaving, movesWithFolder } from './collection-leaving';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
 import { reloadOpenTabs } from './outside';
 import {
@@ -33,8 +34,6 @@ import {
   translationsStaying,
 } from './rename';
 
-const INDEX_STEM = /^index\.(md|mdx|markdown)$/i;
-
 /// A folder as the status names it: vault-relative, or "the content folder".
 function placeName(vault: string, folder: string): string {
   const rel = relativeTo(folder, vault);
@@ -50,7 +49,7 @@ async function reload() {
 export async function promptMoveNote(path: string): Promise<void> {
   if (refused(moveRefusal(path, 'moved'))) return;
   const said = [translationsStaying(path), await configNamingPage(path, 'move')].filter((d) => d !== null);
-  const dest = await pickDestination(null, said.join(' ') || null);
+  const dest = await pickDestination(null, said.join(' ') || null, (folder) => collectionLeaving(path, folder));
   if (dest !== null) await moveNoteTo(path, dest);
 }
 
@@ -68,7 +67,7 @@ export async function moveNoteTo(path: string, dest: string): Promise<void> {
   }
   if (samePath(now, path)) return;
   // An index page takes its folder along: everything the UI knew under it follows.
-  const page = INDEX_STEM.test(baseName(path)) && relativeTo(parentPath(path), vault) !== '';
+  const page = movesWithFolder(path, vault);
   if (page) followRename(parentPath(path), parentPath(now));
   else followRename(path, now);
   const links = await rewriteLinksFor(vault, path, now);
