@@ -8,11 +8,10 @@ import { join } from 'node:path';
 import { it } from 'vitest';
 // @ts-expect-error: the benchmarks' shared helpers are plain JavaScript.
 import { desktopEnv, fmt, hosts, lineHost, onboardedConfig, processTree, scratch } from '../bridge_lib.js';
-import { markedNote } from '../../tests/e2e/marked-note';
+import { keysOf, markedNote } from '../../tests/e2e/typing-memory';
 
 const SIZES_KB = (process.env.WEXA_TYPING_SIZES_KB ?? '10,100,500').split(',').map(Number);
 const STEPS = [0, 500, 1500];
-const sentence = 'The kettle sings and the **grounds** bloom, then I pour [slowly](brew.md) again.';
 const STILL_BYTES = 1 << 20;
 const READS_STILL = 3;
 
@@ -45,8 +44,6 @@ async function until<T>(ask: () => Promise<T>, ok: (v: T) => boolean) {
   throw new Error('the page never got there');
 }
 
-const keys = (from: number, to: number) => Array.from({ length: to - from }, (_, k) => sentence[(from + k) % (sentence.length + 1)] ?? '\n').join('');
-
 async function measure(tmp: string, kb: number) {
   const vault = join(tmp, `vault-${kb}`);
   mkdirSync(vault);
@@ -74,7 +71,7 @@ async function measure(tmp: string, kb: number) {
     const figures: Memory[] = [];
     const started = performance.now();
     for (let s = 0; s < STEPS.length; s++) {
-      if (s > 0) await app.send({ native: 'type', text: keys(STEPS[s - 1], STEPS[s]), gapMs: 15 });
+      if (s > 0) await app.send({ native: 'type', text: keysOf(STEPS[s - 1], STEPS[s]), gapMs: 15 });
       figures.push(await webProcess(app.child.pid));
     }
     const typed = await app.send({ js: `return document.querySelector('.cm-content').textContent.includes('then I pour');` });

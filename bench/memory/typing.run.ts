@@ -5,30 +5,13 @@
 // a collection shows whether anything keeps the ones it replaced.
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import type { CDPSession, Page } from 'playwright-core';
 import { it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { startHost, tempDir } from '../../tests/e2e/support/host';
-import { markedNote } from '../../tests/e2e/marked-note';
+import { heapAfterCollection, markedNote, typeKeys } from '../../tests/e2e/typing-memory';
 
 const SIZES_KB = (process.env.WEXA_TYPING_SIZES_KB ?? '10,100,500').split(',').map(Number);
 const STEPS = [0, 500, 1500];
-const sentence = 'The kettle sings and the **grounds** bloom, then I pour [slowly](brew.md) again.';
-
-async function heapAfterCollection(cdp: CDPSession): Promise<number> {
-  await cdp.send('HeapProfiler.collectGarbage');
-  await cdp.send('HeapProfiler.collectGarbage');
-  return ((await cdp.send('Runtime.getHeapUsage')) as { usedSize: number }).usedSize;
-}
-
-async function typeKeys(page: Page, from: number, to: number) {
-  for (let i = from; i < to; i++) {
-    const at = i % (sentence.length + 1);
-    if (at === sentence.length) await page.keyboard.press('Enter');
-    else await page.keyboard.type(sentence[at]);
-  }
-}
-
 async function measure(kb: number): Promise<{ heaps: number[]; ms: number }> {
   const dir = await tempDir('wexa-bench-typing-');
   const vault = join(dir.path, 'vault');

@@ -4,14 +4,13 @@
 // nothing may keep the ones it replaced.
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import type { CDPSession, Page } from 'playwright-core';
 import { describe, expect, it, vi } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, type Host } from './support/host';
 import { appPage } from './app-page';
 import { makeVault, row, waitForTree, type TempVault } from './vault-page';
-import { markedNote } from './marked-note';
+import { heapAfterCollection, markedNote, typeKeys } from './typing-memory';
 
 vi.setConfig({ testTimeout: 240_000 });
 
@@ -24,25 +23,6 @@ disposeAfterEach(() => [host, vault]);
 const KEYS = 1500;
 // A few MB: what the heap moves by between two collections with nothing retained.
 const ALLOWED_GROWTH = 4 * 1024 * 1024;
-const sentence = 'The kettle sings and the **grounds** bloom, then I pour [slowly](brew.md) again.';
-
-async function heapAfterCollection(cdp: CDPSession): Promise<number> {
-  // Twice: what the first collection frees may hold the last of what the second can free.
-  await cdp.send('HeapProfiler.collectGarbage');
-  await cdp.send('HeapProfiler.collectGarbage');
-  const { usedSize } = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
-  return usedSize;
-}
-
-// Types `count` keys one at a time at the caret: the sentence over and over, a new paragraph after
-// each one.
-async function typeKeys(page: Page, count: number) {
-  for (let i = 0; i < count; i++) {
-    const at = i % (sentence.length + 1);
-    if (at === sentence.length) await page.keyboard.press('Enter');
-    else await page.keyboard.type(sentence[at]);
-  }
-}
 
 describe('memory while typing', () => {
   it.each(['live', 'source'] as const)('stays flat over 1,500 keys in a 22 KB note (%s)', async (mode) => {
@@ -69,9 +49,9 @@ describe('memory while typing', () => {
     await page.keyboard.press('Enter');
     const cdp = await page.context().newCDPSession(page);
     // The first keys load what typing needs once.
-    await typeKeys(page, 100);
+    await typeKeys(page, 0, 100);
     const before = await heapAfterCollection(cdp);
-    await typeKeys(page, KEYS);
+    await typeKeys(page, 100, 100 + KEYS);
     const after = await heapAfterCollection(cdp);
     expect(await page.locator('.cm-content').textContent()).toContain('then I pour');
     expect(app.errors).toEqual([]);
