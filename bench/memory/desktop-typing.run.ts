@@ -7,7 +7,8 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { it } from 'vitest';
 // @ts-expect-error: the benchmarks' shared helpers are plain JavaScript.
-import { desktopEnv, fmt, hosts, lineHost, onboardedConfig, processTree, scratch } from '../bridge_lib.js';
+import { desktopEnv, fmt, lineHost, onboardedConfig, processTree, scratch } from '../bridge_lib.js';
+import { buildDir } from '../../tests/e2e/support/host';
 import { keysOf, markedNote } from '../../tests/e2e/typing-memory';
 
 const SIZES_KB = (process.env.WEXA_TYPING_SIZES_KB ?? '10,100,500').split(',').map(Number);
@@ -15,7 +16,7 @@ const STEPS = [0, 500, 1500];
 const STILL_BYTES = 1 << 20;
 const READS_STILL = 3;
 
-const program = join(hosts, 'wexa-test');
+const program = join(buildDir, 'src/hosts/wexa-test');
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
