@@ -45,6 +45,9 @@ describe('isLargeNote', () => {
       ['the same lines in fenced code', '```md\n' + over + '\n```\n', false],
       ['in code fenced by tildes, a shorter fence inside', '~~~~\n```\n' + over + '\n~~~~\n', false],
       ['after code that closed', '```\ncode\n```\n' + over, true],
+      ['a list of them, a link an item', lines(LARGE_FRONT_MATTER_CHARS) + '\n' + '- [A post](post.md) and [[another]]\n'.repeat(DENSE_PARAGRAPH_BRACKETS), false],
+      ['numbered, in a quote', lines(LARGE_FRONT_MATTER_CHARS) + '\n' + '> 1. [A post](post.md) and [[another]]\n'.repeat(DENSE_PARAGRAPH_BRACKETS), false],
+      ['under headings', lines(LARGE_FRONT_MATTER_CHARS) + '\n' + '## [A post](post.md) and [[another]]\n'.repeat(DENSE_PARAGRAPH_BRACKETS), false],
       ['in a table', '| a | b |\n|---|---|\n' + over.replace(/^/gm, '| ').replace(/$/gm, ' |'), false],
     ];
     for (const [name, text, large] of cases) expect(isLargeNote(text), name).toBe(large);

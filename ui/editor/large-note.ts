@@ -35,7 +35,8 @@ export function isLargeNote(text: string): boolean {
   const opening = openingFence.exec(text);
   let inFrontMatter = opening !== null;
   // The closing brackets of the paragraph the scan is in (none in code, or in a table, whose
-  // cells are read one by one), and the fence of the code it is in.
+  // cells are read one by one; a heading or a list item starts its own), and the fence of the
+  // code it is in.
   let brackets = 0;
   let fence = '';
   for (let start = opening ? opening[0].length : 0; ; ) {
@@ -57,7 +58,7 @@ export function isLargeNote(text: string): boolean {
         brackets = 0;
       } else if (run && run[2][0] === fence[0] && run[2].length >= fence.length && run[3].trim() === '') fence = '';
       else if (fence || line.trim() === '' || line.trimStart().startsWith('|')) brackets = 0;
-      else if ((brackets += count(line, ']')) > DENSE_PARAGRAPH_BRACKETS) return true;
+      else if ((brackets = (ownBlock.test(line) ? 0 : brackets) + count(line, ']')) > DENSE_PARAGRAPH_BRACKETS) return true;
     }
     if (end < 0) return false;
     start = end + 1;
@@ -66,6 +67,10 @@ export function isLargeNote(text: string): boolean {
 
 // A line opening or closing fenced code: its indent, its run of backticks or tildes, the rest.
 const codeFence = /^( {0,3})(`{3,}|~{3,})(.*)$/;
+
+// A line that starts a block of its own, whose text the parser reads apart from the lines before
+// it: a heading or a list item, in a quote or not.
+const ownBlock = /^[ \t>]*(?:#{1,6}(?:[ \t]|$)|[-*+](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
 
 function count(line: string, char: string): number {
   let n = 0;
