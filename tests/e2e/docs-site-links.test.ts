@@ -129,10 +129,11 @@ describe('links by page address on a documentation site', () => {
       );
     await answerPrompt(page, 'custom-pages');
     await page.locator(`.wx-tab.is-active[data-path="${docs}/guides/custom-pages.md"]`).waitFor();
-    await expect.poll(() => readFile(`${docs}/reference/configuration.md`, 'utf8')).toContain('[custom pages](/guides/custom-pages/#custom-pages)');
+    // The status comes once the rewrite has written all three, one after another.
+    await expect.poll(() => statusText(page)).toBe('Updated links in 3 files. This site keeps no redirects, so the old address will stop working.');
+    expect(await readFile(`${docs}/reference/configuration.md`, 'utf8')).toContain('[custom pages](/guides/custom-pages/#custom-pages)');
     expect(await readFile(`${docs}/de/guides/pages.md`, 'utf8')).toContain('[englischen Fassung](/guides/custom-pages/#custom-pages)');
     expect(await readFile(`${docs}/guides/sidebar.mdx`, 'utf8')).toContain('[custom pages](/guides/custom-pages/)');
-    await expect.poll(() => statusText(page)).toBe('Updated links in 3 files. This site keeps no redirects, so the old address will stop working.');
 
     // The page opened next finds its backlinks at the new place, under no broken link.
     await page.keyboard.press('Control+Alt+X');
