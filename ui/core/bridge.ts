@@ -228,6 +228,9 @@ export const shell = {
     await invoke<null>('plugin:clipboard|allow_read');
     return navigator.clipboard.readText();
   },
+  /// The clipboard's own markup for the paste the writer just made, or null where the paste
+  /// event's markup is the clipboard's as it was copied (the browser) or the clipboard has none.
+  pastedMarkup: () => invoke<string | null>('plugin:clipboard|pasted_markup'),
   restart: () => invoke<null>('plugin:process|restart'),
   /// The release server's offer of a newer version, {version, date, body}, or null when there is none.
   checkUpdate: () => invoke<unknown>('plugin:updater|check'),
