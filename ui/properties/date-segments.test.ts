@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { activate, clearPart, dateLayout, isoValue, partAt, partRange, segmentsOf, shownText, step, typeDigit, typeSeparator, type Segments } from './date-segments';
+import { activate, clearPart, dateLayout, engineMisreadsTypedDates, isoValue, partAt, partRange, segmentsOf, shownText, step, typeDigit, typeSeparator, type Segments } from './date-segments';
 
 const US = dateLayout(false, 'en-US');
 
@@ -65,3 +65,14 @@ function clearAll(s: Segments): Segments {
   for (let i = 0; i < s.parts.length; i++) s = clearPart(activate(s, i));
   return s;
 }
+
+describe('the engines whose own date input misreads typed digits', () => {
+  it.each([
+    ['the desktop window (WebKitGTK)', 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15', true],
+    ['Chromium', 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36', false],
+    ['headless Chromium', 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/140.0.0.0 Safari/537.36', false],
+    ['Firefox', 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0', false],
+  ])('%s', (_, agent, misreads) => {
+    expect(engineMisreadsTypedDates(agent)).toBe(misreads);
+  });
+});

@@ -150,5 +150,5 @@ export function isoValue(s: Segments): string | null {
 /// Whether this engine's own date input is WebKit's, which turns digits typed into its parts
 /// into other dates (a month typed 0 then 7 shows 07, then 12) and never moves on to the day.
 export function engineMisreadsTypedDates(userAgent = typeof navigator === 'undefined' ? '' : navigator.userAgent): boolean {
-  return /AppleWebKit\//.test(userAgent) && !/\b(?:Chrome|Chromium|Edg|OPR)\//.test(userAgent);
+  return /AppleWebKit\//.test(userAgent) && !/(?:Chrome|Chromium|Edg|OPR)\//.test(userAgent);
 }
