@@ -114,7 +114,13 @@ async function openPostDate() {
     return screenPoint(shown, box, dx);
   };
   const intoNote = async () => screenPoint(shown, await lineBox(a, 'first words'), 20);
-  return { a, path, part, intoNote };
+  // The window's engine can take a key before the click that came first: keys wait for the
+  // field to hold the focus, as a hand's do.
+  const clickField = async (at: [number, number]) => {
+    await a.native({ native: 'click', at });
+    await until(() => a.js<boolean>(`return document.activeElement === ${DATE_FIELD}`), (v) => v);
+  };
+  return { a, path, part, intoNote, clickField };
 }
 
 const DATE_FIELD = `document.querySelector('.wx-fm-field[data-field-key="pubDate"] input.wx-fm-date-text')`;
@@ -124,13 +130,13 @@ describe('the date field in the desktop window', () => {
     const { a, path, part, intoNote } = await openPostDate();
     const at = await part('07/15/20');
     await a.native({ native: 'pointer-drag', from: at, to: at });
-
+    await until(() => a.js<boolean>(`return document.activeElement === ${DATE_FIELD}`), (v) => v);
     for (const digit of '2023') {
       await a.native({ native: 'type', text: digit, gapMs: 10 });
       await new Promise((r) => setTimeout(r, 300));
       expect(await readFile(path, 'utf8'), `after ${digit}`).toContain('\npubDate: 2022-07-15\n');
     }
-    expect(await a.js<string>(`return ${DATE_FIELD}.value`)).toBe('07/15/2023');
+    await until(() => a.js<string>(`return ${DATE_FIELD}.value`), (v) => v === '07/15/2023');
     // Leaving the field, by a click into the note, writes the date.
     const into = await intoNote();
     await a.native({ native: 'pointer-drag', from: into, to: into });
@@ -139,13 +145,16 @@ describe('the date field in the desktop window', () => {
   });
 
   it('writes the month, day and year typed from the month on, Tab goes part to part, and Escape restores', async () => {
-    const { a, path, part, intoNote } = await openPostDate();
+    const { a, path, part, intoNote, clickField } = await openPostDate();
     const month = await part('');
-    await a.native({ native: 'click', at: month });
+    await clickField(month);
+    // The page takes each key after the keyboard answered: every key changes what the field shows.
+    const value = () => a.js<string>(`return ${DATE_FIELD}.value`);
     const seen: string[] = [];
     for (const digit of '07192024') {
+      const before = seen.at(-1) ?? (await value());
       await a.native({ native: 'type', text: digit, gapMs: 10 });
-      seen.push(await a.js<string>(`return ${DATE_FIELD}.value`));
+      seen.push(await until(value, (v) => v !== before));
     }
     expect(seen).toEqual(['00/15/2022', '07/15/2022', '07/01/2022', '07/19/2022', '07/19/2', '07/19/20', '07/19/202', '07/19/2024']);
     expect(await readFile(path, 'utf8')).toBe(POST);
@@ -155,7 +164,7 @@ describe('the date field in the desktop window', () => {
     await until(() => readFile(path, 'utf8'), (t) => t.includes('\npubDate: 2024-07-19\n'));
 
     // Tab to the year, a year typed, Tab out.
-    await a.native({ native: 'click', at: month });
+    await clickField(month);
     await a.native({ native: 'keys', keys: ['Tab', 'Tab'] });
     await a.native({ native: 'type', text: '2025', gapMs: 20 });
     await a.native({ native: 'keys', keys: ['Tab'] });
@@ -163,11 +172,11 @@ describe('the date field in the desktop window', () => {
     expect(await readFile(path, 'utf8')).toBe(POST.replace('2022-07-15', '2025-07-19'));
 
     // Escape drops what was typed.
-    await a.native({ native: 'click', at: month });
+    await clickField(month);
     await a.native({ native: 'type', text: '1231', gapMs: 20 });
-    expect(await a.js<string>(`return ${DATE_FIELD}.value`)).toBe('12/31/2025');
+    await until(value, (v) => v === '12/31/2025');
     await a.native({ native: 'keys', keys: ['Escape'] });
-    expect(await a.js<string>(`return ${DATE_FIELD}.value`)).toBe('07/19/2025');
+    await until(value, (v) => v === '07/19/2025');
     await a.native({ native: 'click', at: into });
     await new Promise((r) => setTimeout(r, 800));
     expect(await readFile(path, 'utf8')).toBe(POST.replace('2022-07-15', '2025-07-19'));
