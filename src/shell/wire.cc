@@ -22,12 +22,16 @@ Result encodable(const Result& result) {
   return result;
 }
 
-std::string answer_line(const json& id, const Result& result) {
+std::string answer_line(const json& id, const Result& result, std::string_view id_text) {
   auto value = encodable(result);
-  ordered_json line = {{"id", id}};
+  ordered_json line = {{"id", id_text.empty() ? id : json(nullptr)}};
   if (value) line["ok"] = *value;
   else line["err"] = value.error();
-  return line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  std::string text = line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  // The id is the line's first member: its null gives way to the text as sent.
+  constexpr std::string_view kNullId = "{\"id\":null";
+  if (!id_text.empty() && text.starts_with(kNullId)) text.replace(kNullId.size() - 4, 4, id_text);
+  return text;
 }
 
 std::string event_line(std::string_view event, const ordered_json& payload) {

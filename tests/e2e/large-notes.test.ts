@@ -42,7 +42,7 @@ describe('large notes', () => {
     await row(page, `${vault.path}/one-line.md`).click();
     await expect
       .poll(() => page.locator('.status-msg').textContent(), { timeout: 15_000 })
-      .toBe('Cannot open file: note too large to open (20971520 bytes, cap is 16 MB)');
+      .toBe('Cannot open file: This note is too large to open (20971520 bytes, cap is 16 MiB).');
 
     for (const [name, text] of [
       ['long-line.md', longLine],
