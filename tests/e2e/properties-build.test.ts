@@ -148,6 +148,7 @@ describe('dates typed into the text form of an engine whose date input misreads 
       seen.push(await form.inputValue());
     }
     expect(seen).toEqual(['00/15/2022', '07/15/2022', '07/01/2022', '07/19/2022', '07/19/2', '07/19/20', '07/19/202', '07/19/2024']);
+    await page.screenshot({ path: '/tmp/wexa-e2e-date-text.png' });
     expect(await readFile(post(), 'utf8')).toContain('\npubDate: 2022-07-15\n');
     await page.click('.cm-line >> text=The first words.');
     await diskHas(post(), /^pubDate: 2024-07-19$/m);
