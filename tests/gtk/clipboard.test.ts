@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop } from './support/desktop';
+import { onScreen, openFromTree, startDesktop, until, type Desktop } from './support/desktop';
 
 let app: Desktop | null = null;
 const cleanups: (() => Promise<void>)[] = [];
@@ -72,14 +72,12 @@ describe('markup pasted in the desktop editor', () => {
     app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
     const a = app;
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
-    await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${note}"]') !== null`), (v) => v);
-    await a.js(`document.querySelector('.wx-tree-row[data-path="${note}"]').click(); return null;`);
-    await until(() => a.js<string>(`return document.querySelector('.cm-content')?.textContent ?? ''`), (t) => t.includes('Start.'));
+    await openFromTree(a, note, 'Start.');
     const line = await a.js<Box>(`
       const r = document.querySelector('.cm-content .cm-line').getBoundingClientRect();
       return { x: r.x, y: r.y, width: r.width, height: r.height };`);
     // A real click past the end of the line puts the caret at its end.
-    const at = [shown.outer!.x + shown.frame!.left + Math.round(line.x + line.width - 4), shown.outer!.y + shown.frame!.top + Math.round(line.y + line.height / 2)];
+    const at = onScreen(shown, line.x + line.width - 4, line.y + line.height / 2);
     await a.native({ native: 'click', at });
     await a.native({ native: 'clipboard', text: 'See the first post and, or about and this.', html: HTML });
     // Without a paste key just pressed, the page reads no markup.

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop, type WindowState } from './support/desktop';
+import { onScreen, openFromTree, startDesktop, until, type Desktop, type WindowState } from './support/desktop';
 
 let app: Desktop | null = null;
 const cleanups: (() => Promise<void>)[] = [];
@@ -18,10 +18,7 @@ afterEach(async () => {
 });
 
 type Box = { x: number; y: number; width: number; height: number };
-const middle = (w: WindowState, b: Box): [number, number] => [
-  w.outer!.x + w.frame!.left + Math.round(b.x + b.width / 2),
-  w.outer!.y + w.frame!.top + Math.round(b.y + b.height / 2),
-];
+const middle = (w: WindowState, b: Box) => onScreen(w, b.x + b.width / 2, b.y + b.height / 2);
 
 const NOTE = `# Beans\n\nThe first paragraph about beans.\n\n${Array.from({ length: 60 }, (_, i) => `Paragraph ${i} about water.\n\n`).join('')}The last paragraph.\n`;
 
@@ -34,9 +31,7 @@ describe('the editor menu in the desktop window', () => {
     app = await startDesktop({ args: ['--vault', vault.path] });
     const a = app;
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
-    await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${path}"]') !== null`), (v) => v);
-    await a.js(`document.querySelector('.wx-tree-row[data-path="${path}"]').click(); return null;`);
-    await until(() => a.js<string>(`return document.querySelector('.cm-content')?.textContent ?? ''`), (t) => t.includes('first paragraph'));
+    await openFromTree(a, path, 'first paragraph');
     const line = await a.js<Box>(`
       const line = [...document.querySelectorAll('.cm-content .cm-line')].find((el) => el.textContent.includes('first paragraph'));
       const r = line.getBoundingClientRect();

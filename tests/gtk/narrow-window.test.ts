@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop } from './support/desktop';
+import { openFromTree, startDesktop, until, type Desktop } from './support/desktop';
 
 let app: Desktop | null = null;
 const cleanups: (() => Promise<void>)[] = [];
@@ -27,9 +27,7 @@ describe('a narrow desktop window', () => {
     const a = app;
     await until(a.window, (w) => w.mapped && w.frame !== null);
     await a.native({ native: 'resize', width: 1280, height: 800 });
-    await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${path}"]') !== null`), (v) => v);
-    await a.js(`document.querySelector('.wx-tree-row[data-path="${path}"]').click(); return null;`);
-    await until(() => a.js<boolean>(`return document.querySelector('.cm-line') !== null`), (v) => v);
+    await openFromTree(a, path, 'A sentence');
     await a.js(`document.querySelector('button[aria-label="Show right panel"]').click(); return null;`);
     const layout = () =>
       a.js<Layout>(`return {

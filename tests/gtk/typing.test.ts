@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
 import { copyFixture } from '../e2e/vault-page';
-import { startDesktop, until, type Desktop, type WindowState } from './support/desktop';
+import { openFromTree, startDesktop, until, type Desktop, type WindowState } from './support/desktop';
 
 let app: Desktop | null = null;
 const cleanups: (() => Promise<void>)[] = [];
@@ -96,8 +96,7 @@ async function openPostDate() {
   app = await startDesktop({ args: ['--vault', site.path], configDir: config });
   const a = app;
   const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
-  await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${path}"]') !== null`), (v) => v);
-  await a.js(`document.querySelector('.wx-tree-row[data-path="${path}"]').click(); return null;`);
+  await openFromTree(a, path, 'first words');
   await until(() => a.js<boolean>(`return ${DATE_FIELD} !== null`), (v) => v);
   // The note is open once the editor has the focus; the field is clicked once it holds still.
   await until(() => a.js<boolean>(`return document.activeElement?.closest('.cm-content') != null`), (v) => v);
