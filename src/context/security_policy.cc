@@ -32,6 +32,7 @@ namespace {
 constexpr std::string_view kShellOperations[] = {
     "plugin:app|version",
     "plugin:clipboard|allow_read",
+    "plugin:clipboard|pasted_markup",
     "plugin:dialog|open",
     "plugin:http|get",
     "plugin:image|shrink",

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "hosts/picked_folder.h"
 #include "hosts/image_shrink.h"
@@ -91,6 +92,32 @@ void GtkPlugins::open_dialog(const json& options, const Dispatcher::Reply& reply
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// The clipboard's own markup, as the program that copied it wrote it: UTF-8, or UTF-16 after a
+// byte-order mark (as some browsers put it there).
+void on_markup(GtkClipboard*, GtkSelectionData* data, gpointer raw) {
+  std::unique_ptr<Dispatcher::Reply> reply(static_cast<Dispatcher::Reply*>(raw));
+  const gint length = data ? gtk_selection_data_get_length(data) : -1;
+  if (length <= 0) {
+    (*reply)(nullptr);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+  std::string markup(bytes, static_cast<std::size_t>(length));
+  const bool utf16le = markup.size() >= 2 && markup[0] == '\xff' && markup[1] == '\xfe';
+  const bool utf16be = markup.size() >= 2 && markup[0] == '\xfe' && markup[1] == '\xff';
+  if (utf16le || utf16be) {
+    gchar* converted = g_convert(markup.data() + 2, static_cast<gssize>(markup.size() - 2), "UTF-8",
+                                 utf16le ? "UTF-16LE" : "UTF-16BE", nullptr, nullptr, nullptr);
+    markup = converted ? converted : "";
+    g_free(converted);
+  }
+  if (!g_utf8_validate(markup.data(), static_cast<gssize>(markup.size()), nullptr)) {
+    (*reply)(nullptr);
+    return;
+  }
+  (*reply)(markup);
+}
+
 bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispatcher::Reply& reply) {
   GtkWindow* win = window_.window();
   auto bool_arg = [&](std::string_view op) -> std::expected<bool, std::string> {
@@ -105,6 +132,12 @@ bool GtkPlugins::call(std::string_view name, const json& args, App&, const Dispa
   else if (name == "plugin:clipboard|allow_read") {
     window_.allow_clipboard_read();
     done();
+  } else if (name == "plugin:clipboard|pasted_markup") {
+    // Only for the paste the writer just made: the page cannot read the clipboard at will.
+    if (!window_.take_paste_grant()) reply(nullptr);
+    else
+      gtk_clipboard_request_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern_static_string("text/html"),
+                                     on_markup, new Dispatcher::Reply(reply));
   }
   else if (name == "plugin:http|get") answer_web_get(args, reply);  // off the main loop
   else if (name == "plugin:image|shrink") answer_image_shrink(args, reply);  // off the main loop too

@@ -10,8 +10,14 @@
 //   {"id":12,"native":"type","text":"<text>","gapMs":N}   the real keyboard (XTest) types the text
 //       into the focused window one key every N ms (default 40; Shift held for the characters that
 //       need it, "\n" as Return); answered once the last key is released
-//   {"id":10,"native":"clipboard","text":"<text>"}   the desktop clipboard holds the text, as copied
-//       in another program
+//   {"id":13,"native":"keys","keys":["Tab","ctrl+End","shift+Tab"],"gapMs":N}   the real keyboard
+//       presses each named key (an X key name, after any ctrl+, shift+ and alt+) one every N ms;
+//       answered once the last key is released
+//   {"id":14,"native":"click","at":[X,Y],"button":B,"count":N}   the real pointer clicks button B
+//       (1 left, 3 right) N times at a screen point, as a double or triple click when N > 1
+//   {"id":10,"native":"clipboard","text":"<text>","html":"<markup>"}   the desktop clipboard holds
+//       the text (and, with html, that markup as text/html), as copied in another program
+//   {"id":15,"native":"snapshot","path":"<file.png>"}   the page as the window shows it, saved as PNG
 //   {"id":11,"native":"draws"}                       -> [epoch ms, ...] the ends of the page view's first
 //       draws into the shown window, as GTK put them on the screen (what the start-up figure reads)
 //   {"id":3,"native":"resize","width":W,"height":H}
@@ -84,6 +90,8 @@ void on_js_done(GObject* source, GAsyncResult* result, gpointer raw) {
 struct TypedKey {
   KeyCode code;
   bool shift;
+  bool ctrl = false;
+  bool alt = false;
 };
 
 struct Typing {
@@ -103,17 +111,31 @@ gboolean type_next_key(gpointer raw) {
   }
   const TypedKey k = t->keys[t->next++];
   const KeyCode shift = XKeysymToKeycode(t->x, XK_Shift_L);
+  const KeyCode ctrl = XKeysymToKeycode(t->x, XK_Control_L);
+  const KeyCode alt = XKeysymToKeycode(t->x, XK_Alt_L);
+  if (k.ctrl) XTestFakeKeyEvent(t->x, ctrl, True, CurrentTime);
+  if (k.alt) XTestFakeKeyEvent(t->x, alt, True, CurrentTime);
   if (k.shift) XTestFakeKeyEvent(t->x, shift, True, CurrentTime);
   XTestFakeKeyEvent(t->x, k.code, True, CurrentTime);
   XTestFakeKeyEvent(t->x, k.code, False, CurrentTime);
   if (k.shift) XTestFakeKeyEvent(t->x, shift, False, CurrentTime);
+  if (k.alt) XTestFakeKeyEvent(t->x, alt, False, CurrentTime);
+  if (k.ctrl) XTestFakeKeyEvent(t->x, ctrl, False, CurrentTime);
   XSync(t->x, False);
   return G_SOURCE_CONTINUE;
 }
 
-void type_text(MainWindow& w, const json& id, const std::string& text, int gap_ms) {
+void start_typing(MainWindow& w, Typing* t, int gap_ms) {
   GtkWidget* win = GTK_WIDGET(w.window());
-  Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(win));
+  // Keys go to the window that has the input focus; no window manager gives it under Xvfb.
+  if (GdkWindow* gw = gtk_widget_get_window(win)) XSetInputFocus(t->x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+  g_timeout_add(static_cast<guint>(std::max(1, gap_ms)), type_next_key, t);
+}
+
+Display* x_display(MainWindow& w) { return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(w.window()))); }
+
+void type_text(MainWindow& w, const json& id, const std::string& text, int gap_ms) {
+  Display* x = x_display(w);
   auto* t = new Typing{x, {}, 0, id};
   for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
     const gunichar ch = g_utf8_get_char(p);
@@ -126,9 +148,85 @@ void type_text(MainWindow& w, const json& id, const std::string& text, int gap_m
     }
     t->keys.push_back({code, XkbKeycodeToKeysym(x, code, 0, 0) != sym});
   }
-  // Keys go to the window that has the input focus; no window manager gives it under Xvfb.
-  if (GdkWindow* gw = gtk_widget_get_window(win)) XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
-  g_timeout_add(static_cast<guint>(std::max(1, gap_ms)), type_next_key, t);
+  start_typing(w, t, gap_ms);
+}
+
+// Named keys with their modifiers: "ctrl+End", "shift+Tab", "Escape".
+void press_keys(MainWindow& w, const json& id, const json& names, int gap_ms) {
+  Display* x = x_display(w);
+  auto* t = new Typing{x, {}, 0, id};
+  for (const json& name : names) {
+    std::string rest = name.is_string() ? name.get<std::string>() : "";
+    TypedKey k{0, false};
+    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size(); rest.erase(0, plus + 1)) {
+      const std::string mod = rest.substr(0, plus);
+      if (mod == "ctrl") k.ctrl = true;
+      else if (mod == "shift") k.shift = true;
+      else if (mod == "alt") k.alt = true;
+    }
+    const KeySym sym = XStringToKeysym(rest.c_str());
+    k.code = sym == NoSymbol ? 0 : XKeysymToKeycode(x, sym);
+    if (k.code == 0) {
+      write_line({{"id", id}, {"err", "no key is named " + rest}});
+      delete t;
+      return;
+    }
+    t->keys.push_back(k);
+  }
+  start_typing(w, t, gap_ms);
+}
+
+struct Snapshot {
+  json id;
+  std::string path;
+};
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer raw) {
+  auto* s = static_cast<Snapshot*>(raw);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (surface == nullptr) {
+    write_line({{"id", s->id}, {"err", error ? error->message : "no snapshot"}});
+    if (error) g_error_free(error);
+  } else {
+    const cairo_status_t wrote = cairo_surface_write_to_png(surface, s->path.c_str());
+    cairo_surface_destroy(surface);
+    if (wrote == CAIRO_STATUS_SUCCESS) write_line({{"id", s->id}, {"ok", nullptr}});
+    else write_line({{"id", s->id}, {"err", cairo_status_to_string(wrote)}});
+  }
+  delete s;
+}
+
+// What the clipboard offers, as another program copied it: text, and markup when given.
+struct Copied {
+  std::string text;
+  std::string html;
+};
+
+void give_copied(GtkClipboard*, GtkSelectionData* data, guint info, gpointer raw) {
+  const auto& c = *static_cast<Copied*>(raw);
+  if (info == 1)
+    gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
+                           reinterpret_cast<const guchar*>(c.html.data()), static_cast<gint>(c.html.size()));
+  else
+    gtk_selection_data_set_text(data, c.text.c_str(), static_cast<gint>(c.text.size()));
+}
+
+void set_clipboard(const std::string& text, const std::string& html) {
+  GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (html.empty()) {
+    gtk_clipboard_set_text(board, text.c_str(), static_cast<gint>(text.size()));
+    return;
+  }
+  static const GtkTargetEntry targets[] = {
+      {const_cast<gchar*>("text/html"), 0, 1},
+      {const_cast<gchar*>("UTF8_STRING"), 0, 2},
+      {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 2},
+      {const_cast<gchar*>("text/plain"), 0, 2},
+  };
+  gtk_clipboard_set_with_data(board, targets, G_N_ELEMENTS(targets), give_copied,
+                              [](GtkClipboard*, gpointer raw) { delete static_cast<Copied*>(raw); },
+                              new Copied{text, html});
 }
 
 void run(Driver& d, const json& order) {
@@ -222,9 +320,26 @@ void run(Driver& d, const json& order) {
     write_line({{"id", id}, {"ok", nullptr}});
   } else if (native == "type") {
     type_text(w, id, order.value("text", ""), order.value("gapMs", 40));
+  } else if (native == "keys") {
+    press_keys(w, id, order.value("keys", json::array()), order.value("gapMs", 40));
+  } else if (native == "click") {
+    Display* x = x_display(w);
+    const int px = order.contains("at") ? order["at"].at(0).get<int>() : 0;
+    const int py = order.contains("at") ? order["at"].at(1).get<int>() : 0;
+    const unsigned button = static_cast<unsigned>(std::clamp(order.value("button", 1), 1, 5));
+    XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+    // Well inside the double-click time, as a quick hand clicks.
+    for (int n = std::clamp(order.value("count", 1), 1, 3); n > 0; --n) {
+      XTestFakeButtonEvent(x, button, True, 20);
+      XTestFakeButtonEvent(x, button, False, 20);
+    }
+    XSync(x, False);
+    write_line({{"id", id}, {"ok", nullptr}});
+  } else if (native == "snapshot") {
+    webkit_web_view_get_snapshot(w.view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot,
+                                 new Snapshot{id, order.value("path", "")});
   } else if (native == "clipboard") {
-    const std::string text = order.value("text", "");
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+    set_clipboard(order.value("text", ""), order.value("html", ""));
     write_line({{"id", id}, {"ok", nullptr}});
   } else if (native == "close") {
     gtk_window_close(win);

@@ -14,6 +14,7 @@
 #include "hosts/web_get.h"
 
 namespace wexa {
+
 namespace {
 
 GdkRGBA to_gdk(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -94,6 +95,7 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -209,6 +211,22 @@ gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer raw) {
     static_cast<MainWindow*>(raw)->press_ =
         Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time};
   return FALSE;
+}
+
+// A paste key pressed in the page (Ctrl+V, Ctrl+Shift+V, Shift+Insert), heard before the page.
+gboolean MainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer raw) {
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if ((mods == GDK_CONTROL_MASK && key == GDK_KEY_v) || (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_v) ||
+      (mods == GDK_SHIFT_MASK && (key == GDK_KEY_Insert || key == GDK_KEY_KP_Insert)))
+    static_cast<MainWindow*>(raw)->paste_key_at_ = g_get_monotonic_time();
+  return FALSE;
+}
+
+bool MainWindow::take_paste_grant() {
+  constexpr gint64 kPasteGrantUs = 2 * G_USEC_PER_SEC;
+  const gint64 at = std::exchange(paste_key_at_, 0);
+  return at != 0 && g_get_monotonic_time() - at <= kPasteGrantUs;
 }
 
 namespace {

@@ -68,6 +68,10 @@ class MainWindow : public WindowControl {
   /// Lets the page's next clipboard read through (the editor's Paste, asked for by the page's
   /// own frame just before it reads); any other read is refused.
   void allow_clipboard_read() { clipboard_read_allowed_ = true; }
+  /// Whether the writer pressed a paste key in the page just now; answers true once per press.
+  /// The web view hands the page pasted markup with its relative addresses removed, so the page
+  /// reads the clipboard's own markup for that paste only.
+  bool take_paste_grant();
 
  private:
   void set_icon();
@@ -76,6 +80,7 @@ class MainWindow : public WindowControl {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
@@ -100,6 +105,8 @@ class MainWindow : public WindowControl {
   bool page_gone_ = false;
   bool destroyed_ = false;
   bool clipboard_read_allowed_ = false;
+  // When the last paste key was pressed (monotonic microseconds), 0 once its markup was read.
+  gint64 paste_key_at_ = 0;
   // The last primary press on the page, for start_dragging.
   struct Press {
     guint button;

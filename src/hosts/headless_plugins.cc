@@ -39,6 +39,11 @@ bool HeadlessPlugins::call(std::string_view name, const json& args, App&, const 
     reply(nullptr);
     return true;
   }
+  // The browser's paste event carries the markup as it was copied.
+  if (name == "plugin:clipboard|pasted_markup") {
+    reply(nullptr);
+    return true;
+  }
   if (name == "plugin:http|get") {
     answer_web_get(args, reply);
     return true;

@@ -213,3 +213,40 @@ describe('dropping files from another program', () => {
     expect(await field(page, 'title').count()).toBe(1);
   });
 });
+
+/// Files dropped on the page itself at `at`, as the browser hands them over: the drag over the
+/// point, then the drop, with the files' bytes and no paths.
+async function pageDrop(page: Page, files: { name: string; type: string; bytes: Buffer }[], at: { x: number; y: number }) {
+  await page.evaluate(
+    ([files, at]) => {
+      const data = new DataTransfer();
+      for (const f of files) data.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+      const target = document.elementFromPoint(at.x, at.y)!;
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        target.dispatchEvent(new DragEvent(type, { dataTransfer: data, clientX: at.x, clientY: at.y, bubbles: true, cancelable: true }));
+    },
+    [files.map((f) => ({ name: f.name, type: f.type, base64: f.bytes.toString('base64') })), at] as const,
+  );
+}
+
+describe('dropping files on the page in a browser', () => {
+  it('stores a dropped picture as a pasted one is, at the drop point, and says what it refuses', async () => {
+    const { page, blog } = await start({}, { askAltText: true });
+    await openNote(page, join(blog, 'first-post.md'));
+    await pageDrop(page, [{ name: 'IMG_2041.png', type: 'image/png', bytes: PNG }], await beforeChar(page, 'The first words.', 9));
+    await page.waitForSelector('.wx-prompt');
+    await page.fill('.wx-prompt input', 'A red fox');
+    await page.click('.wx-prompt button:has-text("Add image")');
+    await waitStatus(page, 'Image added');
+    await diskHas(join(blog, 'first-post.md'), /\nThe first!\[A red fox\]\(\.\/a-red-fox\.png\) words\.\n$/);
+    expect(await readFile(join(blog, 'a-red-fox.png'))).toEqual(PNG);
+    const before = await readFile(join(blog, 'first-post.md'), 'utf8');
+
+    // A file that is no picture is refused in words; the page stays the app's.
+    await pageDrop(page, [{ name: 'notes.txt', type: 'text/plain', bytes: Buffer.from('words') }], await middleOf(page, '.editor-host'));
+    await waitStatus(page, 'Only images can be dropped here');
+    await new Promise((r) => setTimeout(r, 800));
+    expect(await readFile(join(blog, 'first-post.md'), 'utf8')).toBe(before);
+    expect(page.url()).toBe(s!.host.url);
+  });
+});

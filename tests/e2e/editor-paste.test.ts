@@ -1,5 +1,5 @@
 // Paste in a note: rich HTML as Markdown, plain where Markdown would be wrong, the plain-paste
-// shortcut, and addresses over selections as links.
+// shortcut, addresses over selections as links, and markup whose addresses the engine took out.
 
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -93,5 +93,31 @@ describe('addresses over selections', () => {
     ]);
     await h(page, 'paste', { 'text/plain': clip });
     expect(await doc()).not.toContain('](');
+  });
+});
+
+describe('markup whose addresses the engine took out', () => {
+  // What the desktop window's engine hands the page for a copied paragraph with a site-relative
+  // link and image: the element kept, its address gone.
+  const stripped = { 'text/html': '<p>See <a>the first post</a> and <img alt="a cup">.</p>', 'text/plain': 'See the first post and .' };
+  const copied = '<p>See <a href="/blog/first-post/">the first post</a> and <img src="/images/cup.png" alt="a cup">.</p>';
+
+  it.each([
+    ['the clipboard\'s own markup', copied, 'Start.See [the first post](/blog/first-post/) and ![a cup](/images/cup.png).\n'],
+    ['no markup of the host\'s (the pasted markup as it came)', null, 'Start.See the first post and .\n'],
+  ])('pastes with %s', async (_name, answer, want) => {
+    await openAt('Start.\n', [[6, 6]]);
+    await h(page, 'script', 'plugin:clipboard|pasted_markup', { answer });
+    await h(page, 'paste', stripped);
+    await expect.poll(doc).toBe(want);
+    expect(await h(page, 'calls')).toEqual([{ cmd: 'plugin:clipboard|pasted_markup', args: {} }]);
+  });
+
+  it('asks nothing for markup that kept its addresses', async () => {
+    await openAt('Start.\n', [[6, 6]]);
+    await h(page, 'script', 'plugin:clipboard|pasted_markup', { answer: '<p>other</p>' });
+    await h(page, 'paste', { 'text/html': copied, 'text/plain': 'x' });
+    expect(await doc()).toBe('Start.See [the first post](/blog/first-post/) and ![a cup](/images/cup.png).\n');
+    expect(await h(page, 'calls')).toEqual([]);
   });
 });

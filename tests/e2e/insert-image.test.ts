@@ -1,9 +1,10 @@
-// The "Insert image" dialog in the real app on a copy of the blog site: a file from the system
-// dialog, a web address downloaded from a loopback server or linked, stock search through a
+// The "Insert image" dialog in the real app on a copy of the blog site: a file from the page's
+// own file picker (the browser's, as the served app has no other), a web address downloaded from a loopback server or linked, stock search through a
 // loopback proxy, and the entry's cover field as the destination.
 
 import { readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type Browser } from './support/browser';
 import { startHttpServer, type HttpServer } from './support/http-server';
@@ -34,6 +35,7 @@ beforeAll(async () => {
   });
   picks = await tempDir('wexa-picks-');
   await writeFile(join(picks.path, 'Sea Lion.png'), PNG);
+  await writeFile(join(picks.path, 'notes.txt'), 'not a picture');
 }, 120_000);
 afterEach(async () => {
   await site?.close();
@@ -46,7 +48,7 @@ afterAll(async () => {
 });
 
 const open = async (settings: Record<string, unknown> = {}) => {
-  site = await openSite(browser, {}, { args: ['--allow-loopback', '--pick', join(picks.path, 'Sea Lion.png')], settings: { askAltText: false, ...settings } });
+  site = await openSite(browser, {}, { args: ['--allow-loopback'], settings: { askAltText: false, ...settings } });
   await openNote(site.page, join(site.blog, 'first-post.md'));
   await site.page.locator('.cm-content').click();
   await site.page.keyboard.press('Control+End');
@@ -55,18 +57,33 @@ const open = async (settings: Record<string, unknown> = {}) => {
   return site.page;
 };
 
+/// "Choose file…", and the file picked in the browser's own picker that opens.
+async function pickFile(page: Page, name: string) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('.wx-ii-pick').click()]);
+  await chooser.setFiles(join(picks.path, name));
+  await page.locator('.wx-ii-picked', { hasText: name }).waitFor();
+}
+
 describe('the insert-image dialog', () => {
   it('inserts a picked file as ![alt](link) and shows it in the tree', async () => {
     const page = await open();
-    await page.locator('.wx-ii-pick').click();
-    await page.locator('.wx-ii-picked').waitFor();
+    await pickFile(page, 'Sea Lion.png');
     expect(await page.locator('.wx-ii-saves').innerText()).toBe('Saves as sea-lion');
+    await page.screenshot({ path: '/tmp/wexa-e2e-insert-image-picked.png' });
     await page.locator('.wx-ii-alt').fill('A sea lion');
     await page.locator('.wx-ii-insert').click();
     await page.locator('.wx-ii').waitFor({ state: 'detached' });
     await diskHas(join(site!.blog, 'first-post.md'), /!\[A sea lion\]\(\.\/a-sea-lion\.png\)/);
     expect(await readdir(site!.blog)).toContain('a-sea-lion.png');
     await row(page, join(site!.blog, 'a-sea-lion.png')).waitFor();
+  });
+
+  it('says why a picked file that is no image is not taken', async () => {
+    const page = await open();
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('.wx-ii-pick').click()]);
+    await chooser.setFiles(join(picks.path, 'notes.txt'));
+    await expect.poll(() => page.locator('.wx-ii-error').innerText()).toBe('notes.txt is not an image.');
+    expect(await page.locator('.wx-ii-insert').isDisabled()).toBe(true);
   });
 
   it('downloads an address from the loopback server, or links it as it is', async () => {
@@ -114,8 +131,7 @@ describe('the insert-image dialog', () => {
     const page = await open();
     expect(await page.locator('.wx-ii-dest-field').getAttribute('title')).toBe('Set the cover field');
     await page.locator('.wx-ii-dest-field').click();
-    await page.locator('.wx-ii-pick').click();
-    await page.locator('.wx-ii-picked').waitFor();
+    await pickFile(page, 'Sea Lion.png');
     await page.locator('.wx-ii-insert').click();
     await page.locator('.wx-ii').waitFor({ state: 'detached' });
     await expect.poll(() => page.locator('.notice-text').allInnerTexts()).toContain('Set cover');

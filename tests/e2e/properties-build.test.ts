@@ -69,7 +69,7 @@ afterEach(async () => {
 });
 
 // The note as the step starts, the schema as astro sync writes it, and the app open on the site.
-async function openPost(text = POST): Promise<Page> {
+async function openPost(text = POST, userAgent?: string): Promise<Page> {
   await writeFile(post(), text);
   await writeFile(join(blog(), 'hero.png'), PNG);
   expectSyncPasses('the fixture');
@@ -78,6 +78,7 @@ async function openPost(text = POST): Promise<Page> {
   await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, autosaveMs: 300, devServerPolicy: 'manual' } }));
   host = await startHost({ vault: site, configDir: config });
   page = await browser.newPage();
+  if (userAgent) await page.addInitScript((ua) => Object.defineProperty(navigator, 'userAgent', { get: () => ua }), userAgent);
   await page.goto(host.url);
   await page.waitForSelector('.wx-tree');
   await openNote(page, post());
@@ -126,6 +127,51 @@ describe('dates typed into a picker', () => {
     await diskHas(post(), /^updatedDate: 2024-08-01$/m);
     expect(await readFile(post(), 'utf8')).not.toMatch(/\b000\d-/);
     expectSyncPasses('the new date');
+  });
+});
+
+// What the desktop window's engine calls itself: its own date input misreads typed digits there.
+const WEBKIT = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15';
+
+describe('dates typed into the text form of an engine whose date input misreads them', () => {
+  it('writes month, day and year as typed, Tab goes from part to part, and Escape restores', async () => {
+    const page = await openPost(POST, WEBKIT);
+    const form = field(page, 'pubDate').locator('input.wx-fm-date-text');
+    expect(await form.inputValue()).toBe('07/15/2022');
+    const box = (await form.boundingBox())!;
+    // The month part, then the date typed a key at a time: the field shows each key as typed
+    // and moves on to the day and the year by itself; nothing is written while typing.
+    await page.mouse.click(box.x + 8, box.y + box.height / 2);
+    const seen: string[] = [];
+    for (const key of '07192024') {
+      await page.keyboard.press(key);
+      seen.push(await form.inputValue());
+    }
+    expect(seen).toEqual(['00/15/2022', '07/15/2022', '07/01/2022', '07/19/2022', '07/19/2', '07/19/20', '07/19/202', '07/19/2024']);
+    await page.screenshot({ path: '/tmp/wexa-e2e-date-text.png' });
+    expect(await readFile(post(), 'utf8')).toContain('\npubDate: 2022-07-15\n');
+    await page.click('.cm-line >> text=The first words.');
+    await diskHas(post(), /^pubDate: 2024-07-19$/m);
+    expectSyncPasses('the typed date');
+
+    // Tab to the year, a year typed, Tab out.
+    await page.mouse.click(box.x + 8, box.y + box.height / 2);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    for (const key of '2025') await page.keyboard.press(key);
+    await page.keyboard.press('Tab');
+    await diskHas(post(), /^pubDate: 2025-07-19$/m);
+
+    // Escape drops what was typed: the field shows the row's date again and nothing is written.
+    await page.mouse.click(box.x + 8, box.y + box.height / 2);
+    for (const key of '1231') await page.keyboard.press(key);
+    expect(await form.inputValue()).toBe('12/31/2025');
+    await page.keyboard.press('Escape');
+    expect(await form.inputValue()).toBe('07/19/2025');
+    await page.click('.cm-line >> text=The first words.');
+    await new Promise((r) => setTimeout(r, 600));
+    expect(await settledText(page)).toContain('\npubDate: 2025-07-19\n');
+    expectSyncPasses('the date after Escape');
   });
 });
 

@@ -2,10 +2,11 @@
 // with the asynchronous clipboard API, which the window lets through only for the read the page
 // announced; a read the page did not announce is refused.
 import { writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop } from './support/desktop';
+import { onScreen, openFromTree, startDesktop, until, type Desktop } from './support/desktop';
 
 let app: Desktop | null = null;
 const cleanups: (() => Promise<void>)[] = [];
@@ -57,5 +58,44 @@ describe('the clipboard in the desktop editor', () => {
     await a.native({ native: 'pointer-drag', from: at, to: at });
     const text = await until(() => a.js<string>(`return document.querySelector('.cm-content').textContent`), (t) => t.includes('copied'));
     expect(text).toBe('copied elsewhere one two');
+  });
+});
+
+const HTML = '<p>See <a href="/blog/first-post/">the first post</a> and <img src="/images/cup.png" alt="a cup">, or <a href="../about/">about</a> and <a href="https://example.com/x">this</a>.</p>';
+
+describe('markup pasted in the desktop editor', () => {
+  it('keeps site-relative and relative addresses as written, read for that paste only', async () => {
+    const vault = await tempDir('wexa-paste-html-');
+    cleanups.push(vault.remove);
+    const note = join(vault.path, 'paste.md');
+    await writeFile(note, 'Start.\n');
+    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
+    const a = app;
+    const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
+    await openFromTree(a, note, 'Start.');
+    const line = await a.js<Box>(`
+      const r = document.querySelector('.cm-content .cm-line').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };`);
+    // A real click past the end of the line puts the caret at its end.
+    const at = onScreen(shown, line.x + line.width - 4, line.y + line.height / 2);
+    await a.native({ native: 'click', at });
+    await a.native({ native: 'clipboard', text: 'See the first post and, or about and this.', html: HTML });
+    // Without a paste key just pressed, the page reads no markup.
+    const unasked = await a.js(`
+      return await new Promise((resolve) => {
+        const id = 987654;
+        const on = (e) => {
+          if (e.data?.wexaReply?.id !== id) return;
+          removeEventListener('message', on);
+          resolve(e.data.wexaReply.ok ?? null);
+        };
+        addEventListener('message', on);
+        postMessage({ wexaCall: { id, cmd: 'plugin:clipboard|pasted_markup', args: {} } }, location.origin);
+      });`);
+    expect(unasked).toBeNull();
+    await a.native({ native: 'keys', keys: ['ctrl+v'] });
+    const doc = await until(() => a.js<string>(`return window.wexaTabs.doc()`), (d) => d !== 'Start.\n');
+    await a.native({ native: 'snapshot', path: join(tmpdir(), 'wexa-paste-markup.png') });
+    expect(doc).toBe('Start.See [the first post](/blog/first-post/) and ![a cup](/images/cup.png), or [about](../about/) and [this](https://example.com/x).\n');
   });
 });

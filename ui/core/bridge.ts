@@ -9,6 +9,9 @@ export type EventHandler = (payload: unknown) => void;
 export interface Transport {
   call(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): () => void;
+  /// Files reach the page from its own file picker and drops (a browser), not as paths of the
+  /// host's dialog and drag events.
+  readonly filesFromPage?: boolean;
 }
 
 class Listeners {
@@ -50,6 +53,7 @@ export function sendAsPageHides<T>(send: () => T): T {
 /// The headless host: POST <base>ipc, events as server-sent events from <base>events, where
 /// <base> is /t/<token>/, the first two segments of every page's path (harness pages sit deeper).
 class HttpTransport implements Transport {
+  readonly filesFromPage = true;
   #listeners = new Listeners();
   #source: EventSource | null = null;
   #base = location.origin + (/^\/t\/[^/]+\//.exec(location.pathname)?.[0] ?? '/');
@@ -194,6 +198,15 @@ const windowOp = <T = null>(op: string, args: Record<string, unknown> = {}) =>
 
 /// The shell's own operations: dialogs, the window, zoom, version, restart and updates.
 export const shell = {
+  /// Whether files come from the page's own file picker and drops: in a browser, which gives a
+  /// page no paths, the host's dialog has nothing to show.
+  filesFromPage: () => {
+    try {
+      return current().filesFromPage === true;
+    } catch {
+      return false;
+    }
+  },
   /// The native file or folder picker; a picked folder is also granted. Null when cancelled.
   openDialog: (options: DialogOptions) => invoke<string | string[] | null>('plugin:dialog|open', { options }),
   window: {
@@ -228,6 +241,9 @@ export const shell = {
     await invoke<null>('plugin:clipboard|allow_read');
     return navigator.clipboard.readText();
   },
+  /// The clipboard's own markup for the paste the writer just made, or null where the paste
+  /// event's markup is the clipboard's as it was copied (the browser) or the clipboard has none.
+  pastedMarkup: () => invoke<string | null>('plugin:clipboard|pasted_markup'),
   restart: () => invoke<null>('plugin:process|restart'),
   /// The release server's offer of a newer version, {version, date, body}, or null when there is none.
   checkUpdate: () => invoke<unknown>('plugin:updater|check'),

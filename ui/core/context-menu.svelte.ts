@@ -1,5 +1,8 @@
 // The one context menu of the window: every right-click menu (tabs, file tree, note rows) and the
 // small button menus open it with their entries. One at a time; opening replaces what is open.
+// Once it closes, the keys go where they went before it opened.
+
+import { focusedElement, giveFocusBack } from './focus-return';
 
 export type MenuItem = {
   label: string;
@@ -30,6 +33,10 @@ class ContextMenuState {
 
 export const contextMenu = new ContextMenuState();
 
+// What had the keyboard when the menu opened: an editor whose focus fell to the page keeps its
+// selection on the screen, and the next Return would replace it while Ctrl+End only scrolls.
+let focusBefore: HTMLElement | null = null;
+
 /// Keeps a separator only between two items: never first, last, or after another separator.
 export function cleanSeparators(entries: readonly MenuEntry[]): MenuEntry[] {
   const out: MenuEntry[] = [];
@@ -44,6 +51,7 @@ export function cleanSeparators(entries: readonly MenuEntry[]): MenuEntry[] {
 
 /// Opens the menu at a point (client coordinates).
 export function openMenuAt(x: number, y: number, entries: readonly MenuEntry[], owner: string | null = null) {
+  if (!contextMenu.open) focusBefore = focusedElement();
   contextMenu.entries = cleanSeparators(entries);
   contextMenu.x = x;
   contextMenu.y = y;
@@ -61,6 +69,10 @@ export function openContextMenu(e: MouseEvent, entries: readonly MenuEntry[], ow
 export function closeContextMenu() {
   contextMenu.open = false;
   contextMenu.owner = null;
+  const before = focusBefore;
+  focusBefore = null;
+  // After the item ran: a dialog it opened keeps the focus it took.
+  setTimeout(() => giveFocusBack(before), 0);
 }
 
 /// Runs an item: a disabled one does nothing; the menu closes unless the item keeps it open.

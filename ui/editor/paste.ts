@@ -7,6 +7,7 @@ import { EditorView } from '@codemirror/view';
 import { inCodePlace } from './code-places';
 import { htmlToMarkdown } from './html-to-markdown';
 import { settings } from '../core/prefs/settings.svelte';
+import { shell } from '../core/bridge';
 
 export type PasteStep = (view: EditorView, event: ClipboardEvent) => boolean;
 
@@ -84,19 +85,41 @@ export function pasteHtmlHandler(view: EditorView, event: ClipboardEvent, enable
   const html = clipboardText(event, 'text/html');
   if (html === null) return false;
   if (state.selection.ranges.some((r) => inCodePlace(state, r.from))) return false;
+  if (ADDRESS_TAKEN_OUT.test(html)) {
+    event.preventDefault();
+    const plain = clipboardText(event, 'text/plain') ?? '';
+    void shell
+      .pastedMarkup()
+      .catch(() => null)
+      .then((own) => {
+        if (!view.dom.isConnected || view.state.readOnly) return;
+        const markdown = htmlToMarkdown(own ?? html);
+        insertPasted(view, markdown ?? plain, markdown !== null && isBlockMarkdown(markdown));
+      });
+    return true;
+  }
   const markdown = htmlToMarkdown(html);
   if (markdown === null) return false;
   event.preventDefault();
-  const blocks = isBlockMarkdown(markdown);
+  insertPasted(view, markdown, isBlockMarkdown(markdown));
+  return true;
+}
+
+// The desktop window's engine hands the page pasted markup with every address it could not
+// resolve taken out, a site-relative link or image among them (an <a> left without its href, an
+// <img> without its src): such a paste reads the clipboard's own markup, kept as written.
+const ADDRESS_TAKEN_OUT = /<(?:a|img)\b(?![^>]*\s(?:href|src)\s*=)[^>]*>/i;
+
+function insertPasted(view: EditorView, text: string, blocks: boolean) {
+  const { state } = view;
   const spec = state.changeByRange((r) => {
     const [before, after] = blocks ? blockPadding(state, r.from, r.to) : ['', ''];
     return {
-      changes: { from: r.from, to: r.to, insert: before + markdown + after },
-      range: EditorSelection.cursor(r.from + before.length + markdown.length),
+      changes: { from: r.from, to: r.to, insert: before + text + after },
+      range: EditorSelection.cursor(r.from + before.length + text.length),
     };
   });
   view.dispatch(state.update(spec, { scrollIntoView: true, userEvent: 'input.paste' }));
-  return true;
 }
 
 // A heading, list, quote, fence, table or rule, or several blocks: text that must not run into

@@ -12,6 +12,8 @@ import { settings, settingsSave } from '../core/prefs/settings.svelte';
 import { appHooks } from '../core/hooks';
 import { openSettings } from '../core/prefs/open';
 import { activeImageTarget } from './placement';
+import { isImageFile, saveImage, type ImageSource } from './saveImage';
+import { pastedName } from './paste';
 
 export type Provider = 'unsplash' | 'pexels' | 'pixabay';
 export const PROVIDERS: readonly Provider[] = ['unsplash', 'pexels', 'pixabay'];
@@ -40,12 +42,14 @@ export type InsertImageOpener = {
   insertText: (text: string) => void;
   setField: (link: string, alt: string) => void;
   close: () => void;
-  /// Stores a file from disk or a web address and answers its link from the active entry.
-  saveLocal: (path: string, nameHint: string) => Promise<string>;
+  /// Stores a file from disk (a path from the host's dialog, or a file the page's own picker
+  /// gave) or a web address and answers its link from the active entry.
+  saveLocal: (source: ImageSource, nameHint: string) => Promise<string>;
   saveRemote: (url: string, nameHint: string) => Promise<string>;
 };
 
 export const ADDRESS = /^https?:\/\/\S+$/i;
+export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif'];
 export const PREVIEW_DELAY_MS = 450;
 
 /// A file name from free text: accents removed, lower case, runs of other characters as one
@@ -95,7 +99,8 @@ const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export class InsertImageState {
   source = $state<'none' | 'local' | 'search' | 'url'>('none');
-  pickedPath = $state<string | null>(null);
+  /// The file from disk: a path from the host's dialog, or a file from the page's own picker.
+  picked = $state.raw<ImageSource | null>(null);
   query = $state('');
   results = $state.raw<StockPhoto[]>([]);
   searching = $state(false);
@@ -123,7 +128,7 @@ export class InsertImageState {
 
   /// The name the insertion is saved under (the name hint); "" when nothing names it yet.
   get name(): string {
-    const picked = this.pickedPath ? stem(baseName(this.pickedPath)) : '';
+    const picked = this.pickedName !== '' ? stem(this.pickedName) : '';
     const address = this.address.trim() !== '' ? addressName(this.address) : '';
     const first = [this.alt.trim(), picked, address, this.query.trim()].find((s) => s !== '');
     return first === undefined ? '' : imageSlug(first);
@@ -131,7 +136,7 @@ export class InsertImageState {
 
   get ready(): boolean {
     if (this.busy) return false;
-    if (this.source === 'local') return this.pickedPath !== null && this.name !== '';
+    if (this.source === 'local') return this.picked !== null && this.name !== '';
     if (this.source === 'search') return this.selected !== null && this.name !== '';
     if (this.source === 'url') return ADDRESS.test(this.address.trim()) && (this.addressMode === 'link' || this.name !== '');
     return false;
@@ -156,18 +161,39 @@ export class InsertImageState {
     return this.destination === 'body' ? sizeSuffix(this.width, this.height) : '';
   }
 
+  /// The picked file's name, "" before one is picked.
+  get pickedName(): string {
+    const p = this.picked;
+    return p === null ? '' : typeof p === 'string' ? baseName(p) : p.name;
+  }
+
+  /// The host's file dialog (the desktop window); where it has none, the line says why.
   async pickFile() {
-    const picked = await shell.openDialog({ title: 'Choose an image', filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif'] }] });
+    let picked: string | string[] | null;
+    try {
+      picked = await shell.openDialog({ title: 'Choose an image', filters: [{ name: 'Images', extensions: IMAGE_EXTENSIONS }] });
+    } catch (e) {
+      this.error = message(e);
+      return;
+    }
     const path = Array.isArray(picked) ? (picked[0] ?? null) : picked;
-    if (path === null) return;
-    this.pickedPath = path;
+    if (path !== null) this.takeFile(path);
+  }
+
+  /// A file from the host's dialog or from the page's own picker.
+  takeFile(file: ImageSource) {
+    if (typeof file !== 'string' && !isImageFile(file)) {
+      this.error = `${file.name} is not an image.`;
+      return;
+    }
+    this.picked = file;
     this.source = 'local';
     this.error = '';
   }
 
   setAddress(text: string) {
     this.address = text;
-    this.source = text.trim() !== '' ? 'url' : this.pickedPath !== null ? 'local' : 'none';
+    this.source = text.trim() !== '' ? 'url' : this.picked !== null ? 'local' : 'none';
     this.error = '';
   }
 
@@ -229,7 +255,7 @@ export class InsertImageState {
     try {
       let link: string;
       let credit = '';
-      if (this.source === 'local') link = await this.opener.saveLocal(this.pickedPath as string, this.name);
+      if (this.source === 'local') link = await this.opener.saveLocal(this.picked as ImageSource, this.name);
       else if (this.source === 'search') {
         const photo = this.selected as StockPhoto;
         link = await this.opener.saveRemote(photo.fullUrl, this.name);
@@ -320,7 +346,11 @@ export function appInsertImageOpener(): InsertImageOpener {
       closeInsertImage();
     },
     close: closeInsertImage,
-    saveLocal: (path, nameHint) => stored((root, relDir) => importImage(root, relDir, nameHint, path)),
+    // A file the page's own picker gave is stored as a pasted picture is.
+    saveLocal: (source, nameHint) =>
+      stored((root, relDir) =>
+        typeof source === 'string' ? importImage(root, relDir, nameHint, source) : saveImage(source, root, relDir, pastedName(), nameHint).then((s) => s.abs),
+      ),
     saveRemote: (url, nameHint) => stored((root, relDir) => downloadImage(root, relDir, nameHint, url)),
   };
 }

@@ -69,7 +69,7 @@ describe('the insert-image rules', () => {
     expect(s.name).toBe('photo-1');
     expect(addressName('not an address')).toBe('image');
     expect(addressName('https://x.test/')).toBe('image');
-    s.pickedPath = '/home/me/My Trip.png';
+    s.picked = '/home/me/My Trip.png';
     expect(s.name).toBe('my-trip');
     s.alt = 'Café au lait';
     expect(s.name).toBe('cafe-au-lait');
@@ -88,7 +88,7 @@ describe('the insert-image rules', () => {
     expect(s.ready).toBe(false);
     s.setAddress('   ');
     expect(s.source).toBe('none');
-    s.pickedPath = '/p/a.png';
+    s.picked = '/p/a.png';
     s.setAddress('');
     expect([s.source, s.ready]).toEqual(['local', true]);
   });
@@ -153,7 +153,7 @@ describe('the insert-image rules', () => {
     await f.insert();
     expect(done).toEqual(['field https://x.test/a.png ']);
     const failing = new InsertImageState(opener({ saveLocal: () => Promise.reject(new Error('file type not allowed: .heic')) }));
-    failing.pickedPath = '/p/a.heic';
+    failing.picked = '/p/a.heic';
     failing.source = 'local';
     await failing.insert();
     expect([failing.error, failing.busy]).toEqual(['file type not allowed: .heic', false]);

@@ -10,6 +10,11 @@ import { settings } from '../core/prefs/settings.svelte';
 /// An absolute path on disk, or a file from the clipboard or a drop.
 export type ImageSource = string | File;
 
+const IMAGE_NAME = /\.(?:png|jpe?g|gif|webp|avif|svg)$/i;
+/// A file the page was given (picked in it, or dropped on it) that is a picture, by its type or
+/// its name.
+export const isImageFile = (file: File) => file.type.startsWith('image/') || IMAGE_NAME.test(file.name);
+
 export type StoredImage = {
   /// The new file's absolute path.
   abs: string;

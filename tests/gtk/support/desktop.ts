@@ -197,3 +197,17 @@ export async function startXServer(width: number, height: number): Promise<{ dis
     },
   };
 }
+
+/// Opens the note at `path` from the file tree, once the window shows it, and waits until the
+/// editor holds `text`.
+export async function openFromTree(a: Desktop, path: string, text: string): Promise<void> {
+  await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${path}"]') !== null`), (v) => v);
+  await a.js(`document.querySelector('.wx-tree-row[data-path="${path}"]').click(); return null;`);
+  await until(() => a.js<string>(`return document.querySelector('.cm-content')?.textContent ?? ''`), (t) => t.includes(text));
+}
+
+/// The screen point of the page point (x, y) in the shown window.
+export const onScreen = (w: WindowState, x: number, y: number): [number, number] => [
+  w.outer!.x + w.frame!.left + Math.round(x),
+  w.outer!.y + w.frame!.top + Math.round(y),
+];

@@ -1,7 +1,8 @@
-// Files dropped from another program onto the window. The host hears the drag at its own level
-// (a web page is given no paths) and sends `file-drop` with the phase, the paths and the point
-// in CSS pixels; this one handler marks the drop area and acts on the drop: entries open, images
-// go into the note under the point, or into the front-matter row under it.
+// Files dropped from another program onto the window. The desktop host hears the drag at its own
+// level (a web page is given no paths) and sends `file-drop` with the phase, the paths and the
+// point in CSS pixels; in a browser the page's own drop gives the files themselves. This handler
+// marks the drop area and acts on the drop: entries open, images go into the note under the
+// point, or into the front-matter row under it.
 
 import type { FileDragEvent } from '../../core/bridge';
 import { baseName } from '../../core/paths';
@@ -10,7 +11,8 @@ import { editorPath, editorView } from '../../editor/host/host';
 import { settings } from '../../core/prefs/settings.svelte';
 import { cleanAltText, guessAltText, nameFromAlt, promptAltText } from '../../media/altText';
 import { activeImageTarget, activeNotePath, type ImageSaveTarget } from '../../media/placement';
-import { saveImage } from '../../media/saveImage';
+import { isImageFile, saveImage, type ImageSource } from '../../media/saveImage';
+import { pastedName } from '../../media/paste';
 import { dragEnded, dragOver, insideDropArea } from '../../core/drops/area';
 import { addedStatus, dropInsertion, sortDropped } from '../../core/drops/kinds';
 
@@ -43,6 +45,21 @@ export async function onFileDrop(event: FileDragEvent, openEntry: EntryOpener): 
     if (others.length > 0) say('Only images and entries can be dropped here', REFUSED_MS);
     return;
   }
+  return dropImages(images, x, y);
+}
+
+/// Files dropped on the page in a browser, which hands over the files and not their paths: the
+/// pictures among them go where a pasted picture would, at the drop point.
+export async function onPageDrop(files: readonly File[], x: number, y: number): Promise<void> {
+  const inside = insideDropArea(x, y);
+  dragEnded();
+  if (!inside || !app.contentRoot || files.length === 0) return;
+  const images = files.filter(isImageFile);
+  if (images.length === 0) return say('Only images can be dropped here', REFUSED_MS);
+  return dropImages(images, x, y);
+}
+
+async function dropImages(images: ImageSource[], x: number, y: number) {
   const view = editorView();
   const note = activeNotePath();
   if (!view || note === null || editorPath() !== note || view.state.readOnly)
@@ -80,22 +97,23 @@ async function openFirst(entries: string[], openEntry: EntryOpener) {
 /// One image is described by the user (when `askAltText` is on); several take the description
 /// guessed from their names. Each is named from its description, or keeps its own stem when that
 /// describes nothing.
-async function addImages(images: string[], insert: (links: string) => void) {
+async function addImages(images: ImageSource[], insert: (links: string) => void) {
   const single = images.length === 1;
   const links: string[] = [];
   const failures: string[] = [];
   let shrunk = 0;
   let target: ImageSaveTarget | null = null;
-  for (const path of images) {
-    const alt = single ? await promptAltText(baseName(path)) : cleanAltText(guessAltText(baseName(path)));
+  for (const image of images) {
+    const name = typeof image === 'string' ? baseName(image) : image.name;
+    const alt = single ? await promptAltText(name) : cleanAltText(guessAltText(name));
     if (alt === null) continue;
     try {
       target ??= await activeImageTarget();
-      const saved = await saveImage(path, target.saveRoot, target.relDir, '', nameFromAlt(alt));
+      const saved = await saveImage(image, target.saveRoot, target.relDir, typeof image === 'string' ? '' : pastedName(), nameFromAlt(alt));
       if (saved.shrunk) shrunk++;
       links.push(`![${alt}](${target.linkFor(saved.abs)})`);
     } catch (e) {
-      failures.push(`${baseName(path)}: ${message(e)}`);
+      failures.push(`${name}: ${message(e)}`);
     }
   }
   if (links.length > 0) {
