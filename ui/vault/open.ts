@@ -103,6 +103,7 @@ function resetVaultState() {
   app.newNoteSection = null;
   app.dashSection = { typeId: '', path: '' };
   app.vaultLoading = true;
+  app.vaultListed = false;
   entryActions.resetEditor();
 }
 
@@ -204,6 +205,7 @@ export async function loadVault(path: string): Promise<boolean> {
   const here = () => live() && samePath(app.contentRoot, path);
   let shown = false;
   app.vaultLoading = true;
+  app.vaultListed = false;
   try {
     if (settings.autoContentRoot) {
       try {
@@ -219,6 +221,7 @@ export async function loadVault(path: string): Promise<boolean> {
 
     app.tree = tree;
     app.contentRoot = path;
+    app.vaultListed = true;
     shown = true;
     app.vaultEpoch += 1;
     app.vaultName = workspaceName(path);
@@ -241,8 +244,12 @@ export async function loadVault(path: string): Promise<boolean> {
 
     quietly(() => loadSteps.startVaultWatch(path));
 
-    await refreshTree();
-    if (!here()) return false;
+    // The tree lists the vault unless it shows the project folder around it: then it is listed
+    // again, from there.
+    if (!samePath(treeRoot(path), path)) {
+      await refreshTree();
+      if (!here()) return false;
+    }
 
     await rescanComponents();
     if (!here()) return false;
@@ -290,14 +297,16 @@ function openingTypeId(): string {
   return (named ?? enabled.find((t) => t.folder !== '') ?? enabled[0])?.id ?? '';
 }
 
+/// The folder the tree of `vault` shows: the project folder when the site files are shown.
+const treeRoot = (vault: string) => (settings.showProjectTree && app.project?.root ? app.project.root : vault);
+
 /// Lists the vault (or the project folder, when the site files are shown) and replaces the tree.
 /// Rejects with the listing's error.
 export async function refreshTree(): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null) return;
   const ticket = ++treeTicket;
-  const root = settings.showProjectTree && app.project?.root ? app.project.root : vault;
-  const tree = await listVault(root, true);
+  const tree = await listVault(treeRoot(vault), true);
   if (ticket === treeTicket && samePath(app.contentRoot, vault)) app.tree = tree;
 }
 
