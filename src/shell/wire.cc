@@ -9,6 +9,10 @@ ordered_json bytes_as_numbers(const ordered_json::binary_t& bytes) {
   return arr;
 }
 
+std::string sentence_text(const std::string& sentence) {
+  return ordered_json(sentence).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 Result encodable(const Result& result) {
@@ -22,12 +26,30 @@ Result encodable(const Result& result) {
   return result;
 }
 
+std::expected<std::string, std::string> encoded_value(const Result& result) {
+  if (!result) return std::unexpected(result.error());
+  try {
+    // Written straight to its text, without a copy of the value: a listing's answer is megabytes.
+    if (result->is_binary()) return bytes_as_numbers(result->get_binary()).dump();
+    return result->dump();
+  } catch (const ordered_json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::string answer_object(std::string_view prefix, const Result& result) {
+  auto value = encoded_value(result);
+  std::string out;
+  out.reserve(prefix.size() + (value ? value->size() : value.error().size() + 8) + 8);
+  out.append(prefix);
+  if (value) out.append(R"("ok":)").append(*value);
+  else out.append(R"("err":)").append(sentence_text(value.error()));
+  out.push_back('}');
+  return out;
+}
+
 std::string answer_line(const json& id, const Result& result) {
-  auto value = encodable(result);
-  ordered_json line = {{"id", id}};
-  if (value) line["ok"] = *value;
-  else line["err"] = value.error();
-  return line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  return answer_object(R"({"id":)" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",", result);
 }
 
 std::string event_line(std::string_view event, const ordered_json& payload) {
