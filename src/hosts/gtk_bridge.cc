@@ -24,7 +24,7 @@ constexpr const char* kBridgeScript = R"js((() => {
     if (!call || typeof call.id !== 'number' || typeof call.cmd !== 'string') return;
     handler.postMessage(JSON.stringify({ id: call.id, cmd: call.cmd, args: call.args ?? {} }));
   });
-  globalThis.__wexaDeliver = (message) => window.postMessage(message, origin);
+  globalThis.__wexaDeliver = (text) => window.postMessage({ wexaText: text }, origin);
 })();)js";
 
 }  // namespace
@@ -83,7 +83,9 @@ void PageBridge::deliver(const std::string& message) {
     PageBridge* self;
     std::string script;
   };
-  auto* job = new Job{this, "__wexaDeliver(" + message + ")"};
+  // The message goes as one string that the page parses as JSON: a megabyte listing is read far
+  // faster so than as a script's literal, and crosses to the page's world as a plain copy.
+  auto* job = new Job{this, "__wexaDeliver(" + ordered_json(message).dump(-1, ' ', false, ordered_json::error_handler_t::replace) + ")"};
   // Answers come from worker threads too; the view is touched only on the main thread.
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
