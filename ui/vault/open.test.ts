@@ -200,6 +200,23 @@ describe('loading a vault', () => {
     expect(app.contentTypes.map((t) => [t.id, t.folder, t.dateField])).toEqual([['posts', 'posts', 'published']]);
   });
 
+  it.each([
+    ['no note was opened', false, 'dashboard'],
+    ['a note was opened from the tree meanwhile', true, 'editor'],
+  ])('opens on the dashboard of a typed vault unless %s', async (_, opened, view) => {
+    settings.autoContentRoot = false;
+    settings.defaultView = 'dashboard';
+    const dir = (path: string) => ({ ...entry(path), isDir: true, children: [] });
+    fake
+      .answer('list_vault', ({ path }: Args) => [dir(`${path}/posts`), entry(`${path}/a.md`)])
+      .answer('detect_project', () => {
+        if (opened) app.active = '/notes/a.md';
+        return null;
+      });
+    expect(await loadVault('/notes')).toBe(true);
+    expect(app.view).toBe(view);
+  });
+
   it('ends with the listing error when the folder cannot be listed', async () => {
     fake.fail('list_vault', 'No such file or directory (os error 2)');
     await expect(loadVault('/gone')).rejects.toThrow('No such file or directory (os error 2)');

@@ -263,7 +263,9 @@ export async function loadVault(path: string): Promise<boolean> {
     if (!here()) return false;
 
     const typed = app.contentTypes.some((t) => t.folder !== '') || (app.learnedModel && app.contentTypes.length > 0);
-    app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
+    // A note opened from the tree while the load went on stays in view.
+    const dashboard = settings.showDashboard && settings.defaultView === 'dashboard' && typed && app.active == null;
+    app.view = dashboard ? 'dashboard' : 'editor';
     app.dashTypeId = openingTypeId();
 
     quietly(() => startDevServerOnOpen(() => loadSteps.requestDevServer?.('background')));
