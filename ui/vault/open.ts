@@ -223,6 +223,8 @@ export async function loadVault(path: string): Promise<boolean> {
     app.contentRoot = path;
     app.vaultListed = true;
     shown = true;
+    await treePainted();
+    if (!live()) return false;
     app.vaultEpoch += 1;
     app.vaultName = workspaceName(path);
     prefsSetValues({ lastVault: path });
@@ -286,6 +288,15 @@ export async function loadVault(path: string): Promise<boolean> {
   } finally {
     if (live()) app.vaultLoading = false;
   }
+}
+
+// The tree gets its frame before the load asks for more, whose answers would hold the page's
+// thread; a hidden page paints no frame, so the wait is bounded.
+function treePainted(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 50);
+  });
 }
 
 const enabledTypes = () => app.contentTypes.filter((t) => t.enabled !== false);
