@@ -45,6 +45,8 @@ try {
   mkdirSync(small);
   writeFileSync(join(small, 'note.md'), '---\ntitle: Note\n---\n\nThe only note.\n');
   for (const v of [big, small]) inGit(v);
+  // The new files go to disk before the opens are timed, not while they run.
+  execFileSync('sync');
 
   async function open(vault) {
     const home = join(tmp.dir, 'home');

@@ -1,8 +1,8 @@
 // Opening the real app page on a sized vault of 5,000 notes in git (bench_gen_vault --sized)
 // beside its peer, the same page on a vault of one note, in Debian's Chromium against
-// wexa-headless --serve --vault: ms from page.goto to the first row of the file tree shown, to
-// the load's splash gone, and to the last command the open started answered (no command asked
-// for a second after it). The two vaults are opened by turns, each by a fresh host and page, and
+// wexa-headless --serve --vault: ms from page.goto to the listing answered, to the first row of
+// the file tree shown, to the load's splash gone, and to the last command the open started
+// answered (no command asked for a second after it). The two vaults are opened by turns, each by a fresh host and page, and
 // the figures are medians. Prints figures; nothing here passes or fails on time.
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
@@ -40,6 +40,8 @@ beforeAll(async () => {
   await mkdir(small);
   await writeFile(join(small, 'note.md'), '---\ntitle: Note\n---\n\nThe only note.\n');
   for (const v of [big, small]) inGit(v);
+  // The new files go to disk before the opens are timed, not while they run.
+  execFileSync('sync');
   config = join(dir.path, 'config');
   await mkdir(config, { recursive: true, mode: 0o700 });
   browser = await launchBrowser();
@@ -49,12 +51,14 @@ afterAll(async () => {
   await cleanup?.();
 });
 
-type Open = { tree: number; loaded: number; done: number; calls: Map<string, number> };
+type Open = { listed: number; tree: number; loaded: number; done: number; calls: Map<string, number> };
 
 /// Counts the page's commands and answers when the last one in flight was answered after QUIET_MS
 /// without a new one, in ms since `start`.
 function watchCalls(page: Page, start: number) {
   const calls = new Map<string, number>();
+  const listing = new Set<unknown>();
+  let listed = 0;
   let open = 0;
   let last = 0;
   page.on('request', (req) => {
@@ -64,6 +68,7 @@ function watchCalls(page: Page, start: number) {
     try {
       const cmd = (JSON.parse(req.postData() ?? '{}') as { cmd: string }).cmd;
       calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
+      if (cmd === 'list_vault') listing.add(req);
     } catch {
       /* not a call */
     }
@@ -72,6 +77,7 @@ function watchCalls(page: Page, start: number) {
     if (req.method() !== 'POST' || !req.url().endsWith('/ipc')) return;
     open -= 1;
     last = performance.now();
+    if (listing.has(req) && listed === 0) listed = last - start;
   };
   page.on('requestfinished', answered);
   page.on('requestfailed', answered);
@@ -79,7 +85,7 @@ function watchCalls(page: Page, start: number) {
     while (open > 0 || performance.now() - last < QUIET_MS) await new Promise((r) => setTimeout(r, 50));
     return last - start;
   };
-  return { calls, quiet };
+  return { calls, quiet, listed: () => listed };
 }
 
 async function openOnce(vault: string): Promise<Open> {
@@ -93,14 +99,14 @@ async function openOnce(vault: string): Promise<Open> {
   const page = await browser.newPage();
   try {
     const start = performance.now();
-    const { calls, quiet } = watchCalls(page, start);
+    const { calls, quiet, listed } = watchCalls(page, start);
     await page.goto(host.url);
     await page.locator('.wx-tree-row').first().waitFor({ state: 'visible', timeout: 120_000 });
     const tree = performance.now() - start;
     await page.waitForFunction(() => document.querySelector('.wx-boot-splash') === null, null, { timeout: 120_000, polling: 'raf' });
     const loaded = performance.now() - start;
     const done = await quiet();
-    return { tree, loaded, done, calls };
+    return { listed: listed(), tree, loaded, done, calls };
   } finally {
     await page.close();
     await host.stop();
@@ -118,14 +124,14 @@ it('prints the app-open figures', async () => {
     runs.small.push(await openOnce(small));
     runs.big.push(await openOnce(big));
   }
-  const m = (kind: 'big' | 'small', key: 'tree' | 'loaded' | 'done') => median(runs[kind].map((o) => o[key]));
+  const m = (kind: 'big' | 'small', key: 'listed' | 'tree' | 'loaded' | 'done') => median(runs[kind].map((o) => o[key]));
   const row = (name: string, kind: 'big' | 'small') =>
-    `  ${name.padEnd(24)}${(['tree', 'loaded', 'done'] as const).map((k) => m(kind, k).toFixed(0).padStart(10)).join('')}`;
+    `  ${name.padEnd(24)}${(['listed', 'tree', 'loaded', 'done'] as const).map((k) => m(kind, k).toFixed(0).padStart(10)).join('')}`;
   const calls = [...runs.big[0].calls].sort((a, b) => b[1] - a[1]).map(([c, n]) => `${c} ${n}`).join(', ');
   console.log(
     [
       `app-open: the real page in Chromium, page.goto to each moment, medians of ${RUNS} opens by turns, ms`,
-      `  vault                         tree    loaded      done`,
+      `  vault                       listed      tree    loaded      done`,
       row(`${NOTES.toLocaleString('en-US')} notes`, 'big'),
       row('1 note', 'small'),
       `  ${NOTES.toLocaleString('en-US')} notes above 1 note: tree +${(m('big', 'tree') - m('small', 'tree')).toFixed(0)} (target ≤ 300), ` +
