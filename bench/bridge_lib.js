@@ -1,6 +1,6 @@
 // Shared by the bridge benchmarks: where the programs are, and starting them.
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -120,3 +120,36 @@ export function lineHost(program, args, env = process.env) {
 
 export const fmt = (n, digits = 0) => n.toLocaleString('en-US', { maximumFractionDigits: digits, minimumFractionDigits: digits });
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const kb = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;
+
+/// The process `pid` and every process below it: its name and its memory.
+export function processTree(pid) {
+  const procs = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      procs.set(Number(name), { comm, ppid });
+    } catch {
+      // The process ended while being read.
+    }
+  }
+  const below = (p) => {
+    for (let at = p; at !== undefined && at > 1; at = procs.get(at)?.ppid) if (at === pid) return true;
+    return false;
+  };
+  const out = [];
+  for (const [p, { comm }] of procs) {
+    if (!below(p)) continue;
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      out.push({ comm, rss: kb(rollup, 'Rss'), pss: kb(rollup, 'Pss'), priv: kb(rollup, 'Private_Clean') + kb(rollup, 'Private_Dirty') });
+    } catch {
+      // Gone, or a kernel thread.
+    }
+  }
+  return out;
+}

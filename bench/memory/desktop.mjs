@@ -10,10 +10,10 @@
 // private part (mapped by that process alone). A measure is read once the sum of the resident
 // sets has stopped moving: the page has drawn, the core has given back what loading freed.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { desktopEnv, fmt, hosts, lineHost, median, onboardedConfig, scratch, staticPage, underXvfb } from '../bridge_lib.js';
+import { desktopEnv, fmt, hosts, lineHost, median, onboardedConfig, processTree, scratch, staticPage, underXvfb } from '../bridge_lib.js';
 
 const NOTES = Number(process.env.WEXA_MEMORY_NOTES ?? 5000);
 const ROUNDS = Number(process.env.WEXA_MEMORY_ROUNDS ?? 3);
@@ -34,38 +34,6 @@ for (const p of [program, peerProgram, genVault])
 underXvfb(import.meta.filename);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const kb = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;
-
-/// The process `pid` and every process below it: its name and its memory.
-function processTree(pid) {
-  const procs = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      procs.set(Number(name), { comm, ppid });
-    } catch {
-      // The process ended while being read.
-    }
-  }
-  const below = (p) => {
-    for (let at = p; at !== undefined && at > 1; at = procs.get(at)?.ppid) if (at === pid) return true;
-    return false;
-  };
-  const out = [];
-  for (const [p, { comm }] of procs) {
-    if (!below(p)) continue;
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      out.push({ comm, rss: kb(rollup, 'Rss'), pss: kb(rollup, 'Pss'), priv: kb(rollup, 'Private_Clean') + kb(rollup, 'Private_Dirty') });
-    } catch {
-      // Gone, or a kernel thread.
-    }
-  }
-  return out;
-}
 
 /// What the tree under `pid` holds once its resident sets summed have stopped moving.
 async function stillFigures(pid) {

@@ -52,7 +52,8 @@ std::expected<CancelledPull, std::string> cancel_waiting_pull(OperationLog& log)
 std::expected<ConflictState, std::string> git_conflicts_cancel(std::string_view root_text) {
   auto root = resolve_project_path(root_text);
   if (!root) return std::unexpected(root.error());
-  std::lock_guard held(git_lock());
+  auto held = take_git_lock("Nothing changed.");
+  if (!held) return std::unexpected(held.error());
   OperationLog log{*root, {}};
   auto changed = cancel_waiting_pull(log);
   if (!changed) return std::unexpected(changed.error());

@@ -22,7 +22,7 @@ struct CancelledPull {
 /// record), or a sentence; on every failure the record and the stash entry stay.
 std::expected<CancelledPull, std::string> cancel_waiting_pull(OperationLog& log);
 
-/// The git_conflicts_cancel command. Holds git_lock after confining `root`.
+/// The git_conflicts_cancel command. Holds git_lock after confining `root` (take_git_lock).
 std::expected<ConflictState, std::string> git_conflicts_cancel(std::string_view root);
 
 }  // namespace wexa

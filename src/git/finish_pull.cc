@@ -217,7 +217,8 @@ std::expected<ConflictState, std::string> git_conflicts_finish(std::string_view 
                                                                const std::vector<Resolution>& resolutions) {
   auto root = resolve_project_path(root_text);
   if (!root) return std::unexpected(root.error());
-  std::lock_guard held(git_lock());
+  auto held = take_git_lock("Nothing changed.");
+  if (!held) return std::unexpected(held.error());
   return Finish(*root, resolutions).run();
 }
 

@@ -17,7 +17,8 @@ namespace wexa {
 bool has_conflict_markers(std::string_view content);
 
 /// The git_conflicts_finish command. Every unmerged path needs a choice before anything is
-/// written; a failure stops at once and leaves the record. Holds git_lock after confining `root`.
+/// written; a failure stops at once and leaves the record. Holds git_lock after confining `root`
+/// (take_git_lock).
 std::expected<ConflictState, std::string> git_conflicts_finish(std::string_view root,
                                                                const std::vector<Resolution>& resolutions);
 

@@ -359,31 +359,26 @@ TEST(GitConflictsFinish, ASiteThatIsTheWholeProjectWritesOnlyInsideIt) {
   set_open_project(repos.tmp().path(), std::nullopt);
 }
 
-TEST(GitConflictsFinish, WaitsForTheLockLikePublishing) {
+TEST(GitConflictsFinish, AnswersAtOnceWhileAnotherCommandHoldsTheLock) {
   GitRepos repos;
   const auto a = repos.a();
   waiting_merge(repos, {{"a.md", "l1\nl2\n"}}, {{"a.md", "l1\nmine\n"}}, {{"a.md", "l1\ntheirs\n"}}, a);
-  std::unique_lock held(git_lock());
-  auto finish = std::async(std::launch::async, [&] { return git_conflicts_finish(a.string(), {text("a.md", "both\n")}); });
-  auto sync = std::async(std::launch::async, [&] { return git_sync(a.string(), "publish", std::nullopt); });
-  // Reading does not wait for the lock.
-  auto read = std::async(std::launch::async, [&] { return git_conflicts(a.string()); });
-  ASSERT_EQ(read.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-  EXPECT_EQ(read.get()->kind, "merge");
-  // Neither can have touched the repository while the lock is held.
-  EXPECT_EQ(finish.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  EXPECT_TRUE(merge_in_progress(a));
-  held.unlock();
-  auto finished = finish.get();
-  auto synced = sync.get();
-  ASSERT_TRUE(finished) << finished.error();
-  // Publishing ran either before (refused: the pull waited) or after (it sent the merge).
-  if (synced) {
-    EXPECT_EQ(rev(repos, a, "HEAD"), rev(repos, a, "origin/main"));
-  } else {
-    EXPECT_EQ(synced.error(),
-              "A pull is waiting for you to choose between versions. Finish or cancel it in Pull first, then publish.");
+  const auto mine = read_file(a / "a.md");
+  {
+    std::unique_lock held(git_lock());
+    auto finish = git_conflicts_finish(a.string(), {text("a.md", "both\n")});
+    EXPECT_EQ(finish.error(),
+              "Wexa is still running git for another publish, pull or theme update, so this one did not start. Try "
+              "again when that one has finished. Nothing changed.");
+    auto sync = git_sync(a.string(), "publish", std::nullopt);
+    EXPECT_TRUE(sync.error().ends_with("Try again when that one has finished. Nothing was committed.")) << sync.error();
+    // Reading does not take the lock.
+    EXPECT_EQ(git_conflicts(a.string())->kind, "merge");
+    EXPECT_TRUE(merge_in_progress(a));
+    EXPECT_EQ(read_file(a / "a.md"), mine);
   }
+  auto finished = git_conflicts_finish(a.string(), {text("a.md", "both\n")});
+  ASSERT_TRUE(finished) << finished.error();
   EXPECT_FALSE(pull_waiting(a));
 }
 

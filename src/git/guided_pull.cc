@@ -176,7 +176,8 @@ ConflictState restore_stash_after_pull(OperationLog& log, const Marker& marker, 
 std::expected<ConflictState, std::string> git_conflicts_start(std::string_view root_text) {
   auto root = resolve_project_path(root_text);
   if (!root) return std::unexpected(root.error());
-  std::lock_guard held(git_lock());
+  auto held = take_git_lock("Nothing was pulled.");
+  if (!held) return std::unexpected(held.error());
   return Start(*root).run();
 }
 

@@ -31,7 +31,7 @@ void drop_stash_entry(OperationLog& log, std::string_view stash_id);
 /// the waiting state with a sentence saying the work is still in git's stash. Never fails.
 ConflictState restore_stash_after_pull(OperationLog& log, const Marker& marker, ConflictState base);
 
-/// The git_conflicts_start command. Holds git_lock after confining `root`.
+/// The git_conflicts_start command. Holds git_lock after confining `root` (take_git_lock).
 std::expected<ConflictState, std::string> git_conflicts_start(std::string_view root);
 
 }  // namespace wexa

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -16,47 +17,67 @@
 namespace wexa {
 namespace {
 
-// The repository's own configuration file as git finds it from `root`: the `config` of the first
-// `.git` folder on the way up. None where git would be told otherwise (a `.git` file of a
-// worktree or submodule, or the environment naming a repository or configuration).
-std::optional<std::filesystem::path> plain_local_config_file(const std::filesystem::path& root) {
+// The repository's own configuration files as git finds them from `root`: the `config` of the
+// first `.git` folder on the way up, and beside it the `config.worktree` that git reads as well
+// when the first one turns on `extensions.worktreeConfig`. None where git would be told otherwise
+// (a `.git` file of a worktree or submodule, or the environment naming a repository or
+// configuration).
+std::optional<std::filesystem::path> plain_git_dir(const std::filesystem::path& root) {
   for (const char* name : {"GIT_DIR", "GIT_COMMON_DIR", "GIT_CONFIG", "GIT_CONFIG_COUNT", "GIT_CONFIG_PARAMETERS"})
     if (std::getenv(name) != nullptr) return std::nullopt;
   for (std::filesystem::path dir = root;; dir = dir.parent_path()) {
     struct stat st;
     if (::lstat((dir / ".git").c_str(), &st) == 0)
-      return S_ISDIR(st.st_mode) ? std::optional(dir / ".git" / "config") : std::nullopt;
+      return S_ISDIR(st.st_mode) ? std::optional(dir / ".git") : std::nullopt;
     if (dir == dir.parent_path()) return std::nullopt;
   }
 }
 
-// The file's bytes when they alone decide the names: a file that includes others does not.
-std::optional<std::string> self_contained_config(const std::optional<std::filesystem::path>& file) {
-  if (!file) return std::nullopt;
-  auto bytes = read_regular_file(*file, 1 << 20);
-  if (!bytes || unicode_lower(*bytes).find("include") != std::string::npos) return std::nullopt;
+// The bytes of both files when they alone decide the names: none when one includes others or
+// cannot be read. A missing `config.worktree` counts, as an absent file, apart from an empty one.
+std::optional<std::string> self_contained_config(const std::optional<std::filesystem::path>& git_dir) {
+  if (!git_dir) return std::nullopt;
+  auto bytes = read_regular_file(*git_dir / "config", 1 << 20);
+  if (!bytes) return std::nullopt;
+  const auto worktree = *git_dir / "config.worktree";
+  struct stat st;
+  if (::lstat(worktree.c_str(), &st) != 0) {
+    if (errno != ENOENT) return std::nullopt;
+    *bytes += '\0';
+  } else {
+    auto more = read_regular_file(worktree, 1 << 20);
+    if (!more) return std::nullopt;
+    *bytes += '\1';
+    *bytes += *more;
+  }
+  if (unicode_lower(*bytes).find("include") != std::string::npos) return std::nullopt;
   return bytes;
 }
 
-// Names of the repository's own configuration file (and what it includes). Reading the
-// configuration starts no program. Every unasked run asks for them first, and a git run costs
-// about an eighth of a status: the names are kept with the bytes of the file they came from and
-// asked for again only when those change.
+// Names of the repository's own configuration (`config`, `config.worktree` and what they
+// include). Reading the configuration starts no program. Every unasked run asks for them first,
+// and a git run costs about an eighth of a status: the names are kept with the bytes of the files
+// they came from and asked for again only when those change.
 std::vector<std::string> local_config_names(const std::filesystem::path& root) {
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::pair<std::string, std::vector<std::string>>> kept;
-  const auto file = plain_local_config_file(root);
-  const auto before = self_contained_config(file);
+  const auto git_dir = plain_git_dir(root);
+  const auto before = self_contained_config(git_dir);
   if (before) {
     std::lock_guard lock(mutex);
-    if (auto it = kept.find(*file); it != kept.end() && it->second.first == *before) return it->second.second;
+    if (auto it = kept.find(*git_dir); it != kept.end() && it->second.first == *before) return it->second.second;
   }
-  auto listed = git_stdout_if_ok(root, {"config", "-z", "--local", "--includes", "--name-only", "--list"});
-  auto names = split_nul(listed);
-  // Kept only when git answered and the file read the same before and after git read it.
-  if (listed && before && self_contained_config(file) == before) {
+  // `--local` leaves `config.worktree` out; every scope comes with its name ("scope", NUL, "name",
+  // NUL), and an included file is in the scope of the file that includes it.
+  auto listed = git_stdout_if_ok(root, {"config", "-z", "--show-scope", "--includes", "--name-only", "--list"});
+  const auto pieces = split_nul(listed);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2)
+    if (pieces[i] == "local" || pieces[i] == "worktree") names.push_back(pieces[i + 1]);
+  // Kept only when git answered and the files read the same before and after git read them.
+  if (listed && before && self_contained_config(git_dir) == before) {
     std::lock_guard lock(mutex);
-    kept[*file] = {*before, names};
+    kept[*git_dir] = {*before, names};
   }
   return names;
 }

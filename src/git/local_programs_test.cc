@@ -56,6 +56,45 @@ TEST(UnaskedGitRuns, AFilterNamedAfterAnEarlierRunIsStillSwitchedOff) {
   }
 }
 
+TEST(UnaskedGitRuns, ProgramsOfTheWorktreeConfigStartNeither) {
+  // With extensions.worktreeConfig git reads .git/config.worktree too (for a linked worktree, its
+  // own under .git/worktrees). Each key is set there after a first run has kept the names of
+  // .git/config alone.
+  const struct {
+    const char* name;
+    bool fetching;
+    bool linked;
+  } cases[] = {{"status", false, false}, {"remote status", true, false}, {"status of a linked worktree", false, true}};
+  GitRepos pushed;
+  pushed.sh(pushed.b(), "printf 'b\\n' > b.md && git add b.md && git commit -qm b && git push -q 2>/dev/null");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepos repos(pushed);
+    repos.sh(repos.a(), "echo '* filter=site' > .gitattributes && git add .gitattributes && git commit -qm attrs && "
+                        "git config extensions.worktreeConfig true");
+    if (c.linked) repos.sh(repos.a(), "git worktree add -q ../W");
+    const auto site = c.linked ? repos.tmp() / "W" : repos.a();
+    ASSERT_TRUE(git_status(site.string(), std::nullopt));
+    ASSERT_TRUE(git_remote_status(site.string(), false));
+    const std::string key = c.fetching ? "core.sshCommand" : "filter.site.clean";
+    const auto program = marking(repos, "ran", c.fetching ? "ssh" : "cat");
+    repos.sh(site, "git config --worktree " + key + " \"" + program + "\"");
+    if (c.fetching) {
+      // A remote reached over ssh runs the configured command.
+      repos.sh(site, "git remote set-url origin 'ssh://example.invalid/remote.git'");
+      auto status = git_remote_status(site.string(), true);
+      ASSERT_TRUE(status) << status.error();
+      EXPECT_FALSE(status->fetched);
+    } else {
+      for (int round = 0; round < 4; ++round) {
+        repos.sh(site, "touch -d 202" + std::to_string(round) + "-01-01 a.md");
+        ASSERT_TRUE(git_status(site.string(), std::nullopt));
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(repos.tmp() / "ran"));
+  }
+}
+
 TEST(UnaskedGitRuns, TheIndicatorSkipsItsFetchWhereTheLocalConfigNamesAProgram) {
   struct Case {
     std::string_view key;

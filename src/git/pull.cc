@@ -286,7 +286,8 @@ std::vector<std::string> untracked_blocking_paths(std::string_view text) {
 std::expected<PullReport, std::string> git_pull(std::string_view root_text) {
   auto root = resolve_project_path(root_text);
   if (!root) return std::unexpected(root.error());
-  std::lock_guard held(git_lock());
+  auto held = take_git_lock("Nothing was pulled.");
+  if (!held) return std::unexpected(held.error());
   return Pull(*root).run();
 }
 

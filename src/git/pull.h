@@ -31,8 +31,8 @@ struct PullReport {
 /// The untracked paths git refused to overwrite, read from a failed fast-forward, rebase or merge.
 std::vector<std::string> untracked_blocking_paths(std::string_view text);
 
-/// The git_pull command. Fails only with resolve_project_path's sentences; every git problem is
-/// an outcome of the report. Holds git_lock from its first git run to the report.
+/// The git_pull command. Fails only with resolve_project_path's and take_git_lock's sentences; every git problem is
+/// an outcome of the report. Holds git_lock from its first git run to the report (take_git_lock).
 std::expected<PullReport, std::string> git_pull(std::string_view root);
 
 /// Keys in the order outcome, ok, message, files, pulled, rebased, carried, changed, branch, upstream, log,

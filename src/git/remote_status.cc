@@ -66,7 +66,7 @@ std::expected<RemoteStatus, std::string> git_remote_status(std::string_view root
   // A program the repository's own configuration names runs only when the user asks for a pull.
   if (fetch && remote && *remote != "." && !local_config_names_fetch_programs(root)) {
     // Never wait behind a publish or pull: skip the fetch while one holds the lock.
-    std::unique_lock held(git_lock(), std::try_to_lock);
+    BackgroundGitLock held;
     if (held.owns_lock()) status.fetched = quiet_fetch(root, *remote, fetch_limit.get());
   }
 

@@ -3,6 +3,7 @@
 #include "git/local_programs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/process.h"
@@ -138,9 +139,39 @@ std::expected<GitRun, std::string> run_git_logged_with_input(OperationLog& log, 
   return logged(log, args, run_git_with_input(folder, args, input));
 }
 
-std::mutex& git_lock() {
-  static std::mutex lock;
+namespace {
+
+// How many background fetches hold git_lock or are about to try it. Counted before the try and
+// after the release, so a command never takes a fetch for a command.
+std::atomic<int> background_holders{0};
+
+}  // namespace
+
+std::timed_mutex& git_lock() {
+  static std::timed_mutex lock;
   return lock;
+}
+
+std::expected<std::unique_lock<std::timed_mutex>, std::string> take_git_lock(std::string_view nothing_done) {
+  std::unique_lock held(git_lock(), std::defer_lock);
+  while (!held.try_lock_for(std::chrono::milliseconds(50)))
+    if (background_holders.load() == 0)
+      return std::unexpected("Wexa is still running git for another publish, pull or theme update, so this one did "
+                             "not start. Try again when that one has finished. " +
+                             std::string(nothing_done));
+  return held;
+}
+
+BackgroundGitLock::BackgroundGitLock() {
+  ++background_holders;
+  held_ = std::unique_lock(git_lock(), std::try_to_lock);
+  if (!held_.owns_lock()) --background_holders;
+}
+
+BackgroundGitLock::~BackgroundGitLock() {
+  if (!held_.owns_lock()) return;
+  held_.unlock();
+  --background_holders;
 }
 
 }  // namespace wexa

@@ -74,6 +74,27 @@ std::expected<GitRun, std::string> run_git_logged_with_input(OperationLog& log, 
                                                              const GitArgs& args, std::string_view input);
 
 /// Held for the whole body of every repository-changing command; never taken twice.
-std::mutex& git_lock();
+std::timed_mutex& git_lock();
+
+/// git_lock for a publish, a pull or a step of a waiting pull, not waiting behind another such
+/// command: a git run that hangs (a remote that never answers, a hook that waits) must not leave
+/// the next one without an answer until it ends. Refused with the sentence that git is already
+/// running, then `nothing_done` ("Nothing was committed."). Held by the background fetch, which
+/// ends within its own limit, it is waited for.
+std::expected<std::unique_lock<std::timed_mutex>, std::string> take_git_lock(std::string_view nothing_done);
+
+/// git_lock for the background fetch of the remote indicator, which never waits for it: owned
+/// only when it was free.
+class BackgroundGitLock {
+ public:
+  BackgroundGitLock();
+  ~BackgroundGitLock();
+  BackgroundGitLock(const BackgroundGitLock&) = delete;
+  BackgroundGitLock& operator=(const BackgroundGitLock&) = delete;
+  bool owns_lock() const { return held_.owns_lock(); }
+
+ private:
+  std::unique_lock<std::timed_mutex> held_;
+};
 
 }  // namespace wexa

@@ -62,16 +62,17 @@ bool is_media_file(std::string_view path) {
                      [&](std::string_view m) { return ascii_iequals(ext, m); });
 }
 
-void add_change(GitStatus& status, const ContentPrefixes& prefixes, std::string_view xy, std::string_view path,
-                std::optional<std::string> orig = std::nullopt, const char* word = nullptr) {
+// The change listed, or none for a path that is never listed.
+GitChange* add_change(GitStatus& status, const ContentPrefixes& prefixes, std::string_view xy, std::string_view path,
+                      std::optional<std::string> orig = std::nullopt, const char* word = nullptr) {
   // A save in progress, or one killed halfway, is nothing to publish.
-  if (is_atomic_temp_path(path)) return;
+  if (is_atomic_temp_path(path)) return nullptr;
   GitChange change;
   change.path = std::string(path);
   change.status = word != nullptr ? word : change_status_word(xy);
   change.outside = is_outside_content(prefixes, path) || (orig && is_outside_content(prefixes, *orig));
   change.orig_path = std::move(orig);
-  status.changes.push_back(std::move(change));
+  return &status.changes.emplace_back(std::move(change));
 }
 
 }  // namespace
@@ -127,7 +128,10 @@ GitStatus parse_porcelain_status(std::string_view text, const ContentPrefixes& p
       }
     } else if (record.starts_with("1 ")) {
       auto pieces = split_n(record.substr(2), ' ', 8);
-      add_change(status, prefixes, pieces[0], piece_or_empty(pieces, 7));
+      auto* change = add_change(status, prefixes, pieces[0], piece_or_empty(pieces, 7));
+      // "S", then whether its commit, its tracked files and its untracked files changed.
+      const auto sub = piece_or_empty(pieces, 1);
+      if (change != nullptr && sub.size() == 4 && sub[0] == 'S' && sub[1] == '.') change->inside_submodule = true;
     } else if (record.starts_with("2 ")) {
       auto pieces = split_n(record.substr(2), ' ', 9);
       std::optional<std::string> orig;
@@ -161,7 +165,9 @@ std::expected<GitStatus, std::string> git_status(std::string_view root_text,
   });
   // So does the look for a merge or rebase under way.
   auto operation = std::async(std::launch::async, [&] { return detect_git_operation(*root); });
-  auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z"}, GitCaller::unasked);
+  // Each new file is its own change, to count and to choose: not one row for a new folder.
+  auto run = run_git(*root, {"status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all"},
+                     GitCaller::unasked);
   ContentPrefixes list = prefixes.valid() ? prefixes.get() : std::nullopt;
   auto under_way = operation.get();
   if (!run) return std::unexpected(run.error());
@@ -185,6 +191,7 @@ ordered_json git_status_json(const GitStatus& status) {
     entry["status"] = c.status;
     if (c.orig_path) entry["origPath"] = *c.orig_path;
     entry["outside"] = c.outside;
+    if (c.inside_submodule) entry["insideSubmodule"] = true;
     changes.push_back(std::move(entry));
   }
   ordered_json out;

@@ -17,6 +17,9 @@ struct GitChange {
   std::string status;  // "added", "modified", "renamed", "deleted" or "untracked"
   std::optional<std::string> orig_path;  // only on renames and copies
   bool outside = false;
+  // A submodule whose own files changed while the commit it is at did not: nothing of it can be
+  // committed here, only in the submodule itself.
+  bool inside_submodule = false;
 };
 
 struct GitStatus {
@@ -43,12 +46,12 @@ bool is_outside_content(const ContentPrefixes& prefixes, std::string_view path);
 std::string change_status_word(std::string_view xy);
 
 /// The git_status command: `root` confined to the open project, `content` optional (a content
-/// folder that cannot be used just turns the filter off). Fails with "not a git repository",
-/// "git status failed: <git's text>" or the runner's sentence.
+/// folder that cannot be used just turns the filter off). Untracked files are listed one by one.
+/// Fails with "not a git repository", "git status failed: <git's text>" or the runner's sentence.
 std::expected<GitStatus, std::string> git_status(std::string_view root, const std::optional<std::string>& content);
 
 /// Keys in the order branch, ahead, behind, changes, [operation]; each change path, status, [origPath],
-/// outside.
+/// outside, [insideSubmodule] (true when present).
 ordered_json git_status_json(const GitStatus& status);
 
 }  // namespace wexa

@@ -128,7 +128,9 @@ TEST(GitStatusCommand, ListsTheRepositoryChanges) {
   repos.sh(repos.a(),
            "printf 'x\\n' > 'b c.md' && printf 'r\\n' > r.md && git add . && git commit -qm two && "
            "git mv r.md moved.md && printf 'more\\n' >> a.md && git rm -q 'b c.md' && printf 'n\\n' > new.md && "
-           "git add new.md && mkdir notes && printf 'n\\n' > notes/x.md && printf 's\\n' > 'with space.md'");
+           "git add new.md && mkdir -p notes/deeper && printf 'n\\n' > notes/x.md && "
+           "printf 'n\\n' > notes/deeper/y.md && "
+           "printf 's\\n' > 'with space.md'");
   auto status = git_status(repos.a().string(), std::nullopt);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(ordered_json(git_status_json(*status)).dump(),
@@ -137,7 +139,8 @@ TEST(GitStatusCommand, ListsTheRepositoryChanges) {
             R"({"path":"b c.md","status":"deleted","outside":false},)"
             R"({"path":"moved.md","status":"renamed","origPath":"r.md","outside":false},)"
             R"({"path":"new.md","status":"added","outside":false},)"
-            R"({"path":"notes/","status":"untracked","outside":false},)"
+            R"({"path":"notes/deeper/y.md","status":"untracked","outside":false},)"
+            R"({"path":"notes/x.md","status":"untracked","outside":false},)"
             R"({"path":"with space.md","status":"untracked","outside":false}]})");
 }
 
@@ -176,22 +179,19 @@ TEST(GitStatusCommand, MarksOutsidePathsWithTheSiteAtTheTopOrInAFolder) {
   repos.sh(a, "mkdir -p src/content/blog src/pages public assets site/src/content site/src/pages notes && "
               "for f in src/content/blog/a.md src/pages/index.astro public/favicon.svg assets/photo.JPG "
               "site/src/content/b.md site/src/pages/p.astro notes/n.md; do printf 'x\\n' > $f; done");
-  auto top = git_status(a.string(), (a / "src" / "content").string());
-  ASSERT_TRUE(top) << top.error();
-  EXPECT_EQ(outside_of(*top), (std::vector<std::pair<std::string, bool>>{
-                                  {"assets/", true}, {"notes/", true}, {"public/", false},
-                                  {"site/", true}, {"src/", true}}));
-  // Folders git lists whole are outside; list files one by one to see the content rule.
-  repos.sh(a, "git add -A");
-  top = git_status(a.string(), (a / "src" / "content").string());
-  ASSERT_TRUE(top);
-  EXPECT_EQ(outside_of(*top), (std::vector<std::pair<std::string, bool>>{{"assets/photo.JPG", false},
-                                                                        {"notes/n.md", true},
-                                                                        {"public/favicon.svg", false},
-                                                                        {"site/src/content/b.md", true},
-                                                                        {"site/src/pages/p.astro", true},
-                                                                        {"src/content/blog/a.md", false},
-                                                                        {"src/pages/index.astro", true}}));
+  // New files are listed one by one, untracked or staged, so each meets the content rule.
+  for (const char* staged : {"true", "git add -A"}) {
+    repos.sh(a, staged);
+    auto top = git_status(a.string(), (a / "src" / "content").string());
+    ASSERT_TRUE(top) << top.error();
+    EXPECT_EQ(outside_of(*top), (std::vector<std::pair<std::string, bool>>{{"assets/photo.JPG", false},
+                                                                          {"notes/n.md", true},
+                                                                          {"public/favicon.svg", false},
+                                                                          {"site/src/content/b.md", true},
+                                                                          {"site/src/pages/p.astro", true},
+                                                                          {"src/content/blog/a.md", false},
+                                                                          {"src/pages/index.astro", true}}));
+  }
   repos.sh(a, "printf 'x\\n' > public/robots.txt && mkdir -p site/public && printf 'x\\n' > site/public/robots.txt && git add -A");
   auto sub = git_status((a / "site").string(), (a / "site" / "src" / "content").string());
   ASSERT_TRUE(sub) << sub.error();
@@ -210,6 +210,34 @@ TEST(GitStatusCommand, MarksOutsidePathsWithTheSiteAtTheTopOrInAFolder) {
     auto unfiltered = git_status(a.string(), content.string());
     ASSERT_TRUE(unfiltered);
     for (const auto& c : unfiltered->changes) EXPECT_FALSE(c.outside) << c.path;
+  }
+}
+
+// A theme kept as a submodule: changes inside it cannot be committed here; a new commit it is at
+// can.
+TEST(GitStatusCommand, MarksASubmoduleWhoseOwnFilesChanged) {
+  GitRepos repos;
+  const auto a = repos.a();
+  repos.sh(a, "git -c protocol.file.allow=always submodule add -q '" + repos.remote_url() +
+                  "' src/theme 2>/dev/null && git commit -qm theme");
+  const struct {
+    const char* change;  // run in the submodule
+    bool inside;
+  } cases[] = {
+      {"printf 'edit\\n' >> a.md", true},
+      {"git checkout -q a.md && printf 'new\\n' > new.md", true},
+      {"git add new.md && git commit -qm inside", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    repos.sh(a / "src/theme", c.change);
+    auto status = git_status(a.string(), std::nullopt);
+    ASSERT_TRUE(status) << status.error();
+    ASSERT_EQ(status->changes.size(), 1u);
+    EXPECT_EQ(status->changes[0].path, "src/theme");
+    EXPECT_EQ(status->changes[0].status, "modified");
+    EXPECT_EQ(status->changes[0].inside_submodule, c.inside);
+    EXPECT_EQ(ordered_json(git_status_json(*status))["changes"][0].contains("insideSubmodule"), c.inside);
   }
 }
 

@@ -93,6 +93,23 @@ std::expected<PublishTarget, std::string> publish_target(const std::filesystem::
   return PublishTarget{chosen, std::nullopt};
 }
 
+// What the index holds before a publish stages anything, as a tree. A refused add or commit puts
+// it back, so a publish that committed nothing leaves staged only what the user had staged.
+class StagedBefore {
+ public:
+  explicit StagedBefore(const std::filesystem::path& root)
+      : root_(root), tree_(git_stdout_if_ok(root, {"write-tree"})) {}
+
+  void put_back() const {
+    // ":/" is the whole work tree; a tree with a path list leaves HEAD where it is.
+    if (tree_) (void)run_git(root_, {"reset", "-q", *tree_, "--", ":/"});
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::string> tree_;
+};
+
 }  // namespace
 
 std::expected<void, std::string> run_sync_step(std::string& log, const std::filesystem::path& root,
@@ -152,7 +169,8 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
   auto resolved = resolve_project_path(root_text);
   if (!resolved) return std::unexpected(resolved.error());
   const auto& root = *resolved;
-  std::lock_guard held(git_lock());
+  auto held = take_git_lock("Nothing was committed.");
+  if (!held) return std::unexpected(held.error());
 
   if (pull_waiting(root))
     return std::unexpected(std::string(
@@ -169,50 +187,62 @@ std::expected<std::string, std::string> git_sync(std::string_view root_text, con
   const auto failed = [&](std::string_view step, const std::string& failure) {
     auto waiting = git_stdout_if_ok(root, {"rev-list", "--count", "@{u}..HEAD", "--"});
     const bool unpublished = committed || (waiting && trim_white_space(*waiting) != "0");
-    return std::unexpected(publish_failure(step, failure, target->remote, unpublished));
+    const auto hooks = step == "commit" ? commit_hooks(root) : std::vector<std::string>{};
+    return std::unexpected(publish_failure(step, failure, target->remote, unpublished, root, hooks));
+  };
+  std::optional<StagedBefore> staged_before;
+  if (!only || !only->empty()) staged_before.emplace(root);
+  const auto refused = [&](std::string_view step, const std::string& failure) {
+    staged_before->put_back();
+    return failed(step, failure);
   };
 
   if (!only) {
     const auto temps = own_temp_files(root);
     if (temps.empty()) {
-      if (auto r = run_sync_step(log, root, "add", {"add", "-A"}); !r) return std::unexpected(r.error());
+      if (auto r = run_sync_step(log, root, "add", {"add", "-A"}); !r) return refused("add", r.error());
     } else {
       // ":/" is the whole work tree, as a plain `add -A` stages it.
       GitStepContext adding{root, with_temps_left_out(std::string(":/") + '\0', temps), log};
       if (auto r = run_git_step(adding, "add", {"add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"}); !r)
-        return std::unexpected(r.error());
+        return refused("add", r.error());
     }
     auto staged = run_git(root, {"diff", "--cached", "--quiet"});
     if (!staged) return std::unexpected(staged.error());
     if (staged->code == 0) {
       log += "[commit] skipped (nothing staged)\n";
     } else if (auto r = run_sync_step(log, root, "commit", {"commit", "-m", chosen}); !r) {
-      return failed("commit", r.error());
+      return refused("commit", r.error());
     } else {
       committed = true;
     }
   } else if (only->empty()) {
     log += "[commit] skipped (nothing selected)\n";
   } else if (auto r = commit_paths(log, root, chosen, *only); !r) {
-    return failed("commit", r.error());
+    return refused("commit", r.error());
   } else {
     committed = !log.ends_with("skipped (nothing selected)\n");
   }
 
-  if (target->push_new) {
-    // Nothing on the remote to bring in yet: the branch goes up and follows its new twin.
-    const auto& branch = *target->push_new;
+  // Nothing on the remote to bring in: the branch goes up as a new one and follows its twin.
+  const auto push_new = [&](const std::string& branch,
+                            std::string_view said) -> std::expected<std::string, std::string> {
     if (auto r = run_sync_step(log, root, "push", {"push", "--set-upstream", "--", target->remote, branch}); !r)
       return failed("push", r.error());
-    log += fmt::format("[upstream] {} now follows {}/{}\n", branch, target->remote, branch);
+    log += fmt::format("[upstream] {} {} {}/{}\n", branch, said, target->remote, branch);
     return log;
-  }
+  };
+  if (target->push_new) return push_new(*target->push_new, "now follows");
 
   auto pulled = has_unpushed_merges(root, "@{u}")
                     ? run_sync_step(log, root, "pull", {"pull", "--no-rebase", "--no-edit", "--autostash"})
                     : run_sync_step(log, root, "pull", {"pull", "--rebase", "--autostash"});
   if (!pulled) {
     const auto& p = pulled.error();
+    // The branch it follows was deleted on the remote: git fetched and found no such ref.
+    if (p.find("but no such ref was fetched") != std::string::npos)
+      if (auto branch = git_stdout_if_ok(root, {"symbolic-ref", "--quiet", "--short", "HEAD"}))
+        return push_new(*branch, "was gone from the remote, so it went up again as");
     auto operation = detect_git_operation(root);
     if (operation != "a merge" && operation != "a rebase") return failed("pull", p);
     // Read the conflicted files before the abort clears them.

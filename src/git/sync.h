@@ -40,7 +40,9 @@ std::expected<void, std::string> commit_paths(std::string& log, const std::files
 /// "Content update YYYY-MM-DD HH:MM" in UTC.
 std::string default_commit_message(std::chrono::system_clock::time_point now);
 
-/// The git_sync command; answers the step log. Holds git_lock after confining `root`.
+/// The git_sync command; answers the step log. Holds git_lock after confining `root` (take_git_lock). A
+/// refused add or commit puts the index back as it was; a branch whose upstream is gone from the
+/// remote is pushed there again as a new branch.
 std::expected<std::string, std::string> git_sync(std::string_view root, const std::string& message,
                                                  const std::optional<std::vector<std::string>>& only);
 

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "git/cancel_pull.h"
+#include "git/guided_pull.h"
+#include "git/pull.h"
 #include "git/repo_state.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "tests/support/git_repos.h"
+#include "tests/support/small_disk.h"
 
 namespace wexa {
 namespace {
@@ -130,24 +134,41 @@ TEST(GitSync, StepFailuresCarryGitsText) {
   EXPECT_EQ(repos.sh(repos.a(), "git log -1 --format=%s"), "kept\n");
 }
 
-TEST(GitSync, ParallelCallsRunOneAfterAnother) {
+TEST(GitSync, APublishOrPullWhileGitHangsIsAnsweredAtOnce) {
   GitRepos repos;
+  // The push hangs until the test lets it go on.
   auto hook = repos.tmp().write("A/.git/hooks/pre-push",
-                                "#!/bin/sh\necho start >> .git/hook.log\nsleep 0.3\necho end >> .git/hook.log\n");
+                                "#!/bin/sh\ntouch .git/hook-started\nwhile [ ! -e .git/go-on ]; do sleep 0.05; done\n");
   ::chmod(hook.c_str(), 0755);
-  repos.sh(repos.a(), "printf 'x\\n' > x.md && printf 'y\\n' > y.md");
-  auto first = std::async(std::launch::async, [&] {
-    return git_sync(repos.a().string(), "x", std::vector<std::string>{"x.md"});
-  });
-  auto second = std::async(std::launch::async, [&] {
-    return git_sync(repos.a().string(), "y", std::vector<std::string>{"y.md"});
-  });
-  auto a = first.get();
-  auto b = second.get();
-  ASSERT_TRUE(a) << a.error();
-  ASSERT_TRUE(b) << b.error();
-  EXPECT_EQ(testing::read_file(repos.a() / ".git" / "hook.log"), "start\nend\nstart\nend\n");
-  EXPECT_EQ(repos.sh(repos.remote(), "git log --format=%s main | sort"), "first\nx\ny\n");
+  repos.sh(repos.a(), "printf 'x\\n' > x.md");
+  auto first = std::async(std::launch::async, [&] { return git_sync(repos.a().string(), "x", std::nullopt); });
+  while (!std::filesystem::exists(repos.a() / ".git" / "hook-started")) {
+    ASSERT_NE(first.wait_for(std::chrono::milliseconds(20)), std::future_status::ready) << first.get().error();
+  }
+  repos.sh(repos.a(), "printf 'y\\n' > y.md");
+  const std::string busy =
+      "Wexa is still running git for another publish, pull or theme update, so this one did not start. Try again "
+      "when that one has finished. ";
+  EXPECT_EQ(git_sync(repos.a().string(), "y", std::nullopt).error(), busy + "Nothing was committed.");
+  EXPECT_EQ(git_pull(repos.a().string()).error(), busy + "Nothing was pulled.");
+  EXPECT_EQ(dispatch("git_pull", {{"root", repos.a().string()}}).error(), busy + "Nothing was pulled.");
+  EXPECT_EQ(git_conflicts_start(repos.a().string()).error(), busy + "Nothing was pulled.");
+  EXPECT_EQ(git_conflicts_cancel(repos.a().string()).error(), busy + "Nothing changed.");
+  repos.sh(repos.a(), "touch .git/go-on");
+  auto done = first.get();
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s main"), "x\n");
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), "?? y.md\n");
+
+  // Behind the remote indicator's fetch, which ends within its own limit, a publish waits.
+  std::optional<BackgroundGitLock> fetching(std::in_place);
+  ASSERT_TRUE(fetching->owns_lock());
+  auto second = std::async(std::launch::async, [&] { return git_sync(repos.a().string(), "y", std::nullopt); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  fetching.reset();
+  auto waited = second.get();
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s main"), "y\n");
 }
 
 TEST(GitSync, ArgumentAndGateErrorsComeBeforeAnyGitRun) {
@@ -307,6 +328,118 @@ TEST(GitSync, ABranchWithoutUpstreamIsPushedAndFollowsItsTwin) {
   ASSERT_TRUE(linked) << linked.error();
   EXPECT_NE(linked->find("[upstream] drafts now follows origin/drafts\n"), std::string::npos) << *linked;
   EXPECT_EQ(repos.sh(repos.remote(), "git log -2 --format=%s drafts"), "more\nb\n");
+}
+
+}  // namespace
+}  // namespace wexa
+
+namespace wexa {
+namespace {
+
+// A commit git refuses: the sentence names the cause, git's or the hook's own words follow for
+// Details, and the index is as it was before the publish (only what the user staged is staged).
+TEST(GitSync, ARefusedCommitSaysWhyAndLeavesTheIndexAsItWas) {
+  struct Case {
+    const char* name;
+    const char* setup;  // run in A
+    const char* lead;
+    const char* kept;  // in the text after the lead
+  };
+  const Case cases[] = {
+      {"signing without a key", "git config commit.gpgsign true",
+       "Git is set to sign every commit (commit.gpgsign), and it could not sign this one, so nothing was committed. "
+       "Set up your signing key in a terminal, or turn commit.gpgsign off, then publish again.",
+       "failed to sign"},
+      {"a failing pre-commit hook",
+       "printf '#!/bin/sh\\necho \"title missing in a.md\" >&2\\nexit 1\\n' > .git/hooks/pre-commit && "
+       "chmod +x .git/hooks/pre-commit",
+       "The pre-commit hook of this repository refused the commit, so nothing was committed. Details show what it "
+       "said: fix that, then publish again.",
+       "title missing in a.md"},
+      {"a failing hook of core.hooksPath",
+       "mkdir -p ../hooks && printf '#!/bin/sh\\necho \"message too short\"\\nexit 1\\n' > ../hooks/commit-msg && "
+       "chmod +x ../hooks/commit-msg && git config core.hooksPath \"$PWD/../hooks\"",
+       "The commit-msg hook of this repository refused the commit, so nothing was committed. Details show what it "
+       "said: fix that, then publish again.",
+       "message too short"},
+      {"no identity",
+       "printf '[init]\\n\\tdefaultBranch = main\\n[user]\\n\\tuseConfigOnly = true\\n' > \"$HOME/.gitconfig\"",
+       "Git does not know your name and email yet, so it could not commit. Run `git config --global user.name "
+       "\"Your Name\"` and `git config --global user.email \"you@example.com\"` in a terminal, then publish again. "
+       "Nothing was committed.",
+       "commit failed:"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& only : {std::optional<std::vector<std::string>>{},
+                             std::optional<std::vector<std::string>>{{"a.md", "new/n.md"}}}) {
+      SCOPED_TRACE(std::string(c.name) + (only ? ", chosen paths" : ", every change"));
+      GitRepos repos;
+      // The user staged s.md themselves; a.md and the new folder are not staged.
+      repos.sh(repos.a(), "printf 's\\n' > s.md && git add s.md && printf 'edit\\n' >> a.md && mkdir new && "
+                          "printf 'n\\n' > new/n.md");
+      repos.sh(repos.a(), c.setup);
+      const auto head = repos.sh(repos.a(), "git rev-parse HEAD");
+      const auto before = repos.sh(repos.a(), "git status --porcelain --untracked-files=all");
+      ASSERT_EQ(before, " M a.md\nA  s.md\n?? new/n.md\n");
+      auto answer = git_sync(repos.a().string(), "mine", only);
+      ASSERT_FALSE(answer);
+      const auto& error = answer.error();
+      const auto split = error.find("\n\n");
+      EXPECT_EQ(error.substr(0, split), c.lead) << error;
+      ASSERT_NE(split, std::string::npos) << error;
+      EXPECT_NE(error.find(c.kept, split), std::string::npos) << error;
+      EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+      EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain --untracked-files=all"), before);
+    }
+  }
+}
+
+// The branch A followed was deleted on the remote: the publish sends it up again as a new branch.
+TEST(GitSync, ABranchGoneFromTheRemoteGoesUpAgainAsANewOne) {
+  GitRepos repos;
+  repos.sh(repos.a(), "git checkout -q -b drafts && printf 'd\\n' > d.md && git add d.md && git commit -qm d && "
+                      "git push -q -u origin drafts 2>/dev/null");
+  repos.sh(repos.b(), "git push -q origin --delete drafts 2>/dev/null");
+  for (const char* fetched : {"true", "git fetch -q --prune"}) {
+    SCOPED_TRACE(fetched);
+    repos.sh(repos.a(), fetched);
+    repos.sh(repos.a(), std::string("printf 'more\\n' >> d.md"));
+    auto log = git_sync(repos.a().string(), "more", std::nullopt);
+    ASSERT_TRUE(log) << log.error();
+    EXPECT_NE(log->find("[upstream] drafts was gone from the remote, so it went up again as origin/drafts\n"),
+              std::string::npos)
+        << *log;
+    EXPECT_EQ(repos.sh(repos.remote(), "git log -1 --format=%s drafts"), "more\n");
+    EXPECT_EQ(repos.sh(repos.a(), "git rev-parse --abbrev-ref @{u}"), "origin/drafts\n");
+    EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain"), "");
+    repos.sh(repos.b(), "git push -q origin --delete drafts 2>/dev/null");
+  }
+}
+
+}  // namespace
+}  // namespace wexa
+
+namespace wexa {
+namespace {
+
+TEST(GitSync, AFullDiskDuringTheAddSaysSoAndStagesNothing) {
+  testing::SmallDisk disk;
+  ASSERT_TRUE(disk.mounted()) << "mounting a small file system needs root";
+  GitRepos repos;
+  // The repository's objects live on the small disk; the work tree does not.
+  repos.sh(repos.a(), "cp -a .git/objects '" + disk.path().string() + "/objects' && rm -rf .git/objects && ln -s '" +
+                          disk.path().string() + "/objects' .git/objects");
+  repos.sh(repos.a(), "printf 'edit\\n' >> a.md && head -c 200000 /dev/urandom > big.bin");
+  disk.fill();
+  const auto head = repos.sh(repos.a(), "git rev-parse HEAD");
+  const auto before = repos.sh(repos.a(), "git status --porcelain --untracked-files=all");
+  auto answer = git_sync(repos.a().string(), "mine", std::nullopt);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().substr(0, answer.error().find("\n\n")),
+            "There is no space left on the disk. Nothing was committed.")
+      << answer.error();
+  EXPECT_EQ(repos.sh(repos.a(), "git rev-parse HEAD"), head);
+  EXPECT_EQ(repos.sh(repos.a(), "git status --porcelain --untracked-files=all"), before);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 
 namespace wexa {
 
-std::optional<std::string> EventHub::Subscription::next(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [&] { return closed_ || !queue_.empty(); });
+std::optional<std::string> EventHub::Subscription::take() {
+  std::lock_guard lock(mutex_);
   if (closed_ || queue_.empty()) return std::nullopt;
   std::string line = std::move(queue_.front());
   queue_.pop_front();
@@ -18,8 +17,13 @@ bool EventHub::Subscription::closed() const {
   return closed_;
 }
 
-std::shared_ptr<EventHub::Subscription> EventHub::subscribe() {
+void EventHub::Subscription::wake_up() const {
+  if (wake_) wake_();
+}
+
+std::shared_ptr<EventHub::Subscription> EventHub::subscribe(std::function<void()> wake) {
   auto sub = std::make_shared<Subscription>();
+  sub->wake_ = std::move(wake);
   std::lock_guard lock(mutex_);
   if (closed_) sub->closed_ = true;
   else subs_.push_back(sub);
@@ -38,7 +42,7 @@ void EventHub::publish(const std::string& line) {
       std::lock_guard sub_lock(sub->mutex_);
       sub->queue_.push_back(line);
     }
-    sub->ready_.notify_one();
+    sub->wake_up();
   }
 }
 
@@ -50,7 +54,7 @@ void EventHub::close() {
       std::lock_guard sub_lock(sub->mutex_);
       sub->closed_ = true;
     }
-    sub->ready_.notify_all();
+    sub->wake_up();
   }
   subs_.clear();
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   gtk_parse_args(&argc, &argv);
   HostOptions opts = parse_host_options(argc, argv);
   if (opts.help) {
-    std::cout << host_usage("wexa");
+    std::cout << host_usage("wexa", HostProgram::Desktop, is_test_build());
     return 0;
   }
   if (opts.error.empty() && (opts.stdio || opts.serve || opts.keep_assets))
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (opts.error.empty() && !opts.start_page.empty() && !is_test_build())
     opts.error = "--start-page belongs to the test build";
   if (!opts.error.empty()) {
-    std::cerr << "wexa: " << opts.error << "\n" << host_usage("wexa");
+    std::cerr << "wexa: " << opts.error << "\n" << host_usage("wexa", HostProgram::Desktop, is_test_build());
     return 2;
   }
   if (is_test_build()) prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "desktop/desktop_commands.h"
@@ -14,6 +18,16 @@ namespace {
 
 GdkRGBA to_gdk(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   return GdkRGBA{r / 255.0, g / 255.0, b / 255.0, a / 255.0};
+}
+
+// Each web process loads the extension beside the program (web_guard.cc), told this process's
+// id, so that it dies with this process however this one ends.
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer) {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  webkit_web_context_set_web_extensions_directory(context, (program.parent_path() / "web-extensions").c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_int32(getpid()));
 }
 
 }  // namespace
@@ -30,6 +44,7 @@ MainWindow::MainWindow(const AppContext& context, const std::optional<std::files
   }
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  g_signal_connect(web_context_, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions), nullptr);
   // The window shows one page of our own, served from memory, and never browses: a browser's
   // caches of resources kept for the next visit and of pages left for the back button only hold
   // memory here.

@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   HostOptions opts = parse_host_options(argc, argv);
   if (opts.help) {
-    std::cout << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
+    std::cout << host_usage("wexa-headless", HostProgram::Headless, is_test_build()) << "  one of --stdio or --serve is needed\n";
     return 0;
   }
   if (opts.error.empty() && !opts.start_page.empty()) opts.error = "--start-page belongs to the desktop test build";
   if (opts.error.empty() && opts.keep_assets && !is_test_build()) opts.error = "--keep-assets belongs to the test build";
   if (!opts.error.empty() || (!opts.stdio && !opts.serve)) {
     if (!opts.error.empty()) std::cerr << "wexa-headless: " << opts.error << "\n";
-    std::cerr << host_usage("wexa-headless") << "  one of --stdio or --serve is needed\n";
+    std::cerr << host_usage("wexa-headless", HostProgram::Headless, is_test_build()) << "  one of --stdio or --serve is needed\n";
     return 2;
   }
   set_http_allow_loopback(opts.allow_loopback);

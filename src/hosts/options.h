@@ -27,7 +27,9 @@ struct HostOptions {
 /// `error`.
 HostOptions parse_host_options(int argc, char** argv);
 
-/// One line per flag, for --help.
-std::string host_usage(const char* program);
+enum class HostProgram { Desktop, Headless };
+
+/// One line per flag of `host`'s, for --help; the test-only flags in a test build alone.
+std::string host_usage(const char* program, HostProgram host, bool test_build);
 
 }  // namespace wexa

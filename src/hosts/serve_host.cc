@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,15 +10,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <future>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -25,6 +29,7 @@
 
 #include "hosts/event_hub.h"
 #include "hosts/first_frame_page.h"
+#include "hosts/request_parser.h"
 #include "shell/json_limits.h"
 #include "shell/request_line.h"
 #include "shell/wire.h"
@@ -49,6 +54,14 @@ constexpr auto kRequestHead = std::chrono::seconds(5);
 // The body and the answer move over loopback; this only ends a peer that stopped reading.
 constexpr auto kBodyAndAnswer = std::chrono::seconds(120);
 constexpr std::uint32_t kMaxHeadBytes = 64 * 1024;
+// A head or a trailer is parsed once it is whole; what waits unparsed in the buffer stays within this.
+constexpr std::size_t kMaxUnparsedBytes = 4 * kMaxHeadBytes;
+// One page opens one stream; each holds a socket and a little memory.
+constexpr int kMaxEventStreams = 256;
+// Out of file descriptors, the host drops this many of its quietest connections and waits this
+// long before it accepts again, instead of being woken at once by the same waiting connection.
+constexpr int kQuietDroppedWhenOut = 16;
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(50);
 
 std::string new_token() {
   unsigned char raw[16];
@@ -124,6 +137,55 @@ class AnswersInFlight {
   bool closed_ = false;
 };
 
+// The connections waiting for a request, oldest first: out of descriptors, these go first.
+class QuietConnections {
+ public:
+  std::uint64_t add(std::function<void()> drop) {
+    std::lock_guard lock(mutex_);
+    quiet_.emplace(next_, std::move(drop));
+    return next_++;
+  }
+  void remove(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    quiet_.erase(id);
+  }
+  void drop_oldest(int count) {
+    std::vector<std::function<void()>> drops;
+    {
+      std::lock_guard lock(mutex_);
+      while (count-- > 0 && !quiet_.empty()) {
+        drops.push_back(std::move(quiet_.begin()->second));
+        quiet_.erase(quiet_.begin());
+      }
+    }
+    for (auto& drop : drops) drop();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint64_t, std::function<void()>> quiet_;
+  std::uint64_t next_ = 1;
+};
+
+// The event streams open at once, within their bound.
+class StreamSlots {
+ public:
+  bool take() {
+    std::lock_guard lock(mutex_);
+    if (open_ >= kMaxEventStreams) return false;
+    ++open_;
+    return true;
+  }
+  void give_back() {
+    std::lock_guard lock(mutex_);
+    --open_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int open_ = 0;
+};
+
 /// What every connection shares.
 struct Site {
   Dispatcher& dispatcher;
@@ -140,6 +202,8 @@ struct Site {
   std::mutex in_place_strand;
   AnswersInFlight in_flight;
   EventHub hub;
+  QuietConnections quiet;
+  StreamSlots streams;
   // Routing and page building run here, never on the threads that move bytes, so a call that
   // waits for the strand holds up no other connection's reading.
   net::thread_pool routing{4};
@@ -153,7 +217,8 @@ bool is_ascii_case_equal(std::string_view a, std::string_view b) {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Site& site) : stream_(std::move(socket)), site_(site), linger_(stream_.get_executor()) {}
+  Connection(tcp::socket socket, Site& site)
+      : stream_(std::move(socket)), site_(site), linger_(stream_.get_executor()), ping_(stream_.get_executor()) {}
 
   ~Connection() {
     if (counted_) site_.in_flight.written();
@@ -164,12 +229,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   // A request's first bytes may come after a quiet spell; from then on its head has a deadline.
   void wait_for_request() {
-    parser_.emplace();
-    parser_->header_limit(kMaxHeadBytes);
+    parser_.emplace(kMaxHeadBytes);
     parser_->body_limit(kMaxRequestBytes);
     if (buffer_.size() > 0) return read_head();
     stream_.expires_after(kQuietConnection);
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    std::uint64_t quiet_id = site_.quiet.add([weak = weak_from_this(), executor = stream_.get_executor()] {
+      net::post(executor, [weak] {
+        if (auto self = weak.lock()) self->close();
+      });
+    });
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), quiet_id](beast::error_code ec, std::size_t n) {
+      self->site_.quiet.remove(quiet_id);
       if (ec) return self->close();
       self->buffer_.commit(n);
       self->read_head();
@@ -179,10 +249,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read_head() {
     stream_.expires_after(kRequestHead);
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec == http::error::body_limit) return self->refuse_too_long();
-      if (ec) return self->close();
+      if (ec) return self->refuse_unreadable(ec);
       self->route_head();
     });
+  }
+
+  // What the library finds wrong with a request is answered with a status; a connection that
+  // closed, timed out or was dropped is only closed.
+  void refuse_unreadable(beast::error_code ec) {
+    if (ec == http::error::body_limit) return refuse_too_long();
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+      return finish(plain(http::status::request_header_fields_too_large, "Request header fields too large\n"), true);
+    if (ec.category() == beast::error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
+        ec != http::error::partial_message)
+      return finish(plain(http::status::bad_request, "Bad request\n"), true);
+    close();
   }
 
   // Host, Origin and the token decide before anything is read or run. A page of another site may
@@ -233,8 +314,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read_body() {
     stream_.expires_after(kBodyAndAnswer);
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec == http::error::body_limit) return self->refuse_too_long();
-      if (ec) return self->close();
+      if (ec) return self->refuse_unreadable(ec);
       self->run_call();
     });
   }
@@ -286,43 +366,59 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  // The stream holds a thread of its own while it lasts: it waits on the hub between events, and
-  // one page opens one stream. Each write still goes through the connection's chain, with its
-  // deadline, so a page that stops reading ends its stream.
+  // A stream holds no thread: the hub wakes it on its own strand when a line comes, and a comment
+  // every few seconds finds a closed connection. Each write has its deadline, so a page that stops
+  // reading ends its stream. Past the bound the stream is refused and the connection answered.
   void stream_events() {
-    std::thread([self = shared_from_this()] {
-      Site& site = self->site_;
-      auto sub = site.hub.subscribe();
-      bool open = self->send_and_wait(
-          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-          "Transfer-Encoding: chunked\r\n\r\n" + chunk(": open\n\n"));
-      while (open) {
-        auto line = sub->next(std::chrono::seconds(10));
-        if (sub->closed()) {
-          self->send_and_wait("0\r\n\r\n");
-          break;
-        }
-        // A comment every few seconds finds a closed connection.
-        open = self->send_and_wait(chunk(line ? "data: " + *line + "\n\n" : std::string(": ping\n\n")));
-      }
-      site.hub.unsubscribe(sub);
-      net::post(self->stream_.get_executor(), [self] { self->close(); });
-    }).detach();
+    if (!site_.streams.take())
+      return finish(plain(http::status::service_unavailable, "Too many event streams\n"), true);
+    events_ = site_.hub.subscribe([weak = weak_from_this(), executor = stream_.get_executor()] {
+      net::post(executor, [weak] {
+        if (auto self = weak.lock()) self->pump_events();
+      });
+    });
+    send_events(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n" + chunk(": open\n\n"));
+  }
+
+  void pump_events() {
+    if (sending_events_ || !events_) return;
+    ping_.cancel();
+    if (events_->closed()) {
+      events_ending_ = true;
+      return send_events("0\r\n\r\n");
+    }
+    std::string text;
+    while (auto line = events_->take()) text += chunk("data: " + *line + "\n\n");
+    if (!text.empty()) return send_events(std::move(text));
+    ping_.expires_after(std::chrono::seconds(10));
+    ping_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec && !self->sending_events_ && self->events_) self->send_events(chunk(": ping\n\n"));
+    });
+  }
+
+  void send_events(std::string text) {
+    sending_events_ = true;
+    auto data = std::make_shared<std::string>(std::move(text));
+    stream_.expires_after(kBodyAndAnswer);
+    net::async_write(stream_, net::buffer(*data), [self = shared_from_this(), data](beast::error_code ec, std::size_t) {
+      self->sending_events_ = false;
+      if (ec || self->events_ending_) return self->end_events();
+      self->pump_events();
+    });
+  }
+
+  void end_events() {
+    if (!events_) return;
+    site_.hub.unsubscribe(events_);
+    events_.reset();
+    site_.streams.give_back();
+    ping_.cancel();
+    close();
   }
 
   static std::string chunk(const std::string& frame) { return fmt::format("{:x}\r\n{}\r\n", frame.size(), frame); }
-
-  bool send_and_wait(std::string text) {
-    auto data = std::make_shared<std::string>(std::move(text));
-    auto sent = std::make_shared<std::promise<bool>>();
-    auto result = sent->get_future();
-    net::post(stream_.get_executor(), [self = shared_from_this(), data, sent] {
-      self->stream_.expires_after(kBodyAndAnswer);
-      net::async_write(self->stream_, net::buffer(*data),
-                       [data, sent](beast::error_code ec, std::size_t) { sent->set_value(!ec); });
-    });
-    return result.get();
-  }
 
   void finish(Response res, bool then_close) {
     auto owned = std::make_shared<Response>(std::move(res));
@@ -372,26 +468,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   beast::tcp_stream stream_;
   Site& site_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  beast::flat_buffer buffer_{kMaxUnparsedBytes};
+  std::optional<RequestParser> parser_;
   bool counted_ = false;
   net::steady_timer linger_;
   std::array<char, 16384> dropped_;
+  net::steady_timer ping_;
+  std::shared_ptr<EventHub::Subscription> events_;
+  bool sending_events_ = false;
+  bool events_ending_ = false;
 };
 
-void accept_next(tcp::acceptor& acceptor, Site& site) {
-  acceptor.async_accept([&acceptor, &site](beast::error_code ec, tcp::socket socket) {
+void accept_next(tcp::acceptor& acceptor, Site& site, net::steady_timer& backoff) {
+  // Each connection's handlers run one at a time on its own strand, whichever thread runs them.
+  acceptor.async_accept(net::make_strand(acceptor.get_executor()), [&acceptor, &site, &backoff](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
       socket.set_option(tcp::no_delay(true), ec);  // answers are small: waiting to fill a packet only adds delay
       std::make_shared<Connection>(std::move(socket), site)->start();
+      return accept_next(acceptor, site, backoff);
     }
-    accept_next(acceptor, site);
+    // The waiting connection stays in the backlog, so accepting again at once fails again at
+    // once: the quietest connections make room, and the next try waits a moment.
+    if (ec == boost::system::errc::too_many_files_open || ec == boost::system::errc::too_many_files_open_in_system)
+      site.quiet.drop_oldest(kQuietDroppedWhenOut);
+    backoff.expires_after(kAcceptBackoff);
+    backoff.async_wait([&acceptor, &site, &backoff](beast::error_code) { accept_next(acceptor, site, backoff); });
   });
+}
+
+// Each connection and each file it serves holds a descriptor; the soft limit a shell leaves is
+// far below what the system allows this process.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
 
 int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, const AssetServer& assets, bool keep_assets) {
+  raise_descriptor_limit();
   net::io_context io;
   tcp::acceptor acceptor(io);
   beast::error_code ec;
@@ -432,10 +549,22 @@ int run_serve_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app, cons
     _exit(0);
   }).detach();
 
-  accept_next(acceptor, site);
-  // Two threads move the bytes: one connection's slow write never stalls another's reading.
-  std::thread second([&io] { io.run(); });
-  io.run();
+  net::steady_timer backoff(io);
+  accept_next(acceptor, site, backoff);
+  // Two threads move the bytes: one connection's slow write never stalls another's reading. An
+  // exception that escapes a handler ends that handler's connection, never the host.
+  auto run = [&io] {
+    for (;;) {
+      try {
+        io.run();
+        return;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "wexa-headless: a connection ended: %s\n", e.what());
+      }
+    }
+  };
+  std::thread second(run);
+  run();
   second.join();
   std::fprintf(stderr, "wexa-headless: the server stopped listening\n");
   return 1;

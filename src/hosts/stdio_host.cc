@@ -85,13 +85,15 @@ void answer_request_line(const std::string& line, Dispatcher& dispatcher, ShellP
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
   RequestLine request = decode_request_line(line);
   if (request.error) {
-    write(answer_line(request.id, fail(*request.error)));
+    write(answer_line(request.id, fail(*request.error), request.id_text));
     return;
   }
   json id = std::move(request.id);
+  std::string id_text = std::move(request.id_text);
   std::string cmd = std::move(request.cmd);
   json args = std::move(request.args);
-  route_call(dispatcher, plugins, app, cmd, std::move(args), [id, write](Result r) { write(answer_line(id, r)); });
+  route_call(dispatcher, plugins, app, cmd, std::move(args),
+             [id, id_text, write](Result r) { write(answer_line(id, r, id_text)); });
 }
 
 int run_stdio_host(Dispatcher& dispatcher, ShellPlugins& plugins, App& app) {

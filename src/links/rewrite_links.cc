@@ -506,7 +506,8 @@ namespace {
 
 // Rewrites the vault's notes for the moves, all in one pass.
 Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& moves) {
-  std::vector<std::string> files = list_vault_files(root);
+  std::vector<std::string> too_deep;  // folders the walk does not reach, named among the skipped
+  std::vector<std::string> files = list_vault_files(root, &too_deep);
   const NoteRewrite rewrite = link_rewrite_for_moves(root, files, moves);
 
   // The notes are read and rewritten on several threads, then written in walk order in batches,
@@ -526,6 +527,7 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
       if (fates[i] == Fate::Changed) report.changed.push_back(path_display(root / files[i]));
       if (fates[i] == Fate::Skipped) report.skipped.push_back(path_display(root / files[i]));
     }
+    report.skipped.insert(report.skipped.end(), too_deep.begin(), too_deep.end());
     return report;
   };
   std::vector<BatchFile> batch;
@@ -546,12 +548,15 @@ Result rewrite_for_moves(const fs::path& root, const std::vector<NoteMove>& move
     written.insert(note.write_to);
   };
   // Writes the batch; false (with `failure` set) when a write failed.
+  // Notes another program holds locked are waited on once for the whole update, then skipped.
+  const WriteOptions options{.record = false, .lock_deadline = std::chrono::steady_clock::now() + kLockPatience};
   auto flush = [&]() {
     for (int round = 0; !batch.empty(); ++round) {
-      const BatchOutcome outcome = write_batch_beneath(batch, WriteOptions{.record = false});
+      const BatchOutcome outcome = write_batch_beneath(batch, options);
       std::vector<std::size_t> again;
       for (std::size_t w = 0; w < outcome.fates.size(); ++w) {
         if (outcome.fates[w] == BatchFate::Changed) again.push_back(batched[w]);
+        else if (outcome.fates[w] == BatchFate::Locked) fates[batched[w]] = Fate::Skipped;
         else fates[batched[w]] = Fate::Changed;
       }
       if (outcome.error) {

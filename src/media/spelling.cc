@@ -22,8 +22,9 @@ std::string joined_lines(const std::vector<std::string>& words) {
 }
 
 Result write_words(const std::filesystem::path& file, const std::vector<std::string>& words) {
-  // The user's words are theirs alone, as the other per-user files are.
-  auto written = write_file_atomic(file, joined_lines(words), WriteOptions{.new_file_mode = 0600});
+  // The user's words are theirs alone, as the other per-user files are, also in a file made
+  // before with a looser mode.
+  auto written = write_file_atomic(file, joined_lines(words), WriteOptions{.mode = 0600});
   if (!written) return fail(describe_io_error(written.error(), file));
   return nullptr;
 }

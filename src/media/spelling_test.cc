@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "media/spell_dictionary.h"
 #include "shell/app.h"
 #include "tests/support/temp_dir.h"
@@ -63,6 +65,19 @@ TEST_F(Spelling, TheWordFileIsMadeForTheUserAloneWhateverTheUmask) {
   const mode_t before = ::umask(0);
   auto added = spell_add("blorptastic", app);
   ::umask(before);
+  ASSERT_TRUE(added.has_value()) << added.error();
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A word file made before (or by another program) open to everyone is the user's alone once
+// Wexa writes it.
+TEST_F(Spelling, AnOpenWordFileIsMadeTheUsersAloneOnTheNextWrite) {
+  std::filesystem::create_directories(file().parent_path());
+  { std::ofstream(file()) << "zorblet\n"; }
+  ASSERT_EQ(::chmod(file().c_str(), 0666), 0);
+  auto added = spell_add("blorptastic", app);
   ASSERT_TRUE(added.has_value()) << added.error();
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);

@@ -16,6 +16,7 @@
 #include "shell/atomic_write.h"
 #include "shell/error_wording.h"
 #include "shell/json_limits.h"
+#include "shell/path_keys.h"
 #include "shell/unicode_chars.h"
 #include "shell/unique_fd.h"
 
@@ -23,6 +24,11 @@ namespace wexa {
 namespace {
 
 constexpr const char* kNeedsPath = "recovery data needs an originalPath";
+
+// A link or a file in the recovery folder's place is no folder of ours.
+std::string not_our_folder(const std::filesystem::path& folder) {
+  return path_display(folder) + " is not a folder, so Wexa cannot keep unsaved text there.";
+}
 
 // The recovery folder, made when missing; the unsaved text of notes is nobody else's business.
 std::expected<std::filesystem::path, std::string> recovery_folder(const std::optional<std::filesystem::path>& data_dir) {
@@ -33,8 +39,8 @@ std::expected<std::filesystem::path, std::string> recovery_folder(const std::opt
     return std::unexpected(describe_io_error(io_error_from(errno), folder));
   // A link in its place is no folder of ours: entries written through it would land wherever it leads.
   struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
+  if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(describe_io_error(io_error_from(errno), folder));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(not_our_folder(folder));
   return folder;
 }
 
@@ -67,7 +73,8 @@ Result save_recovery_data(const std::optional<std::filesystem::path>& data_dir, 
   if (text.size() > kMaxStoredJsonBytes) return fail(too_large_to_store("The recovery data"));
   // Written in the folder as it was checked: one swapped for a link since is refused.
   const UniqueFd folder_fd(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder_fd.get() < 0) return fail(system_error_text(errno == ELOOP ? ENOTDIR : errno));
+  if (folder_fd.get() < 0)
+    return fail(errno == ELOOP || errno == ENOTDIR ? not_our_folder(*folder) : describe_io_error(io_error_from(errno), *folder));
   const auto file = *folder / recovery_entry_name(it->get_ref<const std::string&>());
   auto written = write_file_atomic_at(folder_fd.get(), file.filename().native(), file, text, options);
   if (!written) return fail(describe_io_error(written.error(), file));
@@ -107,7 +114,7 @@ Result clear_recovery_data(const std::optional<std::filesystem::path>& data_dir,
   auto folder = recovery_folder(data_dir);
   if (!folder) return fail(folder.error());
   auto file = *folder / recovery_entry_name(original_path);
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(system_error_text(errno));
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(describe_io_error(io_error_from(errno), file));
   return nullptr;
 }
 

@@ -99,9 +99,10 @@ TEST_F(Recovery, ALinkForTheFolderIsRefused) {
   outside.write(recovery_entry_name("/v/old.md"), entry("/v/old.md").dump());
   t.mkdir("wexa");
   fs::create_directory_symlink(outside.path(), t / "wexa/recovery");
-  EXPECT_EQ(save(entry("/v/a.md")), "Not a directory (os error 20)");
+  const std::string refused = (t / "wexa/recovery").string() + " is not a folder, so Wexa cannot keep unsaved text there.";
+  EXPECT_EQ(save(entry("/v/a.md")), refused);
   EXPECT_EQ(listed(), std::vector<std::string>{});
-  EXPECT_EQ(clear_recovery_data(dir, "/v/old.md").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(clear_recovery_data(dir, "/v/old.md").error(), refused);
   EXPECT_FALSE(fs::exists(outside / recovery_entry_name("/v/a.md")));
   EXPECT_TRUE(fs::exists(outside / recovery_entry_name("/v/old.md")));
 }

@@ -175,7 +175,7 @@ FileState state_of(const struct stat& st) {
 // the file, for file systems whose flock does not part the threads of one process.
 class ReplaceTurn {
  public:
-  ReplaceTurn(int folder, const char* name) {
+  ReplaceTurn(int folder, const char* name, Clock::time_point lock_deadline) {
     // The name may be given a new file by another writer while this one waits: the turn then
     // belongs to that file, so it is asked again.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -192,7 +192,12 @@ class ReplaceTurn {
       }
       std::mutex& mutex = turn_mutexes()[(st.st_dev * 31 + st.st_ino) % kTurnMutexes];
       mutex.lock();
-      lock_file(fd);
+      if (!lock_file(fd, lock_deadline)) {
+        ::close(fd);
+        mutex.unlock();
+        locked_ = true;
+        return;
+      }
       struct stat now;
       if (::fstatat(folder, name, &now, 0) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
         fd_ = fd;
@@ -214,6 +219,8 @@ class ReplaceTurn {
   int file() const { return fd_; }
   /// Why the name held no file to open, when file() is -1 for that reason (ENOENT: none there).
   int open_error() const { return open_error_; }
+  /// Another program held the file's lock past the deadline: the turn was not taken.
+  bool locked() const { return locked_; }
 
  private:
   static constexpr std::size_t kTurnMutexes = 64;
@@ -221,19 +228,22 @@ class ReplaceTurn {
     static std::array<std::mutex, kTurnMutexes> mutexes;
     return mutexes;
   }
-  // A program that holds the lock for long (not a writer of this kind) is waited on for two
-  // seconds at most; a file system without flock gives only the turn within this process.
-  static void lock_file(int fd) {
-    const auto give_up = Clock::now() + std::chrono::seconds(2);
+  // A program that holds the lock (not a writer of this kind) is waited on until the deadline,
+  // then its file is left alone: false. A file system without flock gives only the turn within
+  // this process.
+  static bool lock_file(int fd, Clock::time_point give_up) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || Clock::now() >= give_up) return;
+      if (errno != EWOULDBLOCK) return true;
+      if (Clock::now() >= give_up) return false;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    return true;
   }
 
   int fd_ = -1;
   int open_error_ = 0;
+  bool locked_ = false;
   std::mutex* mutex_ = nullptr;
 };
 
@@ -323,6 +333,12 @@ bool is_atomic_temp_path(std::string_view path) {
   auto slash = path.rfind('/');
   return atomic_temp_writer(slash == std::string_view::npos ? path : path.substr(slash + 1)).has_value();
 }
+
+Clock::time_point lock_deadline_of(const WriteOptions& options) {
+  return options.lock_deadline ? *options.lock_deadline : Clock::now() + kLockPatience;
+}
+
+bool is_locked_by_another(const IoError& error) { return error.code == EWOULDBLOCK; }
 
 std::uint64_t next_temp_counter() { return g_temp_counter.fetch_add(1, std::memory_order_relaxed); }
 
@@ -426,7 +442,7 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
                                                               const std::filesystem::path& shown,
                                                               std::string_view bytes, const WriteOptions& options) {
   if (!is_entry_name(entry)) return std::unexpected(io_error_from(EINVAL));
-  PreparedWrite prepared{folder, std::string(entry), {}, shown, {}, options.record};
+  PreparedWrite prepared{folder, std::string(entry), {}, shown, {}, options.record, lock_deadline_of(options)};
   if (holds_bytes(folder, prepared.name.c_str(), bytes)) return prepared;
 
   // Links followed: the file a link names decides whether it is read-only, and lends the new
@@ -439,33 +455,40 @@ std::expected<PreparedWrite, IoError> prepare_atomic_write_at(int folder, std::s
       return std::unexpected(read_only_refusal());
     if (S_ISREG(st.st_mode)) keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
+  if (keep && options.mode) keep->mode = *options.mode;
 
   prepared.temp = temp_name_for(prepared.name);
   prepared.shown_temp = sibling_path(shown, prepared.temp);
   if (options.record) note_own_write(prepared.shown_temp, FileState{FileState::Kind::Any});
-  if (auto filled = fill_temp(folder, prepared.temp, bytes, keep ? 0600 : options.new_file_mode, keep); !filled)
+  const mode_t create_mode = keep ? 0600 : options.mode ? *options.mode : options.new_file_mode;
+  if (auto filled = fill_temp(folder, prepared.temp, bytes, create_mode, keep); !filled)
     return std::unexpected(filled.error());
   return prepared;
 }
 
 std::expected<void, IoError> finish_atomic_write(const PreparedWrite& prepared) {
   if (prepared.temp.empty()) return {};
-  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str(), prepared.lock_deadline);
+  if (turn.locked()) {
+    discard_atomic_write(prepared);
+    return std::unexpected(io_error_from(EWOULDBLOCK));
+  }
   return rename_prepared(prepared);
 }
 
 namespace {
 
-enum class CheckedRename { done, changed, missing };
+enum class CheckedRename { done, changed, missing, locked };
 
 // The rename in the file's turn, only while `holds` still passes on the file the turn opened:
 // the look and the rename share the turn, so no other writer's save lands between them. A
 // refused rename removes the temp file and changes nothing.
 template <class Holds>
 std::expected<CheckedRename, IoError> rename_if_still(const PreparedWrite& prepared, Holds holds) {
-  ReplaceTurn turn(prepared.folder, prepared.name.c_str());
-  if (turn.file() < 0 || !holds(turn.file())) {
+  ReplaceTurn turn(prepared.folder, prepared.name.c_str(), prepared.lock_deadline);
+  if (turn.locked() || turn.file() < 0 || !holds(turn.file())) {
     discard_atomic_write(prepared);
+    if (turn.locked()) return CheckedRename::locked;
     return turn.file() < 0 && turn.open_error() == ENOENT ? CheckedRename::missing : CheckedRename::changed;
   }
   if (auto done = rename_prepared(prepared); !done) return std::unexpected(done.error());
@@ -478,6 +501,7 @@ std::expected<bool, IoError> finish_atomic_write_if_holds(const PreparedWrite& p
   if (prepared.temp.empty()) return true;
   auto done = rename_if_still(prepared, [&](int fd) { return file_holds(fd, expected); });
   if (!done) return std::unexpected(done.error());
+  if (*done == CheckedRename::locked) return std::unexpected(io_error_from(EWOULDBLOCK));
   return *done == CheckedRename::done;
 }
 
@@ -497,6 +521,7 @@ std::expected<bool, IoError> write_file_atomic_at(int folder, std::string_view e
     auto done = rename_if_still(*prepared, [&](int fd) { return holds_text_as_lf(fd, *options.replaces); });
     if (!done) return std::unexpected(done.error());
     if (*done == CheckedRename::missing) return std::unexpected(io_error_from(ENOENT));
+    if (*done == CheckedRename::locked) return std::unexpected(io_error_from(EWOULDBLOCK));
     if (*done == CheckedRename::changed) return std::unexpected(changed_on_disk_refusal());
   } else if (auto done = finish_atomic_write(*prepared); !done) {
     return std::unexpected(done.error());

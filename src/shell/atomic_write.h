@@ -22,12 +22,28 @@ struct WriteOptions {
   bool record = true;
   /// Mode of a file that does not exist yet, before the umask; per-user secrets pass 0600.
   mode_t new_file_mode = 0666;
+  /// Set: the mode the file is left with, whatever mode it had (a per-user secret's 0600 holds
+  /// for a file made before, or by another program); else an existing file keeps its own.
+  std::optional<mode_t> mode;
   /// Set: the file is replaced only while it still holds this text, line breaks aside (CR LF and
   /// a lone CR count as LF), checked just before the rename: a save over what the writer last
   /// read or wrote. A file holding other text is left alone (changed_on_disk_refusal); a missing
   /// one is not made (ENOENT).
   std::optional<std::string_view> replaces;
+  /// Until when to wait for a lock that another program holds on the file; none: kLockPatience
+  /// from the write. A bulk command sets one time for all its writes, so it waits once in all.
+  /// Still locked then, the file is left alone and the write fails with EWOULDBLOCK.
+  std::optional<std::chrono::steady_clock::time_point> lock_deadline;
 };
+
+/// How long a write waits for a file another program holds locked.
+inline constexpr std::chrono::seconds kLockPatience{2};
+
+/// The lock deadline for a write starting now: `deadline` when set, else kLockPatience from now.
+std::chrono::steady_clock::time_point lock_deadline_of(const WriteOptions& options);
+
+/// True for the failure of a write whose file another program kept locked.
+bool is_locked_by_another(const IoError& error);
 
 /// Writes `bytes` to `path` through a temp file beside it (fsync, rename, fsync of the folder).
 /// Answers false when the file already held exactly these bytes (nothing written or recorded).
@@ -52,6 +68,7 @@ struct PreparedWrite {
   std::filesystem::path shown;
   std::filesystem::path shown_temp;
   bool record = true;
+  std::chrono::steady_clock::time_point lock_deadline{};
   bool changes() const { return !temp.empty(); }
 };
 

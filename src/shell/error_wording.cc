@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 
@@ -18,7 +20,17 @@ std::string error_name(const std::filesystem::path& path) {
   return utf8_lossy(name);
 }
 
+std::string binary_size(std::uint64_t bytes) {
+  if (bytes != 0 && bytes % (1u << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+  if (bytes != 0 && bytes % (1u << 10) == 0) return fmt::format("{} KiB", bytes >> 10);
+  return fmt::format("{} bytes", bytes);
+}
+
 }  // namespace
+
+std::string describe_too_large(std::string_view subject, std::string_view verb, std::uint64_t size, std::uint64_t cap) {
+  return fmt::format("{} is too large to {} ({} bytes, cap is {}).", subject, verb, size, binary_size(cap));
+}
 
 std::string describe_io_error(const IoError& error, const std::filesystem::path& path) {
   std::string name = error_name(path);
@@ -28,6 +40,7 @@ std::string describe_io_error(const IoError& error, const std::filesystem::path&
       return name + " is no longer where Wexa left it.";
     case EBUSY:
     case ETXTBSY:
+    case EWOULDBLOCK:  // another program held its lock for as long as Wexa waited
       return name + " is open in another program.";
     case ENOSPC:
     case EDQUOT:

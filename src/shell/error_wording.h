@@ -1,8 +1,10 @@
 #pragma once
 // The sentence a user sees when a file operation fails.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/io_error.h"
 
@@ -15,5 +17,9 @@ std::string describe_io_error(const IoError& error, const std::filesystem::path&
 
 /// Nothing for no error, else the describe_io_error sentence.
 std::optional<std::string> io_error_message(const std::filesystem::path& path, const std::optional<IoError>& error);
+
+/// "<subject> is too large to <verb> (<size> bytes, cap is <cap>)." with the cap in MiB when it is
+/// a whole number of them (16 MiB), else in KiB or bytes; the subject is capitalised as given.
+std::string describe_too_large(std::string_view subject, std::string_view verb, std::uint64_t size, std::uint64_t cap);
 
 }  // namespace wexa

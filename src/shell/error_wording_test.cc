@@ -25,6 +25,13 @@ TEST(DescribeIoError, OneSentencePerKind) {
   for (const auto& c : cases) EXPECT_EQ(describe_io_error(c.error, "/v/notes/a.md"), c.want) << c.error.text;
 }
 
+TEST(DescribeTooLarge, SaysTheCapInTheUnitItIsAWholeNumberOf) {
+  EXPECT_EQ(describe_too_large("This note", "open", 16777217, 16u << 20),
+            "This note is too large to open (16777217 bytes, cap is 16 MiB).");
+  EXPECT_EQ(describe_too_large("The list", "keep", 70000, 64u << 10), "The list is too large to keep (70000 bytes, cap is 64 KiB).");
+  EXPECT_EQ(describe_too_large("A name", "use", 300, 255), "A name is too large to use (300 bytes, cap is 255 bytes).");
+}
+
 TEST(DescribeIoError, NamesTheFileOrTheWholePath) {
   EXPECT_EQ(describe_io_error(io_error_from(EIO), "/"), "Wexa could not write /.");
   EXPECT_EQ(describe_io_error(io_error_from(EIO), "/v/x/.."), "Wexa could not write /v/x/...");

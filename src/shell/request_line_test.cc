@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/json_limits.h"
+#include "shell/wire.h"
 
 namespace wexa {
 namespace {
@@ -52,6 +53,53 @@ TEST(RequestLine, KeepsArgumentsAndDefaultsThemToAnObject) {
   EXPECT_EQ(got.cmd, "a");
   EXPECT_EQ(got.args, json::parse(R"({"k":[1,{"x":null}]})"));
   EXPECT_EQ(decode_request_line(R"({"cmd":"a"})").args, json::object());
+}
+
+// A page's JSON.stringify writes half a surrogate pair as its escape: the request still reads,
+// with U+FFFD in its place, and answers its own id.
+TEST(RequestLine, ReadsALoneSurrogateAsTheReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    const char* text;  // the JSON string's escaped content
+    std::string read;
+  } cases[] = {
+      {R"(a\ud800b)", "a" + fffd + "b"},
+      {R"(\uDC00)", fffd},
+      {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+      {R"(\ud83d\ud83d\ude00)", fffd + "\xF0\x9F\x98\x80"},
+      {R"(x\ud83d)", "x" + fffd},
+      {R"(\\ud800)", "\\ud800"},
+      {R"(\\\ud800)", "\\" + fffd},
+      {R"(\u00e9\n)", "\xC3\xA9\n"},
+  };
+  for (const auto& c : cases) {
+    RequestLine got = decode_request_line(std::string(R"({"id":7,"cmd":"prefs_set","args":{"value":")") + c.text + "\"}}");
+    EXPECT_FALSE(got.error) << c.text << ": " << got.error.value_or("");
+    EXPECT_EQ(got.id, 7) << c.text;
+    EXPECT_EQ(got.args["value"], c.read) << c.text;
+  }
+}
+
+// An id only a double holds comes back as it was sent, not rounded; whole ids within 64 bits
+// come back as they are, with no text of their own.
+TEST(RequestLine, KeepsTheTextOfAnIdADoubleWouldRound) {
+  const struct {
+    const char* id;
+    const char* text;  // the id_text kept
+  } cases[] = {
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"9007199254740993", ""},
+      {"18446744073709551615", ""},
+      {"-9223372036854775808", ""},
+      {"1.50", "1.50"},
+      {"\"s\"", ""},
+  };
+  for (const auto& c : cases) {
+    RequestLine got = decode_request_line(std::string(R"({"args":{"id":1.5},"id":)") + c.id + R"(,"cmd":"prefs_get"})");
+    EXPECT_FALSE(got.error) << c.id;
+    EXPECT_EQ(got.id_text, c.text) << c.id;
+    EXPECT_EQ(answer_line(got.id, json(nullptr), got.id_text), std::string(R"({"id":)") + c.id + R"(,"ok":null})") << c.id;
+  }
 }
 
 TEST(JsonLimits, FilesNestingPastTheLimitReadAsUnreadable) {

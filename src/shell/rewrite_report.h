@@ -13,7 +13,8 @@ namespace wexa {
 struct RewriteReport {
   /// Display paths of the notes rewritten, in walk order.
   std::vector<std::string> changed;
-  /// Display paths of the notes left unread, in walk order.
+  /// Display paths of the notes left unread, in walk order, then of the folders lying deeper
+  /// than the walks go, whose notes the rewrite could not reach.
   std::vector<std::string> skipped;
 };
 

@@ -48,8 +48,9 @@ std::string answer_object(std::string_view prefix, const Result& result) {
   return out;
 }
 
-std::string answer_line(const json& id, const Result& result) {
-  return answer_object(R"({"id":)" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",", result);
+std::string answer_line(const json& id, const Result& result, std::string_view id_text) {
+  const std::string id_json = id_text.empty() ? id.dump(-1, ' ', false, json::error_handler_t::replace) : std::string(id_text);
+  return answer_object(R"({"id":)" + id_json + ",", result);
 }
 
 std::string event_line(std::string_view event, const ordered_json& payload) {

@@ -252,6 +252,10 @@ BatchOutcome write_batch_beneath(const std::vector<BatchFile>& files, const Writ
       std::expected<bool, IoError> done = true;
       if (read) done = finish_atomic_write_if_holds(*step, *read);
       else if (auto renamed = finish_atomic_write(*step); !renamed) done = std::unexpected(renamed.error());
+      if (!done && is_locked_by_another(done.error())) {
+        outcome.fates.push_back(BatchFate::Locked);
+        continue;
+      }
       if (!done) {
         failure = done.error();
         break;

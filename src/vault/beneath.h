@@ -85,6 +85,7 @@ enum class BatchFate {
   Written,
   AlreadyHeld,  // it already held its new bytes: nothing written
   Changed,      // it no longer held the text its bytes were made from: nothing written
+  Locked,       // another program held its lock past the options' deadline: nothing written
 };
 
 /// How many times a bulk rewrite writes a note that keeps changing under it (read again after

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "links/rewrite_links.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
 #include "vault/notes_scan.h"
+#include "vault/tags.h"
 #include "vault/walk_guard.h"
 #include "vault/watcher.h"
 
@@ -70,6 +72,47 @@ TEST(DeepFolders, WalksStopAtTheBound) {
   for (std::size_t i = 1; i < kMaxFolderDepth; ++i) deep += "/c";
   EXPECT_TRUE(is_watched_folder(v, vault.path().string() + deep));
   EXPECT_FALSE(is_watched_folder(v, vault.path().string() + deep + "/c"));
+}
+
+// The folder one past the bound, listed but not entered.
+std::string past_bound_folder(const TempDir& vault) {
+  std::string rel = "c";
+  for (std::size_t i = 0; i < kMaxFolderDepth; ++i) rel += "/c";
+  return (vault.path() / rel).string();
+}
+
+// What lies below the bound is not shown and not rewritten, and each says so: the listing marks
+// the folder it did not enter, and a rewrite names it among what it could not reach.
+TEST(DeepFolders, WhatLiesPastTheBoundIsNamed) {
+  TempDir vault;
+  set_open_project(vault.path(), std::nullopt);
+  const std::string v = vault.path().string();
+  chain(vault, "c", 300);
+  vault.write("top.md", "---\ntags: [old]\n---\nSee [n](c/n.md).\n");
+  // The folder at the bound is marked; none above it is.
+  const ordered_json* level = nullptr;
+  ordered_json tree = build_vault_tree(vault.path(), false);
+  std::size_t marked = 0, depth = 0;
+  for (level = &tree; level != nullptr; ++depth) {
+    const ordered_json* next = nullptr;
+    for (const auto& e : *level) {
+      if (!e["isDir"].get<bool>()) continue;
+      if (e.value("pastBound", false)) {
+        ++marked;
+        EXPECT_EQ(e["path"], past_bound_folder(vault));
+        EXPECT_EQ(depth, kMaxFolderDepth);
+      }
+      next = &e["children"];
+    }
+    level = next;
+  }
+  EXPECT_EQ(marked, 1u);
+  auto renamed = rename_tag(v, "old", "new");
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ((*renamed)["skipped"], ordered_json::array({past_bound_folder(vault)}));
+  auto rewritten = rewrite_links(v, "c/n.md", "c/m.md");
+  ASSERT_TRUE(rewritten) << rewritten.error();
+  EXPECT_EQ((*rewritten)["skipped"], ordered_json::array({past_bound_folder(vault)}));
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ Result create_note_at(const NewNoteRequest& r) {
 }
 
 Result create_note_file(std::string_view vault, std::string_view path, std::string_view content) {
+  if (auto refused = refuse_unopenable_note(content)) return fail(*refused);
   auto target = prepare_exact_target(vault, path);
   if (!target) return fail(target.error());
   auto made = create_beneath(*target, content, WriteOptions{.record = false});
@@ -185,6 +186,7 @@ Result create_note_file(std::string_view vault, std::string_view path, std::stri
 }
 
 Result recreate_note(std::string_view vault, std::string_view path, std::string_view content) {
+  if (auto refused = refuse_unopenable_note(content)) return fail(*refused);
   auto target = prepare_exact_target(vault, path);
   if (!target) return fail(target.error());
   // Made only while nothing holds the name: a note that appeared since the caller saw it gone

@@ -158,6 +158,9 @@ ordered_json walk(int fd, const std::string& display, bool include_hidden, WalkG
           if (WalkStep step(guard, *id); step) {
             children = walk(child, path, include_hidden, guard);
             child = -1;
+          } else if (guard.at_bound()) {
+            // Listed, but not what it holds: the page says that such folders are not shown.
+            entry["pastBound"] = true;
           }
         }
         if (child >= 0) ::close(child);

@@ -52,25 +52,32 @@ std::expected<std::string, std::string> checked_text(std::expected<std::string, 
   return bytes;
 }
 
-// "<phrase> (<size> bytes, cap is <n> MB)".
-std::string too_large(std::string_view phrase, std::uint64_t size, std::uint64_t cap) {
-  return fmt::format("{} ({} bytes, cap is {} MB)", phrase, size, cap >> 20);
+// The note's sentence says MiB, as the app's sentences do; the file's is the one callers match.
+std::string note_too_large(std::uint64_t size) { return describe_too_large("This note", "open", size, kNoteTextCap); }
+
+std::string file_too_large(std::uint64_t size) {
+  return fmt::format("file too large to display ({} bytes, cap is {} MB)", size, kFileBytesCap >> 20);
 }
 
 // The bytes of the file `canonical` when they are at most `cap`; the too-large sentence
 // otherwise, also for a file that grew past the cap since it was measured.
-std::expected<std::string, std::string> read_capped(const fs::path& canonical, std::string_view too_large_phrase,
+std::expected<std::string, std::string> read_capped(const fs::path& canonical, std::string (*too_large)(std::uint64_t),
                                                     std::uint64_t cap) {
   struct stat st;
   if (::stat(canonical.c_str(), &st) != 0) return std::unexpected(system_error_text(errno));
   if (static_cast<std::uint64_t>(st.st_size) > cap)
-    return std::unexpected(too_large(too_large_phrase, static_cast<std::uint64_t>(st.st_size), cap));
+    return std::unexpected(too_large(static_cast<std::uint64_t>(st.st_size)));
   auto bytes = read_beneath(canonical, cap + 1);
-  if (bytes && bytes->size() > cap) return std::unexpected(too_large(too_large_phrase, bytes->size(), cap));
+  if (bytes && bytes->size() > cap) return std::unexpected(too_large(bytes->size()));
   return bytes;
 }
 
 }  // namespace
+
+std::optional<std::string> refuse_unopenable_note(std::string_view content) {
+  if (content.size() <= kNoteTextCap) return std::nullopt;
+  return describe_too_large("This note", "save", content.size(), kNoteTextCap) + " Nothing was written.";
+}
 
 bool is_markdown_path(const fs::path& path) { return file_kind_of(path.filename().native()) == "markdown"; }
 
@@ -122,7 +129,7 @@ Result read_note(std::string_view vault, std::string_view path) {
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());
   // Capped: a note of tens of MB takes the page down however it is shown.
-  auto text = checked_text(read_capped(*target, "note too large to open", kNoteTextCap));
+  auto text = checked_text(read_capped(*target, note_too_large, kNoteTextCap));
   if (!text) return fail(text.error());
   return json(std::move(*text));
 }
@@ -132,6 +139,7 @@ Result write_note(std::string_view vault, std::string_view path, std::string_vie
   auto target = confine_to_vault(fs::path(vault), fs::path(path));
   if (!target) return fail(target.error());
   if (is_folder(*target) || !is_markdown_path(*target)) return fail("not a markdown file");
+  if (auto refused = refuse_unopenable_note(content)) return fail(*refused);
   return write_existing(*target, content, expected);
 }
 
@@ -141,7 +149,7 @@ Result read_file_bytes(std::string_view vault, std::string_view path, const std:
   struct stat st;
   if (::stat(target->c_str(), &st) != 0) return fail(system_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail("not a file");
-  auto bytes = read_capped(*target, "file too large to display", kFileBytesCap);
+  auto bytes = read_capped(*target, file_too_large, kFileBytesCap);
   if (!bytes) return fail(bytes.error());
   return json::binary(json::binary_t::container_type(bytes->begin(), bytes->end()));
 }

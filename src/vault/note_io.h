@@ -59,6 +59,10 @@ inline constexpr std::uint64_t kFileBytesCap = 52428800;
 /// holds a note's whole text in the editor, several times over while it opens.
 inline constexpr std::uint64_t kNoteTextCap = 16777216;
 
+/// The sentence refusing to write `content` as a note that read_note would then refuse to open,
+/// or none when it fits.
+std::optional<std::string> refuse_unopenable_note(std::string_view content);
+
 Result read_note(std::string_view vault, std::string_view path);
 /// `expected`, when given, is the text the caller last read or wrote: the note is replaced only
 /// while it still holds that (line breaks aside), else the describe_io_error sentence of a file

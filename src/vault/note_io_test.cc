@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
+#include "vault/entry_create.h"
 #include "vault/gate.h"
 
 namespace wexa {
@@ -125,7 +126,28 @@ TEST_F(NoteIo, FileBytesAndNoteTextUpToTheirCapsExactly) {
   auto note_at_cap = read_note(v(), make("cap.md", 16777216));
   ASSERT_TRUE(note_at_cap) << note_at_cap.error();
   EXPECT_EQ(note_at_cap->get<std::string>().size(), 16777216u);
-  EXPECT_EQ(read_note(v(), make("over.md", 16777217)).error(), "note too large to open (16777217 bytes, cap is 16 MB)");
+  EXPECT_EQ(read_note(v(), make("over.md", 16777217)).error(),
+            "This note is too large to open (16777217 bytes, cap is 16 MiB).");
+}
+
+// A note the app writes is one it can open again: past the read cap, every way to write one
+// refuses with the sentence, and nothing is written or made.
+TEST_F(NoteIo, WritesNoNoteLargerThanItOpens) {
+  vault.write("old.md", "old\n");
+  const std::string at_cap(kNoteTextCap, 'x');
+  const std::string over_cap(kNoteTextCap + 1, 'x');
+  const std::string refused = "This note is too large to save (16777217 bytes, cap is 16 MiB). Nothing was written.";
+  const std::string old_note = (vault / "old.md").string();
+  const std::string new_note = (vault / "new/deep/n.md").string();
+  EXPECT_EQ(write_note(v(), old_note, over_cap, std::nullopt).error(), refused);
+  EXPECT_EQ(create_note_file(v(), new_note, over_cap).error(), refused);
+  EXPECT_EQ(recreate_note(v(), new_note, over_cap).error(), refused);
+  EXPECT_EQ(read_file(vault / "old.md"), "old\n");
+  EXPECT_FALSE(fs::exists(vault / "new"));
+  ASSERT_TRUE(write_note(v(), old_note, at_cap, std::nullopt));
+  ASSERT_TRUE(create_note_file(v(), new_note, at_cap));
+  EXPECT_EQ(read_note(v(), old_note)->get<std::string>().size(), kNoteTextCap);
+  EXPECT_EQ(read_note(v(), new_note)->get<std::string>().size(), kNoteTextCap);
 }
 
 TEST_F(NoteIo, CreateNoteNeverReplacesAndRefusesAVaultOutsideTheProject) {

@@ -306,7 +306,8 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
     bool changed = false;
     std::optional<BatchFile> write;  // its real path, new text and the text read, when the rename changes it
   };
-  std::vector<std::string> rels = list_vault_files(*root);
+  std::vector<std::string> too_deep;  // folders the walk does not reach, named among the skipped
+  std::vector<std::string> rels = list_vault_files(*root, &too_deep);
   std::erase_if(rels, [](const std::string& rel) { return !is_markdown_path(rel); });
   std::vector<Note> notes(rels.size());
   auto read_one = [&](std::size_t i) {
@@ -338,6 +339,7 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
       if (note.unread) report.skipped.push_back(note.shown);
       if (note.changed) report.changed.push_back(note.shown);
     }
+    report.skipped.insert(report.skipped.end(), too_deep.begin(), too_deep.end());
     return report;
   };
   std::vector<std::size_t> pending;  // the notes still to write
@@ -345,15 +347,18 @@ std::expected<ordered_json, std::string> rename_tag(std::string_view vault, std:
     if (notes[i].write) pending.push_back(i);
   // A note saved since it was read is read and renamed again; one that keeps changing under
   // the rename is left to its writer and named among the skipped.
+  // Unrecorded, so the watcher reports the change and clean tabs reload the new text. Notes that
+  // another program holds locked are waited on once for the whole rename, then named as skipped.
+  const WriteOptions options{.record = false, .lock_deadline = std::chrono::steady_clock::now() + kLockPatience};
   for (int round = 0; !pending.empty(); ++round) {
     std::vector<BatchFile> writes;
     for (std::size_t i : pending) writes.push_back(std::move(*notes[i].write));
-    // Unrecorded, so the watcher reports the change and clean tabs reload the new text.
-    const BatchOutcome outcome = write_batch_beneath(writes, WriteOptions{.record = false});
+    const BatchOutcome outcome = write_batch_beneath(writes, options);
     std::vector<std::size_t> again;
     for (std::size_t w = 0; w < outcome.fates.size(); ++w) {
       if (outcome.fates[w] == BatchFate::Written) notes[pending[w]].changed = true;
       if (outcome.fates[w] == BatchFate::Changed) again.push_back(pending[w]);
+      if (outcome.fates[w] == BatchFate::Locked) notes[pending[w]].unread = true;
     }
     if (outcome.error) {
       const std::size_t failed = pending[outcome.fates.size()];

@@ -1,13 +1,18 @@
 #include "vault/trash.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <glib.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <atomic>
@@ -18,6 +23,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "shell/text_helpers.h"
 #include "vault/gate.h"
 #include "vault/move_copy.h"
 #include "vault/rename.h"
@@ -145,20 +151,133 @@ TEST_F(Trash, AFolderSwappedForALinkOutDuringTheCallNeverTrashesWhatIsOutside) {
     EXPECT_EQ(read_file(info.path()).find(outside.path().string()), std::string::npos) << read_file(info.path());
 }
 
-TEST_F(Trash, AMountWithoutAUsableTrashFailsAndKeepsTheFile) {
-  // /dev/shm is a system mount of its own, where GIO keeps no trash.
-  std::error_code ec;
-  fs::path shm = fs::path("/dev/shm") / ("wexa-trash-" + std::to_string(::getpid()));
-  if (!fs::create_directory(shm, ec)) GTEST_SKIP() << "no /dev/shm here";
-  std::shared_ptr<void> cleanup(nullptr, [&](void*) { fs::remove_all(shm, ec); });
-  fs::path canonical = fs::canonical(shm);
-  { std::ofstream(canonical / "a.md") << "a"; }
-  set_open_project(canonical, std::nullopt);
-  auto got = trash_path(canonical.string(), (canonical / "a.md").string());
+// Names up to the longest a folder takes go to the trash, whose info file adds ".trashinfo" to
+// the name there: that name is cut short before the extension, in whole characters, and the
+// info keeps the whole name for restoring.
+bool is_ascii_name(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+TEST_F(Trash, NamesUpToTheLongestGoToTheTrashUnderANameItsInfoFits) {
+  std::vector<std::string> names;
+  for (std::size_t size = 244; size <= 255; ++size) names.push_back(std::string(size - 3, 'n') + ".md");
+  std::string wide;
+  while (wide.size() + 2 + 3 <= 255) wide += "\xC3\xA9";
+  names.push_back(wide + ".md");
+  names.push_back(std::string(250, 'x'));
+  for (const auto& name : names) {
+    vault.write(name, name.substr(0, 8));
+    ASSERT_EQ(answer(trash_path(v(), p(name))), R"({"outcome":"trashed","detail":""})") << name.size();
+    EXPECT_FALSE(fs::exists(vault / name));
+  }
+  // A second entry of the same long name gets its own place too.
+  vault.write(names[10], "again");
+  ASSERT_EQ(answer(trash_path(v(), p(names[10]))), R"({"outcome":"trashed","detail":""})");
+  std::string all_infos;
+  std::size_t long_infos = 0;
+  for (const auto& info : fs::directory_iterator(trash() / "info")) {
+    const std::string info_name = info.path().filename().string();
+    ASSERT_LE(info_name.size(), 255u);
+    const std::string in_trash = info_name.substr(0, info_name.size() - std::string(".trashinfo").size());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(trash() / "files" / in_trash))) << info_name;
+    EXPECT_TRUE(is_valid_utf8(in_trash)) << in_trash;
+    if (in_trash.size() >= 240) ++long_infos;
+    all_infos += read_file(info.path());
+  }
+  EXPECT_EQ(long_infos, names.size() + 1);
+  for (const auto& name : names)
+    if (is_ascii_name(name)) EXPECT_NE(all_infos.find("\nPath=" + p(name) + "\n"), std::string::npos) << name.size();
+}
+
+// A trash folder that is a link, or that is another user's, is no place for the user's notes:
+// the trashing fails with a sentence and the note stays.
+TEST_F(Trash, AHomeTrashThatIsALinkIsRefused) {
+  TempDir elsewhere;
+  fs::create_directories(trash());
+  fs::rename(trash(), data_home_->path() / "Trash.kept");
+  fs::create_directory_symlink(elsewhere.path(), trash());
+  std::shared_ptr<void> restore(nullptr, [&](void*) {
+    fs::remove(trash());
+    fs::rename(data_home_->path() / "Trash.kept", trash());
+  });
+  vault.write("a.md", "a");
+  auto got = trash_path(v(), p("a.md"));
   ASSERT_TRUE(got);
   EXPECT_EQ((*got)["outcome"], "failed");
-  EXPECT_NE((*got)["detail"], "");
-  EXPECT_TRUE(fs::exists(canonical / "a.md"));
+  EXPECT_EQ((*got)["detail"], "Unable to trash " + p("a.md") + ": the trash folder " + trash().string() +
+                                  " is not a folder of yours that Wexa can use.");
+  EXPECT_TRUE(fs::exists(vault / "a.md"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+// A vault on a tmpfs of its own, in a mount namespace of this test's: mounting needs root (as
+// in CI), and without it the test fails rather than passing unrun.
+class TmpfsTrash : public Trash {
+ protected:
+  void SetUp() override {
+    Trash::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(::geteuid(), 0u) << "mounting a tmpfs for the vault needs root";
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", top.path().c_str(), "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
+    mounted = true;
+    fs::create_directory(top / "site");
+    set_open_project(top / "site", std::nullopt);
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(top.path().c_str(), MNT_DETACH);
+  }
+  std::string site() const { return (top / "site").string(); }
+  fs::path own_trash() const { return top / (".Trash-" + std::to_string(::geteuid())); }
+  void write(const std::string& rel, const std::string& text) const { std::ofstream(top / "site" / rel) << text; }
+
+  TempDir top;
+  bool mounted = false;
+};
+
+TEST_F(TmpfsTrash, TrashesIntoAPrivateTrashAtTheMountsTop) {
+  write("a.md", "a");
+  ASSERT_EQ(answer(trash_path(site(), site() + "/a.md")), R"({"outcome":"trashed","detail":""})");
+  EXPECT_EQ(read_file(own_trash() / "files/a.md"), "a");
+  EXPECT_TRUE(read_file(own_trash() / "info/a.md.trashinfo").starts_with("[Trash Info]\nPath=site/a.md\n"));
+  EXPECT_EQ(fs::status(own_trash()).permissions(), fs::perms::owner_all);
+  // One left open to everyone is made private before anything goes in.
+  fs::permissions(own_trash(), fs::perms::all);
+  fs::permissions(own_trash() / "files", fs::perms::all);
+  write("b.md", "b");
+  ASSERT_EQ(answer(trash_path(site(), site() + "/b.md")), R"({"outcome":"trashed","detail":""})");
+  EXPECT_EQ(fs::status(own_trash()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(own_trash() / "files").permissions(), fs::perms::owner_all);
+}
+
+TEST_F(TmpfsTrash, ATrashFolderThatIsALinkOrAnotherUsersIsRefusedAndTheNoteStays) {
+  TempDir elsewhere;
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { fs::create_directory_symlink(elsewhere.path(), own_trash()); }},
+      {"another user's", [&] {
+         fs::create_directory(own_trash());
+         ASSERT_EQ(::chown(own_trash().c_str(), 4242, 4242), 0);
+       }},
+      {"another user's files folder", [&] {
+         fs::create_directories(own_trash() / "files");
+         ASSERT_EQ(::chown((own_trash() / "files").c_str(), 4242, 4242), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(own_trash());
+    c.plant();
+    write("a.md", "a");
+    auto got = trash_path(site(), site() + "/a.md");
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ((*got)["outcome"], "failed") << c.name;
+    EXPECT_TRUE((*got)["detail"].get<std::string>().ends_with("is not a folder of yours that Wexa can use.")) << c.name;
+    EXPECT_EQ(read_file(top / "site/a.md"), "a") << c.name;
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << c.name;
+  }
 }
 
 // The events of a running watch. The batching thread is never joined and keeps the App it was

@@ -114,7 +114,8 @@ std::optional<OpenedWalk> open_walk_root(const std::filesystem::path& real_vault
 
 // Walks the open folder `fd` (taken over and closed here).
 void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, const std::string& rel_prefix,
-          WalkGuard& guard, const std::function<void(const TreeFile&)>& visit) {
+          WalkGuard& guard, const std::function<void(const TreeFile&)>& visit,
+          const std::function<void(const std::filesystem::path&)>& past_bound) {
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ::close(fd);
@@ -135,10 +136,11 @@ void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, con
       }
       WalkStep step(guard, *id);
       if (!step) {
+        if (past_bound && guard.at_bound()) past_bound(folder / name);
         ::close(child);
         continue;
       }
-      walk(child, root, folder / name, rel_prefix + std::string(name) + "/", guard, visit);
+      walk(child, root, folder / name, rel_prefix + std::string(name) + "/", guard, visit, past_bound);
       continue;
     }
     visit(TreeFile{dfd, name, folder, rel_prefix, entry->known ? &entry->st : nullptr, entry->link});
@@ -349,7 +351,8 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
 }
 
 void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
-                     const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit) {
+                     const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit,
+                     const std::function<void(const std::filesystem::path&)>& past_bound) {
   auto real_vault = canonical_path(vault);
   if (!real_vault) return;
   auto opened = open_walk_root(*real_vault, folder);
@@ -358,7 +361,7 @@ void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::
   if (!id) return;
   WalkGuard guard;
   WalkStep step(guard, *id);
-  walk(opened->top.release(), WalkRoot{opened->root.get(), *real_vault}, folder, rel_prefix, guard, visit);
+  walk(opened->top.release(), WalkRoot{opened->root.get(), *real_vault}, folder, rel_prefix, guard, visit, past_bound);
 }
 
 }  // namespace wexa

@@ -35,8 +35,11 @@ struct TreeFile {
 /// Visits every file below `folder`, which lies in `vault`; `rel_prefix` goes before the names of
 /// its own entries. A link (to a file or a folder) whose real path is not inside `vault`, or
 /// cannot be resolved, is passed over. Nothing when `folder` or `vault` cannot be opened.
+/// `past_bound`, when given, is told each folder the walk does not enter for lying more than
+/// kMaxFolderDepth below `folder`, so a caller can say what it could not reach.
 void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::path& folder,
-                     const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit);
+                     const std::string& rel_prefix, const std::function<void(const TreeFile&)>& visit,
+                     const std::function<void(const std::filesystem::path&)>& past_bound = {});
 
 /// A file met by collect_vault_tree.
 struct WalkedFile {

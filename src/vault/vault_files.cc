@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "vault/tree_walk.h"
 
@@ -27,17 +28,29 @@ std::optional<std::string> rel_prefix_of(const std::filesystem::path& root, cons
 
 }  // namespace
 
-void list_vault_files(const std::filesystem::path& root, const std::filesystem::path& folder,
-                      std::vector<std::string>& out) {
+namespace {
+
+void list_files(const std::filesystem::path& root, const std::filesystem::path& folder, std::vector<std::string>& out,
+                std::vector<std::string>* past_bound) {
   auto prefix = rel_prefix_of(root, folder);
   if (!prefix) return;
-  walk_vault_tree(root, folder, *prefix,
-                  [&](const TreeFile& f) { out.push_back(utf8_lossy(f.rel_prefix + std::string(f.name))); });
+  std::function<void(const std::filesystem::path&)> note_past_bound;
+  if (past_bound) note_past_bound = [&](const std::filesystem::path& deep) { past_bound->push_back(path_display(deep)); };
+  walk_vault_tree(
+      root, folder, *prefix, [&](const TreeFile& f) { out.push_back(utf8_lossy(f.rel_prefix + std::string(f.name))); },
+      note_past_bound);
 }
 
-std::vector<std::string> list_vault_files(const std::filesystem::path& vault) {
+}  // namespace
+
+void list_vault_files(const std::filesystem::path& root, const std::filesystem::path& folder,
+                      std::vector<std::string>& out) {
+  list_files(root, folder, out, nullptr);
+}
+
+std::vector<std::string> list_vault_files(const std::filesystem::path& vault, std::vector<std::string>* past_bound) {
   std::vector<std::string> out;
-  list_vault_files(vault, vault, out);
+  list_files(vault, vault, out, past_bound);
   return out;
 }
 

@@ -17,7 +17,8 @@ namespace wexa {
 void list_vault_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                       std::vector<std::string>& out);
 
-/// Every file of the vault: list_vault_files with `vault` as root and folder.
-std::vector<std::string> list_vault_files(const std::filesystem::path& vault);
+/// Every file of the vault: list_vault_files with `vault` as root and folder. `past_bound`, when
+/// given, gets the display path of each folder left unread for lying deeper than the walks go.
+std::vector<std::string> list_vault_files(const std::filesystem::path& vault, std::vector<std::string>* past_bound = nullptr);
 
 }  // namespace wexa

@@ -38,6 +38,8 @@ class WalkGuard {
   /// Leaves the folder entered last.
   void leave();
   std::size_t depth() const { return path_.size(); }
+  /// True where a folder is not entered for lying past the bound (not for leading back up).
+  bool at_bound() const { return path_.size() > kMaxFolderDepth; }
 
  private:
   std::vector<FolderId> path_;

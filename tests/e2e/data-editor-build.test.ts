@@ -46,6 +46,16 @@ export const collections = {
       featured: z.boolean().default(true),
     }),
   }),
+  crew: defineCollection({
+    loader: file('src/data/crew.json'),
+    schema: z.object({
+      name: z.string(),
+      bio: z.string().optional(),
+      address: z.object({ city: z.string(), zip: z.string() }).optional(),
+      links: z.array(z.object({ label: z.string(), url: z.string() })).default([]),
+      meta: z.object({ status: z.enum(['draft', 'done']), score: z.number().int().optional() }).optional(),
+    }),
+  }),
   tags: defineCollection({
     loader: file('src/data/tags.yaml'),
     schema: z.object({ label: z.string(), color: z.enum(['red', 'green', 'blue']), lead: reference('authors').optional() }),
@@ -54,6 +64,11 @@ export const collections = {
 `;
 const AUTHORS = '[\n  { "id": "ann", "name": "Ann", "role": "writer", "posts": 3 }\n]\n';
 const TAGS = 'astro:\n  label: Astro\n  color: blue\n';
+// One entry a line, with an escape and a text of two lines.
+const ANN = '  { "id": "ann", "name": "Ann", "bio": "line one\\nline two", "meta": { "status": "draft" } },';
+const BO = '  { "id": "bo", "name": "Caf\\u00e9" }';
+const CREW = `[\n${ANN}\n${BO}\n]\n`;
+const crewFile = () => join(site, 'src/data/crew.json');
 
 beforeAll(async () => {
   expect(existsSync(join(fixture, 'node_modules/astro')), 'run scripts/setup.sh for the dev-blog fixture').toBe(true);
@@ -66,6 +81,7 @@ beforeAll(async () => {
   writeFileSync(peopleFile(), '[\n  { "id": "grace", "name": "Grace", "bio": "Compilers.", "posts": 2, "active": true }\n]\n');
   writeFileSync(authorsFile(), AUTHORS);
   writeFileSync(tagsFile(), TAGS);
+  writeFileSync(crewFile(), CREW);
   // The generated schemas tell the form which keys are required.
   const synced = astro('sync');
   expect(synced.status, synced.stderr).toBe(0);
@@ -99,6 +115,15 @@ async function typeInto(page: Page, label: string, text: string) {
 async function saveSays(page: Page, sentence: string) {
   await page.getByRole('button', { name: 'Save' }).click();
   await expect.poll(() => status(page).textContent()).toBe(sentence);
+}
+
+/// "New entry" with its id typed into the question.
+async function addEntryNamed(page: Page, collection: string, id: string) {
+  await page.getByRole('button', { name: 'New entry' }).click();
+  const ask = page.getByRole('dialog', { name: `New entry in ${collection}` });
+  await ask.getByRole('textbox').click();
+  await page.keyboard.type(id, { delay: 15 });
+  await ask.getByRole('button', { name: 'Add' }).click();
 }
 
 function synced() {
@@ -178,17 +203,50 @@ describe('data entries against the site schema', () => {
     synced();
 
     // The new entry's choice has no value yet: nothing is written until it has one.
-    await tags.getByRole('button', { name: 'New entry' }).click();
-    const ask = tags.getByRole('dialog', { name: 'New entry in tags' });
-    await ask.getByRole('textbox').click();
-    await tags.keyboard.type('svelte', { delay: 15 });
-    await ask.getByRole('button', { name: 'Add' }).click();
+    await addEntryNamed(tags, 'tags', 'svelte');
     await expect.poll(() => status(tags).textContent()).toBe('color is required.');
     expect(readFileSync(tagsFile(), 'utf8')).toBe('astro:\n  label: Astro\n  color: blue\n  lead: ann\n');
     await typeInto(tags, 'label', 'Svelte');
     await typeInto(tags, 'color', 'green');
     await saveSays(tags, 'Added svelte.');
     expect(readFileSync(tagsFile(), 'utf8')).toBe('astro:\n  label: Astro\n  color: blue\n  lead: ann\nsvelte:\n  label: Svelte\n  color: green\n');
+    synced();
+  });
+
+  it('keeps line breaks, checks values inside objects and lists, and adds and edits one line alone', { timeout: 300_000 }, async () => {
+    const page = await openCollection('crew');
+    await page.getByRole('button', { name: /Ann/ }).click();
+    const bio = page.getByLabel('bio');
+    expect(await bio.evaluate((el) => el.tagName)).toBe('TEXTAREA');
+    expect(await bio.inputValue()).toBe('line one\nline two');
+    await bio.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(', more', { delay: 15 });
+
+    // Values inside an object or a list of objects are checked as the site checks them.
+    for (const [label, text, sentence, fixed] of [
+      ['meta', '{"status": "wip"}', 'meta.status has to be one of draft, done.', '{"status": "done", "score": 2}'],
+      ['address', '{"city": "Paris"}', 'address.zip is required.', '{"city": "Paris", "zip": "75001"}'],
+      ['links', '[{"label": "x"}]', 'links.0.url is required.', '[{"label": "x", "url": "https://x.example"}]'],
+    ]) {
+      await typeInto(page, label, text);
+      await saveSays(page, sentence);
+      expect(await page.getByLabel(label).getAttribute('aria-invalid')).toBe('true');
+      expect(readFileSync(crewFile(), 'utf8')).toBe(CREW);
+      await typeInto(page, label, fixed);
+    }
+    await saveSays(page, 'Saved ann.');
+    // Only Ann's line changed, and it stays one line.
+    expect(readFileSync(crewFile(), 'utf8')).toBe(
+      `[\n  { "id": "ann", "name": "Ann", "bio": "line one\\nline two, more", "meta": { "status": "done", "score": 2 }, ` +
+        `"address": { "city": "Paris", "zip": "75001" }, "links": [{ "label": "x", "url": "https://x.example" }] },\n${BO}\n]\n`,
+    );
+    synced();
+
+    await addEntryNamed(page, 'crew', 'cy');
+    await expect.poll(() => status(page).textContent()).toBe('Added cy.');
+    const lines = readFileSync(crewFile(), 'utf8').split('\n');
+    expect(lines.slice(2)).toEqual([`${BO},`, '  { "id": "cy", "name": "" }', ']', '']);
     synced();
   });
 });

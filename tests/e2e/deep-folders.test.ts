@@ -1,8 +1,9 @@
 // A vault holding a chain of folders 10,000 deep, as a cloned repository can, opened in the real
-// app on the real core: the tree comes up, the page keeps answering and throws nothing, and the
-// notes near the top open as usual.
+// app on the real core: the tree comes up saying that the folders past the bound are not shown,
+// the page keeps answering and throws nothing, and the notes near the top open as usual.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, renameSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
@@ -53,6 +54,11 @@ describe('a deep folder chain', () => {
     await waitForTree(app);
     await expect.poll(() => treeLabels(page), { timeout: 20_000 }).toEqual(expect.arrayContaining(['a', 'deep']));
     expect(await page.locator('.wx-boot-splash').count()).toBe(0);
+    // What lies past the bound is not shown, and the tree says so.
+    expect(await page.locator('.wx-tree-note').textContent()).toBe(
+      'Folders more than 256 levels deep are not shown, searched or rewritten.',
+    );
+    await page.screenshot({ path: join(tmpdir(), 'wexa-deep-folders.png') });
 
     // The top folder starts open; open the chain a few levels further, then the note at the top.
     for (let path = `${vault.path}/deep/d`; path.length < `${vault.path}/deep/d/d/d`.length; path += '/d')

@@ -231,6 +231,44 @@ describe('the dev server in the app', () => {
     expect(app.errors.filter((e) => !/'localStorage' property from 'Window'/.test(e))).toEqual([]);
   });
 
+  it('asks before the Preview tab or its button runs a site the writer declined, and runs it only on "Run it"', { timeout: 120_000 }, async () => {
+    const { app, site, note } = await openSite(
+      (site) => ({ devServerPolicy: 'background', devServerDeclinedRoots: [site] }),
+      (site) => {
+        const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));
+        pkg.scripts.dev = 'node -e "setInterval(() => {}, 1000)"';
+        writeFileSync(join(site, 'package.json'), JSON.stringify(pkg, null, 2));
+      },
+    );
+    const question = app.page.locator('.wx-confirm');
+    await openNote(app.page, note);
+    expect(await question.count()).toBe(0);
+
+    const decline = async () => {
+      await question.waitFor();
+      expect(await question.textContent()).toContain("Run this site's dev server?");
+      await app.page.getByRole('button', { name: 'Not now' }).click();
+      await question.waitFor({ state: 'detached' });
+    };
+    // The toggle key, then the panel's own tab.
+    await app.page.keyboard.press('Control+e');
+    await decline();
+    await app.page.locator('.wx-right-tab[data-tab="outline"]').click();
+    await app.page.locator('.wx-right-tab[data-tab="preview"]').click();
+    await decline();
+    await app.page.getByRole('button', { name: 'Start site preview' }).click();
+    await decline();
+    expect(callsOf(app.calls, 'start_dev_server')).toEqual([]);
+
+    await app.page.getByRole('button', { name: 'Start site preview' }).click();
+    await question.waitFor();
+    await app.page.getByRole('button', { name: 'Run it' }).click();
+    await expect.poll(() => callsOf(app.calls, 'start_dev_server').length).toBe(1);
+    const stored = () => JSON.parse(readFileSync(join(dirname(site), 'config', 'wexa-prefs.json'), 'utf8')).settings;
+    await expect.poll(() => stored().devServerTrustedRoots).toEqual([site]);
+    expect(stored().devServerDeclinedRoots).toEqual([]);
+  });
+
   it('says so in its own words when the page does not build, with the server\'s message, and shows it again once mended', { timeout: 180_000 }, async () => {
     const PAGE = `---
 import { getCollection, render } from 'astro:content';
@@ -247,7 +285,7 @@ const { Content } = await render(post);
 `;
     const page = (site: string) => join(site, 'src/pages/blog/[...slug].astro');
     const { app, site, note } = await openSite(
-      () => ({ devServerPolicy: 'manual' }),
+      (site) => ({ devServerPolicy: 'manual', devServerTrustedRoots: [site] }),
       (site) => {
         mkdirSync(dirname(page(site)), { recursive: true });
         writeFileSync(page(site), PAGE);
@@ -280,7 +318,7 @@ const { Content } = await render(post);
 
   it('starts nothing by itself under the manual policy, and explains a dev script that fails', { timeout: 120_000 }, async () => {
     const { app, note } = await openSite(
-      () => ({ devServerPolicy: 'manual' }),
+      (site) => ({ devServerPolicy: 'manual', devServerTrustedRoots: [site] }),
       (site) => {
         const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));
         pkg.scripts.dev = 'node -e "console.log(\'about to fail\'); process.exit(3)"';
@@ -308,7 +346,7 @@ const server = createServer((req, res) => {
 server.listen(4391, () => console.log('  Local    http://localhost:4391/'));
 `;
     const { app, note } = await openSite(
-      () => ({ devServerPolicy: 'manual' }),
+      (site) => ({ devServerPolicy: 'manual', devServerTrustedRoots: [site] }),
       (site) => {
         writeFileSync(join(site, 'stand-in.mjs'), STAND_IN);
         const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));

@@ -27,10 +27,13 @@ async function openDocs(validate = false): Promise<AppPage & { docs: string }> {
   vault = await copyFixture('starlight-site');
   // The German pages are translations of the English ones.
   const config = join(vault.path, 'astro.config.mjs');
-  let text = (await readFile(config, 'utf8')).replace(
-    "title: 'Field Notes',",
-    "title: 'Field Notes',\n\t\t\tdefaultLocale: 'root',\n\t\t\tlocales: { root: { label: 'English', lang: 'en' }, de: { label: 'Deutsch' } },",
-  );
+  // The sidebar names one page by its slug, besides the folder it builds a group from.
+  let text = (await readFile(config, 'utf8'))
+    .replace(
+      "title: 'Field Notes',",
+      "title: 'Field Notes',\n\t\t\tdefaultLocale: 'root',\n\t\t\tlocales: { root: { label: 'English', lang: 'en' }, de: { label: 'Deutsch' } },",
+    )
+    .replace("autogenerate: { directory: 'guides' } }]", "autogenerate: { directory: 'guides' } }, { label: 'Start here', items: ['guides/pages'] }]");
   if (validate) {
     text = text
       .replace("import starlight from '@astrojs/starlight';", "import starlight from '@astrojs/starlight';\nimport starlightLinksValidator from 'starlight-links-validator';")
@@ -119,7 +122,11 @@ describe('links by page address on a documentation site', () => {
 
     await openNote(page, docs, 'guides/pages.md');
     await page.keyboard.press('F2');
-    await expect.poll(() => page.locator('.wx-prompt .wx-modal-detail').textContent()).toBe('Its translation docs/de/guides/pages.md keeps the old name.');
+    await expect
+      .poll(() => page.locator('.wx-prompt .wx-modal-detail').textContent())
+      .toBe(
+        'Its translation docs/de/guides/pages.md keeps the old name. The sidebar in astro.config.mjs names this page on line 11: the site will not build until that line names the new slug.',
+      );
     await answerPrompt(page, 'custom-pages');
     await page.locator(`.wx-tab.is-active[data-path="${docs}/guides/custom-pages.md"]`).waitFor();
     await expect.poll(() => readFile(`${docs}/reference/configuration.md`, 'utf8')).toContain('[custom pages](/guides/custom-pages/#custom-pages)');
@@ -184,9 +191,23 @@ describe('links to fallback pages and in attributes on a documentation site', ()
     await openNote(page, docs, 'guides/pages.md');
     await rowAction(page, `${docs}/guides/pages.md`, 'Move entry to...');
     const picker = page.locator('.wx-folder-picker');
-    await expect.poll(() => picker.locator('.wx-modal-detail').textContent()).toBe('Its translation docs/de/guides/pages.md stays where it is.');
+    await expect
+      .poll(() => picker.locator('.wx-modal-detail').textContent())
+      .toBe(
+        'Its translation docs/de/guides/pages.md stays where it is. The sidebar in astro.config.mjs names this page on line 13: the site will not build until that line names the new slug.',
+      );
     await page.keyboard.press('Escape');
     await picker.waitFor({ state: 'detached' });
+
+    // So does renaming the folder the sidebar builds a group from; this rename is not made.
+    await rowAction(page, `${docs}/guides`, 'Rename folder');
+    await expect
+      .poll(() => page.locator('.wx-prompt .wx-modal-detail').textContent())
+      .toBe(
+        'The sidebar in astro.config.mjs builds a group from this folder on line 13: the group stays empty until that line names the new folder. The sidebar in astro.config.mjs names pages in this folder on line 13: the site will not build until that line names their new slugs.',
+      );
+    await page.keyboard.press('Escape');
+    await page.locator('.wx-prompt').waitFor({ state: 'detached' });
 
     await rowAction(page, `${docs}/guides/first.md`, 'Move entry to...');
     await picker.waitFor();

@@ -43,6 +43,13 @@ describe('a code fence typed a key at a time', () => {
     ['Enter after the last code line', '```js\na();\n', '```js\na();\n\n```'],
     ['in a list item', '- ```sh\nls', '- ```sh\n  ls\n  ```'],
     ['in a quote', '> ```sh\nls', '> ```sh\n> ls\n> ```'],
+    ['in a list in a quote', '> - ```sh\necho hi', '> - ```sh\n>   echo hi\n>   ```'],
+    ['tildes in a list in a quote', '> - ~~~sh\necho hi\nls', '> - ~~~sh\n>   echo hi\n>   ls'],
+    ['four backticks around a sample fence', '````md\n```js\nx', '````md\n```js\nx\n````'],
+    ['four backticks, the sample closed', '````md\n```js\nx\n```\ny', '````md\n```js\nx\n```\ny\n````'],
+    ['two code lines in a quote', '> ```sh\nls\npwd', '> ```sh\n> ls\n> pwd\n> ```'],
+    ['tildes in a list', '- ~~~sh\nls', '- ~~~sh\n  ls'],
+    ['five backticks', '`````md\nx', '`````md\nx\n`````'],
   ])('%s: the closing fence stays on its own line after the code', async (_name, keys, block) => {
     const path = await openOnLine('Intro\n\n\n\nAfter the code.\n', 3);
     await typeKeys(t!.page, keys);
@@ -56,6 +63,30 @@ describe('a code fence typed a key at a time', () => {
     // The indentation is the Python language's (a tab, once its support has loaded).
     expect(text).toMatch(/^Intro\n\n```python\ndef f\(\):\n\t?return 1\n\t?\n```\n\nAfter the code\.\n$/);
     expect(text.split('\n').filter((l) => l.includes('```'))).toEqual(['```python', '```']);
+  });
+
+  it('lines entered before the Python support has arrived take its indentation when it does', async () => {
+    const path = await openOnLine('Intro\n\n\n\nAfter the code.\n', 3);
+    // The support is held back, as a busy machine delays it, until the lines are typed.
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let asked = false;
+    await t!.page.route(/\.js$/, async (route) => {
+      const response = await route.fetch();
+      const body = await response.text();
+      if (/name:\s*["'`]python["'`]/.test(body)) {
+        asked = true;
+        await held;
+      }
+      await route.fulfill({ response, body });
+    });
+    await typeKeys(t!.page, '```python\ndef f():\nreturn 1');
+    expect(asked).toBe(true);
+    expect(await written(path)).toBe('Intro\n\n```python\ndef f():\nreturn 1\n```\n\nAfter the code.\n');
+    release();
+    await expect.poll(() => readFile(path, 'utf8')).toBe('Intro\n\n```python\ndef f():\n\treturn 1\n```\n\nAfter the code.\n');
+    await t!.page.keyboard.type('x');
+    expect(await written(path)).toBe('Intro\n\n```python\ndef f():\n\treturn 1x\n```\n\nAfter the code.\n');
   });
 });
 

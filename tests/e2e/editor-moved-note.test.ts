@@ -51,7 +51,7 @@ describe('moving a note', () => {
     await h(page, 'script', 'read_note', { answer: note });
     await h(page, 'script', 'write_note', { answer: null });
     expect(await h(page, 'rewriteMoved', '/v/posts/2024/c.md', 'posts', 'posts/2024')).toBe(true);
-    expect((await calls('write_note')).map((c) => c.args)).toEqual([{ vault: '/v', path: '/v/posts/2024/c.md', content: '![a](../img/a.png)\n\ntext\n' }]);
+    expect((await calls('write_note')).map((c) => c.args)).toEqual([{ vault: '/v', path: '/v/posts/2024/c.md', content: '![a](../img/a.png)\n\ntext\n', expected: note }]);
     await h(page, 'script', 'write_note', { reject: 'Wexa could not save c.md: the disk is full.' });
     expect(await h(page, 'rewriteMoved', '/v/posts/2024/c.md', 'posts', 'posts/2024')).toBe(false);
     expect(await h(page, 'status')).toBe('Moved c.md, but could not update the paths inside it: Wexa could not save c.md: the disk is full.');

@@ -61,6 +61,43 @@ describe('Escape in a dialog opened from the editor', () => {
     await typeAndRead(page, path, NOTE.replace('slowly.', 'slowly. Then pour.'));
   });
 
+  it.each([
+    ['the move dialog, from the command palette', async (page: Page) => {
+      await page.keyboard.press('Control+p');
+      await inputFocused(page);
+      await page.keyboard.type('Move current entry', { delay: 20 });
+      await page.keyboard.press('Enter');
+      await page.locator('.wx-folder-picker').waitFor();
+    }],
+    ['the insert image dialog, its alt text field clicked', async (page: Page) => {
+      await page.keyboard.press("Control+'");
+      await page.locator('.wx-ii-alt').click();
+      await inputFocused(page);
+    }],
+  ])('%s gives the focus back to the editor at its caret', async (_name, open) => {
+    const { page, path } = await openNote();
+    await open(page);
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+    await editorFocused(page);
+    await typeAndRead(page, path, NOTE.replace('slowly.', 'slowly. Then pour.'));
+  });
+
+  it.each([
+    ['with nothing selected', 0, NOTE.replace('slowly.', 'slowly. Then pour.')],
+    ['over a selected word', 'slowly.'.length, NOTE.replace('slowly.', ' Then pour.')],
+  ])('Ctrl+K and then Escape take the link markup out again, %s', async (_name, selected, want) => {
+    const { page, path } = await openNote();
+    for (let i = 0; i < selected; i++) await page.keyboard.press('Shift+ArrowLeft');
+    await page.keyboard.press('Control+k');
+    await page.keyboard.press('Escape');
+    if (selected) {
+      // The selection is back as it was, and typing replaces it.
+      await page.keyboard.type(' Then pour.', { delay: 20 });
+      await expect.poll(() => readFile(path, 'utf8')).toBe(want);
+    } else await typeAndRead(page, path, want);
+  });
+
   it('after a replace across the site has rewritten the open note', async () => {
     const { page, path } = await openNote();
     await page.keyboard.press('Control+Shift+F');

@@ -5,7 +5,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
 import { startHost, type Host } from './support/host';
@@ -55,7 +55,11 @@ async function open(prepare: (V: string, config: string) => Promise<void>) {
   return { page: app.page, V };
 }
 
-describe.skipIf(!root)('on a full disk', () => {
+describe('on a full disk', () => {
+  // Mounting the small disks needs root: without it these tests fail rather than pass unrun.
+  beforeEach(() => {
+    if (!root) throw new Error('the full-disk tests mount tmpfs file systems and need root');
+  });
   it('a rename stands and says that the links it could not update still name the old address', async () => {
     const { page, V } = await open((V) => fullDisk(join(V, 'notes'), { 'linker.md': 'See [the idea](../idea.md).\n' }));
     await clickRow(page, V, `${V}/idea.md`);

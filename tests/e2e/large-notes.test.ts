@@ -1,7 +1,7 @@
 // Notes far larger than people write, opened in the real app on the real core: one over the
-// core's cap is refused with its sentence, one of megabytes or with a very long line opens read
-// only and plain, saying so, and nothing of either is written back; a normal note still opens
-// with its live preview.
+// core's cap is refused with its sentence, one of megabytes, with a very long line or with a
+// paragraph of thousands of links opens read only and plain, saying so, and nothing of either is
+// written back; a normal note still opens with its live preview.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -32,6 +32,14 @@ describe('large notes', () => {
     // A short note whose front matter holds 10,000 tags.
     const manyTags = `---\ntags: [${Array.from({ length: 10_000 }, (_, i) => `tag-${i}`).join(', ')}]\n---\nBody\n`;
     writeFileSync(join(vault.path, 'many-tags.md'), manyTags);
+    // Marks of every kind over and over, under both bounds: 15 lines at the line bound, and 1 MB
+    // of ordinary lines, each one paragraph.
+    const marks = '**b** [[x]] #t `c` [l](x.md) ';
+    const denseLong = Array.from({ length: 15 }, () => marks.repeat(131_072 / marks.length)).join('\n') + '\n';
+    const denseLines = Array.from({ length: 10_485 }, () => marks.repeat(3).trimEnd()).join('\n') + '\n';
+    expect(denseLong.length).toBeLessThan(2 * MB);
+    writeFileSync(join(vault.path, 'dense-long.md'), denseLong);
+    writeFileSync(join(vault.path, 'dense-lines.md'), denseLines);
 
     host = await startHost({ vault: vault.path });
     const app = await appPage(browser);
@@ -42,16 +50,20 @@ describe('large notes', () => {
     await row(page, `${vault.path}/one-line.md`).click();
     await expect
       .poll(() => page.locator('.status-msg').textContent(), { timeout: 15_000 })
-      .toBe('Cannot open file: note too large to open (20971520 bytes, cap is 16 MB)');
+      .toBe('Cannot open file: This note is too large to open (20971520 bytes, cap is 16 MiB).');
 
     for (const [name, text] of [
       ['long-line.md', longLine],
       ['tags.md', tags],
       ['many-tags.md', manyTags],
+      ['dense-long.md', denseLong],
+      ['dense-lines.md', denseLines],
     ] as const) {
       await row(page, `${vault.path}/${name}`).click();
-      const firstLine = text.slice(0, text.indexOf('\n'));
-      await expect.poll(() => page.locator('.cm-line').first().textContent(), { timeout: 15_000 }).toBe(firstLine);
+      // The start of the first line: of one as long as the bound, the editor draws what is in view.
+      const firstLine = text.slice(0, Math.min(text.indexOf('\n'), 1000));
+      const shown = async () => (await page.locator('.cm-line').first().textContent())?.slice(0, firstLine.length);
+      await expect.poll(shown, { timeout: 15_000 }).toBe(firstLine);
       expect(await page.locator('.wx-large-note').textContent()).toBe(
         'This note is too large to edit here, so it is shown read only and without formatting.',
       );
@@ -61,7 +73,7 @@ describe('large notes', () => {
       await page.locator('.cm-line').first().click();
       await page.keyboard.type('ab', { delay: 30 });
       await page.keyboard.press('Enter');
-      expect(await page.locator('.cm-line').first().textContent()).toBe(firstLine);
+      expect(await shown()).toBe(firstLine);
       expect(readFileSync(join(vault.path, name), 'utf8') === text).toBe(true);
     }
     // Past the autosave delay, nothing was saved.

@@ -1,6 +1,7 @@
 // Another program changes a note while the writer types in it: every key typed stays in the
 // editor, the focus stays where the writer types, and the other program's text is never written
-// over until the writer says so.
+// over until the writer says so. The question says how the two versions differ, and either answer
+// gives the keyboard back to the editor.
 import { execFile } from 'node:child_process';
 import { readFile, rename, writeFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
@@ -87,5 +88,44 @@ describe('an outside edit while typing', () => {
     await t.page.click('.wx-cf-mine');
     await until(t.page, (s) => s.conflicts.length === 0 && !tabOf(s, P)!.dirty, 'my version to be saved');
     expect(await readFile(P, 'utf8')).toBe(note + ' mine');
+  });
+
+  const lines = Array.from({ length: 20 }, (_, i) => `Line ${i + 1} of the note.`).join('\n');
+  const long = `---\ntitle: Lines\n---\n${lines}\n`;
+  const typed = ' I typed twenty-two...';
+  const appended = ' And the shell appended a sentence of seventy-five characters to this line.';
+  it.each([
+    ['Keep my version', '.wx-cf-mine', (mine: string) => mine],
+    ['Use the version on disk', '.wx-cf-disk', (_mine: string, disk: string) => disk],
+  ])('says how the versions differ and, after %s, the next keys land in the note', async (_name, button, kept) => {
+    t = await openTabs({ 'post.md': long });
+    const P = `${t.V}/post.md`;
+    await openFromTree(t.page, P);
+    await t.page.locator('.cm-line', { hasText: 'Line 15 of the note.' }).click();
+    await t.page.keyboard.press('End');
+    // Line 17 of the note's text (the front matter holds three lines before it), 1 s into the typing.
+    const shell = new Promise<void>((resolve, reject) =>
+      setTimeout(() => void promisify(execFile)('sed', ['-i', `20s/$/${appended}/`, P]).then(() => resolve(), reject), 1000),
+    );
+    for (const key of typed) {
+      await t.page.keyboard.type(key);
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    await shell;
+    const disk = long.replace('Line 17 of the note.', `Line 17 of the note.${appended}`);
+    expect(await readFile(P, 'utf8')).toBe(disk);
+    await t.page.waitForSelector('.wx-cf-modal');
+    expect(await t.page.locator('.wx-cf-scale').textContent()).toBe('The versions differ on 2 lines: 75 characters only on disk, 22 only in yours.');
+
+    await t.page.click(button);
+    await until(t.page, (s) => s.conflicts.length === 0, 'the question to be answered');
+    const mine = long.replace('Line 15 of the note.', `Line 15 of the note.${typed}`);
+    const answered = kept(mine, disk);
+    await expect.poll(() => t!.page.evaluate(() => window.wexaTabs.doc())).toBe(answered);
+    await expect.poll(() => focusInEditor(t!)).toBe(true);
+    for (const key of '!?') await t.page.keyboard.type(key);
+    const doc = await t.page.evaluate(() => window.wexaTabs.doc());
+    expect(doc.length).toBe(answered.length + 2);
+    expect(doc.replace('!?', '')).toBe(answered);
   });
 });

@@ -131,6 +131,23 @@ describe('dates typed into a picker', () => {
   });
 });
 
+describe('adding a field', () => {
+  it('Enter takes the one key suggested for the typed letters', async () => {
+    const page = await openPost();
+    await page.locator('.wx-fm-add').click();
+    await page.keyboard.type('upd', { delay: 30 });
+    await expect.poll(() => page.locator('.wx-fm-suggest [role="option"]').allTextContents()).toEqual([' updatedDate']);
+    await page.keyboard.press('Enter');
+    await field(page, 'updatedDate').waitFor();
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('date');
+    await page.keyboard.type('08012024', { delay: 80 });
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^updatedDate: 2024-08-01$/m);
+    expect(await readFile(post(), 'utf8')).not.toMatch(/^upd:/m);
+    expectSyncPasses('the suggested key');
+  });
+});
+
 describe('clearing fields', () => {
   it('removes the line of a cleared or newly added optional field, and marks a required one', async () => {
     const page = await openPost();
@@ -166,6 +183,24 @@ describe('clearing fields', () => {
   it('marks a value outside the schema enum with the allowed values', async () => {
     const page = await openPost(POST.replace('heroImage: ./hero.png\n', 'template: splash\n'));
     await writeFile(post(), POST.replace('heroImage: ./hero.png\n', 'template: fancy\n'));
+    await expect.poll(() => field(page, 'template').getAttribute('class')).toContain('is-invalid');
+    const title = await field(page, 'template').getAttribute('title');
+    expect(title).toContain('Allowed: doc, splash');
+    expect(title).toContain('template is "fancy", which is not one of the values the schema allows: doc, splash.');
+  });
+
+  it('marks a value typed outside the schema enum with the allowed values, and writes it as typed', async () => {
+    const page = await openPost(POST.replace('heroImage: ./hero.png\n', 'template: splash\n'));
+    const input = field(page, 'template').locator('textarea');
+    await input.click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('fancy', { delay: 30 });
+    await page.keyboard.press('Enter');
+    await diskHas(post(), /^template: fancy$/m);
+    // The site's own check refuses it, as the row says.
+    const synced = astro('sync');
+    expect(synced.status).not.toBe(0);
+    expect(`${synced.stdout}${synced.stderr}`).toMatch(/template/);
     await expect.poll(() => field(page, 'template').getAttribute('class')).toContain('is-invalid');
     const title = await field(page, 'template').getAttribute('title');
     expect(title).toContain('Allowed: doc, splash');

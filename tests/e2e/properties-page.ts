@@ -31,16 +31,16 @@ export const collections = { blog };
 `;
 
 /// A copy of the blog site with the cover field and `files` (relative to its blog folder) added,
-/// open in the app with the tree shown; `more` adds settings, and arguments and environment to
-/// the host's start.
+/// open in the app with the tree shown; `more` adds settings, another content configuration, and
+/// arguments and environment to the host's start.
 export async function openSite(
   browser: Browser,
   files: Record<string, string | Buffer> = {},
-  more: Pick<HostOptions, 'args' | 'env'> & { settings?: Record<string, unknown> } = {},
+  more: Pick<HostOptions, 'args' | 'env'> & { settings?: Record<string, unknown>; config?: string } = {},
 ): Promise<Site> {
-  const { settings, ...host } = more;
+  const { settings, config: contentConfig, ...host } = more;
   const site = await copyFixture('blog-site');
-  await writeFile(join(site.path, 'src/content.config.ts'), SCHEMA_WITH_COVER);
+  await writeFile(join(site.path, 'src/content.config.ts'), contentConfig ?? SCHEMA_WITH_COVER);
   const blog = join(site.path, 'src/content/blog');
   for (const [name, content] of Object.entries(files)) {
     await mkdir(dirname(join(blog, name)), { recursive: true });

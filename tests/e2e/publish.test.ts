@@ -2,13 +2,13 @@
 // user's git, in Chromium: a site cloned from a bare repository, and a second clone that pushes;
 // what publishing says when it fails, and the open tabs after a pull that moves notes.
 
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
-import { startHost, tempDir, type Host } from './support/host';
+import { repoRoot, startHost, tempDir, type Host } from './support/host';
 import { browserPerFile, disposeAfterEach } from './support/suites';
 import { appPage, loadEnded, routeCommands } from './app-page';
 import { row } from './vault-page';
@@ -72,8 +72,6 @@ function sites(sub = '', extra: Record<string, string> = {}): Promise<Repos> {
 }
 
 function buildSites(at: string, sub: string, extra: Record<string, string>) {
-  const { remote, mine, other } = repos(at);
-  git(at, 'init', '-q', '--bare', '-b', 'main', remote);
   const seed = join(at, 'seed');
   const site = join(seed, sub);
   mkdirSync(join(site, 'src/content/blog'), { recursive: true });
@@ -87,6 +85,13 @@ function buildSites(at: string, sub: string, extra: Record<string, string>) {
     mkdirSync(dirname(join(site, path)), { recursive: true });
     writeFileSync(join(site, path), body);
   }
+  seedRemote(at, seed);
+}
+
+/// The bare remote made of the files in `seed` as its first commit, and the two clones of it.
+function seedRemote(at: string, seed: string) {
+  const { remote, mine, other } = repos(at);
+  git(at, 'init', '-q', '--bare', '-b', 'main', remote);
   git(at, 'init', '-q', '-b', 'main', seed);
   git(seed, 'add', '-A');
   git(seed, '-c', 'user.name=Seed', '-c', 'user.email=seed@example.org', 'commit', '-qm', 'Start');
@@ -131,6 +136,21 @@ async function editLine(page: Page, from: string, to: string) {
   await page.locator('.cm-line', { hasText: from }).click();
   await page.keyboard.press('End');
   await page.keyboard.type(to);
+}
+
+/// Publishes into a pull that conflicts, and opens the conflict editor.
+async function openConflicts(page: Page) {
+  await page.keyboard.press('Control+Shift+S');
+  await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+  await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
+  await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+}
+
+/// The conflict editor's entry of a file, chosen to be edited conflict by conflict.
+async function editConflict(page: Page, path: string) {
+  const entry = dialog(page).locator(`.wx-cx-file[data-path="${path}"]`);
+  await entry.getByRole('radio', { name: 'Edit' }).click();
+  return entry;
 }
 
 describe('publishing', () => {
@@ -179,6 +199,46 @@ describe('publishing', () => {
   });
 });
 
+describe('what publishing lists', () => {
+  it('lists and counts each file of a new folder, and says that a submodule\'s own changes cannot go out', async () => {
+    const { mine, remote } = await fromTemplate('submodule', (at) => {
+      buildSites(at, '', {});
+      const { mine } = repos(at);
+      const theme = join(at, 'theme.git');
+      git(at, 'init', '-q', '--bare', '-b', 'main', theme);
+      git(mine, 'push', '-q', theme, 'main');
+      git(mine, '-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', theme, 'src/theme');
+      git(mine, 'commit', '-qm', 'Theme');
+      git(mine, 'push', '-q', 'origin', 'main');
+    });
+    const bulk = join(mine, 'src/content/blog/bulk');
+    mkdirSync(bulk);
+    const names = Array.from({ length: 12 }, (_, i) => `post-${String(i).padStart(2, '0')}.md`);
+    for (const name of names) writeFileSync(join(bulk, name), `---\ntitle: ${name}\n---\nText.\n`);
+    writeFileSync(join(mine, 'src/theme', NOTE), 'Changed inside the theme.\n');
+    const themeHead = git(remote, 'rev-parse', 'main:src/theme');
+
+    const page = await openApp(mine);
+    await page.keyboard.press('Control+Shift+S');
+    const message = dialog(page).getByRole('textbox', { name: 'Commit message' });
+    await message.waitFor();
+    expect(await message.inputValue()).toBe(`Update content: 12 files changed (${today()})`);
+    expect(await dialog(page).locator('.wx-pub-summary > span').first().innerText()).toBe('12 changes ready to publish');
+    const paths = await dialog(page).locator('.wx-pub-changes .wx-pub-path').allInnerTexts();
+    expect(paths).toEqual([...names.map((n) => `src/content/blog/bulk/${n}`), 'src/theme']);
+    expect(await dialog(page).locator('.wx-pub-submodule').innerText()).toBe(
+      'src/theme is a separate repository inside this site (a submodule), and files inside it changed. Those changes cannot be published from here: commit and push them in src/theme itself, then publish.',
+    );
+    expect(await dialog(page).locator('.wx-pub-outside').count()).toBe(0);
+
+    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+    await dialog(page).getByText('Published to main').waitFor();
+    expect(git(remote, 'show', '--name-only', '--format=', 'main').split('\n')).toEqual(names.map((n) => `src/content/blog/bulk/${n}`));
+    expect(git(remote, 'rev-parse', 'main:src/theme')).toBe(themeHead);
+    expect(git(mine, 'status', '--porcelain')).toBe('M src/theme');
+  });
+});
+
 describe('conflicts', () => {
   async function conflicted() {
     const s = await fromTemplate('conflicted', (at) => {
@@ -196,10 +256,7 @@ describe('conflicts', () => {
   it('settles a note by region and a PNG by side, and reloads the open tab', async () => {
     const { mine, page } = await conflicted();
     const myPng = readFileSync(join(mine, PIC));
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
-    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
+    await openConflicts(page);
     const files = dialog(page).locator('.wx-cx-file');
     await files.first().waitFor();
     expect(await files.count()).toBe(2);
@@ -267,12 +324,8 @@ describe('conflicts', () => {
       writeFileSync(join(mine, AUTHORS), ours);
     });
     const page = await openApp(mine);
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Nothing was published', { exact: true }).waitFor();
-    await dialog(page).getByRole('button', { name: 'Choose versions' }).click();
-    const authors = dialog(page).locator(`.wx-cx-file[data-path="${AUTHORS}"]`);
-    await authors.getByRole('radio', { name: 'Edit' }).click();
+    await openConflicts(page);
+    const authors = await editConflict(page, AUTHORS);
     const regions = authors.locator('.wx-cx-region');
     await regions.first().waitFor();
     expect(await regions.count()).toBe(2);
@@ -301,9 +354,74 @@ describe('conflicts', () => {
   });
 });
 
+describe('a conflict on a site that builds', () => {
+  // The dev blog with a data collection beside its posts, and a page showing both, so the build
+  // shows what the site reads of a settled conflict.
+  const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
+  const POST = 'src/content/blog/first-post.md';
+  const PEOPLE = 'src/data/people.json';
+  const post = (description: string) => `---\ntitle: First post\ndescription: ${description}\npubDate: 2026-01-05\n---\n\nThe first post.\n`;
+  const people = (...names: string[]) => `[\n${names.map((n) => `  { "id": "${n.toLowerCase()}", "name": "${n}" }`).join(',\n')}\n]\n`;
+  const CONFIG = (config: string) =>
+    config
+      .replace("import { glob } from 'astro/loaders';", "import { file, glob } from 'astro/loaders';")
+      .replace('export const collections = { blog };', "const people = defineCollection({ loader: file('src/data/people.json'), schema: z.object({ name: z.string() }) });\n\nexport const collections = { blog, people };");
+  const PAGE = `---\nimport { getCollection } from 'astro:content';\nconst people = await getCollection('people');\nconst posts = await getCollection('blog');\n---\n<ul>{people.map((p) => <li>{p.data.name}</li>)}</ul>\n<p>{posts.map((p) => p.data.description).join(' | ')}</p>\n`;
+
+  function buildBlog(at: string) {
+    const seed = join(at, 'seed');
+    mkdirSync(seed);
+    for (const name of readdirSync(fixture)) if (name !== 'node_modules') execFileSync('cp', ['-a', join(fixture, name), seed]);
+    writeFileSync(join(seed, '.gitignore'), 'node_modules/\n.astro/\ndist/\n');
+    const config = join(seed, 'src/content.config.ts');
+    writeFileSync(config, CONFIG(readFileSync(config, 'utf8')));
+    mkdirSync(join(seed, 'src/data'));
+    writeFileSync(join(seed, PEOPLE), people('Ann'));
+    writeFileSync(join(seed, POST), post('Old words.'));
+    writeFileSync(join(seed, 'src/pages/crew.astro'), PAGE);
+    seedRemote(at, seed);
+    push(repos(at).other, { [POST]: post('Their words.'), [PEOPLE]: people('Ann', 'Cy') }, 'Their edits');
+  }
+
+  it('offers Keep both only where the site still reads the file, and the merge builds and publishes', { timeout: 300_000 }, async () => {
+    expect(existsSync(join(fixture, 'node_modules/astro')), 'run scripts/fetch-fixtures.sh for the dev-blog fixture').toBe(true);
+    const { mine, other, remote } = await fromTemplate('blog-conflict', buildBlog);
+    execFileSync('cp', ['-al', join(fixture, 'node_modules'), mine]);
+    writeFileSync(join(mine, POST), post('My words.'));
+    writeFileSync(join(mine, PEOPLE), people('Ann', 'Bo'));
+    const page = await openApp(mine);
+    await openConflicts(page);
+
+    // Both descriptions would set the key twice; theirs is kept.
+    const note = await editConflict(page, POST);
+    const region = note.locator('.wx-cx-region');
+    await region.waitFor();
+    expect(await region.getByRole('button', { name: 'Keep both, mine first' }).count()).toBe(0);
+    await region.locator('.wx-cx-col', { hasText: 'Theirs' }).getByRole('button', { name: 'Keep this' }).click();
+    // Each side added its own person: both are kept, as two entries of the list.
+    const data = await editConflict(page, PEOPLE);
+    await data.getByRole('button', { name: 'Keep both, mine first' }).click();
+    await dialog(page).getByRole('button', { name: 'Finish merge' }).click();
+    await dialog(page).getByText('Merged. Publish sends the merge to the remote.').waitFor();
+
+    expect(readFileSync(join(mine, POST), 'utf8')).toBe(post('Their words.'));
+    expect(readFileSync(join(mine, PEOPLE), 'utf8')).toBe(people('Ann', 'Bo', 'Cy'));
+    const built = spawnSync(join(mine, 'node_modules/.bin/astro'), ['build'], { cwd: mine, env: { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' }, encoding: 'utf8', timeout: 180_000 });
+    expect(built.status, built.stdout + built.stderr).toBe(0);
+    const shown = readFileSync(join(mine, 'dist/crew/index.html'), 'utf8');
+    expect(['Ann', 'Bo', 'Cy', 'Their words.'].filter((t) => !shown.includes(t))).toEqual([]);
+
+    // Sent, the other clone gets the merge as it was settled.
+    await dialog(page).getByRole('button', { name: 'Sync', exact: true }).click();
+    await expect.poll(() => git(remote, 'rev-list', '--count', 'main')).toBe('4');
+    git(other, 'pull', '-q');
+    expect([readFileSync(join(other, POST), 'utf8'), readFileSync(join(other, PEOPLE), 'utf8')]).toEqual([post('Their words.'), people('Ann', 'Bo', 'Cy')]);
+  });
+});
+
 describe('publish failures', () => {
-  it('says an unreachable remote in words, keeps the one commit on Retry, and links a new branch', async () => {
-    const { mine, remote } = await sites();
+  it('says an unreachable remote in words, keeps the one commit on Retry, links a new branch, and sends it again once deleted', async () => {
+    const { mine, other, remote } = await sites();
     git(mine, 'remote', 'set-url', 'origin', join(dir!.path, 'nowhere.git'));
     const page = await openApp(mine);
     await openNote(page, mine);
@@ -324,16 +442,30 @@ describe('publish failures', () => {
     expect(await dialog(page).locator('.wx-pub-message').innerText()).toContain('Your change is committed on this computer and not yet published.');
     expect(git(mine, 'rev-list', '--count', 'HEAD')).toBe(commits);
 
+    // Closes the dialog, types at the end of a line and publishes the branch drafts, which says `note`.
+    const editAndPublish = async (line: string, typed: string, note: string) => {
+      await dialog(page).getByRole('button', { name: 'Close' }).click();
+      await editLine(page, line, typed);
+      await page.keyboard.press('Control+Shift+S');
+      await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
+      await dialog(page).getByText('Published to drafts').waitFor();
+      await dialog(page).getByText(note).waitFor();
+    };
+
     // Reachable again, on a branch the remote does not have yet.
     git(mine, 'remote', 'set-url', 'origin', remote);
     git(mine, 'checkout', '-q', '-b', 'drafts');
-    await dialog(page).getByRole('button', { name: 'Close' }).click();
-    await editLine(page, 'Line one', ' again');
-    await page.keyboard.press('Control+Shift+S');
-    await dialog(page).getByRole('button', { name: 'Publish', exact: true }).click();
-    await dialog(page).getByText('Published to drafts').waitFor();
-    await dialog(page).getByText('The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.').waitFor();
+    await editAndPublish('Line one', ' again', 'The branch drafts had nothing to follow on the remote, so Wexa set it to follow origin/drafts.');
     expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again');
+
+    // Deleted on the remote by the other clone: the next publish sends it up again.
+    git(other, 'push', '-q', 'origin', '--delete', 'drafts');
+    await editAndPublish(
+      'Line one again',
+      ', and again',
+      'The branch drafts was gone from the remote, so Wexa published it there again as a new branch, origin/drafts.',
+    );
+    expect(git(remote, 'show', 'drafts:' + NOTE)).toContain('Line one again, and again');
   });
 });
 

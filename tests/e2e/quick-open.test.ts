@@ -13,19 +13,24 @@ let vault: TempVault;
 browserPerFile((b) => (browser = b));
 disposeAfterEach(() => [host, vault]);
 
+// The app on a vault of `files`, its tree shown.
+async function openApp(files: Record<string, string>) {
+  vault = await makeVault(files);
+  host = await startHost({ vault: vault.path });
+  const app = await appPage(browser);
+  await app.page.goto(host.url);
+  await waitForTree(app);
+  return { app, page: app.page };
+}
+
 describe('quick open', () => {
   it('jumps to notes by title, recent ones first', async () => {
-    vault = await makeVault({
+    const { app, page } = await openApp({
       'a.md': '# A\n',
       'roadmap/plan.md': '# Plan\n',
       'travel/road.md': '---\ntitle: Road trip\n---\n',
       'work/meeting.md': '---\ntitle: Weekly meeting\n---\n',
     });
-    host = await startHost({ vault: vault.path });
-    const app = await appPage(browser);
-    const page = app.page;
-    await page.goto(host.url);
-    await waitForTree(app);
     await row(page, `${vault.path}/work/meeting.md`).click();
     await page.waitForSelector('.wx-tab.is-active');
 
@@ -58,6 +63,28 @@ describe('quick open', () => {
     await expect.poll(() => page.textContent('.wx-qo-create .wx-qo-detail')).toBe('Enter to create');
     await page.keyboard.press('Escape');
     await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
+    expect(app.errors).toEqual([]);
+  });
+
+  it.each([
+    ['Themes', 'guides/themes.md'],
+    ['styling', 'guides/styling.md'],
+  ])('"%s" and Enter open the page rather than its longer-pathed translation', async (query, want) => {
+    // The translations keep the titles, so only the paths tell them apart.
+    const { app, page } = await openApp({
+      'de/guides/themes.md': '---\ntitle: Themes\n---\n',
+      'de/guides/styling.md': '---\ntitle: Styling\n---\n',
+      'guides/themes.md': '---\ntitle: Themes\n---\n',
+      'guides/styling.md': '---\ntitle: Styling\n---\n',
+    });
+    await page.keyboard.press('Control+o');
+    const input = page.locator('[aria-label="Quick open"] input');
+    await input.waitFor();
+    await page.keyboard.type(query, { delay: 30 });
+    await expect.poll(() => page.$$eval('.wx-qo-row .wx-qo-label', (els) => els.length)).toBe(2);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[aria-label="Quick open"]', { state: 'detached' });
+    await expect.poll(() => page.$$eval('.wx-tab.is-active', (els) => els.map((e) => e.getAttribute('data-path')))).toEqual([`${vault.path}/${want}`]);
     expect(app.errors).toEqual([]);
   });
 });

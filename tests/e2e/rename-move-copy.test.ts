@@ -18,6 +18,21 @@ afterEach(async () => {
   current = undefined;
 });
 
+const TWO_COLLECTIONS = `import { defineCollection, z } from 'astro:content';
+import { glob } from 'astro/loaders';
+
+const blog = defineCollection({
+	loader: glob({ base: './src/content/blog', pattern: '**/*.{md,mdx}' }),
+	schema: z.object({ title: z.string(), description: z.string(), pubDate: z.coerce.date() }),
+});
+const notes = defineCollection({
+	loader: glob({ base: './src/content/notes', pattern: '**/*.md' }),
+	schema: z.object({ title: z.string() }),
+});
+
+export const collections = { blog, notes };
+`;
+
 const exists = (p: string) =>
   stat(p).then(
     () => true,
@@ -48,7 +63,8 @@ describe('renaming', () => {
     await page.locator(`.wx-tab.is-active[data-path="${V}/notes/big-idea.md"]`).waitFor();
     expect(await readFile(`${V}/notes/big-idea.md`, 'utf8')).toBe('# Idea\nmore');
     expect(await exists(`${V}/notes/idea.md`)).toBe(false);
-    expect(await readFile(`${V}/notes/linker.md`, 'utf8')).toBe('See [the idea](big-idea.md).\n');
+    // The tab follows the rename before the links are rewritten: the rewrite is waited for.
+    await expect.poll(() => readFile(`${V}/notes/linker.md`, 'utf8')).toBe('See [the idea](big-idea.md).\n');
     await expect.poll(() => statusText(page)).toBe('Updated links in 1 file. This site keeps no redirects, so the old address will stop working.');
   });
 
@@ -82,6 +98,26 @@ describe('renaming', () => {
 });
 
 describe('moving and copying', () => {
+  it.each([
+    // A new folder beside the collection's: the post is no longer one of its pages.
+    ['a new folder outside its collection', '2024', ['In 2024 it leaves the blog collection, and the site loses its page /blog/first-post/.'], 'src/content/2024/first-post.md'],
+    ['a new folder inside its collection', 'blog/2024', [], 'src/content/blog/2024/first-post.md'],
+    ['the folder of another collection', 'notes', ['In notes it leaves the blog collection for notes, and the site loses its page /blog/first-post/.'], 'src/content/notes/first-post.md'],
+  ])('moving a post to %s: the question says what it does to the page', async (_name, folder, words, moved) => {
+    const s = await openSite(browser, { '../notes/kept.md': '---\ntitle: Kept\n---\n' }, { config: TWO_COLLECTIONS });
+    current = s;
+    const path = join(s.blog, 'first-post.md');
+    await openNote(s.page, path);
+    await runCommand(s.page, 'Move current entry to another folder');
+    const picker = s.page.locator('.wx-folder-picker');
+    await picker.waitFor();
+    await s.page.keyboard.type(folder, { delay: 30 });
+    await expect.poll(() => picker.locator('.wx-folder-words').allTextContents()).toEqual(words);
+    await s.page.keyboard.press('Shift+Enter');
+    await picker.waitFor({ state: 'detached' });
+    await expect.poll(() => exists(join(s.site.path, moved))).toBe(true);
+  });
+
   it('a moved note re-bases its own image path', async () => {
     const { page, V } = await open({ 'blog/post.md': '# Post\n\n![](img/a.png)\n', 'blog/img/a.png': 'png', 'notes/': '' });
     await clickRow(page, V, `${V}/blog/post.md`);

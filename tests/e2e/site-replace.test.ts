@@ -54,7 +54,7 @@ describe('find and replace across the site', () => {
     await expect.poll(() => page.locator(`${dialog} .wx-rp-counts`).textContent()).toBe('5 matches in 3 files');
     await writeFile(join(vault.path, 'c.md'), 'more cats, edited elsewhere\n');
     await page.keyboard.press('Control+Enter');
-    await expect.poll(() => message(page)).toBe('Replaced 5 matches in 2 files.\nLeft alone:\nc.md, because it changed after the preview.');
+    await expect.poll(() => message(page)).toBe('Replaced 4 matches in 2 files.\nLeft alone:\nc.md, because it changed after the preview.');
     expect(await file('a.md')).toBe('dogs and dogs\n');
     expect(await file('b.md')).toBe('\uFEFF---\ntitle: dogs\n---\ndogs\n');
     expect(await file('c.md')).toBe('more cats, edited elsewhere\n');

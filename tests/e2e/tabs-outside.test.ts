@@ -45,7 +45,7 @@ describe('outside-edit-dirty', () => {
     await t.page.waitForSelector('.wx-cf-modal');
     expect(await t.page.textContent('.wx-cf-title')).toBe('Changed in two places');
     expect(await t.page.textContent('.wx-cf-name')).toBe('A');
-    expect(await t.page.textContent('.wx-cf-scale')).toBe('The version on disk is longer by 2 lines.');
+    expect(await t.page.textContent('.wx-cf-scale')).toBe('The versions differ on 3 lines: 14 characters only on disk, 5 only in yours.');
     await t.page.keyboard.press('Escape');
     expect(await dialogShown(t)).toBe(true);
 

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)untracked_blocking_paths(text);
   (void)classify_fetch_failure(text, "origin");
-  for (const char* step : {"commit", "pull", "push"}) (void)publish_failure(step, std::string(text), "origin", true);
+  for (const char* step : {"add", "commit", "pull", "push"})
+    for (const auto& hooks : {std::vector<std::string>{}, std::vector<std::string>{"pre-commit", "commit-msg"}})
+      (void)publish_failure(step, std::string(text), "origin", true, "/s/blog", hooks);
   return 0;
 }

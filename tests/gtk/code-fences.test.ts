@@ -1,6 +1,7 @@
 // A code fence typed on the real keyboard into the desktop window's editor, a key at a time, with
 // the file on disk the judge: the closing marks the pairing adds stay on a line of their own after
-// the code, at the fence's indent, whatever the fence's language does with Enter.
+// the code, at the fence's container prefix and never shorter than the opening marks, whatever the
+// fence's language does with Enter.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -22,8 +23,12 @@ const NOTE = 'Intro\n\n\n\nAfter the code.\n';
 describe('a code fence typed in the desktop editor', () => {
   it.each([
     ['JavaScript', '```js\na();\nb();', /^```js\na\(\);\nb\(\);\n```$/],
-    // Python indents after "def f():" (a tab, once its support has loaded).
-    ['Python', '```python\ndef f():\nreturn 1', /^```python\ndef f\(\):\n\t?return 1\n```$/],
+    // Python indents after "def f():" with a tab, if need be once its support has loaded.
+    ['Python', '```python\ndef f():\nreturn 1', /^```python\ndef f\(\):\n\treturn 1\n```$/],
+    // The closing marks are as long as the opening ones; the sample's shorter fence is code.
+    ['four backticks around a sample', '````md\n```js\nx', /^````md\n```js\nx\n````$/],
+    ['tildes in a list in a quote', '> - ~~~sh\necho hi\nls', /^> - ~~~sh\n>   echo hi\n>   ls$/],
+    ['backticks in a list in a quote', '> - ```sh\necho hi\nls', /^> - ```sh\n>   echo hi\n>   ls\n>   ```$/],
   ])('%s: the closing fence stays a closing fence after the code', async (_name, keys, block) => {
     const vault = await tempDir('wexa-fence-');
     cleanups.push(vault.remove);
@@ -46,6 +51,7 @@ describe('a code fence typed in the desktop editor', () => {
     await until(() => a.js<boolean>(`return window.wexaTabs.state().tabs.some((t) => t.dirty)`), (dirty) => !dirty);
     const text = await readFile(note, 'utf8');
     expect(text.startsWith('Intro\n\n') && text.endsWith('\n\nAfter the code.\n'), text).toBe(true);
-    expect(text.slice('Intro\n\n'.length, -'\n\nAfter the code.\n'.length)).toMatch(block);
+    // A language that arrives after the keys indents the lines typed before it, and is saved again.
+    await expect.poll(async () => (await readFile(note, 'utf8')).slice('Intro\n\n'.length, -'\n\nAfter the code.\n'.length)).toMatch(block);
   });
 });

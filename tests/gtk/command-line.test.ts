@@ -44,5 +44,9 @@ describe('the command line of wexa', () => {
     expect(out[stream]).toMatch(/^(wexa: unknown option -\S+\n)?usage: wexa \[options\]\n/);
     expect(out[stream]).toContain('--help');
     for (const dir of ['config/wexa', '.config/wexa', 'data/wexa', '.local/share/wexa']) expect(existsSync(join(home.path, dir)), dir).toBe(false);
+    // The desktop program's own flags, each value named as its help text names it; none of the
+    // headless host's, and none of the test builds'.
+    const flags = [...out[stream].matchAll(/^ {2}(--\S+(?: [A-Z]+)?)/gm)].map((m) => m[1]);
+    expect(flags).toEqual(['--help', '--config-dir DIR', '--new-window', '--vault DIR']);
   });
 });

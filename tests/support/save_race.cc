@@ -57,7 +57,11 @@ std::vector<std::string> lost_in_one_run(const SaveRace& race, const TempDir& va
 std::string saves_lost(const SaveRace& race, const BulkCommand& bulk, int runs) {
   std::string lost;
   for (bool second_host : {false, true}) {
-    if (second_host && !std::filesystem::exists(host_program())) continue;
+    // The second host is half of what the race shows: a build without it fails, never passes.
+    if (second_host && !std::filesystem::exists(host_program())) {
+      lost += "no " + host_program().string() + " to run as the second host: build wexa-headless first\n";
+      continue;
+    }
     for (int run = 0; run < runs; ++run) {
       TempDir vault, config;
       const std::string v = vault.path().string();

@@ -23,6 +23,8 @@ export type VaultEntry = {
   modifiedMs: number;
   createdMs: number;
   children?: VaultEntry[];
+  /// A folder deeper than the listing goes: what it holds is not listed.
+  pastBound?: boolean;
 };
 
 export type NoteSummary = {

@@ -20,9 +20,16 @@ export function giveFocusBack(el: HTMLElement | null) {
   else el.focus();
 }
 
+// Where the focus was, outside any dialog, when the last dialog opened from there opened. A dialog
+// opened from another (a command of the palette opening a picker) gives the focus back there, not
+// to the first dialog, which is gone by then.
+let outside: HTMLElement | null = null;
+
 /// For a dialog's component, called as it is made: once the component is gone (its elements out of
 /// the page, so the focus they held has fallen to the page), the focus goes back to where it was.
 export function returnFocusWhenGone() {
-  const before = focusedElement();
+  const focused = focusedElement();
+  if (focused && !focused.closest('[role="dialog"], .wx-modal-backdrop')) outside = focused;
+  const before = focused && !focused.closest('[role="dialog"], .wx-modal-backdrop') ? focused : outside;
   onDestroy(() => setTimeout(() => giveFocusBack(before), 0));
 }

@@ -240,6 +240,12 @@ export function treeRows(
   return out;
 }
 
+/// True when a folder of the listing lies deeper than the core's walks go, so what it holds is
+/// not listed.
+export function listsPastBound(entries: readonly VaultEntry[]): boolean {
+  return entries.some((e) => e.pastBound === true || (e.children !== undefined && listsPastBound(e.children)));
+}
+
 /// The rows to draw, [first, end), for a list of `count` rows of `rowHeight` pixels scrolled by
 /// `scrollTop` in a view `viewHeight` high: those in view and `margin` rows on each side, so a
 /// short scroll shows rows already drawn.

@@ -5,6 +5,7 @@ import {
   dataFields,
   dataTextProblem,
   formValues,
+  holdsLineBreaks,
   newEntryData,
   parseDataFile,
   removeEntry,
@@ -13,6 +14,7 @@ import {
   type DataFile,
   type EntryData,
 } from './data-file';
+import { readCollectionSchema, unwrapEntrySchema } from '../project/json-schema';
 
 const file = (path: string, text: string, singleId?: string): DataFile => {
   const parsed = parseDataFile(path, text, singleId);
@@ -29,6 +31,16 @@ function edited(f: DataFile, id: string, changes: Record<string, string | boolea
 }
 const save = (f: DataFile, id: string, changes: Record<string, string | boolean>, fields?: DataField[]) =>
   writeEntry(f, id, edited(f, id, changes, fields));
+
+/// What `run` throws, or undefined.
+function thrown(run: () => unknown): unknown {
+  try {
+    run();
+  } catch (e) {
+    return e;
+  }
+  return undefined;
+}
 
 describe('reading data files', () => {
   it.each([
@@ -145,14 +157,7 @@ describe('values the site schema refuses', () => {
     ['a number below the minimum', { posts: '-1' }, 'posts has to be at least 0.'],
     ['a number above the maximum', { rating: '6' }, 'rating has to be at most 5.'],
   ])('refuses %s, naming the field', (_name, changes, sentence) => {
-    const f = entry();
-    let refused: unknown;
-    try {
-      edited(f, 'ann', changes, fields());
-    } catch (e) {
-      refused = e;
-    }
-    expect(refused).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
+    expect(thrown(() => edited(entry(), 'ann', changes, fields()))).toMatchObject({ message: sentence, key: Object.keys(changes)[0] });
   });
 
   it('takes values the schema takes, and any id while the referenced ids are not known', () => {
@@ -181,6 +186,57 @@ describe('values the site schema refuses', () => {
 
   it('starts a new entry without an empty value where only some values are taken', () => {
     expect(newEntryData(fields())).toEqual({ name: '' });
+  });
+});
+
+describe('values inside objects and lists of objects', () => {
+  // What astro sync generates for name, bio, address {city, zip}, links [{label, url}] and
+  // meta {status: draft | done, score: integer}.
+  const generated = {"$ref":"#/definitions/people","definitions":{"people":{"type":"object","properties":{"$schema":{"type":"string"}},"additionalProperties":{"type":"object","properties":{"name":{"type":"string"},"bio":{"type":"string"},"address":{"type":"object","properties":{"city":{"type":"string"},"zip":{"type":"string"}},"required":["city","zip"],"additionalProperties":false},"links":{"type":"array","items":{"type":"object","properties":{"label":{"type":"string"},"url":{"type":"string"}},"required":["label","url"],"additionalProperties":false},"default":[]},"meta":{"type":"object","properties":{"status":{"type":"string","enum":["draft","done"]},"score":{"type":"integer"}},"required":["status"],"additionalProperties":false}},"required":["name"],"additionalProperties":false}}},"$schema":"http://json-schema.org/draft-07/schema#"};
+  const schema = readCollectionSchema('people', unwrapEntrySchema(JSON.stringify(generated)))!;
+  const person = () => file('a.json', '[{"id": "ann", "name": "Ann"}]');
+
+  it.each([
+    ['an object without a required key', { address: '{"city": "Paris"}' }, 'address.zip is required.'],
+    ['a list item without a required key', { links: '[{"label": "x", "url": "u"}, {"label": "x"}]' }, 'links.1.url is required.'],
+    ['a value outside its enum', { meta: '{"status": "wip"}' }, 'meta.status has to be one of draft, done.'],
+    ['a fraction for a whole number', { meta: '{"status": "done", "score": 1.5}' }, 'meta.score has to be a whole number.'],
+    ['a number where text goes', { address: '{"city": 7, "zip": "1"}' }, 'address.city has to be text.'],
+    ['a list where an object goes', { address: '[]' }, 'address has to be an object with its own fields.'],
+  ])('refuses %s, naming its path', (_name, changes, sentence) => {
+    expect(thrown(() => edited(person(), 'ann', changes, dataFields(schema, person().entries)))).toMatchObject({
+      message: sentence,
+      key: Object.keys(changes)[0],
+    });
+  });
+
+  it('takes values the schema takes', () => {
+    const changes = { address: '{"city": "Paris", "zip": "75001"}', links: '[{"label": "x", "url": "u"}]', meta: '{"status": "done"}' };
+    expect(edited(person(), 'ann', changes, dataFields(schema, person().entries))).toEqual({
+      name: 'Ann',
+      address: { city: 'Paris', zip: '75001' },
+      links: [{ label: 'x', url: 'u' }],
+      meta: { status: 'done' },
+    });
+    // A value whose kind the schema leaves open, or that may be null, is the site's to judge.
+    const inner = {
+      order: ['any', 'note'],
+      fields: { any: { name: 'any', kind: 'unknown', required: true }, note: { name: 'note', kind: 'string', required: false } },
+    };
+    const open = { order: ['extra'], fields: { extra: { name: 'extra', kind: 'object', required: false, shape: inner } } };
+    const fields = dataFields(open as never, person().entries);
+    expect(edited(person(), 'ann', { extra: '{"any": [1], "note": null}' }, fields)).toEqual({ name: 'Ann', extra: { any: [1], note: null } });
+  });
+});
+
+describe('text of several lines', () => {
+  it('is edited in a box of several lines and keeps its breaks', () => {
+    const f = file('a.yaml', 'ann:\n  bio: |\n    line one\n    line two\n  name: Ann\n');
+    const fields = dataFields(null, f.entries);
+    expect(fields.map((x) => holdsLineBreaks(x, data(f, 'ann')))).toEqual([true, false]);
+    expect(save(f, 'ann', { bio: 'line one\nline two\nline three\n' })).toBe('ann:\n  bio: |\n    line one\n    line two\n    line three\n  name: Ann\n');
+    const json = file('a.json', '[{"id": "ann", "bio": "a\\nb"}]');
+    expect(save(json, 'ann', { bio: 'a\nb\nc' })).toBe('[{"id": "ann", "bio": "a\\nb\\nc"}]');
   });
 });
 
@@ -228,6 +284,26 @@ describe('writing JSON', () => {
     const single = file('team/ann.json', '{"name": "Ann"}', 'ann');
     expect(() => removeEntry(single, 'ann')).toThrow('A file that is one entry cannot lose it.');
     expect(() => addEntry(single, 'bo', {})).toThrow('A file that is one entry cannot hold another.');
+  });
+});
+
+describe('writing JSON in the style of the neighbours', () => {
+  const oneLine = '[\n  { "id": "ann", "name": "Caf\\u00e9", "meta": { "status": "draft", "n": 1 } },\n  { "id": "bo", "name": "Bo" }\n]\n';
+  const overLines = '{\n    "ann": {\n        "name": "Ann",\n        "meta": {\n            "status": "draft"\n        }\n    }\n}\n';
+  it.each([
+    ['a new list entry on a line of its own', addEntry(file('a.json', oneLine), 'cy', { name: 'Cy', tags: ['a', 'b'], meta: { n: 2 } }),
+      oneLine.replace('"Bo" }\n', '"Bo" },\n  { "id": "cy", "name": "Cy", "tags": ["a", "b"], "meta": { "n": 2 } }\n')],
+    ['a new list entry after one alone', addEntry(file('a.json', '[{"id":"ann"}]'), 'bo', { n: 1 }), '[{"id":"ann"},{"id":"bo","n":1}]'],
+    ['a new map entry over lines', addEntry(file('a.json', overLines), 'bo', { name: 'Bo', meta: { status: 'done' } }),
+      overLines.replace('    }\n}\n', '    },\n    "bo": {\n        "name": "Bo",\n        "meta": {\n            "status": "done"\n        }\n    }\n}\n')],
+    ['a nested value set in a one-line entry', writeEntry(file('a.json', oneLine), 'ann', { name: 'Caf\u00e9', meta: { status: 'done', n: 1, tags: ['x'] } }),
+      oneLine.replace('"status": "draft", "n": 1 }', '"status": "done", "n": 1, "tags": ["x"] }')],
+    ['a nested value set over lines', writeEntry(file('a.json', overLines), 'ann', { name: 'Ann', meta: { status: 'done', list: [1] } }),
+      overLines.replace('"draft"\n', '"done",\n            "list": [\n                1\n            ]\n')],
+    ['a new key of a one-line entry', writeEntry(file('a.json', oneLine), 'bo', { name: 'Bo', address: { city: 'Paris' } }),
+      oneLine.replace('"Bo" }', '"Bo", "address": { "city": "Paris" } }')],
+  ])('%s', (_name, out, want) => {
+    expect(out).toBe(want);
   });
 });
 

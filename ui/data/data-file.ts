@@ -2,10 +2,11 @@
 // one file per entry. Reading them into entries, the form's fields and values, and writing an
 // entry back so that only what the user changed moves in the file's text.
 
-import { applyEdits, findNodeAtLocation, modify, parseTree, type FormattingOptions, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
-import { isMap, isScalar, isSeq, parseDocument, visit, type Document } from 'yaml';
-import { yamlToJs } from '../core/text/yaml-read';
-import type { SchemaField } from '../project/json-schema';
+import { applyEdits, findNodeAtLocation, modify, parseTree, type JSONPath, type Node as JsonNode } from 'jsonc-parser';
+import { isMap, isScalar, isSeq, parseDocument, type Document } from 'yaml';
+import { appendJsonItem, setJsonMember } from './json-text-edit';
+import { yamlTextProblem, yamlToJs } from '../core/text/yaml-read';
+import type { SchemaField, SchemaShape } from '../project/json-schema';
 
 export type DataFormat = 'json' | 'yaml';
 export type DataShape = 'array' | 'object' | 'single';
@@ -63,39 +64,12 @@ function repeatedJsonKey(root: JsonNode | undefined): string | null {
   return null;
 }
 
-// A scalar key written twice in one mapping of a document read without the check for it.
-function repeatedYamlKey(doc: Document): string | null {
-  let repeated: string | null = null;
-  visit(doc, {
-    Map(_key, map) {
-      const seen = new Set<string>();
-      for (const pair of map.items) {
-        if (!isScalar(pair.key)) continue;
-        const key = String(pair.key.value);
-        if (seen.has(key)) {
-          repeated = key;
-          return visit.BREAK;
-        }
-        seen.add(key);
-      }
-    },
-  });
-  return repeated;
-}
-
 /// Why `text` would not read as the data of the file `path` names: null when it reads as the
 /// site reads it (strict JSON with no key twice in one object, or one YAML document without
 /// errors), else the reason, empty when there is none to tell. Null for a name of no data format.
 export function dataTextProblem(path: string, text: string): string | null {
   const format = dataFormatOf(path);
-  if (format === 'yaml') {
-    const doc = parseDocument(text);
-    const error = doc.errors[0];
-    if (!error) return null;
-    if (error.code !== 'DUPLICATE_KEY') return '';
-    const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
-    return `${key === null ? 'a key' : key} appears twice in one mapping`;
-  }
+  if (format === 'yaml') return yamlTextProblem(text);
   if (format !== 'json') return null;
   try {
     JSON.parse(text);
@@ -120,6 +94,23 @@ function parseValue(text: string, format: DataFormat): { value: unknown; doc?: D
 function itemId(item: EntryData): string | null {
   const id = item.id ?? item.slug;
   return typeof id === 'string' || typeof id === 'number' ? String(id) : null;
+}
+
+/// The first id that two entries of a list of entries share, where the site keeps only the later
+/// entry; null when none does or the text is no list.
+export function repeatedEntryId(path: string, text: string): string | null {
+  const format = dataFormatOf(path);
+  if (format === null) return null;
+  const { value } = parseValue(text, format);
+  if (!Array.isArray(value)) return null;
+  const seen = new Set<string>();
+  for (const item of value) {
+    const id = isObject(item) ? itemId(item) : null;
+    if (id === null) continue;
+    if (seen.has(id)) return id;
+    seen.add(id);
+  }
+  return null;
 }
 
 /// The model of one file, or null when it is no data. `singleId` reads it as the one entry of a
@@ -191,6 +182,11 @@ export type DataField = {
   maximum?: number;
   /// The value the site reads for an entry without the key.
   default?: unknown;
+  /// No schema says what the value is, or it takes values of several kinds.
+  anyValue?: true;
+  /// The fields of an object the schema describes, and of each object of such a list.
+  fields?: DataField[];
+  itemFields?: DataField[];
 };
 export type FormValue = string | boolean;
 export type FormValues = Record<string, FormValue>;
@@ -239,31 +235,49 @@ export function dataFields(
   for (const k of schema?.order ?? []) add(k);
   for (const e of entries) for (const k of Object.keys(e.data)) add(k);
   const schemaFields = Object.values(schema?.fields ?? {});
-  return keys.map((key) => {
-    const f = schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase());
-    const ids = f?.reference ? knownIds(f.reference) : null;
-    const options = f?.enumValues ?? ids ?? [];
-    const field: DataField = {
+  return keys.map((key) =>
+    fieldOf(
       key,
-      kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
-      required: f?.required === true,
-      options: [...new Set(options)],
-      description: f?.description ?? '',
-    };
-    if (!f || f.loose || f.union) return field;
-    // Ids are known only once the referenced collection was read; until then any id passes.
-    if (f.enumValues) field.closed = 'enum';
-    else if (f.reference && ids) {
-      field.closed = 'reference';
-      field.reference = f.reference;
-    }
-    if (f.kind === 'integer') field.integer = true;
-    if (f.minimum !== undefined) field.minimum = f.minimum;
-    if (f.maximum !== undefined) field.maximum = f.maximum;
-    if (f.default !== undefined) field.default = f.default;
-    return field;
-  });
+      schemaFields.find((s) => s.name.toLowerCase() === key.toLowerCase()),
+      entries,
+      knownIds,
+    ),
+  );
 }
+
+type KnownIds = (collection: string) => readonly string[] | null;
+
+function fieldOf(key: string, f: SchemaField | undefined, entries: readonly DataEntry[], knownIds: KnownIds): DataField {
+  const ids = f?.reference ? knownIds(f.reference) : null;
+  const options = f?.enumValues ?? ids ?? [];
+  const field: DataField = {
+    key,
+    kind: (f && kindOfSchema(f)) ?? kindOfValues(key, entries),
+    required: f?.required === true,
+    options: [...new Set(options)],
+    description: f?.description ?? '',
+  };
+  if (!f || f.loose || f.union || kindOfSchema(f) === null) {
+    field.anyValue = true;
+    return field;
+  }
+  // Ids are known only once the referenced collection was read; until then any id passes.
+  if (f.enumValues) field.closed = 'enum';
+  else if (f.reference && ids) {
+    field.closed = 'reference';
+    field.reference = f.reference;
+  }
+  if (f.kind === 'integer') field.integer = true;
+  if (f.minimum !== undefined) field.minimum = f.minimum;
+  if (f.maximum !== undefined) field.maximum = f.maximum;
+  if (f.default !== undefined) field.default = f.default;
+  if (f.shape) field.fields = shapeFields(f.shape, knownIds);
+  if (f.itemShape) field.itemFields = shapeFields(f.itemShape, knownIds);
+  return field;
+}
+
+const shapeFields = (shape: SchemaShape, knownIds: KnownIds) =>
+  shape.order.map((name) => fieldOf(name, shape.fields[name.toLowerCase()], [], knownIds));
 
 /// The form's values of an entry's data.
 export function formValues(fields: readonly DataField[], data: EntryData): FormValues {
@@ -279,6 +293,13 @@ export function formValues(fields: readonly DataField[], data: EntryData): FormV
   return out;
 }
 
+/// Whether a text field's value holds line breaks, which a one-line input would drop: such a
+/// value is edited in a box of several lines.
+export function holdsLineBreaks(field: DataField, data: EntryData): boolean {
+  const v = data[field.key];
+  return field.kind === 'text' && typeof v === 'string' && /[\r\n]/.test(v);
+}
+
 const asNumber = (text: string): number | null => {
   if (text.trim() === '') return null;
   const n = Number(text);
@@ -287,18 +308,72 @@ const asNumber = (text: string): number | null => {
 
 // The site refuses a value outside the schema's values, and an id no entry of the referenced
 // collection has.
-function checkOptions(f: DataField, values: readonly string[]) {
+// `mark` is the form's field the sentence is about, when `f` is a value inside it.
+function checkOptions(f: DataField, values: readonly string[], mark = f.key) {
   const outside = values.filter((v) => !f.options.includes(v));
   if (outside.length === 0 || f.closed === undefined) return;
-  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, f.key);
+  if (f.closed === 'enum') throw new DataFileError(`${f.key} has to be one of ${f.options.join(', ')}.`, mark);
   const named = [...new Set(outside)].map((id) => `"${id}"`).join(', ');
-  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, f.key);
+  throw new DataFileError(`No entry in ${f.reference} has the id ${named}.`, mark);
 }
 
-function checkNumber(f: DataField, n: number) {
-  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, f.key);
-  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, f.key);
-  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, f.key);
+function checkNumber(f: DataField, n: number, mark = f.key) {
+  if (f.integer && !Number.isInteger(n)) throw new DataFileError(`${f.key} has to be a whole number.`, mark);
+  if (f.minimum !== undefined && n < f.minimum) throw new DataFileError(`${f.key} has to be at least ${f.minimum}.`, mark);
+  if (f.maximum !== undefined && n > f.maximum) throw new DataFileError(`${f.key} has to be at most ${f.maximum}.`, mark);
+}
+
+// The fields of an object inside a JSON field, checked as the form checks its own: a required
+// one present, each value of the kind and within the values its field takes. Sentences name the
+// value's path, as "meta.status" or "links.0.url".
+function checkInnerFields(path: string, fields: readonly DataField[], value: EntryData, mark: string) {
+  for (const inner of fields) {
+    const f = { ...inner, key: `${path}.${inner.key}` };
+    const v = value[inner.key];
+    if (v === undefined) {
+      if (f.required && f.default === undefined) throw new DataFileError(`${f.key} is required.`, mark);
+      continue;
+    }
+    // Whether the schema takes null is not known here: the site's own check says.
+    if (v !== null) checkInnerValue(f, v, mark);
+  }
+}
+
+function checkInnerValue(f: DataField, v: unknown, mark: string) {
+  if (f.anyValue) return;
+  const refuse = (what: string) => new DataFileError(`${f.key} has to be ${what}.`, mark);
+  switch (f.kind) {
+    case 'text':
+      if (typeof v !== 'string') throw refuse('text');
+      checkOptions(f, [v], mark);
+      return;
+    case 'number':
+      if (typeof v !== 'number') throw refuse('a number');
+      checkNumber(f, v, mark);
+      return;
+    case 'boolean':
+      if (typeof v !== 'boolean') throw refuse('true or false');
+      return;
+    case 'list':
+      if (!Array.isArray(v)) throw refuse('a list');
+      checkOptions(f, v.map(String), mark);
+      return;
+    case 'json':
+      if (f.fields) {
+        if (!isObject(v)) throw refuse('an object with its own fields');
+        checkInnerFields(f.key, f.fields, v, mark);
+      }
+      if (f.itemFields) {
+        if (!Array.isArray(v)) throw refuse('a list');
+        v.forEach((item, i) => {
+          if (!isObject(item)) throw new DataFileError(`${f.key}.${i} has to be an object with its own fields.`, mark);
+          checkInnerFields(`${f.key}.${i}`, f.itemFields!, item, mark);
+        });
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 /// The entry's new data: untouched keys as they were, touched fields from the form. Throws the
@@ -334,14 +409,18 @@ export function buildEntryData(fields: readonly DataField[], old: EntryData, val
       const numeric = Array.isArray(was) && was.length > 0 && was.every((x) => typeof x === 'number');
       out[f.key] = numeric ? lines.map((l) => asNumber(l) ?? l) : lines;
     } else if (f.kind === 'json') {
+      let parsed: unknown;
       try {
-        out[f.key] = JSON.parse(text);
+        parsed = JSON.parse(text);
       } catch {
         throw new DataFileError(`${f.key} is not valid JSON.`);
       }
+      checkInnerValue(f, parsed, f.key);
+      out[f.key] = parsed;
     } else {
       checkOptions(f, [text]);
-      out[f.key] = text;
+      // Text of several lines keeps its own first and last breaks, as a YAML block keeps them.
+      out[f.key] = typeof value === 'string' && /\n/.test(text) ? value.replace(/\r\n?/g, '\n') : text;
     }
   }
   // The site's schema refuses an entry without its required keys, so a required box is always
@@ -399,11 +478,6 @@ export function jsonIndent(text: string): string {
   return m[1].startsWith('\t') ? '\t' : ' '.repeat(m[1].length);
 }
 
-function jsonFormatting(text: string): FormattingOptions {
-  const indent = jsonIndent(text);
-  return { insertSpaces: indent !== '\t', tabSize: indent === '\t' ? 1 : indent.length, eol: usesCrlf(text) ? '\r\n' : '\n' };
-}
-
 const missing = (id: string) => new DataFileError(`No entry "${id}" in this file.`);
 const notAList = () => new DataFileError('This file is not a list of entries.');
 
@@ -417,14 +491,20 @@ function entryPath(value: unknown, shape: DataShape, id: string): (string | numb
   return at < 0 ? null : [at];
 }
 
-/// The JSON text with the object at `path` turned from `old` into `next`, edited in place.
+/// The JSON text with the object at `path` turned from `old` into `next`, edited in place: an
+/// object inside it key by key, so a value set deep inside moves nothing around it.
 function editJsonObject(text: string, path: JSONPath, old: EntryData, next: EntryData): string {
-  const formattingOptions = jsonFormatting(text);
+  const unit = jsonIndent(text);
   let out = text;
   // Removals leave the neighbours' lines as they are: formatting would re-flow them.
   for (const key of Object.keys(old)) if (!(key in next)) out = applyEdits(out, modify(out, [...path, key], undefined, {}));
-  for (const [key, value] of Object.entries(next))
-    if (!(key in old) || !deepEqual(old[key], value)) out = applyEdits(out, modify(out, [...path, key], value, { formattingOptions }));
+  for (const [key, value] of Object.entries(next)) {
+    const was = old[key];
+    if (key in old && deepEqual(was, value)) continue;
+    const tree = isObject(was) && isObject(value) ? parseTree(out) : undefined;
+    if (tree && findNodeAtLocation(tree, [...path, key])?.type === 'object') out = editJsonObject(out, [...path, key], was as EntryData, value as EntryData);
+    else out = setJsonMember(out, path, key, value, unit);
+  }
   return out;
 }
 
@@ -497,7 +577,7 @@ export function writeEntry(file: DataFile, id: string, next: EntryData): string 
     }
     const whole = storedObject(file, value, path, next);
     if (path.length === 0) return printJson(file.text, whole);
-    if (node) return keepLineEnds(file.text, applyEdits(file.text, modify(file.text, path, whole, { formattingOptions: jsonFormatting(file.text) })));
+    if (node && file.shape === 'object') return keepLineEnds(file.text, setJsonMember(file.text, [], id, whole, jsonIndent(file.text)));
     return printJson(file.text, whole);
   }
   const doc = takeDocument(file);
@@ -536,11 +616,9 @@ export function addEntry(file: DataFile, id: string, data: EntryData): string {
   if (file.entries.some((e) => e.id === id)) throw new DataFileError(`An entry "${id}" already exists.`);
   if (file.format === 'json') {
     const value = JSON.parse(file.text) as unknown;
-    const formattingOptions = jsonFormatting(file.text);
-    const edits = Array.isArray(value)
-      ? modify(file.text, [-1], { id, ...data }, { formattingOptions })
-      : modify(file.text, [id], data, { formattingOptions });
-    return keepLineEnds(file.text, applyEdits(file.text, edits));
+    const unit = jsonIndent(file.text);
+    const text = Array.isArray(value) ? appendJsonItem(file.text, [], { id, ...data }, unit) : setJsonMember(file.text, [], id, data, unit);
+    return keepLineEnds(file.text, text);
   }
   const doc = takeDocument(file);
   if (isMap(doc.contents)) doc.set(id, doc.createNode(data));

@@ -47,6 +47,9 @@ import { headingFolds, noSyntaxFolds } from './folds';
 import { linkContext, linkFollowing } from './link-following';
 import { findBarExtension } from './find-bar';
 import { typingAids } from './typing-aids';
+import { linkMarkupEscape } from './link-markup';
+import { lineDirection } from './line-direction';
+import { statusPillMargin } from './host/pill-margin';
 import { mathExtension } from './math';
 import { diagramExtension } from './diagrams';
 import { linkCompletion } from './link-completion';
@@ -107,6 +110,8 @@ export const markdownSlots: readonly Slot[] = [
   { name: 'multiple selections', build: () => multiSelectionSetup },
   { name: 'heading and list folding', build: () => headingFolds() },
   { name: 'line wrapping', build: () => EditorView.lineWrapping },
+  { name: 'line direction', build: () => lineDirection() },
+  { name: 'room for the status pill', build: () => statusPillMargin },
   {
     name: 'markdown language',
     // The fenced-code languages load on demand, as same-origin chunks. Its own address paste is
@@ -132,6 +137,7 @@ export const markdownSlots: readonly Slot[] = [
     },
   },
   { name: 'typing aids', build: () => typingAids() },
+  { name: 'link markup taken back by Escape', build: () => linkMarkupEscape() },
   { name: 'line breaks beside block widgets', build: () => keepTypedLineBreaks() },
   { name: 'plain-paste recorder', build: () => plainPasteRecorder },
   // URL over a selection, then image paste, then HTML paste.

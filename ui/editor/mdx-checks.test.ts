@@ -2,6 +2,7 @@
 // self-closing tag, in the opening tag of a block with content on its own lines or on the tag's
 // line, a member name whole; a fragment, a lower-case tag and a nested component are not checked.
 import { describe, expect, it } from 'vitest';
+import { ensureSyntaxTree } from '@codemirror/language';
 import { markdownLanguage } from '@codemirror/lang-markdown';
 import { EditorState } from '@codemirror/state';
 import { mdxMarkdown } from './mdx-syntax';
@@ -12,6 +13,9 @@ const mdx = mdxMarkdown({ base: markdownLanguage });
 // Each mark as "kind text", sorted.
 function marks(doc: string, known: string[]): string[] {
   const state = EditorState.create({ doc, extensions: [mdx] });
+  // A new state's first parse stops after a few milliseconds, which a loaded machine can spend
+  // before reaching the tags: the checks read the whole tree, as the editor's do once it is parsed.
+  ensureSyntaxTree(state, doc.length, 10_000);
   const out: string[] = [];
   for (let at = checkMarks(state, new Set(known)).iter(); at.value; at.next()) {
     out.push(`${String(at.value.spec.class).replace('cm-mdx-diag cm-mdx-diag-', '')} ${doc.slice(at.from, at.to)}`);

@@ -26,8 +26,9 @@ export type SpanWalk = {
 type Block = Tree | TreeBuffer;
 
 /// A tree's blocks: its children, every anonymous grouping node opened, with their starts, and
-/// the runs it shares with the lists the walks last answered over.
-type Blocks = { nodes: Block[]; starts: number[]; length: number; shared: { old: Blocks; runs: number[] }[] };
+/// the runs it shares with the lists the walks answered over. Those are held weakly: each list
+/// would otherwise keep the one before it, and so every tree since the note was opened.
+type Blocks = { nodes: Block[]; starts: number[]; length: number; shared: WeakMap<Blocks, number[]> };
 
 /// A walk's answer over one tree, with where each block's spans end in it.
 type Answer = { tree: Tree; blocks: Blocks; ends: number[]; spans: number[] };
@@ -70,7 +71,7 @@ function openInto(tree: Tree, at: number, nodes: Block[], starts: number[]) {
 function blocksOf(tree: Tree): Blocks {
   let blocks = blockLists.get(tree);
   if (!blocks) {
-    blocks = { nodes: [], starts: [], length: tree.length, shared: [] };
+    blocks = { nodes: [], starts: [], length: tree.length, shared: new WeakMap() };
     openInto(tree, 0, blocks.nodes, blocks.starts);
     blockLists.set(tree, blocks);
   }
@@ -132,13 +133,13 @@ function entered(tree: Tree, walk: SpanWalk, state: WalkState): number[] {
 // triples: the same nodes in the same order, each run moved by one distance. After the run at the
 // start, a block is looked for among the next old blocks, past those an edit replaced.
 function sharedRuns(blocks: Blocks, old: Blocks): number[] {
-  let known = blocks.shared.find((s) => s.old === old);
-  if (!known) {
+  let runs = blocks.shared.get(old);
+  if (!runs) {
     const { nodes, starts } = blocks;
     const { nodes: oldNodes, starts: oldStarts } = old;
     const n = nodes.length;
     const m = oldNodes.length;
-    const runs: number[] = [];
+    runs = [];
     let next = 0;
     for (let i = 0; i < n; i++) {
       const node = nodes[i];
@@ -155,11 +156,9 @@ function sharedRuns(blocks: Blocks, old: Blocks): number[] {
       else runs.push(i, i + 1, found);
       next = found + 1;
     }
-    known = { old, runs };
-    blocks.shared.unshift(known);
-    if (blocks.shared.length > 2) blocks.shared.pop();
+    blocks.shared.set(old, runs);
   }
-  return known.runs;
+  return runs;
 }
 
 // The answer over `blocks`, from `last` for the runs of blocks the two share; only the blocks
@@ -206,7 +205,8 @@ export type EditedParagraph = { from: number; toBefore: number; to: number };
 /// The one top-level block an edit changed, with its kind (the same before and after).
 export type EditedBlock = EditedParagraph & { type: NodeType };
 
-const blockChanges = new WeakMap<Tree, { old: Tree; answer: EditedBlock | null }>();
+// Per tree, per tree before it: held weakly both ways, or each tree would keep the one before it.
+const blockChanges = new WeakMap<Tree, WeakMap<Tree, EditedBlock | null>>();
 
 /// Where `changes` took the tree `old` to `tree` by editing inside one top-level block, which
 /// stays a block of its kind starting where it did, while every other top-level block stays one
@@ -215,10 +215,10 @@ const blockChanges = new WeakMap<Tree, { old: Tree; answer: EditedBlock | null }
 /// of that kind, and depend only on their block's kind, extent and text, can move what it found
 /// instead of looking again. Known once per pair of trees.
 export function editedBlock(old: Tree, tree: Tree, changes: ChangeDesc): EditedBlock | null {
-  const known = blockChanges.get(tree);
-  if (known && known.old === old) return known.answer;
-  const answer = editsOneBlock(old, tree, changes);
-  blockChanges.set(tree, { old, answer });
+  let known = blockChanges.get(tree);
+  if (!known) blockChanges.set(tree, (known = new WeakMap()));
+  let answer = known.get(old);
+  if (answer === undefined) known.set(old, (answer = editsOneBlock(old, tree, changes)));
   return answer;
 }
 

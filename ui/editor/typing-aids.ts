@@ -1,7 +1,8 @@
 // Small rules that make typing Markdown quicker: brackets, quotes and emphasis marks pair; in
 // code those marks are typed as they are; "=", "~", "$" and "%" over a selection wrap it; and
 // Mod-b / Mod-i toggle strong or plain emphasis; Enter before a paired fence's closing marks
-// leaves them on a line of their own. The toggle keys sit at high precedence so that
+// leaves them on a line of their own, and lines entered in a fence before its language arrived take
+// its indentation when it does. The toggle keys sit at high precedence so that
 // the editor library's own Mod-i ("select parent syntax") never gets the key: it would select the
 // paragraph and the next typed letter would replace it.
 
@@ -11,6 +12,7 @@ import { markdownLanguage } from '@codemirror/lang-markdown';
 import { EditorSelection, Prec, type EditorState, type Extension, type SelectionRange } from '@codemirror/state';
 import { EditorView, keymap, type Command } from '@codemirror/view';
 import { fenceEnter } from './fence-enter';
+import { fenceIndentOnArrival } from './fence-indent';
 
 /// The pairs the bracket-closing extension inserts in notes, "```" included.
 export const pairedCharacters = ['(', '[', '{', "'", '"', '*', '_', '`', '```'];
@@ -135,5 +137,6 @@ export function typingAids(): Extension {
         { key: 'Enter', run: fenceEnter },
       ]),
     ),
+    fenceIndentOnArrival,
   ];
 }

@@ -166,6 +166,51 @@ describe('data files', () => {
   });
 });
 
+describe('keeping both sides where the site still reads the file', () => {
+  const conflict = (path: string, top: string, mine: string, theirs: string, tail: string) =>
+    file({ path, mine: top + mine + tail, theirs: top + theirs + tail, working: `${top}<<<<<<< HEAD\n${mine}=======\n${theirs}>>>>>>> theirs\n${tail}` });
+  const cases = [
+    ['a note whose sides set one key', conflict('src/content/blog/a.md', '---\ntitle: T\n', 'description: mine\n', 'description: theirs\n', '---\nBody\n'), null],
+    ['a note whose sides add tags', conflict('src/content/blog/a.md', '---\ntags:\n', '  - trains\n', '  - ferries\n', '---\nBody\n'), '---\ntags:\n  - trains\n  - ferries\n---\nBody\n'],
+    ['a body line of a note', conflict('src/content/blog/a.mdx', '---\ntitle: T\n---\n', 'mine\n', 'theirs\n', ''), '---\ntitle: T\n---\nmine\ntheirs\n'],
+    [
+      'a JSON list to which each side added an entry',
+      conflict('src/data/people.json', '[\n  { "id": "ann" },\n', '  { "id": "bo" }\n', '  { "id": "cy" }\n', ']\n'),
+      '[\n  { "id": "ann" },\n  { "id": "bo" },\n  { "id": "cy" }\n]\n',
+    ],
+    [
+      'a JSON map to which each side added a key',
+      conflict('src/data/tags.json', '{\n  "a": 1,\n', '  "b": 2\n', '  "c": 3\n', '}\n'),
+      '{\n  "a": 1,\n  "b": 2,\n  "c": 3\n}\n',
+    ],
+    ['a JSON list whose sides changed one entry', conflict('src/data/people.json', '[\n', '  { "id": "ann", "name": "A" }\n', '  { "id": "ann", "name": "Ann" }\n', ']\n'), null],
+    ['a YAML list whose sides changed one entry', conflict('src/data/people.yaml', '', '- id: ann\n  name: A\n', '- id: ann\n  name: Ann\n', ''), null],
+    ['a YAML list to which each side added an entry', conflict('src/data/people.yaml', '- id: ann\n', '- id: bo\n', '- id: cy\n', ''), '- id: ann\n- id: bo\n- id: cy\n'],
+  ] as const;
+
+  it.each(cases)('%s', (_name, f, kept) => {
+    const regions = splitConflictRegions(f.working, 'merge');
+    expect(keepsBothOffered(f, regions, [], 0)).toBe(kept !== null);
+    const s = state([f]);
+    const resolutions = resolutionsFor(s, { [f.path]: 'edit' }, { [f.path]: ['both'] });
+    if (kept !== null) {
+      expect(resolutions).toEqual([{ path: f.path, content: kept }]);
+      expect(refusedResolution(s, resolutions)).toBeNull();
+    } else expect(refusedResolution(s, resolutions)).not.toBeNull();
+  });
+
+  it('names what would break the site', () => {
+    const refusal = ([, f]: (typeof cases)[number]) => refusedResolution(state([f]), resolutionsFor(state([f]), { [f.path]: 'edit' }, { [f.path]: ['both'] }));
+    expect(refusal(cases[0])).toBe('The front matter of src/content/blog/a.md would not be valid YAML with these choices: description appears twice in one mapping.');
+    expect(refusal(cases[5])).toBe('src/data/people.json would hold two entries with the id "ann" with these choices, and the site keeps only one of them.');
+  });
+
+  it('judges no note whose front matter did not read before', () => {
+    const broken = conflict('src/content/blog/a.md', '---\ntitle: [T\n', 'description: mine\n', 'description: theirs\n', '---\nBody\n');
+    expect(keepsBothOffered(broken, splitConflictRegions(broken.working, 'merge'), [], 0)).toBe(true);
+  });
+});
+
 describe('the operations', () => {
   let fake: FakeBridge;
   beforeEach(() => {

@@ -16,7 +16,9 @@ import { loadContentModel, refreshIndex, refreshTree, saveAllDirty } from '../va
 import { followRepositoryChanges, type MovedPath, type RepositoryChanges } from '../vault/follow-git';
 import { unsavedDataForms } from '../data/open-forms';
 import { refreshRemote } from './remote.svelte';
-import { dataFormatOf, dataTextProblem } from '../data/data-file';
+import { dataFormatOf, dataTextProblem, repeatedEntryId } from '../data/data-file';
+import { isNotePath } from '../core/kinds';
+import { frontmatterProblem } from '../core/text/frontmatter-check';
 
 export type ConflictKind = 'none' | 'merge' | 'stash';
 
@@ -189,7 +191,12 @@ export function disagreementCount(regions: Region[]): number {
 }
 
 /// The text of a file put together from the choices, in region order; null while a choice is missing.
-export function composeChosenText(regions: Region[], choices: readonly RegionChoice[]): string | null {
+/// `both` joins the two sides of a region kept whole, mine first.
+export function composeChosenText(
+  regions: Region[],
+  choices: readonly RegionChoice[],
+  both: (mine: string, theirs: string) => string = (mine, theirs) => mine + theirs,
+): string | null {
   let out = '';
   let n = 0;
   for (const r of regions) {
@@ -200,41 +207,70 @@ export function composeChosenText(regions: Region[], choices: readonly RegionCho
     const c = choices[n++];
     if (c === 'mine') out += r.mine;
     else if (c === 'theirs') out += r.theirs;
-    else if (c === 'both') out += r.mine + r.theirs;
+    else if (c === 'both') out += both(r.mine, r.theirs);
     else return null;
   }
   return out;
 }
 
-// Whether both versions of a conflicted file read as data, looked at once per file: a conflict's
+// Two JSON values or members side by side need a comma between them: each side adding its own
+// entry at the end of a list leaves the first without one.
+const ENDS_JSON_VALUE = /[}\]"\w][ \t\r\n]*$/;
+const STARTS_JSON_VALUE = /^[ \t\r\n]*[{["\w-]/;
+function joinJsonSides(mine: string, theirs: string): string {
+  const end = ENDS_JSON_VALUE.exec(mine);
+  if (!end || !STARTS_JSON_VALUE.test(theirs)) return mine + theirs;
+  return mine.slice(0, end.index + 1) + ',' + mine.slice(end.index + 1) + theirs;
+}
+
+/// The text of a conflicted file from the choices: in a JSON file, two sides kept whole are
+/// joined as two entries of the list or object they stand in.
+export function composeFileText(f: ConflictFile, regions: Region[], choices: readonly RegionChoice[]): string | null {
+  return composeChosenText(regions, choices, dataFormatOf(f.path) === 'json' ? joinJsonSides : undefined);
+}
+
+// Why a text of the file would not read as the site reads it, as the sentence refusing it; null
+// when it reads, and for a file that is neither data nor a note. A data file is read strictly as
+// its format with each id once in a list of entries, a note's front matter as one YAML mapping.
+function readProblem(path: string, text: string): string | null {
+  const format = dataFormatOf(path);
+  const because = (problem: string) => (problem === '' ? '' : `: ${problem}`);
+  if (format !== null) {
+    const problem = dataTextProblem(path, text);
+    if (problem !== null) return `${path} would not be valid ${format === 'json' ? 'JSON' : 'YAML'} with these choices${because(problem)}.`;
+    const id = repeatedEntryId(path, text);
+    return id === null ? null : `${path} would hold two entries with the id "${id}" with these choices, and the site keeps only one of them.`;
+  }
+  if (!isNotePath(path)) return null;
+  const problem = frontmatterProblem(text);
+  return problem === null ? null : `The front matter of ${path} would not be valid YAML with these choices${because(problem)}.`;
+}
+
+// Whether both versions of a conflicted file read, looked at once per file: a conflict's
 // versions never change, and the editor asks on every choice.
-const bothReadAsData = new WeakMap<ConflictFile, boolean>();
-function bothVersionsReadAsData(f: ConflictFile): boolean {
-  let both = bothReadAsData.get(f);
+const bothRead = new WeakMap<ConflictFile, boolean>();
+function bothVersionsRead(f: ConflictFile): boolean {
+  let both = bothRead.get(f);
   if (both === undefined) {
-    both = f.mine !== null && f.theirs !== null && dataTextProblem(f.path, f.mine) === null && dataTextProblem(f.path, f.theirs) === null;
-    bothReadAsData.set(f, both);
+    both = f.mine !== null && f.theirs !== null && readProblem(f.path, f.mine) === null && readProblem(f.path, f.theirs) === null;
+    bothRead.set(f, both);
   }
   return both;
 }
 
-/// For a JSON or YAML file whose two versions both read as data, the sentence refusing a text
-/// chosen for it that would not; null when it would, or the file was no strict data before.
+/// For a data file or a note whose two versions both read, the sentence refusing a text chosen
+/// for it that would not; null when it would, or the file did not read before.
 function chosenTextProblem(f: ConflictFile, text: string): string | null {
-  const format = dataFormatOf(f.path);
-  if (format === null || !bothVersionsReadAsData(f)) return null;
-  const problem = dataTextProblem(f.path, text);
-  if (problem === null) return null;
-  return `${f.path} would not be valid ${format === 'json' ? 'JSON' : 'YAML'} with these choices${problem === '' ? '' : `: ${problem}`}.`;
+  return bothVersionsRead(f) ? readProblem(f.path, text) : null;
 }
 
 /// Whether "Keep both" is offered for the n-th conflict of a file: not where keeping both sides,
-/// the other conflicts as chosen (mine where not yet), leaves a data file that does not read,
-/// as two lines setting one key or a list item without its comma do.
+/// the other conflicts as chosen (mine where not yet), leaves a data file or a note's front
+/// matter that does not read, as two lines setting one key or two entries with one id do.
 export function keepsBothOffered(f: ConflictFile, regions: Region[], choices: readonly RegionChoice[], n: number): boolean {
-  if (dataFormatOf(f.path) === null) return true;
+  if (dataFormatOf(f.path) === null && !isNotePath(f.path)) return true;
   const trial = Array.from({ length: choiceRegions(regions) }, (_, i): RegionChoice => (i === n ? 'both' : (choices[i] ?? 'mine')));
-  const text = composeChosenText(regions, trial);
+  const text = composeFileText(f, regions, trial);
   return text === null || chosenTextProblem(f, text) === null;
 }
 
@@ -244,7 +280,7 @@ export const canEdit = (f: ConflictFile) => f.text && f.working !== null && f.mi
 export function isDecided(f: ConflictFile, choice: FileChoice | undefined, regionChoices: readonly RegionChoice[], kind: ConflictKind): boolean {
   if (choice === undefined) return false;
   if (choice !== 'edit') return true;
-  return composeChosenText(splitConflictRegions(f.working, kind), regionChoices) !== null;
+  return composeFileText(f, splitConflictRegions(f.working, kind), regionChoices) !== null;
 }
 
 export function canFinish(
@@ -267,7 +303,7 @@ export function resolutionsFor(
   return state.files.map((f) => {
     const choice = choices[f.path];
     if (choice === 'edit') {
-      const text = composeChosenText(splitConflictRegions(f.working, state.kind), regionChoices[f.path] ?? []);
+      const text = composeFileText(f, splitConflictRegions(f.working, state.kind), regionChoices[f.path] ?? []);
       return { path: f.path, content: text ?? '' };
     }
     return { path: f.path, side: choice === 'theirs' ? 'theirs' : 'mine' };

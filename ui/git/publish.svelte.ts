@@ -53,8 +53,16 @@ export class PublishSession {
     this.content = content;
   }
 
-  get changes(): Change[] {
+  /// Every change git lists, the submodules' own included.
+  get listed(): Change[] {
     return this.status?.changes ?? [];
+  }
+  /// What a publish can send: not the changes inside a submodule.
+  get changes(): Change[] {
+    return this.listed.filter((c) => !c.insideSubmodule);
+  }
+  get submoduleChanges(): Change[] {
+    return this.listed.filter((c) => c.insideSubmodule);
   }
   get contentChanges(): Change[] {
     return this.changes.filter((c) => !c.outside);
@@ -123,7 +131,7 @@ export class PublishSession {
       return;
     }
     this.status = status;
-    void publishChecks.run(status.changes, this.root).catch(() => {});
+    void publishChecks.run(this.changes, this.root).catch(() => {});
     if (this.message.trim() === '' || this.message === this.lastAutomatic) this.followCount();
     this.stage = 'ready';
     const answer = await refreshRemote(true);
@@ -156,7 +164,7 @@ export class PublishSession {
       let only: string[] | null = committed ? [] : null;
       if (this.leavingOut && !committed) {
         const again = readGitStatus(await gitStatus(this.root, this.content));
-        only = again.changes.filter((c) => !c.outside).flatMap((c) => (c.origPath !== undefined ? [c.path, c.origPath] : [c.path]));
+        only = again.changes.filter((c) => !c.outside && !c.insideSubmodule).flatMap((c) => (c.origPath !== undefined ? [c.path, c.origPath] : [c.path]));
       }
       this.log = await gitSync(this.root, this.message, only);
       forgetThemeUndo();

@@ -117,6 +117,36 @@ describe('the publish session', () => {
     }
   });
 
+  it('lists a submodule changed inside apart, counts it nowhere and sends it in no path list', async () => {
+    const sub = change('src/theme', true, { insideSubmodule: true });
+    fake.answer('git_status', status([change('src/content/a.md'), change('astro.config.mjs', true), sub]));
+    fake.answer('git_sync', '');
+    const s = new PublishSession('/site', '/site/src/content');
+    const { container, getByText } = render(PublishDialog, { root: '/site', content: '/site/src/content', pullOnOpen: false, close: () => {}, session: s });
+    await s.open(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(container.querySelector('.wx-pub-summary span')?.textContent).toBe('2 changes ready to publish');
+    expect(s.message).toBe('Update content: 2 files changed (2026-03-01)');
+    expect(container.querySelector('.wx-pub-outside p')?.textContent).toContain('1 of these changes is outside the content folder');
+    expect(container.querySelector('.wx-pub-submodule')?.textContent).toBe(
+      'src/theme is a separate repository inside this site (a submodule), and files inside it changed. Those changes cannot be published from here: commit and push them in src/theme itself, then publish.',
+    );
+    await fireEvent.click(getByText('Leave them out'));
+    await s.publish();
+    expect(fake.callsOf('git_sync').map((c) => (c.args as { only: unknown }).only)).toEqual([['src/content/a.md']]);
+
+    // Nothing but the submodule: nothing to publish, and the note says why.
+    cleanup();
+    fake.answer('git_status', status([sub]));
+    const only = new PublishSession('/site', '/site/src/content');
+    const view = render(PublishDialog, { root: '/site', content: '/site/src/content', pullOnOpen: false, close: () => {}, session: only });
+    await only.open(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(only.canPublish).toBe(false);
+    expect(view.getByText('Nothing left to publish.')).toBeTruthy();
+    expect(view.container.querySelector('.wx-pub-submodule')).not.toBeNull();
+  });
+
   it('sends a rename with its old path when leaving out', async () => {
     fake.answer('git_status', status([change('src/content/new.md', false, { status: 'renamed', origPath: 'src/content/old.md' }), change('package.json', true)]));
     fake.answer('git_sync', '[push] done\n');
@@ -200,7 +230,7 @@ describe('the pull hint', () => {
     expect(container.querySelector('.status-pill')).toBeNull();
     remote.behind = 2;
     await vi.advanceTimersByTimeAsync(0);
-    expect(container.querySelector('.status-pill .status-pull')?.getAttribute('aria-label')).toBe('2 commits on the remote to pull. Click to pull them.');
+    expect(container.querySelector('.status-pill .status-behind')?.getAttribute('aria-label')).toBe('2 commits on the remote to pull. Click to pull them.');
     settings.showGit = false;
     await vi.advanceTimersByTimeAsync(0);
     expect(container.querySelector('.status-pill')).toBeNull();

@@ -1,7 +1,8 @@
 // The publish dialog's words: the automatic commit message, why git cannot be used here, the
 // outside-content warning and the plurals they share.
 
-export type Change = { path: string; status: string; origPath?: string; outside: boolean };
+/// `insideSubmodule`: a submodule whose own files changed, which cannot be published from here.
+export type Change = { path: string; status: string; origPath?: string; outside: boolean; insideSubmodule?: true };
 export type GitStatus = { branch: string; ahead: number; behind: number; changes: Change[]; operation?: string };
 export type Unavailable = 'unsafe' | 'not-repo' | 'no-git' | 'other';
 
@@ -14,6 +15,7 @@ export function readGitStatus(answer: Record<string, unknown>): GitStatus {
     if (!c || typeof c !== 'object' || typeof c.path !== 'string') return [];
     const change: Change = { path: c.path, status: typeof c.status === 'string' ? c.status : '', outside: c.outside === true };
     if (typeof c.origPath === 'string') change.origPath = c.origPath;
+    if (c.insideSubmodule === true) change.insideSubmodule = true;
     return [change];
   });
   const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
@@ -100,6 +102,16 @@ export function leftOutAfterPublish(outside: readonly Change[]): string {
   return `${filesPhrase(n)} ${outsidePhrase(outside)} ${plural(n, 'was', 'were')} left out and ${plural(n, 'is', 'are')} still changed on this computer.`;
 }
 
+/// What the dialog says of submodules whose own files changed, instead of listing them as going out.
+export function submoduleNote(subs: readonly Change[]): string {
+  const paths = subs.map((c) => c.path);
+  const one = paths.length === 1;
+  const named = one ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`;
+  return one
+    ? `${named} is a separate repository inside this site (a submodule), and files inside it changed. Those changes cannot be published from here: commit and push them in ${named} itself, then publish.`
+    : `${named} are separate repositories inside this site (submodules), and files inside them changed. Those changes cannot be published from here: commit and push them in each of them, then publish.`;
+}
+
 export function cleanTitle(ahead: number, behind: number): string {
   if (ahead > 0) return 'Saved, ready to send';
   if (behind > 0) return 'Nothing to publish';
@@ -140,6 +152,8 @@ export const COMMITTED_HERE = 'Your change is committed on this computer and not
 
 /// The closing note of a publish that linked the branch to one on the remote, from its log.
 export function upstreamNote(log: string): string {
+  const gone = /^\[upstream\] (.+) was gone from the remote, so it went up again as (.+)$/m.exec(log);
+  if (gone) return `The branch ${gone[1]} was gone from the remote, so Wexa published it there again as a new branch, ${gone[2]}.`;
   const m = /^\[upstream\] (.+) now follows (.+)$/m.exec(log);
   return m ? `The branch ${m[1]} had nothing to follow on the remote, so Wexa set it to follow ${m[2]}.` : '';
 }

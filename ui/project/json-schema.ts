@@ -36,6 +36,9 @@ export type SchemaField = {
   requiredKeys?: string[];
   enumValues?: string[];
   itemKind?: FieldKind;
+  /// The fields of an object, and of each object of a list of objects.
+  shape?: SchemaShape;
+  itemShape?: SchemaShape;
   reference?: string;
   loose?: true;
   trims?: true;
@@ -43,7 +46,11 @@ export type SchemaField = {
   textImageObject?: true;
   builtin?: true;
   stale?: true;
+  /// Required by the configuration but not by the stale schema that entries were checked with.
+  newlyRequired?: true;
 };
+
+export type SchemaShape = { fields: Record<string, SchemaField>; order: string[] };
 
 export type CollectionSchemaModel = {
   collection: string;
@@ -240,13 +247,20 @@ export function readCollectionSchema(name: string, text: string): CollectionSche
   } else if (isNode(root.properties)) object = { properties: root.properties, required: root.required };
   else if (Object.keys(defs).length === 1 && isNode(Object.values(defs)[0])) object = Object.values(defs)[0] as Node;
   if (!object) return null;
+  const shape = readShape(object, defs, 0);
+  return shape && { collection: name, fields: shape.fields, order: shape.order, synced: true };
+}
+
+// The fields of an object schema; null when it has no properties. The fields of the objects in
+// it are read as deep as the schema's other readings go.
+function readShape(object: Node, defs: Node, depth: number): SchemaShape | null {
   const merged = mergeAllOf(object, defs);
   if (!isNode(merged.properties)) return null;
   const required = new Set(Array.isArray(merged.required) ? merged.required : []);
   const fields: Record<string, SchemaField> = {};
   const order: string[] = [];
   for (const [prop, raw] of Object.entries(merged.properties)) {
-    if (prop === '$schema' || prop === 'collection' || !isNode(raw)) continue;
+    if ((depth === 0 && (prop === '$schema' || prop === 'collection')) || !isNode(raw)) continue;
     const e = effective(raw, defs);
     const kind = kindOf(e, defs);
     const f: SchemaField = { name: prop, kind, required: required.has(prop) };
@@ -268,10 +282,14 @@ export function readCollectionSchema(name: string, text: string): CollectionSche
       f.itemKind = kindOf(items, defs);
       const itemValues = enumValues(items, defs);
       if (itemValues) f.enumValues = itemValues;
+      const itemShape = f.itemKind === 'object' && depth < DEPTH ? readShape(items, defs, depth + 1) : null;
+      if (itemShape) f.itemShape = itemShape;
     }
+    const shape = kind === 'object' && depth < DEPTH ? readShape(e, defs, depth + 1) : null;
+    if (shape) f.shape = shape;
     const key = prop.toLowerCase();
     fields[key] = f;
     order.push(prop);
   }
-  return { collection: name, fields, order, synced: true };
+  return { fields, order };
 }

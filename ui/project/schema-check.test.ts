@@ -81,6 +81,13 @@ describe('a whole note against its schema', () => {
     expect(checkFrontmatterText('x: 1\n', schemaOf(fields, { stale: true }))).toEqual([]);
   });
 
+  it('says only that a newly required field is missing while the schema is stale', () => {
+    const fields = [f('title', 'string', { required: true }), f('author', 'string', { required: true, newlyRequired: true }), f('n', 'number')];
+    const stale = schemaOf(fields, { synced: false, stale: true });
+    expect(checkFrontmatterText('n: x\n', stale).map((p) => p.message)).toEqual(['author is required, and this page does not have it.']);
+    expect(checkFrontmatterText('author: 3\n', stale)).toEqual([]);
+  });
+
   it('answers invalid YAML with one problem holding the first parser message', () => {
     const problems = checkFrontmatterText('title: [unclosed\nother: 1\n', schemaOf([f('title', 'string')]));
     expect(problems).toHaveLength(1);

@@ -201,14 +201,16 @@ export function checkFieldValue(field: SchemaField, value: unknown): string | nu
 const usable = (schema: CollectionSchemaModel | null | undefined): schema is CollectionSchemaModel =>
   !!schema && schema.synced && !schema.stale;
 
-/// The problems of a note's parsed front matter, in the schema's field order; none when the
-/// schema is not synced or is stale. `autoFilled` names fields the caller fills in itself.
+/// The problems of a note's parsed front matter, in the schema's field order. A schema that is
+/// not synced or is stale checks only that the fields it newly requires are there.
+/// `autoFilled` names fields the caller fills in itself.
 export function checkFrontmatter(
   frontmatter: Record<string, unknown>,
   schema: CollectionSchemaModel | null | undefined,
   autoFilled: readonly string[] = [],
 ): Problem[] {
-  if (!usable(schema)) return [];
+  if (!schema) return [];
+  const whole = usable(schema);
   const auto = new Set(autoFilled.map((n) => n.toLowerCase()));
   const out: Problem[] = [];
   for (const name of schema.order) {
@@ -216,6 +218,7 @@ export function checkFrontmatter(
     if (!field) continue;
     const N = field.name;
     const value = Object.hasOwn(frontmatter, N) ? frontmatter[N] : undefined;
+    if (!whole && !(field.newlyRequired && value === undefined)) continue;
     let message: string | null = null;
     if (value === undefined) {
       if (!field.required || field.loose || auto.has(N.toLowerCase())) continue;

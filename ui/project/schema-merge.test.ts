@@ -38,12 +38,19 @@ describe('hints over a generated schema', () => {
     expect(fieldsOf('({ image }) => z.object({ cover: image() })', undefined, 'function image() {}').fields.cover.kind).toBe('image');
   });
 
-  it('marks a stale schema and adds references the schema does not have', () => {
+  it('reads a stale schema\'s collection from the configuration, marking the fields it newly requires', () => {
+    const json = generated({ title: { type: 'string' }, role: { type: 'string', enum: ['editor', 'writer'] }, tag: { type: 'string' } }, ['title', 'tag']);
+    const source = config("z.object({ title: z.string(), author: z.string(), tag: z.string(), role: z.enum(['editor', 'writer', 'admin']), note: z.string().optional() })");
+    const m = mergeCollectionSchemas([{ name: 'blog', json, stale: true }], source).get('blog')!;
+    expect([m.stale, m.synced, m.order]).toEqual([true, false, ['title', 'author', 'tag', 'role', 'note']]);
+    expect(m.fields.role.enumValues).toEqual(['editor', 'writer', 'admin']);
+    expect(Object.values(m.fields).filter((f) => f.newlyRequired).map((f) => f.name)).toEqual(['author', 'role']);
+  });
+
+  it('keeps a stale schema, marked, where the configuration does not say its fields', () => {
     const json = generated({ title: { type: 'string' } });
-    const m = mergeCollectionSchemas([{ name: 'blog', json, stale: true }], config("z.object({ author: reference('authors').optional() })")).get('blog')!;
-    expect(m.stale).toBe(true);
-    expect(m.fields.author).toMatchObject({ kind: 'reference', reference: 'authors', required: false });
-    expect(m.order).toEqual(['title', 'author']);
+    const m = mergeCollectionSchemas([{ name: 'blog', json, stale: true }], config('postSchema', "import { postSchema } from './schemas';")).get('blog')!;
+    expect([m.stale, m.synced, m.order, m.fields.title.stale]).toEqual([true, true, ['title'], true]);
   });
 });
 

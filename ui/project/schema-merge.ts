@@ -14,6 +14,7 @@ import {
   topLevelItems,
   usesDocsSchema,
   type ChainCall,
+  type ConfigCollection,
 } from '../core/text/config-scan';
 import { readCollectionSchema, unwrapEntrySchema, type CollectionSchemaModel, type FieldKind, type SchemaField } from './json-schema';
 
@@ -418,10 +419,35 @@ export function docsBuiltinFields(): SchemaField[] {
 
 export const DOCS_BUILTIN_NAMES = docsBuiltinFields().map((f) => f.name);
 
-/// The field models of every collection, by lower-cased collection name.
+// A collection's model read from its zod text, as a site without generated schemas has it.
+function configModel(src: string, c: ConfigCollection, hints: Map<string, ZodHint[]>): CollectionSchemaModel {
+  const expr = schemaExpression(src, c.body);
+  const forced = expr.includes('.required(');
+  const model: CollectionSchemaModel = { collection: c.name, fields: {}, order: [], synced: false };
+  for (const f of readZodObject(src, expr).fields) {
+    if (SKIPPED_FIELDS.has(f.name) || model.fields[f.name.toLowerCase()]) continue;
+    const field = readZodField(f.name, f.value, forced);
+    if (!field) continue;
+    model.fields[f.name.toLowerCase()] = field;
+    model.order.push(f.name);
+  }
+  applyHints(model, hints.get(c.name) ?? []);
+  return model;
+}
+
+// The fields the configuration requires that the stale schema did not: the entries written
+// before lack them, and the build will say so.
+function markNewlyRequired(model: CollectionSchemaModel, before: CollectionSchemaModel) {
+  for (const [key, f] of Object.entries(model.fields))
+    if (f.required && !f.loose && before.fields[key]?.required !== true) f.newlyRequired = true;
+}
+
+/// The field models of every collection, by lower-cased collection name. A stale generated
+/// schema gives way to the configuration's own reading of the collection when it has fields.
 export function mergeCollectionSchemas(schemas: CollectionSchema[], source: string | null): Map<string, CollectionSchemaModel> {
   const src = source ?? '';
   const hints = configHints(src);
+  const collections = configCollections(src).filter((c) => c.body.trim() !== '');
   const out = new Map<string, CollectionSchemaModel>();
   for (const s of schemas) {
     if (typeof s.name !== 'string' || typeof s.json !== 'string') continue;
@@ -429,27 +455,20 @@ export function mergeCollectionSchemas(schemas: CollectionSchema[], source: stri
     if (!model) continue;
     applyHints(model, hints.get(s.name) ?? []);
     if (s.stale === true) {
+      const defined = collections.find((c) => c.name.toLowerCase() === s.name.toLowerCase());
+      const learned = defined ? configModel(src, defined, hints) : null;
+      if (learned && learned.order.length > 0) {
+        markNewlyRequired(learned, model);
+        learned.stale = true;
+        out.set(s.name.toLowerCase(), learned);
+        continue;
+      }
       model.stale = true;
       for (const f of Object.values(model.fields)) f.stale = true;
     }
     out.set(s.name.toLowerCase(), model);
   }
-  const collections = configCollections(src);
-  for (const c of collections) {
-    if (c.body.trim() === '' || out.has(c.name.toLowerCase())) continue;
-    const expr = schemaExpression(src, c.body);
-    const forced = expr.includes('.required(');
-    const model: CollectionSchemaModel = { collection: c.name, fields: {}, order: [], synced: false };
-    for (const f of readZodObject(src, expr).fields) {
-      if (SKIPPED_FIELDS.has(f.name) || model.fields[f.name.toLowerCase()]) continue;
-      const field = readZodField(f.name, f.value, forced);
-      if (!field) continue;
-      model.fields[f.name.toLowerCase()] = field;
-      model.order.push(f.name);
-    }
-    applyHints(model, hints.get(c.name) ?? []);
-    out.set(c.name.toLowerCase(), model);
-  }
+  for (const c of collections) if (!out.has(c.name.toLowerCase())) out.set(c.name.toLowerCase(), configModel(src, c, hints));
   for (const [name, list] of hints) {
     if (out.has(name.toLowerCase())) continue;
     const model: CollectionSchemaModel = { collection: name, fields: {}, order: [], synced: false };

@@ -30,10 +30,13 @@ export const schemaStore = {
 
 const escapeRegExp = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-/// Whether a stale schema matters: its collection is one the configuration still defines.
+/// Whether a stale schema matters: its collection is one the configuration still defines. The
+/// schema of a removed collection stays behind after every sync, so a name that is only a word
+/// of the text (a field, say) counts only where the collections could not be read.
 export function usedByConfig(name: string, source: string): boolean {
   const lowered = name.toLowerCase();
-  if (configCollections(source).some((c) => c.name.toLowerCase() === lowered)) return true;
+  const defined = configCollections(source);
+  if (defined.length > 0) return defined.some((c) => c.name.toLowerCase() === lowered);
   return new RegExp(`(?<![\\p{L}\\p{Nd}_$])${escapeRegExp(name)}(?![\\p{L}\\p{Nd}_$])`, 'u').test(source);
 }
 

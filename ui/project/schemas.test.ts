@@ -31,6 +31,11 @@ describe('loading the collection schemas', () => {
     expect(app.schemasStale).toBe(true);
     await loadCollectionSchemas('// blogs only');
     expect(app.schemasStale).toBe(false);
+    // A removed collection's schema stays behind, its name now only a field of another.
+    await loadCollectionSchemas(`export const collections = { posts: defineCollection({ schema: z.object({ blog: z.string() }) }) };`);
+    expect(app.schemasStale).toBe(false);
+    await loadCollectionSchemas('const all = makeCollections(); // blog and docs');
+    expect(app.schemasStale).toBe(true);
   });
 
   it('clears everything when the schemas cannot be read or there is no project', async () => {

@@ -94,7 +94,7 @@ export function readSidebarConfig(source: string): SidebarConfig | null {
 const MD_EXT = /\.(md|mdx|markdown)$/i;
 
 /// The documentation slug of a page path: segments slugged, a final "index" dropped.
-const docsSlug = (path: string) =>
+export const docsSlug = (path: string) =>
   path
     .replace(MD_EXT, '')
     .split('/')

@@ -1,7 +1,7 @@
-// Opening a site folder runs none of its code unasked: the development server starts in the
-// background only for a folder the user said to trust; any other asks once, without holding up
-// the opening and after the first-run welcome, and "Not now" holds for that folder. The Preview
-// pane and a manual start are the user's own request and ask nothing.
+// Opening a site folder runs none of its code unasked: the development server starts without a
+// question only for a folder the user said to trust. Any other start, on opening (after the
+// first-run welcome, without holding up the opening), from the Preview tab or from a button,
+// asks first; "Not now" holds for the folder's openings, and a later preview or button asks again.
 
 import { confirm } from '../core/dialogs/dialogs.svelte';
 import { baseName, pathKey, samePath } from '../core/paths';
@@ -24,7 +24,52 @@ export function devServerOnOpen(
   return declinedRoots.some((r) => samePath(r, root)) ? 'none' : 'ask';
 }
 
-const asking = new Set<string>();
+/// Whether the site's own code may run without a question: only for roots the user trusted.
+export function isTrustedSite(root: string): boolean {
+  return settings.devServerTrustedRoots.some((r) => samePath(r, root));
+}
+
+// One question at a time for a folder: a second request while it is open waits for its answer.
+const asking = new Map<string, Promise<boolean>>();
+
+/// Asks whether the site at `root` may run its own code; `lead` says what asked. "Run it" trusts
+/// the folder from then on, "Not now" marks it declined. Answers false for a folder closed while
+/// the question waited.
+export function askToRunSite(root: string, lead: string): Promise<boolean> {
+  if (isTrustedSite(root)) return Promise.resolve(true);
+  const key = pathKey(root);
+  const open = asking.get(key);
+  if (open) return open;
+  const epoch = app.vaultEpoch;
+  const current = () => app.vaultEpoch === epoch && samePath(app.project?.root, root);
+  const answer = afterOnboarding()
+    .then(() =>
+      // A folder closed during the welcome is not asked about.
+      current()
+        ? confirm(`${lead} starts its development server, which runs the project's own code with your user rights.`, {
+            title: "Run this site's dev server?",
+            okLabel: 'Run it',
+            cancelLabel: 'Not now',
+          })
+        : null,
+    )
+    .then((ok) => {
+      const declined = settings.devServerDeclinedRoots.some((r) => samePath(r, root));
+      if (ok === false && !declined) {
+        settings.devServerDeclinedRoots = [...settings.devServerDeclinedRoots, root];
+        settingsSave();
+      }
+      if (!ok) return false;
+      settings.devServerDeclinedRoots = settings.devServerDeclinedRoots.filter((r) => !samePath(r, root));
+      if (!isTrustedSite(root)) settings.devServerTrustedRoots = [...settings.devServerTrustedRoots, root];
+      settingsSave();
+      // A folder closed while the question was open starts nothing now.
+      return current();
+    })
+    .finally(() => asking.delete(key));
+  asking.set(key, answer);
+  return answer;
+}
 
 /// The opening's server step: `request` starts the server (it reads the trusted list itself).
 export function startDevServerOnOpen(request: () => unknown): void {
@@ -42,33 +87,7 @@ export function startDevServerOnOpen(request: () => unknown): void {
     void request();
     return;
   }
-  const key = pathKey(root);
-  if (asking.has(key)) return;
-  asking.add(key);
-  const epoch = app.vaultEpoch;
-  void afterOnboarding()
-    .then(() =>
-      // A folder closed during the welcome is not asked about.
-      app.vaultEpoch === epoch && samePath(app.project?.root, root)
-        ? confirm(`Opening ${baseName(root)} starts its development server, which runs the project's own code with your user rights.`, {
-            title: "Run this site's dev server?",
-            okLabel: 'Run it',
-            cancelLabel: 'Not now',
-          })
-        : null,
-    )
-    .then((ok) => {
-      if (ok === false && !settings.devServerDeclinedRoots.some((r) => samePath(r, root))) {
-        settings.devServerDeclinedRoots = [...settings.devServerDeclinedRoots, root];
-        settingsSave();
-      }
-      if (!ok) return;
-      if (!settings.devServerTrustedRoots.some((r) => samePath(r, root))) {
-        settings.devServerTrustedRoots = [...settings.devServerTrustedRoots, root];
-        settingsSave();
-      }
-      // A folder closed while the question was open starts nothing now.
-      if (app.vaultEpoch === epoch && samePath(app.project?.root, root)) void request();
-    })
-    .finally(() => asking.delete(key));
+  void askToRunSite(root, `Opening ${baseName(root)}`).then((ok) => {
+    if (ok) void request();
+  });
 }

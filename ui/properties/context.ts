@@ -131,7 +131,10 @@ export function propertiesContextFor(pathOf: string | (() => string)): Propertie
     valueProblem(key, value) {
       const schema = schemaOf();
       const field = schemaField(key);
-      if (!schema || !field || !schema.synced || schema.stale) return null;
+      if (!schema || !field) return null;
+      // The theme's own fields are known without the site's sync: a value outside their list
+      // fails the build whatever the sync would say.
+      if (!schema.synced || schema.stale) return field.builtin && field.enumValues?.length ? checkFieldValue(field, value) : null;
       return checkFieldValue(field, value);
     },
     slugInfo(fm): SlugInfo | null {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { filterValues, moveDown, moveUp, openList, pickedItem, rankKeys } from './suggest';
+import { enteredItem, filterValues, moveDown, moveUp, openList, pickedItem, rankKeys } from './suggest';
 
 describe('suggestions', () => {
   it('moves from none to the first or the last, and wraps', () => {
@@ -15,6 +15,16 @@ describe('suggestions', () => {
     expect(moveDown(list).selected).toBe(0);
     expect(openList(items, true).selected).toBe(0); // a closed set opens with the first selected
     expect(openList(Array.from({ length: 30 }, (_, i) => ({ label: `${i}`, value: `${i}` }))).items).toHaveLength(20);
+  });
+
+  it.each([
+    ['the selected item', ['title', 'tags'], 1, 't', 'tags'],
+    ['the only item, nothing selected', ['updatedDate'], null, 'upd', 'updatedDate'],
+    ['nothing of several, nothing selected', ['title', 'tags'], null, 't', null],
+    ['nothing when the only item is the typed text', ['updatedDate'], null, 'updatedDate', null],
+  ])('Enter takes %s', (_name, values, selected, typed, want) => {
+    const list = { items: values.map((v) => ({ label: v, value: v })), selected };
+    expect(enteredItem(list, typed)?.value ?? null).toBe(want);
   });
 
   it('offers at most 20 keys, those beginning with the text first', () => {

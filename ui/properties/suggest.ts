@@ -56,4 +56,11 @@ export function pickedItem(list: SuggestList): Suggestion | null {
   return list.selected === null ? null : (list.items[list.selected] ?? null);
 }
 
+/// What Enter takes: the selected item, or with nothing selected the only one offered, unless it
+/// is what was typed already (then Enter commits the text as typed).
+export function enteredItem(list: SuggestList, typed: string): Suggestion | null {
+  const only = list.items.length === 1 && list.items[0].value !== typed.trim() ? list.items[0] : null;
+  return pickedItem(list) ?? only;
+}
+
 export const valueItems = (values: readonly string[]): Suggestion[] => values.map((v) => ({ label: v, value: v }));

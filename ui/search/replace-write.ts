@@ -4,6 +4,7 @@
 
 import { readFileBytes, writeNote } from '../core/client';
 import { appHooks } from '../core/hooks';
+import { isChangedOnDisk } from '../core/note-rewrite';
 import { reloadOpenTabs } from '../vault/outside';
 import { refreshIndex } from '../vault/open';
 import { breaksFrontmatter, type Change } from './replace';
@@ -39,10 +40,11 @@ export async function writeChanges(vault: string, changes: readonly Change[], un
       continue;
     }
     try {
-      await writeNote(vault, change.path, next);
+      // Over exactly what was compared: a save landing since the read is not overwritten.
+      await writeNote(vault, change.path, next, disk);
       written.push(change);
     } catch (e) {
-      skipped.push({ relPath: change.relPath, reason: e instanceof Error ? e.message : String(e) });
+      skipped.push({ relPath: change.relPath, reason: isChangedOnDisk(e) ? CHANGED : e instanceof Error ? e.message : String(e) });
     }
   }
   if (written.length > 0) {

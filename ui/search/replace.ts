@@ -21,7 +21,8 @@ export type Match = {
 
 export type NoteText = { path: string; relPath: string; text: string };
 export type NoteResult = { note: NoteText; title: string; matches: Match[] };
-export type Change = { path: string; relPath: string; before: string; after: string };
+/// `matches`: how many matches the change replaces, for the summary.
+export type Change = { path: string; relPath: string; before: string; after: string; matches?: number };
 
 const SPECIAL = /[.*+?^${}()|[\]\\]/g;
 

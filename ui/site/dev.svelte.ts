@@ -12,11 +12,12 @@ import {
 import { raiseToast, toastKindFor } from '../core/messages/toasts.svelte';
 import { appHooks } from '../core/hooks';
 import { explain_fs_error } from '../core/messages/file-errors';
-import { samePath, vaultKey } from '../core/paths';
+import { baseName, vaultKey } from '../core/paths';
 import { app, clearStatusAfter, DEFAULT_DEV_URL, findNote } from '../core/state.svelte';
 import { contentTypeOf, noteRoute, type CollectionDefinition } from '../core/project/entries';
 import { prefsGetValue } from '../core/prefs/prefs';
 import { settings } from '../core/prefs/settings.svelte';
+import { askToRunSite, isTrustedSite } from '../project/trust';
 import { clearRouteCaches } from './route-probe.svelte';
 import { fileRoute } from './routes';
 
@@ -54,23 +55,20 @@ export function packageManager(): string {
   return typeof detected === 'string' && detected !== '' ? detected : 'pnpm';
 }
 
-/// Whether the site's own code may run without the user asking: only for project roots the
-/// user trusted.
-function trusted(root: string): boolean {
-  return settings.devServerTrustedRoots.some((r) => samePath(r, root));
-}
-
 /// Starts the server as the policy allows for what asked: the user's own request always, the
 /// Preview tab unless the policy is manual, the opening of a trusted folder only under
-/// "background".
-export function requestDevServer(trigger: DevTrigger = 'manual'): Promise<void> {
-  if (trigger === 'manual') return ensureDevServer();
+/// "background". A site not yet trusted asks first, whatever asked: its own code is what runs.
+export async function requestDevServer(trigger: DevTrigger = 'manual'): Promise<void> {
   const policy = settings.devServerPolicy;
-  if (policy === 'manual') return Promise.resolve();
+  if (trigger !== 'manual' && policy === 'manual') return;
+  const project = app.project;
+  const root = project?.root;
   if (trigger === 'background') {
-    const root = app.project?.root;
-    if (policy !== 'background' || !root || !trusted(root)) return Promise.resolve();
+    if (policy !== 'background' || !root || !isTrustedSite(root)) return;
+    return ensureDevServer();
   }
+  if (!project?.hasAstro || !root || app.devStatus === 'running' || app.devStatus === 'starting') return;
+  if (!(await askToRunSite(root, `Previewing ${baseName(root)}`))) return;
   return ensureDevServer();
 }
 
@@ -335,6 +333,9 @@ export async function syncSchemas(): Promise<void> {
   } catch (e) {
     const text = syncErrorText(e);
     console.warn('astro sync failed:\n' + text);
+    // A sync that stops at an entry the new schema refuses has written the schemas by then,
+    // and one that stopped earlier left them stale: either way they are read again.
+    await appHooks.reloadContentModel?.().catch(() => {});
     setStatus('astro sync failed: ' + syncFailureLine(text), 10_000);
   } finally {
     syncing = false;

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge';
 import { app } from '../core/state.svelte';
+import { dialogs } from '../core/dialogs/dialogs.svelte';
 import { toastStore } from '../core/messages/toasts.svelte';
 import { prefsReset, prefsSetValues } from '../core/prefs/prefs';
 import { defaultSettings, settings } from '../core/prefs/settings.svelte';
@@ -154,12 +155,36 @@ describe('the policy', () => {
     ['on-site-preview', 'preview', true],
     ['on-site-preview', 'background', false],
     ['background', 'preview', true],
-    ['background', 'background', false],
+    ['background', 'background', true],
   ] as const)('%s with the trigger %s starts: %s', async (policy, trigger, starts) => {
     settings.devServerPolicy = policy;
+    settings.devServerTrustedRoots = ['/site'];
     statuses(status({ state: 'ready' }));
     void requestDevServer(trigger);
+    await vi.advanceTimersByTimeAsync(0);
     expect(fake.callsOf('start_dev_server').length).toBe(starts ? 1 : 0);
+  });
+
+  it.each(['preview', 'manual'] as const)('asks before a %s start on a site not trusted, and again after "Not now"', async (trigger) => {
+    settings.hasOnboarded = true;
+    settings.devServerDeclinedRoots = ['/site'];
+    statuses(status({ state: 'ready' }));
+    void requestDevServer(trigger);
+    await vi.waitFor(() => expect(dialogs.confirm?.request.title).toBe("Run this site's dev server?"));
+    expect(dialogs.confirm!.request.message).toBe(
+      "Previewing site starts its development server, which runs the project's own code with your user rights.",
+    );
+    dialogs.confirm!.answer(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fake.callsOf('start_dev_server')).toHaveLength(0);
+    expect([settings.devServerDeclinedRoots, settings.devServerTrustedRoots]).toEqual([['/site'], []]);
+
+    void requestDevServer(trigger);
+    await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull());
+    dialogs.confirm!.answer(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fake.callsOf('start_dev_server')).toHaveLength(1);
+    expect([settings.devServerDeclinedRoots, settings.devServerTrustedRoots]).toEqual([[], ['/site']]);
   });
 
   it('starts in the background only for a trusted root, compared exactly', () => {
@@ -172,10 +197,12 @@ describe('the policy', () => {
     expect(fake.callsOf('start_dev_server')).toHaveLength(1);
   });
 
-  it('toggles the preview open with a request, and shut', () => {
+  it('toggles the preview open with a request, and shut', async () => {
     statuses(status({ state: 'ready' }));
     settings.devServerPolicy = 'on-site-preview';
+    settings.devServerTrustedRoots = ['/site'];
     togglePreview();
+    await vi.advanceTimersByTimeAsync(0);
     expect([app.rightOpen, app.rightTab]).toEqual([true, 'preview']);
     expect(fake.callsOf('start_dev_server')).toHaveLength(1);
     togglePreview();

@@ -2,6 +2,7 @@
 // removing a tag across all notes. One instance lives while the pane is shown.
 
 import { listTags, renameTag, type TagCount } from '../core/client';
+import { relativeTo } from '../core/paths';
 import { app } from '../core/state.svelte';
 import { saveAllDirty } from '../vault/entries';
 import { refreshIndex } from '../vault/open';
@@ -122,6 +123,10 @@ export class TagsPaneState {
             ? `Merged into #${to} in ${n} ${files(n)}`
             : `Renamed in ${n} ${files(n)}`,
       );
+      // Notes another program kept locked, and folders deeper than the walks go, keep the old tag.
+      const skipped = answer?.skipped ?? [];
+      if (skipped.length > 0)
+        this.actionError = `Not changed, as Wexa could not reach them: ${skipped.map((p) => relativeTo(p, vault) ?? p).join(', ')}.`;
       this.editing = null;
       this.editValue = '';
       this.confirm = null;

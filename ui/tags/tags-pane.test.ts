@@ -44,6 +44,20 @@ async function loaded(): Promise<TagsPaneState> {
 }
 
 describe('renaming a tag', () => {
+  it('names what the rename could not reach, and it stays until the next action', async () => {
+    fake.answer('rename_tag', { changed: [`${V}/a.md`], skipped: [`${V}/locked.md`, `${V}/deep/d/d`] });
+    const pane = await loaded();
+    pane.tags = [{ tag: 'blog', count: 3 }];
+    pane.startEditing('blog');
+    pane.editValue = 'news';
+    await pane.apply();
+    expect(pane.success).toBe('Renamed in 1 file');
+    expect(pane.actionError).toBe('Not changed, as Wexa could not reach them: locked.md, deep/d/d.');
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(pane.actionError).toBe('Not changed, as Wexa could not reach them: locked.md, deep/d/d.');
+  });
+
+
   it('sends a change of case with leading "#" as a plain rename, without a question', async () => {
     fake.answer('rename_tag', { changed: [`${V}/a.md`, `${V}/b.md`], skipped: [] });
     const pane = await loaded();

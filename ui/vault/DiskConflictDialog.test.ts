@@ -9,13 +9,13 @@ const conflicts = [
 ];
 
 describe('the disk-conflict dialog', () => {
-  it('shows the first clash with its length sentence and the count of the rest, and holds Escape', async () => {
+  it('shows the first clash with how the versions differ and the count of the rest, and holds Escape', async () => {
     const onUseDisk = vi.fn();
     const onKeepMine = vi.fn();
     const { container, getByText } = render(DiskConflictDialog, { conflicts, onUseDisk, onKeepMine });
     expect(container.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('File changed on disk');
     expect(container.querySelector('.wx-cf-name')?.textContent).toBe('Alpha');
-    expect(container.querySelector('.wx-cf-scale')?.textContent).toBe('The version on disk is longer by 1 line.');
+    expect(container.querySelector('.wx-cf-scale')?.textContent).toBe('The versions differ on 1 line: 5 characters only on disk.');
     expect(container.querySelector('.wx-cf-count')?.textContent).toBe('1 more after this');
     expect([...container.querySelectorAll('.wx-cf-actions button')].map((b) => b.textContent)).toEqual([
       'Use the version on disk',

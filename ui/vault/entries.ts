@@ -14,6 +14,7 @@ import {
   type FileKindName,
 } from '../core/client';
 import { sendAsPageHides } from '../core/bridge';
+import { isChangedOnDisk } from '../core/note-rewrite';
 import { confirm, confirmOrOther } from '../core/dialogs/dialogs.svelte';
 import * as editor from '../editor/host/host';
 import { dropLinks } from '../links/link-cache';
@@ -259,9 +260,6 @@ async function writeEntry(path: string, kind: FileKindName, missing: boolean, co
   else await writeNote(vault, path, content, expected);
 }
 
-/// The ending of the sentence of a save refused because the file changed on disk.
-const CHANGED_ON_DISK = / was changed by another program since Wexa read it\.$/;
-
 /// Raises the conflict of a tab with unsaved edits whose file holds other text, or updates the
 /// one waiting for it.
 export function raiseConflict(tab: Tab, mine: string, theirs: string) {
@@ -362,7 +360,7 @@ async function saveNow(path: string, quiet: boolean): Promise<boolean> {
   try {
     await writeEntry(at, tab?.kind ?? 'markdown', tab?.missing ?? false, content);
   } catch (e) {
-    if (CHANGED_ON_DISK.test(message(e))) return changedOnDisk(tab);
+    if (isChangedOnDisk(e)) return changedOnDisk(tab);
     return failedSave(tab, at, e, quiet, text);
   }
   // The tab may have followed an outside rename while the write was under way.

@@ -41,12 +41,17 @@ export async function makeFolders(vault: string, rel: string): Promise<string | 
   return at === '' ? vault : joinPath(vault, at);
 }
 
-/// Asks where to, with `detail` said under the question; answers the destination's full path, or
-/// null when cancelled or not made.
-export async function pickDestination(without: string | null = null, detail: string | null = null): Promise<string | null> {
+/// Asks where to, with `detail` said under the question and `destination` saying what a move to
+/// the folder in view means; answers the destination's full path, or null when cancelled or not
+/// made.
+export async function pickDestination(
+  without: string | null = null,
+  detail: string | null = null,
+  destination: ((folder: string) => string | null) | null = null,
+): Promise<string | null> {
   const vault = app.contentRoot;
   if (vault == null) return null;
-  const pick = await pickFolder(folderChoices(app.tree, vault, without), undefined, detail);
+  const pick = await pickFolder(folderChoices(app.tree, vault, without), undefined, detail, destination);
   if (pick === null) return null;
   const rel = pick.folder.trim().replace(/\\/g, '/').replace(/^\/+|\/+$/g, '');
   if (rel === '') return vault;

@@ -10,11 +10,13 @@ import {
   moveNote,
 } from '../core/client';
 import { explain_fs_error } from '../core/messages/file-errors';
-import { baseName, parentPath, relativeTo, samePath } from '../core/paths';
+import { parentPath, relativeTo, samePath } from '../core/paths';
 import { app } from '../core/state.svelte';
 import { openFile } from './entries';
 import { busyError, plainError, runWithBusyRetry, showStatus } from './errors';
+import { configNamingFolder, configNamingPage } from './config-names';
 import { pickDestination } from './folder-choices';
+import { collectionLeaving, movesWithFolder } from './collection-leaving';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
 import { reloadOpenTabs } from './outside';
 import {
@@ -32,8 +34,6 @@ import {
   translationsStaying,
 } from './rename';
 
-const INDEX_STEM = /^index\.(md|mdx|markdown)$/i;
-
 /// A folder as the status names it: vault-relative, or "the content folder".
 function placeName(vault: string, folder: string): string {
   const rel = relativeTo(folder, vault);
@@ -48,7 +48,8 @@ async function reload() {
 /// "Move entry to...": asks where, then moves.
 export async function promptMoveNote(path: string): Promise<void> {
   if (refused(moveRefusal(path, 'moved'))) return;
-  const dest = await pickDestination(null, translationsStaying(path));
+  const said = [translationsStaying(path), await configNamingPage(path, 'move')].filter((d) => d !== null);
+  const dest = await pickDestination(null, said.join(' ') || null, (folder) => collectionLeaving(path, folder));
   if (dest !== null) await moveNoteTo(path, dest);
 }
 
@@ -66,7 +67,7 @@ export async function moveNoteTo(path: string, dest: string): Promise<void> {
   }
   if (samePath(now, path)) return;
   // An index page takes its folder along: everything the UI knew under it follows.
-  const page = INDEX_STEM.test(baseName(path)) && relativeTo(parentPath(path), vault) !== '';
+  const page = movesWithFolder(path, vault);
   if (page) followRename(parentPath(path), parentPath(now));
   else followRename(path, now);
   const links = await rewriteLinksFor(vault, path, now);
@@ -108,7 +109,7 @@ export async function moveFileTo(path: string, dest: string): Promise<void> {
 
 /// "Move folder to...": the choices leave out the folder itself and everything under it.
 export async function promptMoveFolder(path: string): Promise<void> {
-  const dest = await pickDestination(path);
+  const dest = await pickDestination(path, await configNamingFolder(path));
   if (dest !== null) await moveFolderTo(path, dest);
 }
 

@@ -2,7 +2,7 @@
 // editor when it is open, on disk when it is not.
 
 import { app } from '../core/state.svelte';
-import { readNote, writeNote } from '../core/client';
+import { rewriteNoteOnDisk } from '../core/note-rewrite';
 import { baseName } from '../core/paths';
 import { projectRewriteOptions, rewriteMovedNoteLinks } from '../core/dialect/rewrite';
 import { currentText, editorPath, replaceActiveText, replaceParkedText } from '../editor/host/host';
@@ -28,11 +28,7 @@ export async function rewriteMovedNote(path: string, oldFolder: string, newFolde
       }
       return false;
     }
-    const text = await readNote(vault, path);
-    const after = await rewriteMovedNoteLinks(text, oldFolder, newFolder, options);
-    if (after === text) return false;
-    await writeNote(vault, path, after);
-    return true;
+    return await rewriteNoteOnDisk(vault, path, (text) => rewriteMovedNoteLinks(text, oldFolder, newFolder, options));
   } catch (e) {
     app.status = `Moved ${baseName(path)}, but could not update the paths inside it: ${(e as Error).message ?? String(e)}`;
     return false;

@@ -7,11 +7,10 @@ import {
   downloadImage,
   openTerminal as openTerminalCommand,
   openUrl,
-  readNote,
   renameNote,
   updateFrontmatterValue,
-  writeNote,
 } from '../core/client';
+import { rewriteNoteOnDisk } from '../core/note-rewrite';
 import { formatDate } from '../core/dates';
 import * as editor from '../editor/host/host';
 import { copyText } from '../core/messages/clipboard';
@@ -72,10 +71,8 @@ async function syncPublishDate(vault: string, path: string, def: CollectionDefin
   const now = new Date();
   const field = schemaStore.get(collectionName(def))?.fields[key.toLowerCase()] ?? null;
   const today = dateValueForField(field, formatDate(now, settings.dateFormat), now);
-  const text = await readNote(vault, path);
-  const next = setDocumentFrontmatterKey(text, key, today.value, today.written);
-  if (next === null || next === text) return;
-  await writeNote(vault, path, next);
+  const written = await rewriteNoteOnDisk(vault, path, (text) => setDocumentFrontmatterKey(text, key, today.value, today.written));
+  if (!written) return;
   setIndexValue(path, key, today.value);
   editor.setFrontmatterField(path, key, today.value, today.written);
 }

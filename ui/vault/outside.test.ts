@@ -4,7 +4,7 @@ import { installFakeBridge, type FakeBridge } from '../core/testing/fake-bridge'
 import { prefsGetValue, prefsReset, prefsSetValues } from '../core/prefs/prefs';
 import { defaultSettings, settings } from '../core/prefs/settings.svelte';
 import { wordGoalOf } from '../core/word-goals.svelte';
-import { isModelFile, lengthSentence, onVaultChanged, REFRESH_MS } from './outside';
+import { differenceSentence, isModelFile, onVaultChanged, REFRESH_MS } from './outside';
 
 let fake: FakeBridge;
 
@@ -16,15 +16,22 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-describe('the conflict length sentence', () => {
-  const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join('\n');
+describe('the sentence on how the two versions differ', () => {
+  const note = Array.from({ length: 20 }, (_, i) => `Line ${i + 1} of the note.`).join('\n') + '\n';
+  const onLine = (text: string, n: number, add: string) => text.replace(`Line ${n} of the note.`, `Line ${n} of the note.${add}`);
+  const typed = ' I typed twenty-two...';
+  const shell = ' And the shell appended a sentence of seventy-five characters to this line.';
   it.each([
-    [10, 12, 'The version on disk is longer by 2 lines.'],
-    [12, 11, 'The version on disk is shorter by 1 line.'],
-    [5, 6, 'The version on disk is longer by 1 line.'],
-    [4, 4, 'Both versions are the same length.'],
-  ])('mine %i lines, disk %i → %s', (mine, theirs, want) => {
-    expect(lengthSentence(lines(mine), lines(theirs))).toBe(want);
+    ['typed on line 15, the shell added to line 17', onLine(note, 15, typed), onLine(note, 17, shell), 'The versions differ on 2 lines: 75 characters only on disk, 22 only in yours.'],
+    ['the same lines, one a line longer', note, note + 'A last line.\n', 'The versions differ on 1 line: 12 characters only on disk.'],
+    ['a line gone on disk', note, note.replace('Line 3 of the note.\n', ''), 'The versions differ on 1 line: 19 characters only in yours.'],
+    ['a blank line more on disk', note, note.replace('Line 3 of the note.\n', 'Line 3 of the note.\n\n'), 'The versions differ on 1 line.'],
+    ['a last line without its line feed', 'one\ntwo', 'one\ntwo\nthree', 'The versions differ on 1 line: 5 characters only on disk.'],
+    ['one character changed', note, note.replace('Line 1 of', 'Line 1 on'), 'The versions differ on 1 line: 1 character only on disk, 1 only in yours.'],
+    ['line endings alone', note, note.replace(/\n/g, '\r\n'), 'Both versions are the same.'],
+    ['a letter outside the first plane counts once', note, note.replace('Line 2', 'Line 2 😀'), 'The versions differ on 1 line: 2 characters only on disk.'],
+  ])('%s', (_name, mine, theirs, want) => {
+    expect(differenceSentence(mine, theirs)).toBe(want);
   });
 });
 

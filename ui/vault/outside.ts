@@ -3,6 +3,7 @@
 // changed raises a conflict for the user to settle. The tree and the index follow, debounced.
 
 import { listen } from '../core/bridge';
+import { minimalEdits } from '../core/text/minimal-edits';
 import { readFileBytes, readNote, watchVault } from '../core/client';
 import * as editor from '../editor/host/host';
 import { forgetPath, moveFolder, rebasePath } from '../core/history';
@@ -199,10 +200,48 @@ export async function keepMyVersion(path: string) {
   await savePath(tab?.path ?? path, false);
 }
 
-/// The dialog's comparison of the two versions' lengths.
-export function lengthSentence(mine: string, theirs: string): string {
-  const diff = theirs.split('\n').length - mine.split('\n').length;
-  if (diff === 0) return 'Both versions are the same length.';
-  const n = Math.abs(diff);
-  return `The version on disk is ${diff > 0 ? 'longer' : 'shorter'} by ${n} line${n === 1 ? '' : 's'}.`;
+/// How the two versions differ, as the dialog says it: on how many lines, and how many
+/// characters each holds that the other does not, counted over the changes that turn one into
+/// the other, lines matched first.
+export function differenceSentence(mine: string, theirs: string): string {
+  // The editor holds line feeds alone: a file of CR LF lines differs from it by no line. A last
+  // line without its line feed is the same line with one.
+  const lf = (text: string) => {
+    const t = editor.toLf(text);
+    return t.endsWith('\n') ? t : `${t}\n`;
+  };
+  mine = lf(mine);
+  theirs = lf(theirs);
+  const changes = minimalEdits(mine, theirs);
+  if (changes.length === 0) return 'Both versions are the same.';
+  let lines = 0;
+  let onlyMine = 0;
+  let onlyDisk = 0;
+  for (const c of changes) {
+    const removed = mine.slice(c.from, c.to);
+    lines += Math.max(1, linesOf(removed), linesOf(c.insert));
+    onlyMine += characters(removed);
+    onlyDisk += characters(c.insert);
+  }
+  const counted = (n: number, one: string, many: string) => `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
+  const parts = [
+    onlyDisk > 0 ? `${counted(onlyDisk, 'character', 'characters')} only on disk` : '',
+    onlyMine > 0 ? `${onlyDisk > 0 ? onlyMine.toLocaleString('en-US') : counted(onlyMine, 'character', 'characters')} only in yours` : '',
+  ].filter(Boolean);
+  return `The versions differ on ${counted(lines, 'line', 'lines')}${parts.length ? `: ${parts.join(', ')}` : ''}.`;
+}
+
+// The lines a piece of text spans: each line feed ends one, and text after the last starts one.
+function linesOf(text: string): number {
+  let n = 0;
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) n++;
+  return text.length > 0 && !text.endsWith('\n') ? n + 1 : n;
+}
+
+// Characters as a writer counts them: a letter outside the Basic Multilingual Plane is one, and
+// a line break is none (the lines say it).
+function characters(text: string): number {
+  let n = 0;
+  for (const c of text) if (c !== '\n') n++;
+  return n;
 }

@@ -28,7 +28,7 @@ describe('quick open ranking', () => {
     expect(rows.slice(20).map((r) => r.detail)).toEqual(Array.from({ length: 20 }, (_, i) => `n${i}.md`));
   });
 
-  it('scores the label, the path less one, or the better of both; ties keep item order', () => {
+  it('scores the label, the path less one, or the better of both; ties go to the shorter path, then item order', () => {
     const items = [
       item('Other', 'plan.md'), // the path only: 10.93 less one
       item('Plan for the long weekend ahead', 'x.md'), // the label only: 10.69
@@ -38,6 +38,9 @@ describe('quick open ranking', () => {
     ];
     expect(rankItems(items, 'plan').map((r) => r.label)).toEqual(['a plan', 'Plan for the long weekend ahead', 'Other', 'Zed']);
     expect(rankItems(items, 'qqq')).toEqual([]);
+    // Equal labels: the shorter path, the page rather than its translation.
+    const pages = [item('Themes', 'de/guides/themes.md'), item('Themes', 'guides/themes.md')];
+    expect(rankItems(pages, 'themes').map((r) => r.detail)).toEqual(['guides/themes.md', 'de/guides/themes.md']);
   });
 
   it('flattens a site listing to its files, by path inside the project', () => {

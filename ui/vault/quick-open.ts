@@ -33,7 +33,7 @@ export function siteItems(tree: readonly VaultEntry[], projectRoot: string): Qui
 /// With an empty query: the recent notes first, in their order, then the rest in item order
 /// (`recent` holds details; pass none outside the content scope). Else the items that match the
 /// label or the path, best first: the label's score, the path's score less one, or the better of
-/// the two; equal scores keep item order. At most 40 either way.
+/// the two; of equal scores the shorter path first, then item order. At most 40 either way.
 export function rankItems(items: readonly QuickItem[], query: string, recent: readonly string[] = []): QuickItem[] {
   if (query.trim() === '') {
     if (recent.length === 0) return items.slice(0, QUICK_OPEN_ROWS);
@@ -50,6 +50,8 @@ export function rankItems(items: readonly QuickItem[], query: string, recent: re
     const score = detail === null ? label! : label === null ? detail - 1 : Math.max(label, detail - 1);
     scored.push({ item, score, at });
   });
-  scored.sort((a, b) => b.score - a.score || a.at - b.at);
+  // The scorer takes a little off per character of what it scored; on a tie of the labels it is
+  // the path that tells a page from its translation, whose path is longer.
+  scored.sort((a, b) => b.score - a.score || a.item.detail.length - b.item.detail.length || a.at - b.at);
   return scored.slice(0, QUICK_OPEN_ROWS).map((s) => s.item);
 }

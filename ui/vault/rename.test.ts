@@ -129,11 +129,16 @@ describe('renaming by slug', () => {
   it.each([
     [[], 'Renamed. This site keeps no redirects, so the old address will stop working.'],
     [['/v/a.md', '/v/b.md', '/v/c.md'], 'Updated links in 3 files. This site keeps no redirects, so the old address will stop working.'],
-  ])('a routed site without redirects, %j rewritten', async (changed, status) => {
+    [
+      ['/v/a.md'],
+      'Updated links in 1 file. Links in other notes still name the old address: Wexa could not reach locked.md, deep/d.',
+      ['/v/locked.md', '/v/deep/d'],
+    ],
+  ])('a routed site without redirects, %j rewritten', async (changed, status, skipped: string[] = []) => {
     settings.redirectField = 'redirectFrom';
     app.redirectsSetting = false;
     setUp({ 'blog/first.md': { redirectFrom: ['x'] } }, [{ id: 'blog', folder: 'blog', routed: true }]);
-    fake.answer('rewrite_links', { changed, skipped: [] });
+    fake.answer('rewrite_links', { changed, skipped });
     // Every sentence said becomes a notice: the rename says one.
     const said: string[] = [];
     const line = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(app), 'status')!;

@@ -15,6 +15,7 @@ import { collectionName, contentTypeOf, entriesOfType, frontmatterValue, noteSlu
 import { projectSettings } from '../project/project-settings.svelte';
 import { siteLocales, translationsOf } from '../project/translations';
 import { schemaStore } from '../project/schemas.svelte';
+import { configNamingFolder, configNamingPage } from './config-names';
 import { savePath } from './entries';
 import { busyError, countOf, plainError, runWithBusyRetry, showStatus } from './errors';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
@@ -142,15 +143,18 @@ export function pageAddressMoves(moves: readonly { oldRel: string; newRel: strin
   });
 }
 
-/// `rewrite_links` for a move or rename; answers the changed files and, when it stopped half-way,
-/// the sentence to add.
+/// `rewrite_links` for a move or rename; answers the changed files and, when it stopped half-way
+/// or could not reach some notes (another program kept them locked, or they lie deeper than the
+/// walks go), the sentence to add.
 export async function rewriteLinksFor(vault: string, from: string, to: string): Promise<{ changed: string[]; failed: string | null }> {
   const oldRel = relativeTo(from, vault);
   const newRel = relativeTo(to, vault);
   if (oldRel == null || newRel == null) return { changed: [], failed: null };
   try {
     const report = await rewriteLinks(vault, oldRel, newRel, pageAddressMoves([{ oldRel, newRel }])[0]);
-    return { changed: (report?.changed ?? []).map(plainError), failed: null };
+    const skipped = (report?.skipped ?? []).map(plainError);
+    const failed = skipped.length > 0 ? `Wexa could not reach ${skipped.map((p) => relativeTo(p, vault) ?? p).join(', ')}.` : null;
+    return { changed: (report?.changed ?? []).map(plainError), failed };
   } catch (e) {
     return { changed: [], failed: plainError(e) };
   }
@@ -189,8 +193,8 @@ export function translationsStaying(path: string): string | null {
   return kept.length === 1 ? `Its translation ${listed(kept)} stays where it is.` : `Its translations ${listed(kept)} stay where they are.`;
 }
 
-const withTranslations = (detail: string | null, path: string) =>
-  [detail, translationsKeepingName(path)].filter((d): d is string => d !== null).join(' ') || undefined;
+const withTranslations = async (detail: string | null, path: string) =>
+  [detail, translationsKeepingName(path), await configNamingPage(path, 'rename')].filter((d): d is string => d !== null).join(' ') || undefined;
 
 /// Renames a note to a new slug.
 export async function renameNoteBySlug(path: string, slug: string): Promise<void> {
@@ -254,7 +258,7 @@ export async function renameNoteBySlug(path: string, slug: string): Promise<void
 export async function promptRenameNote(path: string): Promise<void> {
   if (refused(slugRenameRefusal(path))) return;
   const current = currentSlug(path);
-  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename', detail: withTranslations(null, path) });
+  const answer = await prompt('Rename slug', { value: current, okLabel: 'Rename', detail: await withTranslations(null, path) });
   const slug = answer?.trim() ?? '';
   if (slug === '' || slug === current) return;
   await renameNoteBySlug(path, slug);
@@ -273,7 +277,7 @@ export async function promptRenameByTitle(path: string): Promise<void> {
   const answer = await prompt(`Rename ${def.name} content`, {
     value: current,
     okLabel: 'Rename',
-    detail: withTranslations('The title, and the address made from it.', path),
+    detail: await withTranslations('The title, and the address made from it.', path),
   });
   const title = answer?.trim() ?? '';
   if (title === '' || title === current.trim()) return;
@@ -370,7 +374,7 @@ export async function renameFolder(path: string): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null || !(await collectionFolderWarning(path, 'Rename'))) return;
   const current = baseName(path);
-  const answer = await prompt('Rename folder', { value: current, okLabel: 'Rename' });
+  const answer = await prompt('Rename folder', { value: current, okLabel: 'Rename', detail: (await configNamingFolder(path)) ?? undefined });
   const name = answer?.trim() ?? '';
   if (name === '' || name === current) return;
   await settleTabsUnder(path);

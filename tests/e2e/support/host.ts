@@ -48,6 +48,9 @@ export type HostOptions = {
   /// between the pages it opens on this host (test build only): for a suite that opens page after
   /// page. Benchmarks leave it off, to load the page as the app does.
   keepAssets?: boolean;
+  /// A program the host is started under, which then runs it in its own place (same process),
+  /// e.g. ['prlimit', '--nofile=128:128', '--'].
+  under?: string[];
 };
 
 export type Host = {
@@ -87,7 +90,8 @@ export async function startHost(opts: HostOptions = {}): Promise<Host> {
     }
   }
   const args = ['--serve', ...(configDir ? ['--config-dir', configDir] : []), ...(vault ? ['--vault', vault] : []), ...(opts.keepAssets ? ['--keep-assets'] : []), ...(opts.args ?? [])];
-  const child = spawn(hostBinary(!opts.release), args, {
+  const [program, ...programArgs] = [...(opts.under ?? []), hostBinary(!opts.release), ...args];
+  const child = spawn(program, programArgs, {
     stdio: ['ignore', 'pipe', 'pipe'],
     // The update check at start asks this computer, never a name server; a test about updates
     // names its own release address.

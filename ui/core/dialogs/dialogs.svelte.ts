@@ -20,7 +20,9 @@ export type ConfirmRequest = {
 /// true for OK, false for cancel, 'other' for the third answer.
 export type ConfirmAnswer = boolean | 'other';
 
-export type FolderRequest = { placeholder: string; folders: string[]; detail: string | null };
+/// `destination`: what the question says of one destination folder (the one Enter would take,
+/// and the typed one Shift+Enter would make), or null.
+export type FolderRequest = { placeholder: string; folders: string[]; detail: string | null; destination: ((folder: string) => string | null) | null };
 export type FolderPick = { folder: string; create: boolean };
 
 type Pending<R, A> = { request: R; answer: (a: A) => void };
@@ -94,11 +96,16 @@ function ask(message: string, options: ConfirmOptions & { otherLabel?: string })
 
 /// Asks for a folder among `folders`, or a new one typed in ("Move to folder"); `detail` says
 /// what else the move means.
-export function pickFolder(folders: string[], placeholder = 'Type a folder', detail: string | null = null): Promise<FolderPick | null> {
+export function pickFolder(
+  folders: string[],
+  placeholder = 'Type a folder',
+  detail: string | null = null,
+  destination: FolderRequest['destination'] = null,
+): Promise<FolderPick | null> {
   dialogs.folder?.answer(null);
   return new Promise((resolve) => {
     const pending: Pending<FolderRequest, FolderPick | null> = {
-      request: { placeholder, folders, detail },
+      request: { placeholder, folders, detail, destination },
       answer: (a) => {
         if (dialogs.folder === pending) dialogs.folder = null;
         resolve(a);

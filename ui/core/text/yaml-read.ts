@@ -3,7 +3,7 @@
 // counted before it is turned into values, as the core counts it: one for every value, plus the
 // bytes of every scalar and key, an alias counting all that its anchor stands for; at most four
 // times the text's bytes and 1,024 more.
-import { isAlias, isMap, isPair, isScalar, isSeq, parseDocument, type Document, type Node } from 'yaml';
+import { isAlias, isMap, isPair, isScalar, isSeq, parseDocument, visit, type Document, type Node } from 'yaml';
 
 /// The sentence a refused text answers, for every UI reader of YAML.
 export const YAML_TOO_LARGE = 'Its aliases stand for far more than the text itself, so Wexa does not read it.';
@@ -56,4 +56,34 @@ export function parseYamlBounded(text: string): unknown {
   const doc = parseDocument(text);
   if (doc.errors.length > 0) throw doc.errors[0];
   return yamlToJs(doc, text);
+}
+
+// A scalar key written twice in one mapping of a document read without the check for it.
+function repeatedYamlKey(doc: Document): string | null {
+  let repeated: string | null = null;
+  visit(doc, {
+    Map(_key, map) {
+      const seen = new Set<string>();
+      for (const pair of map.items) {
+        if (!isScalar(pair.key)) continue;
+        const key = String(pair.key.value);
+        if (seen.has(key)) {
+          repeated = key;
+          return visit.BREAK;
+        }
+        seen.add(key);
+      }
+    },
+  });
+  return repeated;
+}
+
+/// Why `text` is not one YAML document the site reads: null when it is, "<key> appears twice in
+/// one mapping" for a repeated key, and an empty text for any other error.
+export function yamlTextProblem(text: string): string | null {
+  const error = parseDocument(text).errors[0];
+  if (!error) return null;
+  if (error.code !== 'DUPLICATE_KEY') return '';
+  const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
+  return `${key === null ? 'a key' : key} appears twice in one mapping`;
 }

@@ -36,6 +36,7 @@ import { settings } from '../../core/prefs/settings.svelte';
 import { keepFrontmatterFocus as keepFocus } from './frontmatter-focus';
 import { applyComponentEdit, insertComponent, type Component, type ComponentEdit } from '../components';
 import { linkOpener } from '../link-following';
+import { insertLinkMarkup as putLinkMarkup } from '../link-markup';
 
 export type EditorKind = 'markdown' | 'text';
 type PathHandler = (path: string) => void;
@@ -724,11 +725,7 @@ export function insertAtSelection(text: string) {
 /// "[selection]()" with the cursor between the parentheses, or "[]()" with it between the brackets.
 export function insertLinkMarkup() {
   if (!view) return;
-  const { from, to } = view.state.selection.main;
-  const sel = view.state.sliceDoc(from, to);
-  const insert = `[${sel}]()`;
-  const cursor = sel === '' ? from + 1 : from + insert.length - 1;
-  view.dispatch({ changes: { from, to, insert }, selection: { anchor: cursor } });
+  putLinkMarkup(view);
   view.focus();
 }
 
