@@ -1,7 +1,9 @@
-// Figures for the vault listing: list_vault over 20,000 files in 2,000 folders (a tree of 20
-// top folders, each with 100 folders of 10 notes), warm, beside `find DIR -printf '%p %T@\n'`
-// over the same tree, whose output includes the walk's cost of printing every path.
-// Aim: under 1 s, and within 3x find.
+// Figures for the vault listing: list_vault over the sized vault of 5,000 notes in about 1,500
+// folders, in git (bench/gen_vault.h), warm, as the app lists it (dot entries included), alone and
+// with its answer encoded as a host sends it, beside `find DIR -name .git -prune -o -printf
+// '%p %T@ %s\n'` over the same tree, whose output includes the walk's cost of printing every
+// path. Run by turns in rounds; medians, and the median of the rounds' own ratios.
+// Aim: within 1.2x find.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/gen_vault.h"
+#include "bench/rounds.h"
 #include "platform/process.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/grants.h"
 #include "vault/listing.h"
@@ -17,18 +22,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
-double median_ms(const std::function<void()>& step) {
-  step();  // warm the caches
-  std::vector<double> ms;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = Clock::now();
-    step();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+double ms_of(const std::function<void()>& step) {
+  auto start = Clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 std::size_t count_entries(const wexa::ordered_json& entries) {
@@ -44,37 +48,49 @@ std::size_t count_entries(const wexa::ordered_json& entries) {
 
 int main() {
   wexa::testing::TempDir dir;
+  wexa::bench::own_git_home(dir);
   auto vault = dir.mkdir("vault");
-  for (int top = 0; top < 20; ++top)
-    for (int sub = 0; sub < 100; ++sub)
-      for (int f = 0; f < 10; ++f)
-        dir.write("vault/t" + std::to_string(top) + "/s" + std::to_string(sub) + "/note" + std::to_string(f) + ".md",
-                  "# note\n");
+  wexa::bench::generate_sized_vault(vault, 5000);
+  if (!wexa::bench::sh(vault, "git init -q && git add -A && git commit -qm notes")) return 1;
   dir.mkdir("config");
   wexa::set_grants_path(dir / "config/wexa-vault-grants.json");
   wexa::add_vault_grant(vault);
 
-  std::size_t listed = 0;
-  double ours = median_ms([&] {
-    auto tree = wexa::list_vault(vault.string(), false);
+  std::size_t listed = 0, bytes = 0;
+  auto list = [&] {
+    auto tree = wexa::list_vault(vault.string(), true);
     if (!tree) {
       std::fprintf(stderr, "list_vault: %s\n", tree.error().c_str());
-      return;
+      return wexa::Result(wexa::fail(tree.error()));
     }
     listed = count_entries(*tree);
-  });
-
+    return wexa::Result(std::move(*tree));
+  };
   auto find = wexa::find_program("find");
-  double theirs = -1;
-  if (find) {
-    wexa::ProcessSpec spec;
-    spec.program = *find;
-    spec.args = {vault.string(), "-printf", "%p %T@\n"};
-    spec.capture_stderr = false;
-    theirs = median_ms([&] { (void)wexa::run_process(spec); });
+  if (!find) {
+    std::printf("find not found on PATH\n");
+    return 1;
   }
-  std::printf("list_vault   %6zu entries   median %8.1f ms\n", listed, ours);
-  if (theirs >= 0) std::printf("find -printf                  median %8.1f ms   ratio %.2f\n", theirs, ours / theirs);
-  else std::printf("find not found on PATH\n");
+  wexa::ProcessSpec spec;
+  spec.program = *find;
+  spec.args = {vault.string(), "-name", ".git", "-prune", "-o", "-printf", "%p %T@ %s\n"};
+  spec.capture_stderr = false;
+  auto peer = [&] { (void)wexa::run_process(spec); };
+  (void)list();
+  peer();
+  std::vector<double> ours, sent, theirs, ratios, sent_ratios;
+  for (int i = 0; i < kRounds; ++i) {
+    ours.push_back(ms_of([&] { (void)list(); }));
+    sent.push_back(ms_of([&] { bytes = wexa::answer_line(1, list()).size(); }));
+    theirs.push_back(ms_of(peer));
+    ratios.push_back(ours.back() / theirs.back());
+    sent_ratios.push_back(sent.back() / theirs.back());
+  }
+  std::printf("list_vault            %6zu entries   median %8.1f ms   x%.2f of find (rounds' ratio x%.2f)\n", listed,
+              median(ours), median(ours) / median(theirs), median(ratios));
+  std::printf("list_vault, encoded   %6zu bytes     median %8.1f ms   x%.2f of find (rounds' ratio x%.2f)\n", bytes,
+              median(sent), median(sent) / median(theirs), median(sent_ratios));
+  std::printf("find -printf                           median %8.1f ms\n", median(theirs));
+  std::printf("target: list_vault within x1.2 of find\n");
   return 0;
 }

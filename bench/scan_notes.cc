@@ -1,6 +1,7 @@
-// Figures for the note index: scan_notes over 5,000 notes of 4 KB, each with a 10-key front
-// matter, warm and cold, beside a plain loop reading the first 8 KiB of the same files.
-// Aim: cold under 1.5 s; warm within 2x the plain read. The CPU time (user + system, all
+// Figures for the note index: scan_notes over the sized vault of 5,000 notes in about 1,500
+// folders, in git (bench/gen_vault.h), warm and cold, beside a plain loop reading the first 8 KiB
+// of the same files, run by turns.
+// Aim: cold under 1.5 s; warm within 1.0x the plain read. The CPU time (user + system, all
 // threads) of each warm run is printed too: a loaded machine disturbs it less than the wall
 // clock, and it shows how much work the scan does beyond the reads.
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/gen_vault.h"
+#include "bench/rounds.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
@@ -23,24 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kNotes = 5000;
 constexpr int kRounds = 5;
-
-std::string note_text(int i) {
-  std::string text = "---\n";
-  text += "title: Note number " + std::to_string(i) + "\n";
-  text += "description: A short line that says what the note is about\n";
-  text += "pubDate: 2024-01-" + std::to_string(10 + i % 18) + "\n";
-  text += "draft: " + std::string(i % 3 ? "false" : "true") + "\n";
-  text += "tags: [astro, notes, tag" + std::to_string(i % 40) + "]\n";
-  text += "order: " + std::to_string(i) + "\n";
-  text += "author: Ann Example\n";
-  text += "heroImage: ../../assets/hero-" + std::to_string(i % 7) + ".png\n";
-  text += "category: \"Guides\"\n";
-  text += "rating: 4.5\n";
-  text += "---\n";
-  while (text.size() < 4096) text += "Body text of the note, a line of prose that goes on for a while.\n";
-  text.resize(4096);
-  return text;
-}
 
 double cpu_seconds() {
   rusage use{};
@@ -84,17 +69,19 @@ void report(const char* what, std::vector<double> s) {
 }  // namespace
 
 int main() {
-  wexa::testing::TempDir vault;
+  wexa::testing::TempDir tmp;
+  wexa::bench::own_git_home(tmp);
+  const std::filesystem::path vault = tmp / "vault";
   std::vector<std::string> files;
-  for (int i = 0; i < kNotes; ++i) {
-    auto rel = "section-" + std::to_string(i % 25) + "/part-" + std::to_string(i % 4) + "/note-" + std::to_string(i) + ".md";
-    files.push_back(vault.write(rel, note_text(i)).string());
-  }
-  wexa::set_open_project(vault.path(), std::nullopt);
-  const auto root = vault.path().string();
+  wexa::bench::generate_sized_vault(vault, kNotes);
+  if (!wexa::bench::sh(vault, "git init -q && git add -A && git commit -qm notes")) return 1;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(vault))
+    if (e.is_regular_file() && e.path().extension() == ".md") files.push_back(e.path().string());
+  wexa::set_open_project(vault, std::nullopt);
+  const auto root = vault.string();
   std::size_t count = 0;
 
-  std::printf("%d notes of 4 KB with 10 front-matter keys, in %s\n", kNotes, root.c_str());
+  std::printf("%d notes of 2 to 20 KB with 5 front-matter keys, in about 1,500 folders, in git, in %s\n", kNotes, root.c_str());
   std::vector<double> cold_scan, cold_plain;
   bool dropped = true;
   for (int r = 0; r < kRounds; ++r) {

@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 export default defineConfig({
   root: resolve(import.meta.dirname),
   test: {
-    include: ['vault-open.run.ts'],
+    include: ['vault-open.run.ts', 'app-open.run.ts'],
     environment: 'node',
     testTimeout: 900_000,
     hookTimeout: 300_000,

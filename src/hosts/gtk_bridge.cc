@@ -24,7 +24,7 @@ constexpr const char* kBridgeScript = R"js((() => {
     if (!call || typeof call.id !== 'number' || typeof call.cmd !== 'string') return;
     handler.postMessage(JSON.stringify({ id: call.id, cmd: call.cmd, args: call.args ?? {} }));
   });
-  globalThis.__wexaDeliver = (message) => window.postMessage(message, origin);
+  globalThis.__wexaDeliver = (text) => window.postMessage({ wexaText: text }, origin);
 })();)js";
 
 }  // namespace
@@ -63,29 +63,29 @@ void PageBridge::handle(const std::string& text) {
 }
 
 void PageBridge::answer(const json& id, Result result) {
-  ordered_json reply = {{"id", id}};
   if (result && result->is_binary()) {
     // Kept now, fetched by the page once it reads the reply.
     std::vector<std::uint8_t> bytes = std::move(static_cast<std::vector<std::uint8_t>&>(result->get_binary()));
-    reply["blob"] = blobs_.put(std::move(bytes));
-  } else {
-    Result value = encodable(result);
-    if (value) reply["ok"] = std::move(*value);
-    else reply["err"] = value.error();
+    ordered_json reply = {{"id", id}, {"blob", blobs_.put(std::move(bytes))}};
+    return deliver(ordered_json{{"wexaReply", std::move(reply)}}.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   }
-  deliver({{"wexaReply", std::move(reply)}});
+  // The value is written into the message's text once, without a copy of it in a message object.
+  const std::string prefix = R"({"wexaReply":{"id":)" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",";
+  deliver(answer_object(prefix, result) + "}");
 }
 
 void PageBridge::emit(std::string_view event, const ordered_json& payload) {
-  deliver({{"wexaEvent", {{"event", event}, {"payload", payload}}}});
+  deliver(ordered_json{{"wexaEvent", {{"event", event}, {"payload", payload}}}}.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
-void PageBridge::deliver(ordered_json message) {
+void PageBridge::deliver(const std::string& message) {
   struct Job {
     PageBridge* self;
     std::string script;
   };
-  auto* job = new Job{this, "__wexaDeliver(" + message.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + ")"};
+  // The message goes as one string that the page parses as JSON: a megabyte listing is read far
+  // faster so than as a script's literal, and crosses to the page's world as a plain copy.
+  auto* job = new Job{this, "__wexaDeliver(" + ordered_json(message).dump(-1, ' ', false, ordered_json::error_handler_t::replace) + ")"};
   // Answers come from worker threads too; the view is touched only on the main thread.
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,

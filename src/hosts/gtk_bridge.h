@@ -29,7 +29,7 @@ class PageBridge {
  private:
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   void handle(const std::string& text);
-  void deliver(ordered_json message);  // on the GTK main thread
+  void deliver(const std::string& message);  // a JSON text, delivered on the GTK main thread
   void answer(const json& id, Result result);
 
   Dispatcher& dispatcher_;

@@ -103,9 +103,7 @@ Response answer(const Result& result) {
     const auto& raw = result->get_binary();
     return bytes(std::string(raw.begin(), raw.end()), "application/octet-stream");
   }
-  Result value = encodable(result);
-  ordered_json body = value ? ordered_json{{"ok", *value}} : ordered_json{{"err", value.error()}};
-  return bytes(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json; charset=utf-8");
+  return bytes(answer_object("{", result), "application/json; charset=utf-8");
 }
 
 // The requests between routing and the last byte of their answer, event streams included. The host

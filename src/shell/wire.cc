@@ -9,6 +9,10 @@ ordered_json bytes_as_numbers(const ordered_json::binary_t& bytes) {
   return arr;
 }
 
+std::string sentence_text(const std::string& sentence) {
+  return ordered_json(sentence).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 Result encodable(const Result& result) {
@@ -22,16 +26,31 @@ Result encodable(const Result& result) {
   return result;
 }
 
+std::expected<std::string, std::string> encoded_value(const Result& result) {
+  if (!result) return std::unexpected(result.error());
+  try {
+    // Written straight to its text, without a copy of the value: a listing's answer is megabytes.
+    if (result->is_binary()) return bytes_as_numbers(result->get_binary()).dump();
+    return result->dump();
+  } catch (const ordered_json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::string answer_object(std::string_view prefix, const Result& result) {
+  auto value = encoded_value(result);
+  std::string out;
+  out.reserve(prefix.size() + (value ? value->size() : value.error().size() + 8) + 8);
+  out.append(prefix);
+  if (value) out.append(R"("ok":)").append(*value);
+  else out.append(R"("err":)").append(sentence_text(value.error()));
+  out.push_back('}');
+  return out;
+}
+
 std::string answer_line(const json& id, const Result& result, std::string_view id_text) {
-  auto value = encodable(result);
-  ordered_json line = {{"id", id_text.empty() ? id : json(nullptr)}};
-  if (value) line["ok"] = *value;
-  else line["err"] = value.error();
-  std::string text = line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  // The id is the line's first member: its null gives way to the text as sent.
-  constexpr std::string_view kNullId = "{\"id\":null";
-  if (!id_text.empty() && text.starts_with(kNullId)) text.replace(kNullId.size() - 4, 4, id_text);
-  return text;
+  const std::string id_json = id_text.empty() ? id.dump(-1, ' ', false, json::error_handler_t::replace) : std::string(id_text);
+  return answer_object(R"({"id":)" + id_json + ",", result);
 }
 
 std::string event_line(std::string_view event, const ordered_json& payload) {

@@ -1,5 +1,6 @@
 #pragma once
 // The JSON-lines wire form of answers and events, shared by the stdio and HTTP hosts.
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ std::string answer_line(const json& id, const Result& result, std::string_view i
 
 /// The answer's value alone, as JSON text, or the encoder's error.
 Result encodable(const Result& result);
+
+/// The answer as the JSON text of its value, encoded once: raw bytes as an array of numbers; the
+/// command's error, or the encoder's, as the sentence.
+std::expected<std::string, std::string> encoded_value(const Result& result);
+
+/// `{"ok":<value>}` or `{"err":"<sentence>"}`, after `prefix` (which may open an object of its
+/// own, e.g. `{"id":1,`): the answer's JSON text with its value encoded once.
+std::string answer_object(std::string_view prefix, const Result& result);
 
 /// `{"event":"<name>","payload":<payload>}`
 std::string event_line(std::string_view event, const ordered_json& payload);

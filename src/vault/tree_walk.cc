@@ -53,11 +53,19 @@ struct ListedEntry {
   std::string target;  // a link's real path below the vault ("." for the vault itself)
 };
 
-std::optional<ListedEntry> listed_entry(int dfd, const char* name, const std::filesystem::path& folder,
+std::optional<ListedEntry> listed_entry(int dfd, const dirent& d, const std::filesystem::path& folder,
                                         const WalkRoot& root) {
+  const char* name = d.d_name;
   std::string_view view = name;
   if (view.starts_with('.')) return std::nullopt;
   ListedEntry e;
+  if (d.d_type == DT_DIR) {
+    // A folder, and no link, by the directory's own word: the walk needs no more of it than
+    // that, and opening it checks both again.
+    e.folder = true;
+    if (is_skipped_folder_name(view)) return std::nullopt;
+    return e;
+  }
   e.known = ::fstatat(dfd, name, &e.st, AT_SYMLINK_NOFOLLOW) == 0;
   e.link = e.known && S_ISLNK(e.st.st_mode);
   if (e.link) {
@@ -116,7 +124,7 @@ void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, con
   const int dfd = ::dirfd(dir);
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, d->d_name, folder, root);
+    auto entry = listed_entry(dfd, *d, folder, root);
     if (!entry) continue;
     if (entry->folder) {
       int child = open_listed_folder(dfd, d->d_name, *entry, root);
@@ -158,6 +166,10 @@ struct FolderNode {
   std::filesystem::path folder;
   std::string rel_prefix;  // below the walk's folder, each part followed by '/'
   std::string real;        // its real path below the vault, opened with no link followed
+  // The listed folder above it, kept open until this one is opened by its name there; none for
+  // the walk's own folder and a folder reached through a link, opened by `real`.
+  std::shared_ptr<UniqueFolder> above;
+  std::string name;
   // The folder above, for the cycle check: a pointer up rather than a copy of the path's ids,
   // so a deep chain costs memory in step with its depth. `id` is known once it is listed.
   const FolderNode* parent = nullptr;
@@ -172,12 +184,16 @@ bool on_path_above(const FolderNode& node, FolderId id) {
   return false;
 }
 
-// Lists `node`, opened by its real path below the vault with no link followed, so a folder
-// swapped for a link since it was listed is not entered; the folders found are handed to `more`
-// before their own listing starts. The folder stays open in `kept` when it holds files.
+// Lists `node`, opened by its name in the open folder above it with no link followed (or, from
+// the vault, by its real path below it with none followed on the way), so a folder swapped for a
+// link since it was listed is not entered; the folders found are handed to `more` before their
+// own listing starts. The folder stays open in `kept` when it holds files, and for its folders
+// until each is opened.
 void list_folder(const WalkRoot& root, FolderNode& node, const std::function<void(FolderNode&)>& more,
                  std::shared_ptr<UniqueFolder>& kept) {
-  const int fd = open_below_without_links(root.fd, node.real.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = node.above ? ::openat(node.above->fd(), node.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                            : open_below_without_links(root.fd, node.real.c_str(), O_RDONLY | O_DIRECTORY);
+  node.above.reset();
   if (fd < 0) return;
   auto id = folder_id(fd);
   if (!id || on_path_above(node, *id)) {
@@ -191,10 +207,11 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     return;
   }
   const int dfd = ::dirfd(dir);
+  auto open = std::make_shared<UniqueFolder>(dir);
   bool files = false;
   while (const dirent* d = ::readdir(dir)) {
     std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, d->d_name, node.folder, root);
+    auto entry = listed_entry(dfd, *d, node.folder, root);
     if (!entry) continue;
     if (entry->folder) {
       if (node.depth >= kMaxFolderDepth) continue;
@@ -202,6 +219,10 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
       child->folder = node.folder / name;
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
       child->real = entry->link ? std::move(entry->target) : node.real == "." ? std::string(name) : node.real + "/" + std::string(name);
+      if (!entry->link) {
+        child->above = open;
+        child->name = name;
+      }
       child->parent = &node;
       child->depth = node.depth + 1;
       node.items.emplace_back(std::move(child));
@@ -216,8 +237,8 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     node.items.emplace_back(std::move(file));
     files = true;
   }
-  if (files) kept = std::make_shared<UniqueFolder>(dir);
-  else ::closedir(dir);
+  if (files) kept = open;
+  open.reset();
   for (auto& item : node.items)
     if (auto* child = std::get_if<std::unique_ptr<FolderNode>>(&item)) more(**child);
 }

@@ -43,6 +43,10 @@ export async function bootToHome(app: AppPage, host: Host) {
 /// The page's clock: milliseconds since navigation started.
 export const pageNow = (page: Page) => page.evaluate(() => performance.now());
 
+/// Waits until the vault's load has ended: its splash, which holds the main column while the tree
+/// already shows, is gone.
+export const loadEnded = (page: Page) => page.waitForFunction(() => document.querySelector('.wx-boot-splash') === null);
+
 /// The boot splash's text, or null when it is not shown.
 export const splashText = (page: Page) =>
   page.evaluate(() => document.querySelector('.wx-boot-splash')?.textContent?.trim() ?? null);

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { browserPerFile, disposeAfterEach } from './support/suites';
 import { startHost, tempDir, type Host } from './support/host';
-import { appPage, bootToHome, callsOf, routeCommands } from './app-page';
+import { appPage, bootToHome, callsOf, loadEnded, routeCommands } from './app-page';
 import { copyFixture, type TempVault } from './vault-page';
 
 let browser: Browser;
@@ -116,6 +116,7 @@ describe('onboarding', () => {
     await dialog(page).waitFor();
     // The site has loaded behind the welcome, and nothing stands on top of it.
     await page.locator('.wx-tree-row').first().waitFor();
+    await loadEnded(page);
     expect(await question.count()).toBe(0);
     await page.keyboard.press('Tab');
     expect(await inDialog(page)).toBe(true);
@@ -134,6 +135,7 @@ describe('onboarding', () => {
     await expect.poll(prefs).toEqual([site!.path]);
     await page.reload();
     await page.locator('.wx-tree-row').first().waitFor();
+    await loadEnded(page);
     expect(await question.count()).toBe(0);
     expect(callsOf(calls, 'start_dev_server')).toEqual([]);
   });

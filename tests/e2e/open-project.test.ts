@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import { callLog, openHarness, type Browser } from './support/browser';
 import { browserPerFile } from './support/suites';
 import { startHost, tempDir, type Host } from './support/host';
-import { appPage, callsOf, routeCommands } from './app-page';
+import { appPage, callsOf, loadEnded, routeCommands } from './app-page';
 import { copyFixture, makeVault, type TempVault } from './vault-page';
 import { unpackNpmPack } from '../support/npm_fixtures';
 
@@ -217,6 +217,7 @@ describe('running a site on opening', () => {
 
     const second = await openApp(config, site.path);
     await second.page.locator('.wx-tree-row').first().waitFor();
+    await loadEnded(second.page);
     expect(await question(second.page).count()).toBe(0);
     expect(callsOf(second.calls, 'start_dev_server')).toEqual([]);
   });

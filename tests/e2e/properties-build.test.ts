@@ -11,6 +11,7 @@ import type { Browser } from './support/browser';
 import { repoRoot, startHost, tempDir, type Host } from './support/host';
 import { browserPerFile } from './support/suites';
 import { diskHas, field, openNote, rowKeys } from './properties-page';
+import { loadEnded } from './app-page';
 
 let browser: Browser;
 browserPerFile((b) => (browser = b));
@@ -81,6 +82,7 @@ async function openPost(text = POST, userAgent?: string): Promise<Page> {
   if (userAgent) await page.addInitScript((ua) => Object.defineProperty(navigator, 'userAgent', { get: () => ua }), userAgent);
   await page.goto(host.url);
   await page.waitForSelector('.wx-tree');
+  await loadEnded(page);
   await openNote(page, post());
   await field(page, 'title').waitFor();
   return page;

@@ -10,7 +10,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import type { Browser } from './support/browser';
 import { repoRoot, startHost, tempDir, type Host } from './support/host';
 import { browserPerFile, disposeAfterEach } from './support/suites';
-import { appPage, routeCommands } from './app-page';
+import { appPage, loadEnded, routeCommands } from './app-page';
 import { row } from './vault-page';
 
 let browser: Browser;
@@ -117,6 +117,7 @@ async function openApp(vault: string): Promise<Page> {
   const { page } = await appPage(browser);
   await page.goto(host.url);
   await page.waitForSelector('.wx-tree');
+  await loadEnded(page);
   return page;
 }
 

@@ -12,7 +12,7 @@ import type { Browser } from './support/browser';
 import { startHost, tempDir, type Host } from './support/host';
 import { startHttpServer, type HttpServer } from './support/http-server';
 import { browserPerFile, disposeAfterEach } from './support/suites';
-import { appPage } from './app-page';
+import { appPage, loadEnded } from './app-page';
 
 let browser: Browser;
 let host: Host | undefined;
@@ -94,6 +94,7 @@ async function openSite(siteConfig = SITE_CONFIG): Promise<Setup> {
   const { page } = await appPage(browser);
   await page.goto(host.url);
   await page.waitForSelector('.wx-tree');
+  await loadEnded(page);
   return { page, site, bin };
 }
 

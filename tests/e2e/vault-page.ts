@@ -4,7 +4,7 @@ import { cp, mkdir, writeFile } from 'node:fs/promises';
 import { basename, dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { repoRoot, tempDir } from './support/host';
-import type { AppPage } from './app-page';
+import { loadEnded, type AppPage } from './app-page';
 
 export type TempVault = { path: string; remove: () => Promise<void> };
 
@@ -42,9 +42,10 @@ export async function copyFixture(name: string): Promise<TempVault> {
 export const treeLabels = (page: Page) =>
   page.$$eval('.wx-tree-row .wx-tree-label', (els) => els.map((e) => e.textContent?.trim() ?? ''));
 
-/// Waits until the vault's tree is on screen.
+/// Waits until the vault's tree is on screen and the vault has loaded.
 export async function waitForTree(app: AppPage) {
   await app.page.waitForSelector('.wx-tree');
+  await loadEnded(app.page);
 }
 
 /// The tree row of a path.

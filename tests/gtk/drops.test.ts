@@ -47,11 +47,16 @@ describe('file drops on the desktop window', () => {
     // event it hears.
     await a.js(`
       window.drops = [];
-      window.addEventListener('message', (e) => e.data?.wexaEvent?.event === 'file-drop' && drops.push(e.data.wexaEvent.payload));
+      // The bridge hands each answer and event over as its JSON text.
+      const message = (e) => (typeof e.data?.wexaText === 'string' ? JSON.parse(e.data.wexaText) : null);
+      window.addEventListener('message', (e) => {
+        const m = message(e);
+        if (m?.wexaEvent?.event === 'file-drop') drops.push(m.wexaEvent.payload);
+      });
       await new Promise((resolve, reject) => {
         const id = 900001;
         const on = (e) => {
-          const r = e.data?.wexaReply;
+          const r = message(e)?.wexaReply;
           if (!r || r.id !== id) return;
           window.removeEventListener('message', on);
           r.err === undefined ? resolve(null) : reject(new Error(r.err));

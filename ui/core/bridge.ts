@@ -108,7 +108,15 @@ class WebKitTransport implements Transport {
   constructor() {
     window.addEventListener('message', (e) => {
       if (e.source !== window || e.origin !== location.origin) return;
-      const data = e.data as { wexaReply?: WebKitReply; wexaEvent?: { event: string; payload: unknown } };
+      // The bridge hands each answer and event over as its JSON text, parsed here once.
+      const text = (e.data as { wexaText?: unknown } | null)?.wexaText;
+      if (typeof text !== 'string') return;
+      let data: { wexaReply?: WebKitReply; wexaEvent?: { event: string; payload: unknown } };
+      try {
+        data = JSON.parse(text);
+      } catch {
+        return;
+      }
       if (data?.wexaReply) void this.#settle(data.wexaReply);
       else if (data?.wexaEvent) this.#listeners.emit(data.wexaEvent.event, data.wexaEvent.payload);
     });

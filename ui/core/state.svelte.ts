@@ -55,6 +55,9 @@ export class AppState {
   tree = $state.raw<VaultEntry[]>([]);
   vaultEpoch = $state(0);
   vaultLoading = $state(false);
+  /// The loading vault's tree is in `tree` and its path in `contentRoot`: the shell can show it
+  /// while the rest of the load goes on.
+  vaultListed = $state(false);
   project = $state.raw<ProjectInfo | null>(null);
   siteConfigs = $state.raw<SiteConfigs | null>(null);
   hasMdx = $state(false);

@@ -29,6 +29,8 @@ async function rawFrontmatter(vault: string, row: EntryRow): Promise<string | nu
   return raw;
 }
 
+const withoutFrontmatter = (row: EntryRow) => row.note.frontmatter === null || Object.keys(row.note.frontmatter).length === 0;
+
 /// The ids of every collection's entries, by collection name (lower-cased); a data collection
 /// whose ids are not known is left out, so nothing is reported against it.
 function idsByCollection(): Map<string, Set<string>> {
@@ -94,9 +96,14 @@ export async function runBuildCheck(rows: readonly EntryRow[], def: CollectionDe
       await yieldToUi();
       if (mine !== runs) return null;
     }
+    if (i % SLICE === 0) {
+      // The slice's notes without parsed front matter are read together, not one after another.
+      await Promise.all(rows.slice(i, i + SLICE).filter(withoutFrontmatter).map((row) => rawFrontmatter(vault, row)));
+      if (mine !== runs) return null;
+    }
     const row = rows[i];
     const fm = row.note.frontmatter;
-    if (fm === null || Object.keys(fm).length === 0) {
+    if (withoutFrontmatter(row)) {
       const raw = await rawFrontmatter(vault, row);
       if (mine !== runs) return null;
       const bad = raw === null ? null : yamlIssue(raw);

@@ -334,13 +334,15 @@ const RECENT_NOTES = 30;
 export async function detectLinkFormOf(vault: string, notes: readonly NoteEntry[], addresses: ReadonlySet<string>): Promise<LinkForm | null> {
   const recent = [...notes].sort((a, b) => (b.modifiedMs ?? 0) - (a.modifiedMs ?? 0)).slice(0, RECENT_NOTES);
   const known = new Set(notes.map((n) => n.relPath));
+  // Asked for together, counted in order: a tie still goes to the form voted for first.
+  const texts = await Promise.all(recent.map((note) => readNote(vault, note.path).catch(() => null)));
   const votes: LinkForm[] = [];
-  for (const note of recent) {
-    const text = await readNote(vault, note.path).catch(() => null);
-    if (text === null) continue;
+  recent.forEach((note, i) => {
+    const text = texts[i];
+    if (text === null) return;
     const slash = note.relPath.lastIndexOf('/');
     votes.push(...linkFormVotes(text, slash < 0 ? '' : note.relPath.slice(0, slash), known, addresses));
-  }
+  });
   return winningForm(votes);
 }
 

@@ -41,7 +41,7 @@ beforeEach(() => {
   Object.assign(settings, defaultSettings());
   editor.resetEditor();
   resetEntries();
-  Object.assign(app, { contentRoot: '/v', project: null, vaultLoading: false, tabs: [], active: null, conflicts: [], navBack: [], navFwd: [], status: '' });
+  Object.assign(app, { contentRoot: '/v', project: null, vaultLoading: false, vaultListed: false, tabs: [], active: null, conflicts: [], navBack: [], navFwd: [], status: '' });
 });
 
 async function openTabs(n: number) {
@@ -49,6 +49,17 @@ async function openTabs(n: number) {
 }
 
 const activeName = () => app.active?.replace('/v/', '');
+
+describe('opening while a vault loads', () => {
+  it.each([
+    ['not yet listed: the tree is still the old vault\'s', false, []],
+    ['listed: its tree is on screen', true, ['/v/a.md']],
+  ])('opens a note of a loading vault only once it is %s', async (_, listed, tabs) => {
+    Object.assign(app, { vaultLoading: true, vaultListed: listed });
+    await openFile('/v/a.md');
+    expect(app.tabs.map((t) => t.path)).toEqual(tabs);
+  });
+});
 
 describe('switching tabs', () => {
   it.each([

@@ -165,7 +165,8 @@ async function readIntoTab(vault: string, path: string, title: string, kind: Fil
 /// makes it active unless something was asked for after it.
 export async function openFile(path: string, name?: string, kind: FileKindName = 'markdown'): Promise<void> {
   const vault = app.contentRoot;
-  if (vault == null || app.vaultLoading) return;
+  // While a vault loads, its notes open once it is listed: before, the tree is the old vault's.
+  if (vault == null || (app.vaultLoading && !app.vaultListed)) return;
   path = path.replace(/^\\\\\?\\/, '');
   if (!inVaultOrProject(path)) {
     setStatus('That file is not in the current vault', 4000);

@@ -30,7 +30,7 @@ beforeEach(() => {
   prefsReset();
   localStorage.clear();
   Object.assign(settings, defaultSettings());
-  Object.assign(app, { contentRoot: null, tree: [], project: null, vaultLoading: false, status: '', tabs: [], active: null });
+  Object.assign(app, { contentRoot: null, tree: [], project: null, vaultLoading: false, vaultListed: false, status: '', tabs: [], active: null });
   appHooks.saveAllDirty = undefined;
   // A question an earlier load left open (running a site's dev server) is answered "Not now".
   dialogs.confirm?.answer(false);
@@ -85,7 +85,6 @@ describe('loading a vault', () => {
       ['step:clear-snippets', {}],
       ['list_css_snippets', { vault: V, overrides: {} }],
       ['watch_vault', { vault: V }],
-      ['list_vault', { path: V, includeHidden: true }],
       ['scan_components', { projectRoot: '/site', componentsDir: null }],
       ['learn_project', { vault: V, projectRoot: '/site' }],
       ['read_astro_schemas', { projectRoot: '/site' }],
@@ -127,7 +126,6 @@ describe('loading a vault', () => {
       'detect_project',
       'list_css_snippets',
       'watch_vault',
-      'list_vault',
       'read_wexa_json',
       'scan_notes',
       'read_wexa_json',
@@ -137,6 +135,31 @@ describe('loading a vault', () => {
     // A folder of notes without a project gets its types from its folder names: none here.
     expect(app.contentTypes.map((t) => [t.id, t.folder])).toEqual([['posts', '']]);
     expect(app.learnedModel).toBe(false);
+  });
+
+  it('has the tree to show from the first listing, while the rest of the load goes on', async () => {
+    settings.autoContentRoot = false;
+    let answerProject!: (p: unknown) => void;
+    fake
+      .answer('list_vault', ({ path }: Args) => [entry(`${path}/a.md`)])
+      .answer('detect_project', () => new Promise((r) => (answerProject = r)));
+    const loading = loadVault('/notes');
+    await vi.waitFor(() => expect(fake.names()).toContain('detect_project'));
+    expect([app.contentRoot, app.tree[0]?.path, app.vaultListed, app.vaultLoading]).toEqual(['/notes', '/notes/a.md', true, true]);
+    answerProject(null);
+    expect(await loading).toBe(true);
+    expect(fake.callsOf('list_vault')).toHaveLength(1);
+  });
+
+  it('lists the project folder for the tree when the site files are shown', async () => {
+    settings.autoContentRoot = false;
+    settings.showProjectTree = true;
+    fake
+      .answer('list_vault', ({ path }: Args) => [entry(`${path}/a.md`)])
+      .answer('detect_project', { root: '/site', hasAstro: false, packageManager: 'npm' });
+    expect(await loadVault('/site/src/content')).toBe(true);
+    expect(fake.callsOf('list_vault').map((c) => c.args.path)).toEqual(['/site/src/content', '/site']);
+    expect(app.tree[0]?.path).toBe('/site/a.md');
   });
 
   it('leaves the content types empty when the project cannot be learned', async () => {
@@ -175,6 +198,23 @@ describe('loading a vault', () => {
     fake.answer('list_vault', ({ path }: Args) => [dir(`${path}/posts`), dir(`${path}/assets`), entry(`${path}/a.md`)]);
     expect(await loadVault('/notes')).toBe(true);
     expect(app.contentTypes.map((t) => [t.id, t.folder, t.dateField])).toEqual([['posts', 'posts', 'published']]);
+  });
+
+  it.each([
+    ['no note was opened', false, 'dashboard'],
+    ['a note was opened from the tree meanwhile', true, 'editor'],
+  ])('opens on the dashboard of a typed vault unless %s', async (_, opened, view) => {
+    settings.autoContentRoot = false;
+    settings.defaultView = 'dashboard';
+    const dir = (path: string) => ({ ...entry(path), isDir: true, children: [] });
+    fake
+      .answer('list_vault', ({ path }: Args) => [dir(`${path}/posts`), entry(`${path}/a.md`)])
+      .answer('detect_project', () => {
+        if (opened) app.active = '/notes/a.md';
+        return null;
+      });
+    expect(await loadVault('/notes')).toBe(true);
+    expect(app.view).toBe(view);
   });
 
   it('ends with the listing error when the folder cannot be listed', async () => {
@@ -239,7 +279,6 @@ describe('switching vaults', () => {
     expect(fake.callsOf('list_vault').map((c) => c.args)).toEqual([
       { path: '/b', includeHidden: false },
       { path: '/b', includeHidden: true },
-      { path: '/a', includeHidden: true },
       { path: '/a', includeHidden: true },
     ]);
     expect([app.contentRoot, app.tree[0]?.path, app.vaultLoading]).toEqual(['/a', '/a/x.md', false]);

@@ -103,6 +103,7 @@ function resetVaultState() {
   app.newNoteSection = null;
   app.dashSection = { typeId: '', path: '' };
   app.vaultLoading = true;
+  app.vaultListed = false;
   entryActions.resetEditor();
 }
 
@@ -204,6 +205,7 @@ export async function loadVault(path: string): Promise<boolean> {
   const here = () => live() && samePath(app.contentRoot, path);
   let shown = false;
   app.vaultLoading = true;
+  app.vaultListed = false;
   try {
     if (settings.autoContentRoot) {
       try {
@@ -219,7 +221,10 @@ export async function loadVault(path: string): Promise<boolean> {
 
     app.tree = tree;
     app.contentRoot = path;
+    app.vaultListed = true;
     shown = true;
+    await treePainted();
+    if (!live()) return false;
     app.vaultEpoch += 1;
     app.vaultName = workspaceName(path);
     prefsSetValues({ lastVault: path });
@@ -241,8 +246,12 @@ export async function loadVault(path: string): Promise<boolean> {
 
     quietly(() => loadSteps.startVaultWatch(path));
 
-    await refreshTree();
-    if (!here()) return false;
+    // The tree lists the vault unless it shows the project folder around it: then it is listed
+    // again, from there.
+    if (!samePath(treeRoot(path), path)) {
+      await refreshTree();
+      if (!here()) return false;
+    }
 
     await rescanComponents();
     if (!here()) return false;
@@ -256,7 +265,9 @@ export async function loadVault(path: string): Promise<boolean> {
     if (!here()) return false;
 
     const typed = app.contentTypes.some((t) => t.folder !== '') || (app.learnedModel && app.contentTypes.length > 0);
-    app.view = settings.showDashboard && settings.defaultView === 'dashboard' && typed ? 'dashboard' : 'editor';
+    // A note opened from the tree while the load went on stays in view.
+    const dashboard = settings.showDashboard && settings.defaultView === 'dashboard' && typed && app.active == null;
+    app.view = dashboard ? 'dashboard' : 'editor';
     app.dashTypeId = openingTypeId();
 
     quietly(() => startDevServerOnOpen(() => loadSteps.requestDevServer?.('background')));
@@ -279,6 +290,15 @@ export async function loadVault(path: string): Promise<boolean> {
   }
 }
 
+// The tree gets its frame before the load asks for more, whose answers would hold the page's
+// thread; a hidden page paints no frame, so the wait is bounded.
+function treePainted(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 50);
+  });
+}
+
 const enabledTypes = () => app.contentTypes.filter((t) => t.enabled !== false);
 
 /// The content type the dashboard opens on: the one remembered for the project, else the
@@ -290,14 +310,16 @@ function openingTypeId(): string {
   return (named ?? enabled.find((t) => t.folder !== '') ?? enabled[0])?.id ?? '';
 }
 
+/// The folder the tree of `vault` shows: the project folder when the site files are shown.
+const treeRoot = (vault: string) => (settings.showProjectTree && app.project?.root ? app.project.root : vault);
+
 /// Lists the vault (or the project folder, when the site files are shown) and replaces the tree.
 /// Rejects with the listing's error.
 export async function refreshTree(): Promise<void> {
   const vault = app.contentRoot;
   if (vault == null) return;
   const ticket = ++treeTicket;
-  const root = settings.showProjectTree && app.project?.root ? app.project.root : vault;
-  const tree = await listVault(root, true);
+  const tree = await listVault(treeRoot(vault), true);
   if (ticket === treeTicket && samePath(app.contentRoot, vault)) app.tree = tree;
 }
 
