@@ -57,6 +57,8 @@ export type PullReport = {
   log: string;
   renamed: MovedPath[];
   prefix: string;
+  /// The notes the pull changed whose front matter no longer reads.
+  unreadable: string[];
 };
 
 export type Region = { same: string } | { mine: string; theirs: string };
@@ -120,6 +122,7 @@ export function readPullReport(answer: JsonObject): PullReport {
     log: str(answer.log),
     renamed: moves(answer.renamed),
     prefix: str(answer.prefix),
+    unreadable: strings(answer.unreadable),
   };
 }
 
@@ -138,6 +141,7 @@ export function failedPullReport(outcome: string, message: string): PullReport {
     log: '',
     renamed: [],
     prefix: '',
+    unreadable: [],
   };
 }
 
