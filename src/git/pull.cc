@@ -1,7 +1,5 @@
 #include "git/pull.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <mutex>
@@ -13,12 +11,10 @@
 #include "git/fetch_failure.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
+#include "git/unreadable_notes.h"
 #include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
-#include "vault/beneath.h"
-#include "vault/front_matter_reader.h"
 #include "vault/gate.h"
-#include "vault/listing.h"
 
 namespace wexa {
 namespace {
@@ -81,7 +77,6 @@ class Pull {
   std::optional<std::string> stash() { return ask({"rev-parse", "--verify", "-q", "refs/stash"}); }
   std::string folder() const { return path_display(root_); }
 
-  std::vector<std::string> notes_not_reading(const std::vector<std::string>& changed);
   PullReport& pulled_through(std::int64_t behind, std::int64_t ahead, bool dirty, const std::string& start,
                              const char* outcome);
   PullReport& rebase_failed(bool merge_route, const std::string& text, const std::string& start,
@@ -198,28 +193,12 @@ PullReport Pull::run() {
   return pulled_through(*behind, *ahead, dirty, *start, "rebase");
 }
 
-// Git merges a key that both sides added, on lines far enough apart, without a conflict: the
-// note then holds it twice and the site's build fails. Only notes of the open project are read,
-// opened beneath it.
-std::vector<std::string> Pull::notes_not_reading(const std::vector<std::string>& changed) {
-  std::vector<std::string> out;
-  const auto top = work_tree_top(root_).value_or(root_);
-  for (const auto& path : changed) {
-    if (file_kind_of(std::filesystem::path(path).filename().native()) != "markdown") continue;
-    auto real = canonical_path(top / path);
-    if (!real) continue;
-    auto fd = open_beneath(*real, O_RDONLY | O_NONBLOCK);
-    if (fd && !front_matter_reads(fd->get())) out.push_back(path);
-  }
-  return out;
-}
-
 PullReport& Pull::pulled_through(std::int64_t behind, std::int64_t ahead, bool dirty, const std::string& start,
                                  const char* outcome) {
   report_.pulled = behind;
   report_.changed = changed_between(root_, start, "HEAD");
   report_.renamed = renamed_between(root_, start, "HEAD");
-  report_.unreadable = notes_not_reading(report_.changed);
+  report_.unreadable = notes_not_reading(root_, report_.changed);
   auto message = fmt::format("Pulled {} from {}.", commit_count(behind), report_.upstream);
   if (ahead > 0)
     message += fmt::format(" Your {} not yet published {} on top of them.", commit_count(ahead),

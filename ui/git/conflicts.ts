@@ -41,6 +41,8 @@ export type ConflictState = {
   log: string;
   renamed: MovedPath[];
   prefix: string;
+  /// Once the pull is done: the notes it changed whose front matter no longer reads.
+  unreadable: string[];
 };
 
 export type PullReport = {
@@ -104,6 +106,7 @@ export function readConflictState(answer: JsonObject): ConflictState {
     log: str(answer.log),
     renamed: moves(answer.renamed),
     prefix: str(answer.prefix),
+    unreadable: strings(answer.unreadable),
   };
 }
 

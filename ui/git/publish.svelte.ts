@@ -209,7 +209,7 @@ export class PublishSession {
       this.pullReport = null;
       if (state.kind === 'none') {
         this.note = state.message;
-        this.noteWarning = '';
+        this.noteWarning = unreadableAfterPull(state.unreadable) ?? '';
         await this.loadStatus();
         return;
       }
@@ -232,10 +232,10 @@ export class PublishSession {
   }
 
   /// The conflict editor handed control back.
-  conflictsDone(message: string): Promise<void> {
+  conflictsDone(message: string, unreadable: readonly string[] = []): Promise<void> {
     this.waiting = null;
     this.note = message;
-    this.noteWarning = '';
+    this.noteWarning = unreadableAfterPull(unreadable) ?? '';
     return this.loadStatus();
   }
 

@@ -210,6 +210,14 @@ describe('the publish session', () => {
       expect(container.querySelector('.wx-pub-lead')?.textContent).toBe('Pulled 1 commit from origin/main.');
       expect(container.querySelector('.wx-pub-unreadable')?.textContent ?? null).toBe(line);
     }
+    // A guided pull that had nothing to choose after all says it too.
+    fake.answer('git_conflicts_start', { ...NONE, message: 'Pulled, and nothing needed choosing after all.', changed: ['a.md'], unreadable: ['a.md'] });
+    await s.chooseVersions();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(container.querySelector('.wx-pub-lead')?.textContent).toBe('Pulled, and nothing needed choosing after all.');
+    expect(container.querySelector('.wx-pub-unreadable')?.textContent).toBe(
+      "After the pull, the front matter of a.md does not read, so your site's build will fail. Fix it in source mode before you publish.",
+    );
   });
 
   it('goes straight to the conflict editor when a pull waits, even in pull mode', async () => {
