@@ -163,9 +163,9 @@ std::string_view token_text(fy_token* token) {
 // A mapping's members as they come, made into the answer's object once the mapping closes, keys
 // in byte order. A key written twice makes the mapping unreadable, as the site's own YAML reader
 // refuses it (the library checks for it only when it builds a document, which the reader does
-// not). Keys compare as the text they read as, the way that reader compares them. A std::map
-// orders them as they go in; an ordered_json holds them in the order given, so they are sorted
-// once at the end instead.
+// not). Keys compare as the text they read as: 1 and "1", ~ and null, are one key there too.
+// A std::map orders them as they go in; an ordered_json holds them in the order given, so they
+// are sorted once at the end instead.
 template <class Json>
 struct Members {
   Json object = Json::object();
