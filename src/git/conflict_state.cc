@@ -172,6 +172,7 @@ ordered_json conflict_state_json(const ConflictState& state) {
   out["changed"] = state.changed;
   out["log"] = state.log;
   out["renamed"] = renamed_json(state.renamed);
+  if (!state.unreadable.empty()) out["unreadable"] = state.unreadable;
   return out;
 }
 

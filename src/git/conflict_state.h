@@ -37,6 +37,8 @@ struct ConflictState {
   /// What the command moved in the work tree, so the open tabs can follow.
   std::vector<RenamedPath> renamed;
   std::string log;
+  /// Once the pull is done: the notes it changed whose front matter no longer reads.
+  std::vector<std::string> unreadable;
 };
 
 /// The index stages holding each side: "merge" takes mine from 2 (the checked-out branch) and

@@ -9,6 +9,7 @@
 #include "git/guided_pull.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
+#include "git/unreadable_notes.h"
 #include "shell/atomic_write.h"
 #include "shell/text_helpers.h"
 #include "vault/beneath.h"
@@ -194,7 +195,11 @@ std::expected<ConflictState, std::string> Finish::finish_merge(const std::option
   base.changed = std::move(changed_);
   // Unmerged paths without a record (a merge begun elsewhere) have no saved work to restore.
   auto state = restore_stash_after_pull(log_, marker.value_or(Marker{}), std::move(base));
-  if (state.kind == "none") state.message = "Merged. Publish sends the merge to the remote.";
+  if (state.kind == "none") {
+    state.message = "Merged. Publish sends the merge to the remote.";
+    // Beside the files chosen here, git merged others on its own.
+    state.unreadable = notes_not_reading(root_, changed_between(root_, "HEAD^1", "HEAD"));
+  }
   state.log = log_.text;
   return state;
 }

@@ -195,6 +195,24 @@ TEST(GitConflictsFinish, AMergeIsCommittedAndTheWorkPutBack) {
   EXPECT_EQ(conflict_state_json(*again).dump(), R"({"kind":"none","files":[],"message":"","changed":[],"log":"","renamed":[]})");
 }
 
+// Beside the file chosen in the editor, git merged a note on its own, each side's author added
+// lines apart: the merge names it, since its front matter now holds the key twice.
+TEST(GitConflictsFinish, NamesTheNotesGitMergedWhoseFrontMatterNoLongerReads) {
+  GitRepos repos;
+  const auto a = repos.a();
+  const auto post = [](const std::string& after_title, const std::string& at_end) {
+    return "---\ntitle: T\n" + after_title + "description: D\ndate: 2024-01-01\ndraft: false\n" + at_end + "---\nbody\n";
+  };
+  waiting_merge(repos, {{"a.md", "l1\nl2\n"}, {"post.md", post("", "")}, {"fine.md", post("", "")}},
+                {{"a.md", "l1\nmine\n"}, {"post.md", post("author: A\n", "")}, {"fine.md", post("tags: [x]\n", "")}},
+                {{"a.md", "l1\ntheirs\n"}, {"post.md", post("", "author: B\n")}, {"fine.md", post("", "author: B\n")}}, a);
+  auto done = git_conflicts_finish(a.string(), {text("a.md", "l1\nboth\n")});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done->message, "Merged. Publish sends the merge to the remote.");
+  EXPECT_EQ(done->changed, std::vector<std::string>{"a.md"});
+  EXPECT_EQ(conflict_state_json(*done)["unreadable"].dump(), R"(["post.md"])");
+}
+
 TEST(GitConflictsFinish, StashedWorkThatClashesWithTheMergeWaitsAgain) {
   GitRepos repos;
   const auto a = repos.a();

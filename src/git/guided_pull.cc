@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "git/cancel_pull.h"
+#include "git/unreadable_notes.h"
 #include "shell/unicode_chars.h"
 #include "vault/gate.h"
 
@@ -111,7 +112,10 @@ std::expected<ConflictState, std::string> Start::run() {
   }
 
   auto state = restore_stash_after_pull(log_, marker, std::move(base));
-  if (state.kind == "none") state.message = "Pulled, and nothing needed choosing after all.";
+  if (state.kind == "none") {
+    state.message = "Pulled, and nothing needed choosing after all.";
+    state.unreadable = notes_not_reading(root_, state.changed);
+  }
   state.log = log_.text;
   return state;
 }

@@ -124,6 +124,20 @@ TEST(GuidedPullStart, ACleanPullCompletesAtOnce) {
   EXPECT_EQ(repos.sh(a, "git stash list"), "");
   EXPECT_FALSE(read_pull_marker(a));
   EXPECT_NE(merged.log.find("$ git stash drop -q stash@{0}\n"), std::string::npos) << merged.log;
+  EXPECT_TRUE(merged.unreadable.empty());
+
+  // Each side adds an author to a note, lines apart: git merges them, and the note is named.
+  const auto post = [](const std::string& after_title, const std::string& at_end) {
+    return "---\ntitle: T\n" + after_title + "description: D\ndraft: false\n" + at_end + "---\nbody\n";
+  };
+  commit_files(repos, a, {{"post.md", post("", "")}}, true);
+  repos.sh(repos.b(), "git pull -q 2>/dev/null");
+  commit_files(repos, repos.b(), {{"post.md", post("", "author: B\n")}}, true);
+  commit_files(repos, a, {{"post.md", post("author: A\n", "")}}, false);
+  repos.sh(a, "git fetch -q");
+  auto twice = start(a);
+  EXPECT_EQ(twice.kind, "none") << twice.log;
+  EXPECT_EQ(twice.unreadable, std::vector<std::string>{"post.md"});
 }
 
 TEST(GuidedPullStart, SavedWorkOnThePulledLinesWaitsAsAStash) {

@@ -11,6 +11,7 @@
 #include "git/fetch_failure.h"
 #include "git/repo_state.h"
 #include "git/runner.h"
+#include "git/unreadable_notes.h"
 #include "shell/unicode_chars.h"
 #include "shell/path_keys.h"
 #include "vault/gate.h"
@@ -197,6 +198,7 @@ PullReport& Pull::pulled_through(std::int64_t behind, std::int64_t ahead, bool d
   report_.pulled = behind;
   report_.changed = changed_between(root_, start, "HEAD");
   report_.renamed = renamed_between(root_, start, "HEAD");
+  report_.unreadable = notes_not_reading(root_, report_.changed);
   auto message = fmt::format("Pulled {} from {}.", commit_count(behind), report_.upstream);
   if (ahead > 0)
     message += fmt::format(" Your {} not yet published {} on top of them.", commit_count(ahead),
@@ -305,6 +307,7 @@ ordered_json pull_report_json(const PullReport& r) {
   out["upstream"] = r.upstream;
   out["log"] = r.log;
   out["renamed"] = renamed_json(r.renamed);
+  if (!r.unreadable.empty()) out["unreadable"] = r.unreadable;
   return out;
 }
 

@@ -23,6 +23,8 @@ struct PullReport {
   bool carried = false;
   std::vector<std::string> changed;
   std::vector<RenamedPath> renamed;
+  // The notes of the open project among `changed` whose front matter no longer reads.
+  std::vector<std::string> unreadable;
   std::string branch;
   std::string upstream;
   std::string log;
@@ -36,7 +38,8 @@ std::vector<std::string> untracked_blocking_paths(std::string_view text);
 std::expected<PullReport, std::string> git_pull(std::string_view root);
 
 /// Keys in the order outcome, ok, message, files, pulled, rebased, carried, changed, branch, upstream, log,
-/// then renamed ({from, to} pairs of what moved between the commits before and after).
+/// then renamed ({from, to} pairs of what moved between the commits before and after), then
+/// unreadable only when the pull changed a note whose front matter no longer reads.
 ordered_json pull_report_json(const PullReport& report);
 
 }  // namespace wexa

@@ -243,6 +243,25 @@ TEST(GitPull, RebasesLocalWorkOnTop) {
   EXPECT_EQ(repos.sh(a, "git log --format=%s -3"), "second\nmine\nd1\n");
 }
 
+// Both sides add the same key, lines apart: git merges them without a conflict, and the note
+// then holds the key twice. The pull names it; a note changed that still reads is not named.
+TEST(GitPull, NamesThePulledNotesWhoseFrontMatterNoLongerReads) {
+  GitRepos repos;
+  const auto a = repos.a();
+  const std::string base = "---\ntitle: T\ndescription: D\ntags: [x]\ndate: 2024-01-01\ndraft: false\n---\nbody\n";
+  repos.sh(a, "mkdir -p blog && printf -- '" + base + "' > blog/post.md && printf -- '" + base +
+                  "' > blog/other.md && git add blog && git commit -qm posts && git push -q 2>/dev/null");
+  repos.sh(repos.b(), "git pull -q 2>/dev/null && sed -i 's/^draft: false$/draft: false\\nauthor: B/' blog/post.md && "
+                      "sed -i 's/^title: T$/title: Other/' blog/other.md && git commit -qam theirs && git push -q 2>/dev/null");
+  repos.sh(a, "sed -i 's/^title: T$/title: T\\nauthor: A/' blog/post.md && git commit -qam mine");
+  auto merged = pull(a);
+  ASSERT_EQ(merged.outcome, "rebase") << merged.log;
+  EXPECT_EQ(repos.sh(a, "grep -c '^author:' blog/post.md"), "2\n");
+  EXPECT_EQ(merged.changed, (std::vector<std::string>{"blog/other.md", "blog/post.md"}));
+  EXPECT_EQ(pull_report_json(merged)["unreadable"].dump(), R"(["blog/post.md"])");
+  EXPECT_EQ(merged.message, "Pulled 1 commit from origin/main. Your 1 commit not yet published now sits on top of them.");
+}
+
 TEST(GitPull, MergesWhenLocalCommitsHoldAMerge) {
   GitRepos repos;
   const auto a = repos.a();

@@ -160,36 +160,46 @@ std::string_view token_text(fy_token* token) {
   return text == nullptr ? std::string_view() : std::string_view(text, length);
 }
 
-// A mapping's members as they come, made into the answer's object once the mapping closes:
-// the last of a repeated key kept, keys in byte order. A std::map orders them as they go in; an
-// ordered_json holds them in the order given, so they are sorted once at the end instead.
+// A mapping's members as they come, made into the answer's object once the mapping closes, keys
+// in byte order. A key written twice makes the mapping unreadable, as the site's own YAML reader
+// refuses it (the library checks for it only when it builds a document, which the reader does
+// not). Keys compare as the text they read as: 1 and "1", ~ and null, are one key there too.
+// A std::map orders them as they go in; an ordered_json holds them in the order given, so they
+// are sorted once at the end instead.
 template <class Json>
 struct Members {
   Json object = Json::object();
-  void add(std::string key, Json value) { object[std::move(key)] = std::move(value); }
-  Json finish() { return std::move(object); }
+  bool repeated = false;
+  void add(std::string key, Json value) {
+    auto [at, added] = object.emplace(std::move(key), std::move(value));
+    repeated = repeated || !added;
+  }
+  std::optional<Json> finish() {
+    if (repeated) return std::nullopt;
+    return std::move(object);
+  }
 };
 
 template <>
 struct Members<ordered_json> {
   std::vector<std::pair<std::string, ordered_json>> items;
   void add(std::string key, ordered_json value) { items.emplace_back(std::move(key), std::move(value)); }
-  ordered_json finish() {
-    // Stable, so the last of a repeated key stays last of its run. A front matter's few keys are
-    // sorted in place; a long mapping the usual way, with its buffer.
+  std::optional<ordered_json> finish() {
+    // A front matter's few keys are sorted in place; a long mapping the usual way, with its buffer.
     auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (items.size() <= 32) {
       for (std::size_t i = 1; i < items.size(); ++i)
         for (std::size_t j = i; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
     } else {
-      std::stable_sort(items.begin(), items.end(), before);
+      std::sort(items.begin(), items.end(), before);
     }
     ordered_json out = ordered_json::object();
     auto& members = out.get_ref<ordered_json::object_t&>();
     members.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (i + 1 == items.size() || items[i + 1].first != items[i].first)
-        members.emplace_back(std::move(items[i].first), std::move(items[i].second));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i + 1 < items.size() && items[i + 1].first == items[i].first) return std::nullopt;
+      members.emplace_back(std::move(items[i].first), std::move(items[i].second));
+    }
     return out;
   }
 };
@@ -324,7 +334,9 @@ class EventConverter {
     if (stack_.empty()) return false;
     Open done = std::move(stack_.back());
     stack_.pop_back();
-    Json value = done.mapping ? done.members.finish() : std::move(done.list);
+    std::optional<Json> finished = done.mapping ? done.members.finish() : std::optional<Json>(std::move(done.list));
+    if (!finished) return false;
+    Json value = std::move(*finished);
     if (!done.anchor.empty()) anchors_[done.anchor] = {value, used_ - done.used_before, done.height, std::nullopt};
     place(std::move(value), done.height);
     return true;
@@ -415,9 +427,10 @@ template <class Json>
 std::optional<Json> parse_yaml_as(std::string_view text);
 
 // The front matter of a note whose first bytes `head(limit)` reads (none on a read error): the
-// first 8,192 bytes, and on to 1 MiB only when they open a block they do not close.
+// first 8,192 bytes, and on to 1 MiB only when they open a block they do not close. An empty
+// object without a block or a readable head; none for a block that does not read as a mapping.
 template <class Json>
-Json front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
+std::optional<Json> front_matter_from(const std::function<std::optional<std::string_view>(std::size_t)>& head) {
   auto bytes = head(kHeadBytes);
   if (!bytes) return Json::object();
   std::string lossy;
@@ -435,10 +448,11 @@ Json front_matter_from(const std::function<std::optional<std::string_view>(std::
     if (!bytes) return Json::object();
     block = extract_front_matter_block(text_of(*bytes));
   }
-  std::optional<Json> value;
-  if (block) value = parse_yaml_as<Json>(*block);
+  if (!block) return Json::object();
+  auto value = parse_yaml_as<Json>(*block);
   if (value && value->is_object()) return std::move(*value);
-  return Json::object();
+  if (value && value->is_null()) return Json::object();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -453,7 +467,9 @@ json read_front_matter(const std::filesystem::path& path) {
   return out;
 }
 
-json read_front_matter(int fd) {
+namespace {
+
+std::optional<json> front_matter_of_fd(int fd) {
   struct stat st;
   std::string bytes;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -464,15 +480,22 @@ json read_front_matter(int fd) {
   });
 }
 
+}  // namespace
+
+json read_front_matter(int fd) { return front_matter_of_fd(fd).value_or(json::object()); }
+
+bool front_matter_reads(int fd) { return front_matter_of_fd(fd).has_value(); }
+
 namespace {
 
 template <class Json>
 Json walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link, std::string& buffer) {
-  return front_matter_from<Json>([&](std::size_t limit) -> std::optional<std::string_view> {
+  auto value = front_matter_from<Json>([&](std::size_t limit) -> std::optional<std::string_view> {
     auto bytes = read_walked_file(folder_fd, name, walked, link, limit, buffer);
     if (!bytes) return std::nullopt;
     return *bytes;
   });
+  return value ? std::move(*value) : Json::object();
 }
 
 // A parser kept for the next text on the same thread: making one (its diagnostics, its

@@ -25,11 +25,16 @@ std::optional<std::string_view> extract_front_matter_block(std::string_view text
 
 /// The front matter of the note at `path` as a JSON object, keys in byte order. Reads the first
 /// 8,192 bytes, and on to 1 MiB only when that head opens a block it does not close. Never
-/// fails: no block, an unreadable file, YAML that does not parse, nests deeper than kMaxNesting
-/// or is not a mapping all give an empty object.
+/// fails: no block, an unreadable file, YAML that does not parse (a key twice in one mapping
+/// included), nests deeper than kMaxNesting or is not a mapping all give an empty object.
 json read_front_matter(const std::filesystem::path& path);
 /// read_front_matter of the open file `fd`, read from where it stands.
 json read_front_matter(int fd);
+
+/// False when the open file `fd`, read from where it stands, opens a front-matter block that
+/// read_front_matter cannot read as a mapping (an empty block reads); true otherwise, no block
+/// and an unreadable file included.
+bool front_matter_reads(int fd);
 
 /// read_front_matter of a regular file that a walk of the open project met below its open
 /// folder `folder_fd` with the status `walked`, read as read_walked_file does, into `buffer`.
@@ -42,8 +47,8 @@ ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, c
                                               std::string& buffer);
 
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
-/// quoted and !!str scalars strings, mappings as objects with the last of a repeated key kept).
-/// None for a parse error, an integer or tagged number that does not fit, a key that is not a scalar,
+/// quoted and !!str scalars strings, mappings as objects). None for a parse error, a key written
+/// twice in one mapping, an integer or tagged number that does not fit, a key that is not a scalar,
 /// nesting deeper than kMaxNesting, or an alias expansion far larger than the text.
 std::optional<json> parse_yaml(std::string_view text);
 

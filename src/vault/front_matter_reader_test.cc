@@ -1,8 +1,13 @@
 #include "vault/front_matter_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,7 +55,6 @@ TEST(ScalarTyping, FollowsTheCoreSchemaNotYaml11) {
 TEST(YamlReader, TypesByStyleAndTagAndRefusesWhatJsonCannotHold) {
   EXPECT_EQ(parse_yaml("a: \"2024\"\nb: '1e3'\nc: !!str 5\nd: |\n  x\ne: !!int 7\nf: [1, \"b\", ~]\n"),
             json::parse(R"({"a":"2024","b":"1e3","c":"5","d":"x\n","e":7,"f":[1,"b",null]})"));
-  EXPECT_EQ(parse_yaml("k: 1\nk: 2\n"), json({{"k", 2}}));
   EXPECT_EQ(parse_yaml("1: a\n~: b\n"), json({{"1", "a"}, {"null", "b"}}));
   EXPECT_EQ(parse_yaml(""), json(nullptr));
   EXPECT_FALSE(parse_yaml("a: !!int x\n"));
@@ -72,6 +76,54 @@ TEST(YamlReader, TypesByStyleAndTagAndRefusesWhatJsonCannotHold) {
   for (int i = 1; i < 2000; ++i) keys += ", {*a : 1}";
   EXPECT_FALSE(parse_yaml(keys + "]\n"));
   EXPECT_TRUE(parse_yaml("a: &a " + std::string(65536, 'x') + "\nb: [*a, *a]\n"));
+}
+
+bool reads_at(const std::filesystem::path& note) {
+  const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << note;
+  const bool reads = front_matter_reads(fd);
+  ::close(fd);
+  return reads;
+}
+
+// A key written twice in one mapping, at any depth, fails the site's build: such front matter
+// does not read, through every path the app reads it by. The same key in two mappings does.
+TEST(FrontMatterRead, AKeyTwiceInOneMappingDoesNotRead) {
+  const struct {
+    const char* block;
+    bool reads;
+  } cases[] = {
+      {"title: T\nauthor: A\ndate: 2024-01-02\nauthor: B\n", false},
+      {"meta:\n  status: draft\n  owner: x\n  status: done\n", false},
+      {"links:\n  - label: a\n    url: /a\n    label: b\n", false},
+      {"a: {k: 1, k: 2}\n", false},
+      {"\"author\": A\nauthor: B\n", false},
+      {"1: a\n\"1\": b\n", false},
+      {"~: a\nnull: b\n", false},
+      {"x: &k key\n*k : 1\nkey: 2\n", false},
+      {"meta:\n  status: draft\nother:\n  status: done\nstatus: top\n", true},
+      {"list:\n  - k: 1\n  - k: 2\n", true},
+      {"", true},
+  };
+  TempDir vault;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string block = cases[i].block;
+    EXPECT_EQ(parse_yaml(block).has_value(), cases[i].reads) << block;
+    EXPECT_EQ(parse_yaml_ordered(block).has_value(), cases[i].reads) << block;
+    const auto note = vault.write("n" + std::to_string(i) + ".md", "---\n" + block + "---\nbody\n");
+    EXPECT_EQ(reads_at(note), cases[i].reads) << block;
+    if (!cases[i].reads) EXPECT_EQ(read_front_matter(note), json::object()) << block;
+  }
+  set_open_project(vault.path(), std::nullopt);
+  auto notes = scan_notes(vault.path().string());
+  ASSERT_TRUE(notes) << notes.error();
+  for (const auto& n : *notes) {
+    const auto at = std::stoul(n["relPath"].get<std::string>().substr(1));
+    if (!cases[at].reads) EXPECT_EQ(n["frontmatter"].dump(), "{}") << cases[at].block;
+    else if (cases[at].block[0] != '\0') EXPECT_NE(n["frontmatter"].dump(), "{}") << cases[at].block;
+  }
+  // No block, or one that never closes, is no front matter: nothing there fails to read.
+  for (const char* text : {"just body\n", "---\nk: 1\nk: 2\n"}) EXPECT_TRUE(reads_at(vault.write("plain.md", text))) << text;
 }
 
 TEST(YamlReader, NestingDeeperThanTheLimitIsUnreadable) {
@@ -230,7 +282,8 @@ class YamlCppConverter {
           if (key.size() > budget_) return std::nullopt;
           budget_ -= key.size();
           auto v = convert(pair.second, depth + 1);
-          if (!v) return std::nullopt;
+          // yaml-cpp kept the last of a key written twice; the site refuses such a mapping.
+          if (!v || out.contains(key)) return std::nullopt;
           out[key] = std::move(*v);
         }
         return out;
@@ -359,13 +412,18 @@ TEST(YamlReaderOracle, ReadsGeneratedFrontMatterOfEveryScalarFormAsYamlCppDid) {
     }
     expect_as_yaml_cpp(text, text);
   }
-  // Mappings longer than a front matter usually is, keys repeated and out of order.
+  // Mappings longer than a front matter usually is, keys out of order; every other one repeats a key.
   const std::vector<std::string> plain_values = {"1", "x y", "\"q\"", "[a, b]", "{m: 1, a: 2}", "~", "1.5", "true"};
+  std::vector<int> numbers(70);
   for (int round = 0; round < 40; ++round) {
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    const unsigned lines = 30 + random() % 40;
     std::string text;
-    for (unsigned lines = 30 + random() % 40; lines > 0; --lines)
-      text += "k" + std::to_string(random() % 50) + ": " + one_of(plain_values) + "\n";
-    ASSERT_TRUE(parse_yaml_ordered(text)) << text;
+    for (unsigned line = 0; line < lines; ++line) text += "k" + std::to_string(numbers[line]) + ": " + one_of(plain_values) + "\n";
+    const bool repeats = round % 2 == 1;
+    if (repeats) text += "k" + std::to_string(numbers[random() % lines]) + ": again\n";
+    ASSERT_EQ(parse_yaml_ordered(text).has_value(), !repeats) << text;
     expect_as_yaml_cpp(text, text);
   }
 }

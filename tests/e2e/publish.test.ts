@@ -419,6 +419,64 @@ describe('a conflict on a site that builds', () => {
   });
 });
 
+describe('a clean pull that sets a key twice', () => {
+  // Each side adds its own author, lines apart: git merges the two without a conflict, and the
+  // note then holds the key twice, which the site's build refuses.
+  const fixture = join(repoRoot, 'tests/fixtures/dev-blog');
+  const POST = 'src/content/blog/first-post.md';
+  const post = (afterTitle: string, atEnd: string) =>
+    `---\ntitle: First post\n${afterTitle}description: Old words.\npubDate: 2026-01-05\ndraft: false\n${atEnd}---\n\nThe first post.\n`;
+
+  function buildBlog(at: string) {
+    const seed = join(at, 'seed');
+    mkdirSync(seed);
+    for (const name of readdirSync(fixture)) if (name !== 'node_modules') execFileSync('cp', ['-a', join(fixture, name), seed]);
+    writeFileSync(join(seed, '.gitignore'), 'node_modules/\n.astro/\ndist/\n');
+    writeFileSync(join(seed, POST), post('', ''));
+    seedRemote(at, seed);
+    push(repos(at).other, { [POST]: post('', 'author: Them\n') }, 'Their author');
+  }
+
+  it('names the note in the pull, and the dashboard, the properties and the publish checks mark it', { timeout: 300_000 }, async () => {
+    expect(existsSync(join(fixture, 'node_modules/astro')), 'run scripts/fetch-fixtures.sh for the dev-blog fixture').toBe(true);
+    const { mine } = await fromTemplate('blog-repeated-key', buildBlog);
+    execFileSync('cp', ['-al', join(fixture, 'node_modules'), mine]);
+    writeFileSync(join(mine, POST), post('author: Me\n', ''));
+    git(mine, 'commit', '-qam', 'My author');
+    const page = await openApp(mine);
+
+    await page.keyboard.press('Control+Shift+P');
+    await dialog(page).getByText('Pulled 1 commit from origin/main. Your 1 commit not yet published now sits on top of them.').waitFor();
+    expect(await dialog(page).locator('.wx-pub-unreadable').innerText()).toBe(
+      `After the pull, the front matter of ${POST} does not read, so your site's build will fail. Fix it in source mode before you publish.`,
+    );
+    expect(readFileSync(join(mine, POST), 'utf8')).toBe(post('author: Me\n', 'author: Them\n'));
+    // The mark is true: the site's own sync refuses the merged note.
+    const synced = spawnSync(join(mine, 'node_modules/.bin/astro'), ['sync'], { cwd: mine, env: { ...process.env, ASTRO_TELEMETRY_DISABLED: '1' }, encoding: 'utf8', timeout: 180_000 });
+    expect(synced.status, synced.stdout + synced.stderr).not.toBe(0);
+    expect(synced.stdout + synced.stderr).toContain('duplicated mapping key');
+    await dialog(page).getByRole('button', { name: 'Close' }).click();
+
+    const reason = 'The frontmatter is not valid YAML, so the build will fail: author appears twice in one mapping (line 6)';
+    await page.keyboard.press('Control+Shift+H');
+    const issue = page.locator('.wx-dash-card .wx-dash-issue');
+    await expect.poll(() => issue.getAttribute('title')).toBe(reason);
+    expect(await issue.textContent()).toBe('Build error');
+
+    await row(page, join(mine, POST)).click();
+    await page.locator('.wx-fm-invalid').getByText('Invalid frontmatter').waitFor();
+
+    // Changed again, the note goes out with the publish checks' warning.
+    writeFileSync(join(mine, POST), post('author: Me\n', 'author: Them\n') + 'More.\n');
+    await page.keyboard.press('Control+Shift+S');
+    const check = dialog(page).locator('.wx-pub-check');
+    await check.waitFor();
+    expect(await check.innerText()).toBe(
+      `A post you are publishing has frontmatter your site's build will reject, so the deploy will fail. In ${POST}: The frontmatter is not valid YAML, so the build will fail: author appears twice in one mapping`,
+    );
+  });
+});
+
 describe('publish failures', () => {
   it('says an unreachable remote in words, keeps the one commit on Retry, links a new branch, and sends it again once deleted', async () => {
     const { mine, other, remote } = await sites();

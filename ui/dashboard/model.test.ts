@@ -228,4 +228,13 @@ describe('build check', () => {
     expect(yamlIssue('title: a\nlist: [1, 2\nmore: x\n')?.message).toMatch(/^The frontmatter is not valid YAML, so the build will fail: .+ \(line \d+\)$/);
     expect(yamlIssue('title: a\n')).toBeNull();
   });
+
+  it('names a key written twice in one mapping, at the top or nested', () => {
+    expect(yamlIssue('title: a\nauthor: x\ndraft: false\nauthor: y\n')?.message).toBe(
+      'The frontmatter is not valid YAML, so the build will fail: author appears twice in one mapping (line 4)',
+    );
+    expect(yamlIssue('meta:\n  status: draft\n  status: done\n')?.message).toBe(
+      'The frontmatter is not valid YAML, so the build will fail: status appears twice in one mapping (line 3)',
+    );
+  });
 });

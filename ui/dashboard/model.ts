@@ -3,6 +3,7 @@
 // the typed value of a bulk front-matter edit and the build check's own findings.
 
 import { parseDocument } from 'yaml';
+import { yamlErrorPhrase } from '../core/text/yaml-read';
 import { cardFieldValues, cardValueText, parseNoteDate, formatNoteDate, type CardContext, type CardField, type CardType } from '../project/card-values';
 import {
   entriesOfType,
@@ -323,10 +324,9 @@ export function yamlIssue(rawYaml: string): BuildIssue | null {
   const error = doc.errors[0];
   if (!error) return null;
   const line = error.linePos?.[0]?.line;
-  const first = error.message.split('\n')[0].trim();
   return {
     field: '',
-    message: `The frontmatter is not valid YAML, so the build will fail: ${first}${line ? ` (line ${line})` : ''}`,
+    message: `The frontmatter is not valid YAML, so the build will fail: ${yamlErrorPhrase(error, rawYaml)}${line ? ` (line ${line})` : ''}`,
     sure: true,
   };
 }

@@ -37,6 +37,7 @@ const state = (files: ConflictFile[], kind: ConflictState['kind'] = 'merge'): Co
   log: '',
   renamed: [],
   prefix: '',
+  unreadable: [],
 });
 
 describe('splitConflictRegions', () => {

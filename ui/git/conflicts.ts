@@ -41,6 +41,8 @@ export type ConflictState = {
   log: string;
   renamed: MovedPath[];
   prefix: string;
+  /// Once the pull is done: the notes it changed whose front matter no longer reads.
+  unreadable: string[];
 };
 
 export type PullReport = {
@@ -57,6 +59,8 @@ export type PullReport = {
   log: string;
   renamed: MovedPath[];
   prefix: string;
+  /// The notes the pull changed whose front matter no longer reads.
+  unreadable: string[];
 };
 
 export type Region = { same: string } | { mine: string; theirs: string };
@@ -102,6 +106,7 @@ export function readConflictState(answer: JsonObject): ConflictState {
     log: str(answer.log),
     renamed: moves(answer.renamed),
     prefix: str(answer.prefix),
+    unreadable: strings(answer.unreadable),
   };
 }
 
@@ -120,6 +125,7 @@ export function readPullReport(answer: JsonObject): PullReport {
     log: str(answer.log),
     renamed: moves(answer.renamed),
     prefix: str(answer.prefix),
+    unreadable: strings(answer.unreadable),
   };
 }
 
@@ -138,6 +144,7 @@ export function failedPullReport(outcome: string, message: string): PullReport {
     log: '',
     renamed: [],
     prefix: '',
+    unreadable: [],
   };
 }
 

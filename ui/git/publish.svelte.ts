@@ -17,6 +17,7 @@ import {
   type Change,
   type GitStatus,
   type Unavailable,
+  unreadableAfterPull,
 } from './publishTexts';
 import { refreshRemote } from './remote.svelte';
 
@@ -38,6 +39,8 @@ export class PublishSession {
   waiting = $state.raw<ConflictState | null>(null);
   startError = $state('');
   note = $state('');
+  /// What the note warns of: the notes a pull left with front matter that does not read.
+  noteWarning = $state('');
   message = $state('');
   lastAutomatic = $state('');
   log = $state('');
@@ -152,6 +155,7 @@ export class PublishSession {
     const committed = this.stage === 'error' && !this.pulling && this.publishError.includes(COMMITTED_HERE);
     this.pulling = false;
     this.note = '';
+    this.noteWarning = '';
     this.stage = 'syncing';
     this.publishError = '';
     const unsaved = await saveForGit('publish');
@@ -181,6 +185,7 @@ export class PublishSession {
     if (this.stage === 'syncing') return;
     this.pulling = true;
     this.note = '';
+    this.noteWarning = '';
     this.stage = 'syncing';
     const report = await pullFromRemote(this.root);
     this.pullReport = report;
@@ -190,6 +195,7 @@ export class PublishSession {
       return;
     }
     this.note = report.message;
+    this.noteWarning = unreadableAfterPull(report.unreadable) ?? '';
     await this.loadStatus();
   }
 
@@ -203,6 +209,7 @@ export class PublishSession {
       this.pullReport = null;
       if (state.kind === 'none') {
         this.note = state.message;
+        this.noteWarning = unreadableAfterPull(state.unreadable) ?? '';
         await this.loadStatus();
         return;
       }
@@ -225,9 +232,10 @@ export class PublishSession {
   }
 
   /// The conflict editor handed control back.
-  conflictsDone(message: string): Promise<void> {
+  conflictsDone(message: string, unreadable: readonly string[] = []): Promise<void> {
     this.waiting = null;
     this.note = message;
+    this.noteWarning = unreadableAfterPull(unreadable) ?? '';
     return this.loadStatus();
   }
 

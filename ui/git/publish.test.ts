@@ -192,6 +192,34 @@ describe('the publish session', () => {
     expect([...container.querySelectorAll('.wx-modal-buttons button')].map((b) => b.textContent)).toEqual(['Close', 'Back']);
   });
 
+  it('names the notes a pull left with front matter that does not read, under its message', async () => {
+    const pulled = { outcome: 'rebase', ok: true, message: 'Pulled 1 commit from origin/main.', files: [], pulled: 1, rebased: 1, carried: false, branch: 'main', upstream: 'origin/main', log: '' };
+    fake.answer('git_status', status([], { ahead: 1 }));
+    const s = new PublishSession('/site', '/site/src/content');
+    const { container } = render(PublishDialog, { root: '/site', content: '/site/src/content', pullOnOpen: false, close: () => {}, session: s });
+    await s.open(false);
+    const cases: [string[], string | null][] = [
+      [['src/content/blog/post.md'], "After the pull, the front matter of src/content/blog/post.md does not read, so your site's build will fail. Fix it in source mode before you publish."],
+      [['a.md', 'b.md', 'c.md'], "After the pull, the front matter of a.md, b.md and c.md does not read, so your site's build will fail. Fix it in source mode before you publish."],
+      [[], null],
+    ];
+    for (const [unreadable, line] of cases) {
+      fake.answer('git_pull', { ...pulled, changed: unreadable, ...(unreadable.length > 0 ? { unreadable } : {}) });
+      await s.pull();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(container.querySelector('.wx-pub-lead')?.textContent).toBe('Pulled 1 commit from origin/main.');
+      expect(container.querySelector('.wx-pub-unreadable')?.textContent ?? null).toBe(line);
+    }
+    // A guided pull that had nothing to choose after all says it too.
+    fake.answer('git_conflicts_start', { ...NONE, message: 'Pulled, and nothing needed choosing after all.', changed: ['a.md'], unreadable: ['a.md'] });
+    await s.chooseVersions();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(container.querySelector('.wx-pub-lead')?.textContent).toBe('Pulled, and nothing needed choosing after all.');
+    expect(container.querySelector('.wx-pub-unreadable')?.textContent).toBe(
+      "After the pull, the front matter of a.md does not read, so your site's build will fail. Fix it in source mode before you publish.",
+    );
+  });
+
   it('goes straight to the conflict editor when a pull waits, even in pull mode', async () => {
     fake.answer('git_conflicts', { ...NONE, kind: 'merge', files: [] });
     const s = new PublishSession('/site', '/site/src/content');

@@ -173,3 +173,10 @@ export function statusLetter(status: string): string {
   if (s.startsWith('r')) return 'R';
   return 'M';
 }
+
+/// The line a pull adds when notes it changed hold front matter that does not read; null for none.
+export function unreadableAfterPull(paths: readonly string[]): string | null {
+  if (paths.length === 0) return null;
+  const names = paths.length === 1 ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`;
+  return `After the pull, the front matter of ${names} does not read, so your site's build will fail. Fix it in source mode before you publish.`;
+}

@@ -93,6 +93,9 @@ describe('a whole note against its schema', () => {
     expect(problems).toHaveLength(1);
     expect(problems[0].message).toMatch(/^The frontmatter is not valid YAML, so the build will fail: \S/);
     expect(problems[0].message).not.toContain('\n');
+    expect(checkFrontmatterText('title: a\nlinks:\n  - label: x\n    label: y\n', schemaOf([f('title', 'string')])).map((p) => p.message)).toEqual([
+      'The frontmatter is not valid YAML, so the build will fail: label appears twice in one mapping',
+    ]);
   });
 
   it('skips fields the caller fills in', () => {

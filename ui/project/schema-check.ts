@@ -3,7 +3,7 @@
 // one value's sentence; the dashboard and the publish checks list a whole note's.
 
 import { isScalar, parseDocument, type Scalar } from 'yaml';
-import { YAML_TOO_LARGE, yamlToJs, yamlWithinBudget } from '../core/text/yaml-read';
+import { YAML_TOO_LARGE, yamlErrorPhrase, yamlToJs, yamlWithinBudget } from '../core/text/yaml-read';
 import type { CollectionSchemaModel, SchemaField } from './json-schema';
 import { patternAccepts } from './patterns';
 
@@ -301,7 +301,7 @@ export function checkFrontmatterText(
   } catch (e) {
     return [invalidYaml(e instanceof Error ? e.message : String(e))];
   }
-  if (doc.errors.length > 0) return [invalidYaml(doc.errors[0].message)];
+  if (doc.errors.length > 0) return [invalidYaml(yamlErrorPhrase(doc.errors[0], rawYaml))];
   if (!yamlWithinBudget(doc, rawYaml)) return [{ field: '', message: `The frontmatter cannot be checked. ${YAML_TOO_LARGE}` }];
   const data = yamlToJs(doc, rawYaml);
   const frontmatter = isObject(data) ? data : {};

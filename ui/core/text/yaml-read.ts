@@ -3,7 +3,7 @@
 // counted before it is turned into values, as the core counts it: one for every value, plus the
 // bytes of every scalar and key, an alias counting all that its anchor stands for; at most four
 // times the text's bytes and 1,024 more.
-import { isAlias, isMap, isPair, isScalar, isSeq, parseDocument, visit, type Document, type Node } from 'yaml';
+import { isAlias, isMap, isPair, isScalar, isSeq, parseDocument, visit, type Document, type Node, type YAMLError } from 'yaml';
 
 /// The sentence a refused text answers, for every UI reader of YAML.
 export const YAML_TOO_LARGE = 'Its aliases stand for far more than the text itself, so Wexa does not read it.';
@@ -78,12 +78,21 @@ function repeatedYamlKey(doc: Document): string | null {
   return repeated;
 }
 
+function repeatedKeyPhrase(text: string): string {
+  const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
+  return `${key === null ? 'a key' : key} appears twice in one mapping`;
+}
+
 /// Why `text` is not one YAML document the site reads: null when it is, "<key> appears twice in
 /// one mapping" for a repeated key, and an empty text for any other error.
 export function yamlTextProblem(text: string): string | null {
   const error = parseDocument(text).errors[0];
   if (!error) return null;
-  if (error.code !== 'DUPLICATE_KEY') return '';
-  const key = repeatedYamlKey(parseDocument(text, { uniqueKeys: false }));
-  return `${key === null ? 'a key' : key} appears twice in one mapping`;
+  return error.code === 'DUPLICATE_KEY' ? repeatedKeyPhrase(text) : '';
+}
+
+/// `error`, met parsing `text`, for a sentence: "<key> appears twice in one mapping" for a
+/// repeated key, else the first line of the parser's message.
+export function yamlErrorPhrase(error: YAMLError, text: string): string {
+  return error.code === 'DUPLICATE_KEY' ? repeatedKeyPhrase(text) : error.message.split('\n')[0].trim();
 }
