@@ -85,9 +85,10 @@ describe('markup pasted in the desktop editor', () => {
       return await new Promise((resolve) => {
         const id = 987654;
         const on = (e) => {
-          if (e.data?.wexaReply?.id !== id) return;
+          const reply = typeof e.data?.wexaText === 'string' ? JSON.parse(e.data.wexaText).wexaReply : null;
+          if (reply?.id !== id) return;
           removeEventListener('message', on);
-          resolve(e.data.wexaReply.ok ?? null);
+          resolve(reply.ok ?? null);
         };
         addEventListener('message', on);
         postMessage({ wexaCall: { id, cmd: 'plugin:clipboard|pasted_markup', args: {} } }, location.origin);
