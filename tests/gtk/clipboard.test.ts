@@ -4,28 +4,21 @@
 import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { onScreen, openFromTree, startDesktop, until, type Desktop } from './support/desktop';
+import { desktopPerTest, onScreen, openFromTree, until } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 type Box = { x: number; y: number; width: number; height: number };
 
 describe('the clipboard in the desktop editor', () => {
   it('pastes what another program copied from the menu, and refuses a read nobody announced', async () => {
     const vault = await tempDir('wexa-paste-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const note = join(vault.path, 'paste.md');
     await writeFile(note, 'one two\n');
-    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
     // The app shows its window once it has booted.
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
     await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${note}"]') !== null`), (v) => v);
@@ -66,11 +59,10 @@ const HTML = '<p>See <a href="/blog/first-post/">the first post</a> and <img src
 describe('markup pasted in the desktop editor', () => {
   it('keeps site-relative and relative addresses as written, read for that paste only', async () => {
     const vault = await tempDir('wexa-paste-html-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const note = join(vault.path, 'paste.md');
     await writeFile(note, 'Start.\n');
-    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
     await openFromTree(a, note, 'Start.');
     const line = await a.js<Box>(`

@@ -4,17 +4,11 @@
 // fence's language does with Enter.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop } from './support/desktop';
+import { desktopPerTest, until } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 type Box = { x: number; y: number; width: number; height: number };
 
@@ -31,11 +25,10 @@ describe('a code fence typed in the desktop editor', () => {
     ['backticks in a list in a quote', '> - ```sh\necho hi\nls', /^> - ```sh\n>   echo hi\n>   ls\n>   ```$/],
   ])('%s: the closing fence stays a closing fence after the code', async (_name, keys, block) => {
     const vault = await tempDir('wexa-fence-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const note = join(vault.path, 'note.md');
     await writeFile(note, NOTE);
-    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
     await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${note}"]') !== null`), (v) => v);
     await a.js(`document.querySelector('.wx-tree-row[data-path="${note}"]').click(); return null;`);

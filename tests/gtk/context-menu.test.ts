@@ -5,17 +5,11 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { onScreen, openFromTree, startDesktop, until, type Desktop, type WindowState } from './support/desktop';
+import { desktopPerTest, onScreen, openFromTree, until, type WindowState } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 type Box = { x: number; y: number; width: number; height: number };
 const middle = (w: WindowState, b: Box) => onScreen(w, b.x + b.width / 2, b.y + b.height / 2);
@@ -25,11 +19,10 @@ const NOTE = `# Beans\n\nThe first paragraph about beans.\n\n${Array.from({ leng
 describe('the editor menu in the desktop window', () => {
   it('gives the keys back to the editor after Copy', async () => {
     const vault = await tempDir('wexa-menu-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const path = join(vault.path, 'beans.md');
     await writeFile(path, NOTE);
-    app = await startDesktop({ args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ args: ['--vault', vault.path] });
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
     await openFromTree(a, path, 'first paragraph');
     const line = await a.js<Box>(`

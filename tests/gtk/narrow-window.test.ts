@@ -3,28 +3,21 @@
 import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { openFromTree, startDesktop, until, type Desktop } from './support/desktop';
+import { desktopPerTest, openFromTree, until } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 type Layout = { text: number; tree: boolean; right: boolean; width: number };
 
 describe('a narrow desktop window', () => {
   it('keeps a readable text column', async () => {
     const vault = await tempDir('wexa-narrow-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const path = join(vault.path, 'a.md');
     await writeFile(path, `# A\n\n${'A sentence long enough to fill the text column of the note from one side to the other. '.repeat(4)}\n`);
-    app = await startDesktop({ args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ args: ['--vault', vault.path] });
     await until(a.window, (w) => w.mapped && w.frame !== null);
     await a.native({ native: 'resize', width: 1280, height: 800 });
     await openFromTree(a, path, 'A sentence');

@@ -7,18 +7,12 @@
 import { mkdir, readFile, rename, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
 import { copyFixture } from '../e2e/vault-page';
-import { openFromTree, startDesktop, until, type Desktop, type WindowState } from './support/desktop';
+import { desktopPerTest, openFromTree, until, type Desktop, type WindowState } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 type Box = { x: number; y: number; width: number; height: number };
 
@@ -42,11 +36,10 @@ const sentence = ' The V60 brews a clean cup every single morning.';
 describe('an outside edit while typing in the desktop window', () => {
   it('keeps every key in the editor and asks once the typing paused', async () => {
     const vault = await tempDir('wexa-outside-typing-');
-    cleanups.push(vault.remove);
+    suite.cleanups.push(vault.remove);
     const path = join(vault.path, 'post.md');
     await writeFile(path, note);
-    app = await startDesktop({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
-    const a = app;
+    const a = await suite.start({ startPage: 'harness/tabs.html', args: ['--vault', vault.path] });
     const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
     await until(() => a.js<boolean>(`return document.querySelector('.wx-tree-row[data-path="${path}"]') !== null`), (v) => v);
     await a.js(`document.querySelector('.wx-tree-row[data-path="${path}"]').click(); return null;`);
@@ -86,15 +79,14 @@ const POST = '---\ntitle: First post\ndescription: Where it starts.\npubDate: 20
 /// The blog site open in the window on the post, its pubDate field measured once it holds still.
 async function openPostDate() {
   const site = await copyFixture('blog-site');
-  cleanups.push(site.remove);
+  suite.cleanups.push(site.remove);
   const path = join(site.path, 'src/content/blog/first-post.md');
   await writeFile(path, POST);
   // A site opened here asks nothing about its dev server.
   const config = join(site.path, '..', 'config');
   await mkdir(config, { recursive: true, mode: 0o700 });
   await writeFile(join(config, 'wexa-prefs.json'), JSON.stringify({ settings: { hasOnboarded: true, devServerPolicy: 'manual' } }), { mode: 0o600 });
-  app = await startDesktop({ args: ['--vault', site.path], configDir: config });
-  const a = app;
+  const a = await suite.start({ args: ['--vault', site.path], configDir: config });
   const shown = await until(a.window, (w) => w.mapped && w.frame !== null);
   await openFromTree(a, path, 'first words');
   await until(() => a.js<boolean>(`return ${DATE_FIELD} !== null`), (v) => v);

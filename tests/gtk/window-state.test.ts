@@ -2,26 +2,19 @@
 // and the file rewritten with where the user left it when the window is closed.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { tempDir } from '../e2e/support/host';
-import { startDesktop, until, type Desktop } from './support/desktop';
+import { desktopPerTest, until } from './support/desktop';
 
-let app: Desktop | null = null;
-const cleanups: (() => Promise<void>)[] = [];
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-  for (const c of cleanups.splice(0)) await c();
-});
+const suite = desktopPerTest();
 
 describe('window state', () => {
   it('restores the saved geometry and writes where the window was left at close', async () => {
     const config = await tempDir('wexa-config-');
-    cleanups.push(config.remove);
+    suite.cleanups.push(config.remove);
     const file = join(config.path, 'wexa-window.json');
     await writeFile(file, '\ufeff\n[200, 150, 900, 640, false]');
-    app = await startDesktop({ startPage: 'harness/bridge.html', configDir: config.path });
-    const a = app;
+    const a = await suite.start({ startPage: 'harness/bridge.html', configDir: config.path });
     expect(await a.window()).toMatchObject({ visible: false, width: 900, height: 640 });
     await a.js(`await wexa.invoke('reveal_window')`);
     expect(await until(a.window, (w) => w.mapped)).toMatchObject({ x: 200, y: 150, width: 900, height: 640 });
@@ -43,9 +36,9 @@ describe('window state', () => {
 
   it('opens with the configured size when the file is not valid', async () => {
     const config = await tempDir('wexa-config-');
-    cleanups.push(config.remove);
+    suite.cleanups.push(config.remove);
     await writeFile(join(config.path, 'wexa-window.json'), '{"x": 1, "y": 2, "width": 99.5, "height": 640, "maximized": false}');
-    app = await startDesktop({ startPage: 'harness/bridge.html', configDir: config.path });
+    const app = await suite.start({ startPage: 'harness/bridge.html', configDir: config.path });
     expect(await app.window()).toMatchObject({ visible: false, width: 1360, height: 860 });
   });
 });

@@ -5,6 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { afterEach } from 'vitest';
 import { buildDir, markOnboarded, tempDir } from '../../e2e/support/host';
 
 export const desktopBinary = (test = true) => join(buildDir, 'src/hosts', test ? 'wexa-test' : 'wexa');
@@ -53,6 +54,22 @@ export async function desktopEnv(home: string): Promise<NodeJS.ProcessEnv> {
     await mkdir(env[key]!, { recursive: true });
   }
   return env;
+}
+
+/// The window each test of a file starts and the folders it made, all ended after each test:
+/// `start` opens the window, `cleanups` takes what else the test must remove.
+export function desktopPerTest() {
+  const suite = {
+    app: null as Desktop | null,
+    cleanups: [] as (() => Promise<void>)[],
+    start: async (opts: Parameters<typeof startDesktop>[0] = {}) => (suite.app = await startDesktop(opts)),
+  };
+  afterEach(async () => {
+    await suite.app?.stop();
+    suite.app = null;
+    for (const c of suite.cleanups.splice(0)) await c();
+  });
+  return suite;
 }
 
 export async function startDesktop(
