@@ -51,6 +51,7 @@ describe('history-palette', () => {
     expect(await t.page.$$eval('.wx-cp-row.is-selected .wx-cp-keys kbd', (ks) => ks.map((k) => k.textContent))).toEqual(['Ctrl', 'W']);
     await t.page.keyboard.press('Escape');
     await t.page.locator('.wx-cp').waitFor({ state: 'detached' });
-    expect(await editorFocused(t)).toBe(true);
+    // The focus goes back in the turn after the palette is gone, once its elements have left.
+    await expect.poll(() => editorFocused(t!)).toBe(true);
   });
 });
