@@ -107,23 +107,27 @@ std::vector<Note> each_note(const std::filesystem::path& vault, const std::funct
   return notes;
 }
 
-// A note of scan_notes: its entry of the answer, and what the next scan may take of it.
+// A note of scan_notes: its entry of the answer, and what the next scan may take of it: what
+// the last scan kept, taken again, or the entry just made, with the note's path below the vault.
 struct ScannedNote {
   ordered_json entry;
+  const RememberedNotes::value_type* reused = nullptr;
   std::string rel;
-  std::optional<RememberedNote> remembered;
+  std::optional<RememberedNote> fresh;
 };
 
-// A note's entry, its front matter taken from what the last scan read when the file is still as
-// it was then; else read now, and kept for the next scan once the file has settled. A file that
-// could not be read is read again next time.
+// A note's entry, taken from what the last scan made of it when the file is still as it was
+// then; else made now, and kept for the next scan once the file has settled. A file that could
+// not be read is read again next time. A link's own time is looked at afresh.
 ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNotes* before) {
-  NoteSummary fields = summary_fields(folder, file);
-  if (!file.stat || !S_ISREG(file.stat->st_mode)) return {entry_json(std::move(fields), ordered_json::object()), {}, {}};
+  if (!file.stat || !S_ISREG(file.stat->st_mode)) return {entry_json(summary_fields(folder, file), ordered_json::object())};
   if (before != nullptr) {
     auto it = before->find(file.rel);
-    if (it != before->end() && still_as_read(it->second, *file.stat))
-      return {entry_json(std::move(fields), *it->second.frontmatter), file.rel, it->second};
+    if (it != before->end() && still_as_read(it->second, *file.stat)) {
+      const ordered_json& kept = *it->second.entry;
+      if (!file.link) return {kept, &*it};
+      return {entry_json(summary_fields(folder, file), kept.at("frontmatter")), &*it};
+    }
   }
   timespec read_at{};
   ::clock_gettime(CLOCK_REALTIME, &read_at);
@@ -131,10 +135,10 @@ ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNot
   bool read = false;
   ordered_json frontmatter =
       read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at, *file.stat, file.link, buffer, read);
-  ScannedNote note{{}, {}, {}};
-  if (read) note.remembered = remembered_if_settled(*file.stat, read_at, frontmatter);
-  if (note.remembered) note.rel = file.rel;
-  note.entry = entry_json(std::move(fields), std::move(frontmatter));
+  ScannedNote note;
+  note.entry = entry_json(summary_fields(folder, file), std::move(frontmatter));
+  if (read) note.fresh = remembered_if_settled(*file.stat, read_at, note.entry);
+  if (note.fresh) note.rel = file.rel;
   return note;
 }
 
@@ -164,16 +168,25 @@ std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto notes = each_note<ScannedNote>(*root, [&](int folder, const WalkedFile& file) {
     return scanned_note(folder, file, before.get());
   });
-  RememberedNotes kept;
-  kept.reserve(notes.size());
   ordered_json out = ordered_json::array();
   auto& entries = out.get_ref<ordered_json::array_t&>();
   entries.reserve(notes.size());
+  std::size_t reused = 0, fresh = 0;
   for (auto& note : notes) {
-    if (note.remembered) kept.emplace(std::move(note.rel), std::move(*note.remembered));
-    entries.push_back(std::move(note.entry));
+    reused += note.reused != nullptr;
+    fresh += note.fresh.has_value();
   }
-  keep_scanned_notes(key, std::move(kept));
+  // When every kept note was taken again and none is new, what is kept is already this scan's.
+  if (!before || reused != before->size() || fresh != 0) {
+    RememberedNotes kept;
+    kept.reserve(reused + fresh);
+    for (auto& note : notes) {
+      if (note.reused != nullptr) kept.insert(*note.reused);
+      else if (note.fresh) kept.emplace(std::move(note.rel), std::move(*note.fresh));
+    }
+    keep_scanned_notes(key, std::move(kept));
+  }
+  for (auto& note : notes) entries.push_back(std::move(note.entry));
   return out;
 }
 

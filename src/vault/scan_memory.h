@@ -1,6 +1,6 @@
 #pragma once
-// What the last scan of each vault read of its notes' front matter, kept so the next scan can
-// take a note whose file is as it was instead of reading and parsing it again.
+// What the last scan of each vault made of its notes, kept so the next scan can take a note
+// whose file is as it was instead of reading and parsing it again.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -12,25 +12,25 @@
 
 namespace wexa {
 
-/// A note's front matter as read, and the file it was read from as the walk's stat saw it.
+/// A note's entry of the scan's answer, and the file it was read from as the walk's stat saw it.
 struct RememberedNote {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
   timespec changed{};
-  std::shared_ptr<const ordered_json> frontmatter;
+  std::shared_ptr<const ordered_json> entry;
 };
 
 /// The remembered notes of one vault, by their path below it as the walk read it.
 using RememberedNotes = std::unordered_map<std::string, RememberedNote>;
 
-/// `frontmatter`, read from the file whose walked stat is `st` after the walk, with the clock at
+/// `entry`, made of the file whose walked stat is `st` after the walk, with the clock at
 /// `read_at` when the read began; none when a write to the file could still go unseen by its
 /// stat: its last-write or change time lies within 2 seconds of the read (a write of the same
 /// size in the same tick of the file system's clock would leave the stat as it was).
 std::optional<RememberedNote> remembered_if_settled(const struct stat& st, const timespec& read_at,
-                                                    ordered_json frontmatter);
+                                                    ordered_json entry);
 
 /// True when the file whose walked stat is `st` is the one `note` was read from, unchanged:
 /// the same device, inode, size, last-write and change times to the nanosecond.

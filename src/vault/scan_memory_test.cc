@@ -55,7 +55,7 @@ TEST(ScanMemory, KeepsOnlyAFileWhoseTimesLieTwoSecondsBeforeItsRead) {
   const timespec latest = st.st_ctim.tv_sec > st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim;
   EXPECT_FALSE(remembered_if_settled(st, latest, ordered_json::object()));
   EXPECT_FALSE(remembered_if_settled(st, seconds_after(latest, 1), ordered_json::object()));
-  auto kept = remembered_if_settled(st, seconds_after(latest, 3), ordered_json{{"title", "one"}});
+  auto kept = remembered_if_settled(st, seconds_after(latest, 3), ordered_json::object());
   ASSERT_TRUE(kept);
   EXPECT_TRUE(still_as_read(*kept, stat_of(path)));
   // The same size with the last-write time set back to what it was: only the change time moved.

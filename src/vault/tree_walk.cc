@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -22,6 +24,14 @@
 
 namespace wexa {
 namespace {
+
+// The cores this process may run on: more threads than that only take turns.
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool is_skipped_folder_name(std::string_view name) {
   auto names = skipped_folder_names();
@@ -151,15 +161,39 @@ void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, con
 // A listed folder kept open while its files are visited.
 class UniqueFolder {
  public:
-  explicit UniqueFolder(DIR* dir) : dir_(dir) {}
+  explicit UniqueFolder(int fd) : fd_(fd) {}
   UniqueFolder(const UniqueFolder&) = delete;
   UniqueFolder& operator=(const UniqueFolder&) = delete;
-  ~UniqueFolder() { ::closedir(dir_); }
-  int fd() const { return ::dirfd(dir_); }
+  ~UniqueFolder() { ::close(fd_); }
+  int fd() const { return fd_; }
 
  private:
-  DIR* dir_;
+  int fd_;
 };
+
+// Calls `take` with each entry of the open folder `fd`, in directory order. The entries are
+// read in blocks into a buffer the thread keeps: a listing of its own per folder (as opendir
+// makes) costs a large allocation each, many times the reading of a small folder.
+template <class Take>
+void each_folder_entry(int fd, Take&& take) {
+  thread_local std::unique_ptr<char[]> buffer;
+  constexpr std::size_t kBuffer = 32768;
+  if (!buffer) buffer = std::make_unique<char[]>(kBuffer);
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer.get(), kBuffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    // The records are dirent64, which is dirent on a 64-bit system, as readdir answers them.
+    static_assert(sizeof(dirent) == sizeof(dirent64) && sizeof(ino_t) == 8);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const dirent*>(buffer.get() + at);
+      at += d->d_reclen;
+      const std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      take(*d);
+    }
+  }
+}
 
 // One folder of the parallel walk: its entries in directory order, files and the folders below.
 struct FolderNode {
@@ -201,20 +235,15 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     return;
   }
   node.id = *id;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  const int dfd = ::dirfd(dir);
-  auto open = std::make_shared<UniqueFolder>(dir);
+  const int dfd = fd;
+  auto open = std::make_shared<UniqueFolder>(fd);
   bool files = false;
-  while (const dirent* d = ::readdir(dir)) {
-    std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, *d, node.folder, root);
-    if (!entry) continue;
+  each_folder_entry(dfd, [&](const dirent& d) {
+    std::string_view name = d.d_name;
+    auto entry = listed_entry(dfd, d, node.folder, root);
+    if (!entry) return;
     if (entry->folder) {
-      if (node.depth >= kMaxFolderDepth) continue;
+      if (node.depth >= kMaxFolderDepth) return;
       auto child = std::make_unique<FolderNode>();
       child->folder = node.folder / name;
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
@@ -226,7 +255,7 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
       child->parent = &node;
       child->depth = node.depth + 1;
       node.items.emplace_back(std::move(child));
-      continue;
+      return;
     }
     WalkedFile file;
     file.path = node.folder / name;
@@ -236,7 +265,7 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     file.link = entry->link;
     node.items.emplace_back(std::move(file));
     files = true;
-  }
+  });
   if (files) kept = open;
   open.reset();
   for (auto& item : node.items)
@@ -285,7 +314,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   std::size_t busy = 0;
   // A listing or a visit that throws stops the walk; the first exception is thrown here once all have ended.
   std::exception_ptr failure;
-  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  const unsigned threads = std::min(8u, usable_cores());
   // Runs of about equal work, so one thread that meets a folder of long files does not hold the
   // rest back: a file's bytes, up to 1 MiB, and its open counted as a few KiB.
   auto runs_of = [&](FolderNode& node, std::shared_ptr<UniqueFolder> open, std::vector<Job>& out) {
