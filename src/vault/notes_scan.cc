@@ -50,12 +50,13 @@ namespace {
 // A note the walk met, every field of its summary but the front matter.
 NoteSummary summary_fields(int folder, const WalkedFile& file) {
   const char* name = file.rel.c_str() + file.name_at;
+  const std::filesystem::path path = file.path();
   NoteSummary note;
-  note.path = path_display(file.path);
+  note.path = path_display(path);
   note.rel_path = utf8_lossy(file.rel);
   auto slash = note.rel_path.find('/');
   note.folder = slash == std::string::npos ? "" : note.rel_path.substr(0, slash);
-  note.name = utf8_lossy(file.path.stem().native());
+  note.name = utf8_lossy(path.stem().native());
   // The walk's own stat is the entry's unless the entry is a link.
   struct stat st;
   if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);

@@ -172,21 +172,19 @@ class UniqueFolder {
 };
 
 // Calls `take` with each entry of the open folder `fd`, in directory order. The entries are
-// read in blocks into a buffer the thread keeps: a listing of its own per folder (as opendir
-// makes) costs a large allocation each, many times the reading of a small folder.
+// read in blocks into a buffer on the stack: a listing allocated per folder (as opendir makes)
+// costs, in a large allocation, many times the reading of a small folder.
 template <class Take>
 void each_folder_entry(int fd, Take&& take) {
-  thread_local std::unique_ptr<char[]> buffer;
-  constexpr std::size_t kBuffer = 32768;
-  if (!buffer) buffer = std::make_unique<char[]>(kBuffer);
+  alignas(dirent) char buffer[32768];
   for (;;) {
-    const ssize_t got = ::getdents64(fd, buffer.get(), kBuffer);
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     // The records are dirent64, which is dirent on a 64-bit system, as readdir answers them.
     static_assert(sizeof(dirent) == sizeof(dirent64) && sizeof(ino_t) == 8);
     for (ssize_t at = 0; at < got;) {
-      const auto* d = reinterpret_cast<const dirent*>(buffer.get() + at);
+      const auto* d = reinterpret_cast<const dirent*>(buffer + at);
       at += d->d_reclen;
       const std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
@@ -197,7 +195,7 @@ void each_folder_entry(int fd, Take&& take) {
 
 // One folder of the parallel walk: its entries in directory order, files and the folders below.
 struct FolderNode {
-  std::filesystem::path folder;
+  std::shared_ptr<const std::filesystem::path> folder;
   std::string rel_prefix;  // below the walk's folder, each part followed by '/'
   std::string real;        // its real path below the vault, opened with no link followed
   // The listed folder above it, kept open until this one is opened by its name there; none for
@@ -240,12 +238,12 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
   bool files = false;
   each_folder_entry(dfd, [&](const dirent& d) {
     std::string_view name = d.d_name;
-    auto entry = listed_entry(dfd, d, node.folder, root);
+    auto entry = listed_entry(dfd, d, *node.folder, root);
     if (!entry) return;
     if (entry->folder) {
       if (node.depth >= kMaxFolderDepth) return;
       auto child = std::make_unique<FolderNode>();
-      child->folder = node.folder / name;
+      child->folder = std::make_shared<const std::filesystem::path>(*node.folder / name);
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
       child->real = entry->link ? std::move(entry->target) : node.real == "." ? std::string(name) : node.real + "/" + std::string(name);
       if (!entry->link) {
@@ -258,7 +256,7 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
       return;
     }
     WalkedFile file;
-    file.path = node.folder / name;
+    file.folder = node.folder;
     file.rel = node.rel_prefix + std::string(name);
     file.name_at = node.rel_prefix.size();
     if (entry->known) file.stat = entry->st;
@@ -297,7 +295,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   if (!opened) return {};
   const WalkRoot walk_root{opened->root.get(), *real_vault};
   FolderNode root;
-  root.folder = folder;
+  root.folder = std::make_shared<const std::filesystem::path>(folder);
   root.real = opened->real;
 
   // Two kinds of work wait on one stack: a folder to list, and a run of a listed folder's files
