@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/gen_vault.h"
@@ -77,6 +78,7 @@ int main() {
   const std::filesystem::path vault = tmp / "vault";
   std::vector<std::string> files;
   wexa::bench::generate_sized_vault(vault, kNotes);
+  const auto written = Clock::now();
   if (!wexa::bench::sh(vault, "git init -q && git add -A && git commit -qm notes")) return 1;
   for (const auto& e : std::filesystem::recursive_directory_iterator(vault))
     if (e.is_regular_file() && e.path().extension() == ".md") files.push_back(e.path().string());
@@ -100,8 +102,9 @@ int main() {
     unkept_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
     unkept_plain.push_back(seconds([&] { plain_heads(files); }));
   }
-  // The files were written more than 2 seconds ago (the cold runs take longer), so the scan
-  // before these keeps every note.
+  // A note is kept only once its file was written more than 2 seconds before it is read, so the
+  // scan before these, made past that, keeps every note.
+  std::this_thread::sleep_until(written + std::chrono::milliseconds(2100));
   count = wexa::scan_notes(root)->size();
   std::vector<double> warm_scan, warm_plain, cpu_scan, cpu_plain;
   for (int r = 0; r < kRounds; ++r) {
