@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
@@ -83,6 +84,20 @@ TEST(ScanMemory, AScanSeesEveryChangeToANoteItKept) {
   auto kept = recall_scanned_notes(root);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->size(), 5u) << "every settled note is kept";
+  {
+    // Scans at once, each taking what another keeps, answer alike.
+    std::vector<std::string> answers(4);
+    std::vector<std::jthread> scans;
+    for (auto& answer : answers)
+      scans.emplace_back([&] {
+        for (int i = 0; i < 3; ++i) {
+          forget_scanned_notes();
+          answer = scan_notes(root)->dump();
+        }
+      });
+    scans.clear();
+    for (const auto& answer : answers) EXPECT_EQ(answer, first->dump());
+  }
 
   // Within the same second: the same size, the last-write time put back, only the change time moved.
   overwrite(vault / "same-size.md", "---\ntitle: two\n---\nbody\n");
