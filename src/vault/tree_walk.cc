@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,14 +23,6 @@
 
 namespace wexa {
 namespace {
-
-// The cores this process may run on: more threads than that only take turns.
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 bool is_skipped_folder_name(std::string_view name) {
   auto names = skipped_folder_names();
@@ -312,7 +303,8 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   std::size_t busy = 0;
   // A listing or a visit that throws stops the walk; the first exception is thrown here once all have ended.
   std::exception_ptr failure;
-  const unsigned threads = std::min(8u, usable_cores());
+  // More threads than cores: a cold read waits on the disk, and the others list and read meanwhile.
+  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   // Runs of about equal work, so one thread that meets a folder of long files does not hold the
   // rest back: a file's bytes, up to 1 MiB, and its open counted as a few KiB.
   auto runs_of = [&](FolderNode& node, std::shared_ptr<UniqueFolder> open, std::vector<Job>& out) {
