@@ -1,6 +1,8 @@
 // Figures for the note index: scan_notes over the sized vault of 5,000 notes in about 1,500
 // folders, in git (bench/gen_vault.h), warm and cold, beside a plain loop reading the first 8 KiB
-// of the same files, run by turns.
+// of the same files, run by turns. A scan takes a note that is as the last scan read it from
+// what that scan kept; the cold runs and the "nothing kept" warm runs let go of it first, so
+// they read and parse every note.
 // Aim: cold under 1.5 s; warm within 1.0x the plain read. The CPU time (user + system, all
 // threads) of each warm run is printed too: a loaded machine disturbs it less than the wall
 // clock, and it shows how much work the scan does beyond the reads.
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/gen_vault.h"
@@ -20,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
+#include "vault/scan_memory.h"
 
 namespace {
 
@@ -74,6 +78,7 @@ int main() {
   const std::filesystem::path vault = tmp / "vault";
   std::vector<std::string> files;
   wexa::bench::generate_sized_vault(vault, kNotes);
+  const auto written = Clock::now();
   if (!wexa::bench::sh(vault, "git init -q && git add -A && git commit -qm notes")) return 1;
   for (const auto& e : std::filesystem::recursive_directory_iterator(vault))
     if (e.is_regular_file() && e.path().extension() == ".md") files.push_back(e.path().string());
@@ -86,10 +91,21 @@ int main() {
   bool dropped = true;
   for (int r = 0; r < kRounds; ++r) {
     dropped = drop_cached_pages(files) && dropped;
+    wexa::forget_scanned_notes();
     cold_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
     dropped = drop_cached_pages(files) && dropped;
     cold_plain.push_back(seconds([&] { plain_heads(files); }));
   }
+  std::vector<double> unkept_scan, unkept_plain;
+  for (int r = 0; r < kRounds; ++r) {
+    wexa::forget_scanned_notes();
+    unkept_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    unkept_plain.push_back(seconds([&] { plain_heads(files); }));
+  }
+  // A note is kept only once its file was written more than 2 seconds before it is read, so the
+  // scan before these, made past that, keeps every note.
+  std::this_thread::sleep_until(written + std::chrono::milliseconds(2100));
+  count = wexa::scan_notes(root)->size();
   std::vector<double> warm_scan, warm_plain, cpu_scan, cpu_plain;
   for (int r = 0; r < kRounds; ++r) {
     double cpu = cpu_seconds();
@@ -107,6 +123,10 @@ int main() {
   } else {
     std::printf("cold: the page cache could not be dropped here; no cold figures\n");
   }
+  report("scan_notes, warm, nothing kept", unkept_scan);
+  report("plain 8 KiB head reads, warm", unkept_plain);
+  std::printf("warm ratio scan/plain, nothing kept: %.2f\n", *std::min_element(unkept_scan.begin(), unkept_scan.end()) /
+                                                             *std::min_element(unkept_plain.begin(), unkept_plain.end()));
   report("scan_notes, warm", warm_scan);
   report("plain 8 KiB head reads, warm", warm_plain);
   report("scan_notes, warm, CPU time", cpu_scan);

@@ -504,7 +504,7 @@ Result search_notes(std::string_view vault, std::string_view query, std::uint64_
   ordered_json out = ordered_json::array();
   for (const auto& [m, file] : ranked) {
     if (out.size() >= limit) break;
-    const std::string path = path_display(file->path);
+    const std::string path = path_display(file->path());
     const std::string rel_path = utf8_lossy(file->rel);
     for (std::size_t i = 0; i < m->count; ++i) {
       if (out.size() >= limit) return out;

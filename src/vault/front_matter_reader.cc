@@ -489,10 +489,15 @@ bool front_matter_reads(int fd) { return front_matter_of_fd(fd).has_value(); }
 namespace {
 
 template <class Json>
-Json walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link, std::string& buffer) {
+Json walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link, std::string& buffer,
+                         bool& read) {
+  read = true;
   auto value = front_matter_from<Json>([&](std::size_t limit) -> std::optional<std::string_view> {
     auto bytes = read_walked_file(folder_fd, name, walked, link, limit, buffer);
-    if (!bytes) return std::nullopt;
+    if (!bytes) {
+      read = false;
+      return std::nullopt;
+    }
     return *bytes;
   });
   return value ? std::move(*value) : Json::object();
@@ -598,12 +603,13 @@ std::optional<Json> parse_yaml_as(std::string_view raw) {
 
 json read_walked_front_matter(int folder_fd, const char* name, const struct stat& walked, bool link,
                               std::string& buffer) {
-  return walked_front_matter<json>(folder_fd, name, walked, link, buffer);
+  bool read = false;
+  return walked_front_matter<json>(folder_fd, name, walked, link, buffer, read);
 }
 
 ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, const struct stat& walked, bool link,
-                                              std::string& buffer) {
-  return walked_front_matter<ordered_json>(folder_fd, name, walked, link, buffer);
+                                              std::string& buffer, bool& read) {
+  return walked_front_matter<ordered_json>(folder_fd, name, walked, link, buffer, read);
 }
 
 std::optional<json> parse_yaml(std::string_view text) { return parse_yaml_as<json>(text); }

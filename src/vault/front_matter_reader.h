@@ -42,9 +42,10 @@ json read_walked_front_matter(int folder_fd, const char* name, const struct stat
                               std::string& buffer);
 
 /// read_walked_front_matter as an ordered_json, keys in byte order at every level: the form the
-/// note index answers with, built without a conversion.
+/// note index answers with, built without a conversion. `read` is set false when the file could
+/// not be opened or read (the answer is then an empty object), true otherwise.
 ordered_json read_walked_front_matter_ordered(int folder_fd, const char* name, const struct stat& walked, bool link,
-                                              std::string& buffer);
+                                              std::string& buffer, bool& read);
 
 /// One YAML document as JSON under the core schema (plain scalars typed by type_plain_scalar,
 /// quoted and !!str scalars strings, mappings as objects). None for a parse error, a key written

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <type_traits>
 
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
@@ -16,6 +16,7 @@
 #include "vault/beneath.h"
 #include "vault/listing.h"
 #include "vault/note_io.h"
+#include "vault/scan_memory.h"
 #include "vault/tree_walk.h"
 
 namespace wexa {
@@ -49,12 +50,13 @@ namespace {
 // A note the walk met, every field of its summary but the front matter.
 NoteSummary summary_fields(int folder, const WalkedFile& file) {
   const char* name = file.rel.c_str() + file.name_at;
+  const std::filesystem::path path = file.path();
   NoteSummary note;
-  note.path = path_display(file.path);
+  note.path = path_display(path);
   note.rel_path = utf8_lossy(file.rel);
   auto slash = note.rel_path.find('/');
   note.folder = slash == std::string::npos ? "" : note.rel_path.substr(0, slash);
-  note.name = utf8_lossy(file.path.stem().native());
+  note.name = utf8_lossy(path.stem().native());
   // The walk's own stat is the entry's unless the entry is a link.
   struct stat st;
   if (file.stat && !file.link) note.modified_ms = mtime_ms(*file.stat);
@@ -64,13 +66,10 @@ NoteSummary summary_fields(int folder, const WalkedFile& file) {
 
 // A note's front matter, read into a buffer each thread keeps; a pipe or device named like a
 // note is never read, nor an entry the walk could not stat.
-template <class Json>
-Json note_front_matter(int folder, const WalkedFile& file) {
-  if (!file.stat || !S_ISREG(file.stat->st_mode)) return Json::object();
+json note_front_matter(int folder, const WalkedFile& file) {
+  if (!file.stat || !S_ISREG(file.stat->st_mode)) return json::object();
   thread_local std::string buffer;
-  const char* name = file.rel.c_str() + file.name_at;
-  if constexpr (std::is_same_v<Json, json>) return read_walked_front_matter(folder, name, *file.stat, file.link, buffer);
-  else return read_walked_front_matter_ordered(folder, name, *file.stat, file.link, buffer);
+  return read_walked_front_matter(folder, file.rel.c_str() + file.name_at, *file.stat, file.link, buffer);
 }
 
 ordered_json entry_json(NoteSummary&& note, ordered_json frontmatter) {
@@ -109,12 +108,47 @@ std::vector<Note> each_note(const std::filesystem::path& vault, const std::funct
   return notes;
 }
 
+// A note of scan_notes: its entry of the answer, and what the next scan may take of it: what
+// the last scan kept, taken again, or the entry just made, with the note's path below the vault.
+struct ScannedNote {
+  ordered_json entry;
+  const RememberedNotes::value_type* reused = nullptr;
+  std::string rel;
+  std::optional<RememberedNote> fresh;
+};
+
+// A note's entry, taken from what the last scan made of it when the file is still as it was
+// then; else made now, and kept for the next scan once the file has settled. A file that could
+// not be read is read again next time. A link's own time is looked at afresh.
+ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNotes* before) {
+  if (!file.stat || !S_ISREG(file.stat->st_mode)) return {entry_json(summary_fields(folder, file), ordered_json::object())};
+  if (before != nullptr) {
+    auto it = before->find(file.rel);
+    if (it != before->end() && still_as_read(it->second, *file.stat)) {
+      const ordered_json& kept = *it->second.entry;
+      if (!file.link) return {kept, &*it};
+      return {entry_json(summary_fields(folder, file), kept.at("frontmatter")), &*it};
+    }
+  }
+  timespec read_at{};
+  ::clock_gettime(CLOCK_REALTIME, &read_at);
+  thread_local std::string buffer;
+  bool read = false;
+  ordered_json frontmatter =
+      read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at, *file.stat, file.link, buffer, read);
+  ScannedNote note;
+  note.entry = entry_json(summary_fields(folder, file), std::move(frontmatter));
+  if (read) note.fresh = remembered_if_settled(*file.stat, read_at, note.entry);
+  if (note.fresh) note.rel = file.rel;
+  return note;
+}
+
 }  // namespace
 
 std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault) {
   return each_note<NoteSummary>(vault, [](int folder, const WalkedFile& file) {
     NoteSummary note = summary_fields(folder, file);
-    note.frontmatter = note_front_matter<json>(folder, file);
+    note.frontmatter = note_front_matter(folder, file);
     return note;
   });
 }
@@ -128,12 +162,32 @@ std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
   // Each entry is made whole on the walk's threads, its front matter read straight into the
-  // answer's form.
-  auto entries = each_note<ordered_json>(*root, [](int folder, const WalkedFile& file) {
-    return entry_json(summary_fields(folder, file), note_front_matter<ordered_json>(folder, file));
+  // answer's form. What this scan keeps replaces what the last one kept, so a note gone from
+  // the vault is let go.
+  const std::string key = root->native();
+  const auto before = recall_scanned_notes(key);
+  auto notes = each_note<ScannedNote>(*root, [&](int folder, const WalkedFile& file) {
+    return scanned_note(folder, file, before.get());
   });
   ordered_json out = ordered_json::array();
-  out.get_ref<ordered_json::array_t&>() = std::move(entries);
+  auto& entries = out.get_ref<ordered_json::array_t&>();
+  entries.reserve(notes.size());
+  std::size_t reused = 0, fresh = 0;
+  for (auto& note : notes) {
+    reused += note.reused != nullptr;
+    fresh += note.fresh.has_value();
+  }
+  // When every kept note was taken again and none is new, what is kept is already this scan's.
+  if (!before || reused != before->size() || fresh != 0) {
+    RememberedNotes kept;
+    kept.reserve(reused + fresh);
+    for (auto& note : notes) {
+      if (note.reused != nullptr) kept.insert(*note.reused);
+      else if (note.fresh) kept.emplace(std::move(note.rel), std::move(*note.fresh));
+    }
+    keep_scanned_notes(key, std::move(kept));
+  }
+  for (auto& note : notes) entries.push_back(std::move(note.entry));
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -151,19 +152,41 @@ void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, con
 // A listed folder kept open while its files are visited.
 class UniqueFolder {
  public:
-  explicit UniqueFolder(DIR* dir) : dir_(dir) {}
+  explicit UniqueFolder(int fd) : fd_(fd) {}
   UniqueFolder(const UniqueFolder&) = delete;
   UniqueFolder& operator=(const UniqueFolder&) = delete;
-  ~UniqueFolder() { ::closedir(dir_); }
-  int fd() const { return ::dirfd(dir_); }
+  ~UniqueFolder() { ::close(fd_); }
+  int fd() const { return fd_; }
 
  private:
-  DIR* dir_;
+  int fd_;
 };
+
+// Calls `take` with each entry of the open folder `fd`, in directory order. The entries are
+// read in blocks into a buffer on the stack: a listing allocated per folder (as opendir makes)
+// costs, in a large allocation, many times the reading of a small folder.
+template <class Take>
+void each_folder_entry(int fd, Take&& take) {
+  alignas(dirent) char buffer[32768];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    // The records are dirent64, which is dirent on a 64-bit system, as readdir answers them.
+    static_assert(sizeof(dirent) == sizeof(dirent64) && sizeof(ino_t) == 8);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const dirent*>(buffer + at);
+      at += d->d_reclen;
+      const std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      take(*d);
+    }
+  }
+}
 
 // One folder of the parallel walk: its entries in directory order, files and the folders below.
 struct FolderNode {
-  std::filesystem::path folder;
+  std::shared_ptr<const std::filesystem::path> folder;
   std::string rel_prefix;  // below the walk's folder, each part followed by '/'
   std::string real;        // its real path below the vault, opened with no link followed
   // The listed folder above it, kept open until this one is opened by its name there; none for
@@ -201,22 +224,17 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     return;
   }
   node.id = *id;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  const int dfd = ::dirfd(dir);
-  auto open = std::make_shared<UniqueFolder>(dir);
+  const int dfd = fd;
+  auto open = std::make_shared<UniqueFolder>(fd);
   bool files = false;
-  while (const dirent* d = ::readdir(dir)) {
-    std::string_view name = d->d_name;
-    auto entry = listed_entry(dfd, *d, node.folder, root);
-    if (!entry) continue;
+  each_folder_entry(dfd, [&](const dirent& d) {
+    std::string_view name = d.d_name;
+    auto entry = listed_entry(dfd, d, *node.folder, root);
+    if (!entry) return;
     if (entry->folder) {
-      if (node.depth >= kMaxFolderDepth) continue;
+      if (node.depth >= kMaxFolderDepth) return;
       auto child = std::make_unique<FolderNode>();
-      child->folder = node.folder / name;
+      child->folder = std::make_shared<const std::filesystem::path>(*node.folder / name);
       child->rel_prefix = node.rel_prefix + std::string(name) + "/";
       child->real = entry->link ? std::move(entry->target) : node.real == "." ? std::string(name) : node.real + "/" + std::string(name);
       if (!entry->link) {
@@ -226,17 +244,17 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
       child->parent = &node;
       child->depth = node.depth + 1;
       node.items.emplace_back(std::move(child));
-      continue;
+      return;
     }
     WalkedFile file;
-    file.path = node.folder / name;
+    file.folder = node.folder;
     file.rel = node.rel_prefix + std::string(name);
     file.name_at = node.rel_prefix.size();
     if (entry->known) file.stat = entry->st;
     file.link = entry->link;
     node.items.emplace_back(std::move(file));
     files = true;
-  }
+  });
   if (files) kept = open;
   open.reset();
   for (auto& item : node.items)
@@ -268,7 +286,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   if (!opened) return {};
   const WalkRoot walk_root{opened->root.get(), *real_vault};
   FolderNode root;
-  root.folder = folder;
+  root.folder = std::make_shared<const std::filesystem::path>(folder);
   root.real = opened->real;
 
   // Two kinds of work wait on one stack: a folder to list, and a run of a listed folder's files
@@ -285,6 +303,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   std::size_t busy = 0;
   // A listing or a visit that throws stops the walk; the first exception is thrown here once all have ended.
   std::exception_ptr failure;
+  // More threads than cores: a cold read waits on the disk, and the others list and read meanwhile.
   const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   // Runs of about equal work, so one thread that meets a folder of long files does not hold the
   // rest back: a file's bytes, up to 1 MiB, and its open counted as a few KiB.

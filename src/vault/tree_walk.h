@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,13 +44,17 @@ void walk_vault_tree(const std::filesystem::path& vault, const std::filesystem::
 
 /// A file met by collect_vault_tree.
 struct WalkedFile {
-  std::filesystem::path path;  // the walk's folder joined with the names walked
+  // The walk's folder joined with the folders walked, shared by the files of one folder: a
+  // path of its own for each file would cost the walk more than listing it.
+  std::shared_ptr<const std::filesystem::path> folder;
   std::string rel;             // the names below the walk's folder, '/' between, as the bytes read
   std::size_t name_at = 0;     // where the file's own name starts in `rel`
   std::optional<struct stat> stat;  // as TreeFile's: a link followed; none when it failed
   bool link = false;
   std::size_t mark = 0;  // what collect_vault_tree's visit answered for it
   std::string_view name() const { return std::string_view(rel).substr(name_at); }
+  /// The walk's folder joined with the names walked.
+  std::filesystem::path path() const { return *folder / name(); }
 };
 
 /// A visit of a file met by collect_vault_tree, given its open folder: the answer is kept as the file's mark.

@@ -52,7 +52,7 @@ TEST(CollectVaultTree, ListsWhatTheOneThreadWalkVisitsInItsOrder) {
       walked.push_back({(f.folder / f.name).string(), f.rel_prefix + std::string(f.name), f.stat != nullptr, f.link});
     });
     for (const auto& f : collect_vault_tree(vault.path(), folder))
-      collected.push_back({f.path.string(), f.rel, f.stat.has_value(), f.link});
+      collected.push_back({f.path().string(), f.rel, f.stat.has_value(), f.link});
     EXPECT_GT(walked.size(), 100u);
     EXPECT_EQ(collected, walked) << folder;
 
@@ -69,7 +69,7 @@ TEST(CollectVaultTree, ListsWhatTheOneThreadWalkVisitsInItsOrder) {
       return beside ? answered.size() : 0;
     });
     for (const auto& f : marked) {
-      visited.push_back({f.path.string(), f.rel, f.stat.has_value(), f.link});
+      visited.push_back({f.path().string(), f.rel, f.stat.has_value(), f.link});
       EXPECT_EQ(f.mark, answered[f.rel]) << f.rel;
     }
     EXPECT_EQ(visited, walked) << folder;
