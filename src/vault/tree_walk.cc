@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "shell/path_keys.h"
+#include "shell/unique_fd.h"
 #include "vault/beneath.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
@@ -149,19 +150,6 @@ void walk(int fd, const WalkRoot& root, const std::filesystem::path& folder, con
   ::closedir(dir);
 }
 
-// A listed folder kept open while its files are visited.
-class UniqueFolder {
- public:
-  explicit UniqueFolder(int fd) : fd_(fd) {}
-  UniqueFolder(const UniqueFolder&) = delete;
-  UniqueFolder& operator=(const UniqueFolder&) = delete;
-  ~UniqueFolder() { ::close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Calls `take` with each entry of the open folder `fd`, in directory order. The entries are
 // read in blocks into a buffer on the stack: a listing allocated per folder (as opendir makes)
 // costs, in a large allocation, many times the reading of a small folder.
@@ -191,7 +179,7 @@ struct FolderNode {
   std::string real;        // its real path below the vault, opened with no link followed
   // The listed folder above it, kept open until this one is opened by its name there; none for
   // the walk's own folder and a folder reached through a link, opened by `real`.
-  std::shared_ptr<UniqueFolder> above;
+  std::shared_ptr<UniqueFd> above;
   std::string name;
   // The folder above, for the cycle check: a pointer up rather than a copy of the path's ids,
   // so a deep chain costs memory in step with its depth. `id` is known once it is listed.
@@ -213,8 +201,8 @@ bool on_path_above(const FolderNode& node, FolderId id) {
 // own listing starts. The folder stays open in `kept` when it holds files, and for its folders
 // until each is opened.
 void list_folder(const WalkRoot& root, FolderNode& node, const std::function<void(FolderNode&)>& more,
-                 std::shared_ptr<UniqueFolder>& kept) {
-  const int fd = node.above ? ::openat(node.above->fd(), node.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                 std::shared_ptr<UniqueFd>& kept) {
+  const int fd = node.above ? ::openat(node.above->get(), node.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                             : open_below_without_links(root.fd, node.real.c_str(), O_RDONLY | O_DIRECTORY);
   node.above.reset();
   if (fd < 0) return;
@@ -224,12 +212,11 @@ void list_folder(const WalkRoot& root, FolderNode& node, const std::function<voi
     return;
   }
   node.id = *id;
-  const int dfd = fd;
-  auto open = std::make_shared<UniqueFolder>(fd);
+  auto open = std::make_shared<UniqueFd>(fd);
   bool files = false;
-  each_folder_entry(dfd, [&](const dirent& d) {
+  each_folder_entry(fd, [&](const dirent& d) {
     std::string_view name = d.d_name;
-    auto entry = listed_entry(dfd, d, *node.folder, root);
+    auto entry = listed_entry(fd, d, *node.folder, root);
     if (!entry) return;
     if (entry->folder) {
       if (node.depth >= kMaxFolderDepth) return;
@@ -294,7 +281,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   // first: few folders stay open, and the listing stays close to depth first.
   struct Job {
     FolderNode* node;
-    std::shared_ptr<UniqueFolder> open;  // set for a run of files
+    std::shared_ptr<UniqueFd> open;  // set for a run of files
     std::size_t begin = 0, end = 0;      // the run's items of `node`
   };
   std::mutex mutex;
@@ -307,7 +294,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
   const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   // Runs of about equal work, so one thread that meets a folder of long files does not hold the
   // rest back: a file's bytes, up to 1 MiB, and its open counted as a few KiB.
-  auto runs_of = [&](FolderNode& node, std::shared_ptr<UniqueFolder> open, std::vector<Job>& out) {
+  auto runs_of = [&](FolderNode& node, std::shared_ptr<UniqueFd> open, std::vector<Job>& out) {
     constexpr std::size_t kOpenCost = 4096;
     constexpr std::size_t kRunCost = 256 * 1024;
     std::size_t begin = 0, cost = 0;
@@ -338,10 +325,10 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
       try {
         if (job.open) {
           for (std::size_t i = job.begin; i < job.end; ++i)
-            if (auto* file = std::get_if<WalkedFile>(&job.node->items[i])) file->mark = each(job.open->fd(), *file);
+            if (auto* file = std::get_if<WalkedFile>(&job.node->items[i])) file->mark = each(job.open->get(), *file);
           job.open.reset();
         } else {
-          std::shared_ptr<UniqueFolder> kept;
+          std::shared_ptr<UniqueFd> kept;
           list_folder(walk_root, *job.node, [&](FolderNode& child) { found.push_back({&child, nullptr}); }, kept);
           std::reverse(found.begin(), found.end());
           if (kept && each) runs_of(*job.node, std::move(kept), found);

@@ -30,6 +30,6 @@ let outside: HTMLElement | null = null;
 export function returnFocusWhenGone() {
   const focused = focusedElement();
   if (focused && !focused.closest('[role="dialog"], .wx-modal-backdrop')) outside = focused;
-  const before = focused && !focused.closest('[role="dialog"], .wx-modal-backdrop') ? focused : outside;
+  const before = outside;
   onDestroy(() => setTimeout(() => giveFocusBack(before), 0));
 }

@@ -57,3 +57,6 @@ export function joinPath(folder: string, name: string): string {
 export function relPathKey(rel: string): string {
   return rel.startsWith('./') ? rel.slice(2) : rel;
 }
+
+/// `s` without its leading and trailing slashes.
+export const trimSlashes = (s: string) => s.replace(/^\/+|\/+$/g, '');

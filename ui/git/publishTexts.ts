@@ -1,6 +1,8 @@
 // The publish dialog's words: the automatic commit message, why git cannot be used here, the
 // outside-content warning and the plurals they share.
 
+import { listed } from '../core/text/listed';
+
 /// `insideSubmodule`: a submodule whose own files changed, which cannot be published from here.
 export type Change = { path: string; status: string; origPath?: string; outside: boolean; insideSubmodule?: true };
 export type GitStatus = { branch: string; ahead: number; behind: number; changes: Change[]; operation?: string };
@@ -106,7 +108,7 @@ export function leftOutAfterPublish(outside: readonly Change[]): string {
 export function submoduleNote(subs: readonly Change[]): string {
   const paths = subs.map((c) => c.path);
   const one = paths.length === 1;
-  const named = one ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`;
+  const named = listed(paths);
   return one
     ? `${named} is a separate repository inside this site (a submodule), and files inside it changed. Those changes cannot be published from here: commit and push them in ${named} itself, then publish.`
     : `${named} are separate repositories inside this site (submodules), and files inside them changed. Those changes cannot be published from here: commit and push them in each of them, then publish.`;
@@ -177,6 +179,5 @@ export function statusLetter(status: string): string {
 /// The line a pull adds when notes it changed hold front matter that does not read; null for none.
 export function unreadableAfterPull(paths: readonly string[]): string | null {
   if (paths.length === 0) return null;
-  const names = paths.length === 1 ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`;
-  return `After the pull, the front matter of ${names} does not read, so your site's build will fail. Fix it in source mode before you publish.`;
+  return `After the pull, the front matter of ${listed(paths)} does not read, so your site's build will fail. Fix it in source mode before you publish.`;
 }

@@ -2,12 +2,12 @@
 // text, by line: a page it names by slug or link stops the build once renamed, and a folder it
 // builds a group from leaves the group empty.
 
+import { trimSlashes } from '../core/paths';
 import { blankComments, bracketEnd } from '../core/text/config-scan';
 
 export type SidebarMention = { kind: 'slug' | 'link' | 'directory'; target: string; line: number };
 
 const STRING = /(["'`])((?:\\.|(?!\1)[^\\\n])*)\1/g;
-const trimSlashes = (s: string) => s.replace(/^\/+|\/+$/g, '');
 
 function decoded(text: string): string {
   try {

@@ -1,7 +1,8 @@
 // The rename and move questions' word about the site's configuration: the documentation theme's
 // sidebar names pages by slug and builds groups from folders, and neither follows a rename.
 
-import { baseName, relativeTo } from '../core/paths';
+import { baseName, relativeTo, trimSlashes } from '../core/paths';
+import { listed } from '../core/text/listed';
 import { app, findNote } from '../core/state.svelte';
 import { collectionName, contentTypeOf, type CollectionDefinition } from '../core/project/entries';
 import { projectReader } from '../project/dialect-refresh';
@@ -10,8 +11,7 @@ import { folderMentionLines, pageMentionLines, sidebarMentions, type MentionLine
 
 type Config = { file: string; mentions: SidebarMention[] };
 
-const trimSlashes = (s: string) => s.replace(/^\/+|\/+$/g, '');
-const lines = (n: number[]) => (n.length === 1 ? `line ${n[0]}` : `lines ${n.slice(0, -1).join(', ')} and ${n[n.length - 1]}`);
+const lines = (n: number[]) => `${n.length === 1 ? 'line' : 'lines'} ${listed(n)}`;
 const until = (n: number[]) => (n.length === 1 ? 'until that line names' : 'until those lines name');
 const docsTypes = () => (app.contentTypes as unknown as CollectionDefinition[]).filter((t) => collectionName(t).toLowerCase() === 'docs');
 const locales = () => (app.starlightSidebar as SidebarConfig | null)?.locales ?? [];

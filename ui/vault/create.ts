@@ -4,7 +4,7 @@
 
 import { createNote, createNoteAt, updateFrontmatterValue } from '../core/client';
 import { contentRootInProject } from '../core/dialect/rewrite';
-import { baseName, relativeTo } from '../core/paths';
+import { baseName, relativeTo, trimSlashes } from '../core/paths';
 import { app, contentRelative, type NoteEntry } from '../core/state.svelte';
 import { setDocumentFrontmatterKey } from '../core/text/frontmatter-patch';
 import { settings } from '../core/prefs/settings.svelte';
@@ -32,7 +32,6 @@ export type CreateOptions = { section?: string; order?: number | null; category?
 const types = () => app.contentTypes as unknown as Def[];
 const enabledTypes = () => types().filter((t) => t.enabled !== false);
 const joinRel = (...parts: string[]) => parts.filter((p) => p !== '').join('/');
-const trimSlashes = (s: string) => s.replace(/^\/+|\/+$/g, '');
 
 export const INVALID_SECTION = 'Invalid section folder';
 

@@ -20,6 +20,7 @@ import { savePath } from './entries';
 import { busyError, countOf, plainError, runWithBusyRetry, showStatus } from './errors';
 import { refreshIndex, refreshTree, saveAllDirty } from './open';
 import { reloadOpenTabs, repointTabs } from './outside';
+import { listed } from '../core/text/listed';
 
 type Def = CollectionDefinition;
 const types = () => app.contentTypes as unknown as Def[];
@@ -173,8 +174,6 @@ function otherTranslations(path: string): string[] {
   const map = translationsOf(note.relPath, def, app.notesIndex, types(), siteLocales());
   return (map?.rows ?? []).filter((r) => !r.current && r.note !== null).map((r) => r.note!.relPath);
 }
-
-const listed = (paths: string[]) => (paths.length === 1 ? paths[0] : `${paths.slice(0, -1).join(', ')} and ${paths[paths.length - 1]}`);
 
 /// The rename question's word about the page's translations: the versions in the other
 /// languages keep their names, as a rename gives a new name to the one file only. Null when the
