@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
@@ -71,7 +72,7 @@ void measure(const char* name, const std::function<std::string()>& step) {
 template <typename Reply>
 std::string size_of(const Reply& r) {
   if (!r) return "error: " + r.error();
-  return "reply " + std::to_string(r->dump().size() / 1024) + " KB";
+  return "reply " + std::to_string(wexa::encoded_value(r).value_or("").size() / 1024) + " KB";
 }
 
 std::string answer_of(const wexa::Result& r) { return r ? "answered " + r->dump() : "refused: " + r.error(); }

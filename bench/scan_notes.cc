@@ -1,6 +1,7 @@
 // Figures for the note index: scan_notes over the sized vault of 5,000 notes in about 1,500
 // folders, in git (bench/gen_vault.h), warm and cold, beside a plain loop reading the first 8 KiB
-// of the same files, run by turns. A scan takes a note that is as the last scan read it from
+// of the same files, run by turns. A scan's time is that of its answer in the form a host sends,
+// let go of again. A scan takes a note that is as the last scan read it from
 // what that scan kept; the cold runs and the "nothing kept" warm runs let go of it first, so
 // they read and parse every note.
 // Aim: cold under 1.5 s; warm within 1.0x the plain read. The CPU time (user + system, all
@@ -14,12 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/gen_vault.h"
 #include "bench/rounds.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
@@ -84,7 +87,9 @@ int main() {
     if (e.is_regular_file() && e.path().extension() == ".md") files.push_back(e.path().string());
   wexa::set_open_project(vault, std::nullopt);
   const auto root = vault.string();
-  std::size_t count = 0;
+  // The answer's notes are counted once, at the end: reading the answer back is the page's work.
+  std::optional<wexa::Result> last;
+  auto scan = [&] { last = wexa::scan_notes(root); };
 
   std::printf("%d notes of 2 to 20 KB with 5 front-matter keys, in about 1,500 folders, in git, in %s\n", kNotes, root.c_str());
   std::vector<double> cold_scan, cold_plain;
@@ -92,29 +97,30 @@ int main() {
   for (int r = 0; r < kRounds; ++r) {
     dropped = drop_cached_pages(files) && dropped;
     wexa::forget_scanned_notes();
-    cold_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    cold_scan.push_back(seconds(scan));
     dropped = drop_cached_pages(files) && dropped;
     cold_plain.push_back(seconds([&] { plain_heads(files); }));
   }
   std::vector<double> unkept_scan, unkept_plain;
   for (int r = 0; r < kRounds; ++r) {
     wexa::forget_scanned_notes();
-    unkept_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    unkept_scan.push_back(seconds(scan));
     unkept_plain.push_back(seconds([&] { plain_heads(files); }));
   }
   // A note is kept only once its file was written more than 2 seconds before it is read, so the
   // scan before these, made past that, keeps every note.
   std::this_thread::sleep_until(written + std::chrono::milliseconds(2100));
-  count = wexa::scan_notes(root)->size();
+  scan();
   std::vector<double> warm_scan, warm_plain, cpu_scan, cpu_plain;
   for (int r = 0; r < kRounds; ++r) {
     double cpu = cpu_seconds();
-    warm_scan.push_back(seconds([&] { count = wexa::scan_notes(root)->size(); }));
+    warm_scan.push_back(seconds(scan));
     cpu_scan.push_back(cpu_seconds() - cpu);
     cpu = cpu_seconds();
     warm_plain.push_back(seconds([&] { plain_heads(files); }));
     cpu_plain.push_back(cpu_seconds() - cpu);
   }
+  const std::size_t count = *last ? wexa::answer_value(**last).size() : 0;
   if (count != static_cast<std::size_t>(kNotes)) std::printf("scan listed %zu notes, not %d\n", count, kNotes);
   if (dropped) {
     std::printf("cold: file pages dropped with posix_fadvise before each run (folder entries stay cached)\n");

@@ -63,7 +63,7 @@ void PageBridge::handle(const std::string& text) {
 }
 
 void PageBridge::answer(const json& id, Result result) {
-  if (result && result->is_binary()) {
+  if (result && is_raw_bytes(*result)) {
     // Kept now, fetched by the page once it reads the reply.
     std::vector<std::uint8_t> bytes = std::move(static_cast<std::vector<std::uint8_t>&>(result->get_binary()));
     ordered_json reply = {{"id", id}, {"blob", blobs_.put(std::move(bytes))}};

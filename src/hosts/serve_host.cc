@@ -99,7 +99,7 @@ std::string cache_policy(const std::string& key, bool keep_assets) {
 
 // The one form an answer takes over HTTP: raw bytes stay bytes, everything else is JSON.
 Response answer(const Result& result) {
-  if (result && result->is_binary()) {
+  if (result && is_raw_bytes(*result)) {
     const auto& raw = result->get_binary();
     return bytes(std::string(raw.begin(), raw.end()), "application/octet-stream");
   }

@@ -13,10 +13,32 @@ std::string sentence_text(const std::string& sentence) {
   return ordered_json(sentence).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+// "json" in ASCII: no raw bytes carry a subtype.
+constexpr std::uint64_t kEncodedAnswer = 0x6a736f6e;
+
 }  // namespace
+
+ordered_json encoded_answer(std::vector<std::uint8_t> json_text) {
+  return ordered_json::binary(std::move(json_text), kEncodedAnswer);
+}
+
+std::optional<std::string_view> encoded_answer_text(const ordered_json& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const auto& bytes = value.get_binary();
+  if (!bytes.has_subtype() || bytes.subtype() != kEncodedAnswer) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool is_raw_bytes(const ordered_json& value) { return value.is_binary() && !encoded_answer_text(value); }
+
+ordered_json answer_value(const ordered_json& value) {
+  if (auto text = encoded_answer_text(value)) return ordered_json::parse(*text);
+  return value;
+}
 
 Result encodable(const Result& result) {
   if (!result) return result;
+  if (encoded_answer_text(*result)) return answer_value(*result);
   if (result->is_binary()) return bytes_as_numbers(result->get_binary());
   try {
     (void)result->dump();
@@ -30,6 +52,7 @@ std::expected<std::string, std::string> encoded_value(const Result& result) {
   if (!result) return std::unexpected(result.error());
   try {
     // Written straight to its text, without a copy of the value: a listing's answer is megabytes.
+    if (auto text = encoded_answer_text(*result)) return std::string(*text);
     if (result->is_binary()) return bytes_as_numbers(result->get_binary()).dump();
     return result->dump();
   } catch (const ordered_json::exception& e) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "links/scan_links.h"
 #include "links/search_notes.h"
@@ -124,7 +125,7 @@ TEST(Beneath, AFolderSwappedForALinkNeverLetsAnythingOut) {
                             search_notes(v, "OUTSIDE", 10), scan_links(v), read_wexa_json(v, ".wexa/w.json"),
                             write_wexa_json(v, ".wexa/w.json", {{"k", i}})}) {
       ++calls;
-      const std::string text = r ? r->dump() : std::string();
+      const std::string text = encoded_value(r).value_or(std::string());
       if (text.find("OUTSIDE") != std::string::npos || text.find("outside") != std::string::npos) {
         if (first_leak.empty()) first_leak = text.substr(0, 300);
         ++outside_text;

@@ -40,17 +40,9 @@ std::vector<Command> vault_commands() {
        [](const Args& a, App& app) -> Result { return watch_vault(a.text("vault"), app); }},
       {"unwatch_vault", {}, Mode::InPlace, [](const Args&, App&) -> Result { return unwatch_vault(); }},
       {"scan_notes", {{"vault", ArgKind::Text}}, Mode::Task,
-       [](const Args& a, App&) -> Result {
-         auto notes = scan_notes(a.text("vault"));
-         if (!notes) return fail(notes.error());
-         return *notes;
-       }},
+       [](const Args& a, App&) -> Result { return scan_notes(a.text("vault")); }},
       {"read_notes", {{"vault", ArgKind::Text}}, Mode::Task,
-       [](const Args& a, App&) -> Result {
-         auto notes = read_notes(a.text("vault"));
-         if (!notes) return fail(notes.error());
-         return *notes;
-       }},
+       [](const Args& a, App&) -> Result { return read_notes(a.text("vault")); }},
       {"read_note", {{"vault", ArgKind::Text}, {"path", ArgKind::Text}}, Mode::InPlace,
        [](const Args& a, App&) -> Result { return read_note(a.text("vault"), a.text("path")); }},
       {"write_note",

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "links/rewrite_links.h"
 #include "vault/gate.h"
@@ -53,7 +54,7 @@ TEST(DeepFolders, WalksStopAtTheBound) {
     const char* walk;
     std::function<ordered_json()> notes;
   } walks[] = {
-      {"scan_notes", [&] { return scan_notes(v).value(); }},
+      {"scan_notes", [&] { return answer_value(scan_notes(v).value()); }},
       {"read_notes", [&] { return read_notes(v).value(); }},
       {"walk_note_files",
        [&] {

@@ -14,6 +14,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "shell/wire.h"
 #include "shell/json_limits.h"
 #include "shell/text_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -115,9 +116,9 @@ TEST(FrontMatterRead, AKeyTwiceInOneMappingDoesNotRead) {
     if (!cases[i].reads) EXPECT_EQ(read_front_matter(note), json::object()) << block;
   }
   set_open_project(vault.path(), std::nullopt);
-  auto notes = scan_notes(vault.path().string());
-  ASSERT_TRUE(notes) << notes.error();
-  for (const auto& n : *notes) {
+  auto scanned = scan_notes(vault.path().string());
+  ASSERT_TRUE(scanned) << scanned.error();
+  for (const auto& n : answer_value(*scanned)) {
     const auto at = std::stoul(n["relPath"].get<std::string>().substr(1));
     if (!cases[at].reads) EXPECT_EQ(n["frontmatter"].dump(), "{}") << cases[at].block;
     else if (cases[at].block[0] != '\0') EXPECT_NE(n["frontmatter"].dump(), "{}") << cases[at].block;
@@ -233,12 +234,13 @@ TEST(FrontMatterRead, YamlThroughTheScanComesOutTypedOrEmpty) {
   };
   for (const auto& c : cases) vault.write(c.name, std::string("---\n") + c.block + "---\nbody\n");
   set_open_project(vault.path(), std::nullopt);
-  auto notes = scan_notes(vault.path().string());
-  ASSERT_TRUE(notes) << notes.error();
-  ASSERT_EQ(notes->size(), std::size(cases));
+  auto scanned = scan_notes(vault.path().string());
+  ASSERT_TRUE(scanned) << scanned.error();
+  const ordered_json notes = answer_value(*scanned);
+  ASSERT_EQ(notes.size(), std::size(cases));
   for (const auto& c : cases) {
     const ordered_json* found = nullptr;
-    for (const auto& n : *notes)
+    for (const auto& n : notes)
       if (n["relPath"] == c.name) found = &n;
     ASSERT_NE(found, nullptr) << c.name;
     EXPECT_EQ((*found)["frontmatter"].dump(), c.want) << c.name;

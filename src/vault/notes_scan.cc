@@ -11,6 +11,7 @@
 
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "shell/wire.h"
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"
 #include "vault/beneath.h"
@@ -108,26 +109,31 @@ std::vector<Note> each_note(const std::filesystem::path& vault, const std::funct
   return notes;
 }
 
-// A note of scan_notes: its entry of the answer, and what the next scan may take of it: what
-// the last scan kept, taken again, or the entry just made, with the note's path below the vault.
+// A note of scan_notes: its entry of the answer as JSON text, taken from what the last scan
+// kept or made now, and what the next scan may take of it: the entry made now, with the note's
+// path below the vault.
 struct ScannedNote {
-  ordered_json entry;
   const RememberedNotes::value_type* reused = nullptr;
+  std::string made;
   std::string rel;
   std::optional<RememberedNote> fresh;
+  const std::string& entry() const { return reused != nullptr ? reused->second.entry : made; }
 };
 
 // A note's entry, taken from what the last scan made of it when the file is still as it was
 // then; else made now, and kept for the next scan once the file has settled. A file that could
-// not be read is read again next time. A link's own time is looked at afresh.
+// not be read is read again next time, and so is a link, whose own time is in its entry.
 ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNotes* before) {
-  if (!file.stat || !S_ISREG(file.stat->st_mode)) return {entry_json(summary_fields(folder, file), ordered_json::object())};
-  if (before != nullptr) {
+  ScannedNote note;
+  if (!file.stat || !S_ISREG(file.stat->st_mode)) {
+    note.made = entry_json(summary_fields(folder, file), ordered_json::object()).dump();
+    return note;
+  }
+  if (before != nullptr && !file.link) {
     auto it = before->find(file.rel);
     if (it != before->end() && still_as_read(it->second, *file.stat)) {
-      const ordered_json& kept = *it->second.entry;
-      if (!file.link) return {kept, &*it};
-      return {entry_json(summary_fields(folder, file), kept.at("frontmatter")), &*it};
+      note.reused = &*it;
+      return note;
     }
   }
   timespec read_at{};
@@ -136,9 +142,8 @@ ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNot
   bool read = false;
   ordered_json frontmatter =
       read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at, *file.stat, file.link, buffer, read);
-  ScannedNote note;
-  note.entry = entry_json(summary_fields(folder, file), std::move(frontmatter));
-  if (read) note.fresh = remembered_if_settled(*file.stat, read_at, note.entry);
+  note.made = entry_json(summary_fields(folder, file), std::move(frontmatter)).dump();
+  if (read && !file.link) note.fresh = remembered_if_settled(*file.stat, read_at, {});
   if (note.fresh) note.rel = file.rel;
   return note;
 }
@@ -161,34 +166,44 @@ ordered_json summary_json(const NoteSummary& note) {
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
   auto root = resolve_project_path(vault);
   if (!root) return std::unexpected(root.error());
-  // Each entry is made whole on the walk's threads, its front matter read straight into the
-  // answer's form. What this scan keeps replaces what the last one kept, so a note gone from
-  // the vault is let go.
+  // Each entry is written as its JSON text on the walk's threads, and the answer is those texts
+  // joined: a warm scan of thousands of notes copies text it kept instead of building records.
+  // What this scan keeps replaces what the last one kept, so a note gone from the vault is let go.
   const std::string key = root->native();
   const auto before = recall_scanned_notes(key);
   auto notes = each_note<ScannedNote>(*root, [&](int folder, const WalkedFile& file) {
     return scanned_note(folder, file, before.get());
   });
-  ordered_json out = ordered_json::array();
-  auto& entries = out.get_ref<ordered_json::array_t&>();
-  entries.reserve(notes.size());
-  std::size_t reused = 0, fresh = 0;
-  for (auto& note : notes) {
+  std::size_t reused = 0, fresh = 0, length = 2;
+  for (const auto& note : notes) {
     reused += note.reused != nullptr;
     fresh += note.fresh.has_value();
+    length += note.entry().size() + 1;
   }
+  std::vector<std::uint8_t> text;
+  text.reserve(length);
+  text.push_back('[');
+  for (const auto& note : notes) {
+    if (text.size() > 1) text.push_back(',');
+    const std::string& entry = note.entry();
+    text.insert(text.end(), entry.begin(), entry.end());
+  }
+  text.push_back(']');
   // When every kept note was taken again and none is new, what is kept is already this scan's.
   if (!before || reused != before->size() || fresh != 0) {
     RememberedNotes kept;
     kept.reserve(reused + fresh);
     for (auto& note : notes) {
-      if (note.reused != nullptr) kept.insert(*note.reused);
-      else if (note.fresh) kept.emplace(std::move(note.rel), std::move(*note.fresh));
+      if (note.reused != nullptr) {
+        kept.insert(*note.reused);
+      } else if (note.fresh) {
+        note.fresh->entry = std::move(note.made);
+        kept.emplace(std::move(note.rel), std::move(*note.fresh));
+      }
     }
     keep_scanned_notes(key, std::move(kept));
   }
-  for (auto& note : notes) entries.push_back(std::move(note.entry));
-  return out;
+  return encoded_answer(std::move(text));
 }
 
 std::string note_text_key(std::string_view rel_path) {

@@ -45,7 +45,7 @@ std::vector<NoteSummary> walk_notes(const std::filesystem::path& vault);
 ordered_json summary_json(const NoteSummary& note);
 
 /// The scan_notes command: the vault through the open-project gate, then one NoteSummary per
-/// note. Fails only with the gate's sentences.
+/// note, as an encoded answer (answer_value reads it back). Fails only with the gate's sentences.
 std::expected<ordered_json, std::string> scan_notes(std::string_view vault);
 
 /// The read_notes command: {path, relPath, text} of every note of at most 1 MiB that is valid

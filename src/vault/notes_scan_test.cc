@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "shell/wire.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -56,10 +57,10 @@ TEST(NoteWalk, SummariesNameTheFolderAndStemAndTakeTheLinksOwnTime) {
   set_mtime(vault / "linked.md", 1700000000, true);
 
   set_open_project(vault.path(), std::nullopt);
-  auto notes = scan_notes(vault.path().string());
-  ASSERT_TRUE(notes) << notes.error();
+  auto scanned = scan_notes(vault.path().string());
+  ASSERT_TRUE(scanned) << scanned.error();
   std::map<std::string, ordered_json> by_rel;
-  for (const auto& n : *notes) by_rel[n["relPath"]] = n;
+  for (const auto& n : answer_value(*scanned)) by_rel[n["relPath"]] = n;
   ASSERT_EQ(by_rel.size(), 4u);
 
   const auto& top = by_rel["top.md"];
@@ -163,7 +164,7 @@ void expect_scan_as_by_paths(const fs::path& vault) {
   set_open_project(vault, std::nullopt);
   auto got = scan_notes(vault.string());
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(got->dump(), scan_by_paths(vault).dump()) << vault;
+  EXPECT_EQ(*encoded_value(*got), scan_by_paths(vault).dump()) << vault;
 }
 
 TEST(NoteScanReader, AnswersAsTheReaderByPathsOverTheFixtures) {

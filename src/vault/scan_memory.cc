@@ -34,7 +34,7 @@ Kept& kept() {
 }  // namespace
 
 std::optional<RememberedNote> remembered_if_settled(const struct stat& st, const timespec& read_at,
-                                                    ordered_json entry) {
+                                                    std::string entry) {
   if (near(st.st_mtim, read_at) || near(st.st_ctim, read_at)) return std::nullopt;
   RememberedNote note;
   note.device = st.st_dev;
@@ -42,7 +42,7 @@ std::optional<RememberedNote> remembered_if_settled(const struct stat& st, const
   note.size = st.st_size;
   note.modified = st.st_mtim;
   note.changed = st.st_ctim;
-  note.entry = std::make_shared<const ordered_json>(std::move(entry));
+  note.entry = std::move(entry);
   return note;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"
@@ -54,9 +55,9 @@ TEST(ScanMemory, KeepsOnlyAFileWhoseTimesLieTwoSecondsBeforeItsRead) {
   auto path = dir.write("a.md", "---\ntitle: one\n---\n");
   const struct stat st = stat_of(path);
   const timespec latest = st.st_ctim.tv_sec > st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim;
-  EXPECT_FALSE(remembered_if_settled(st, latest, ordered_json::object()));
-  EXPECT_FALSE(remembered_if_settled(st, seconds_after(latest, 1), ordered_json::object()));
-  auto kept = remembered_if_settled(st, seconds_after(latest, 3), ordered_json::object());
+  EXPECT_FALSE(remembered_if_settled(st, latest, "{}"));
+  EXPECT_FALSE(remembered_if_settled(st, seconds_after(latest, 1), "{}"));
+  auto kept = remembered_if_settled(st, seconds_after(latest, 3), "{}");
   ASSERT_TRUE(kept);
   EXPECT_TRUE(still_as_read(*kept, stat_of(path)));
   // The same size with the last-write time set back to what it was: only the change time moved.
@@ -92,11 +93,11 @@ TEST(ScanMemory, AScanSeesEveryChangeToANoteItKept) {
       scans.emplace_back([&] {
         for (int i = 0; i < 3; ++i) {
           forget_scanned_notes();
-          answer = scan_notes(root)->dump();
+          answer = *encoded_value(scan_notes(root));
         }
       });
     scans.clear();
-    for (const auto& answer : answers) EXPECT_EQ(answer, first->dump());
+    for (const auto& answer : answers) EXPECT_EQ(answer, *encoded_value(first));
   }
 
   // Within the same second: the same size, the last-write time put back, only the change time moved.
@@ -107,14 +108,15 @@ TEST(ScanMemory, AScanSeesEveryChangeToANoteItKept) {
   fs::rename(vault / "blog/moved.md", vault / "moved.md");
   auto second = scan_notes(root);
   ASSERT_TRUE(second) << second.error();
-  EXPECT_EQ(title_of(*second, "same-size.md"), "two");
-  EXPECT_EQ(title_of(*second, "grown.md"), "much longer");
-  EXPECT_EQ(title_of(*second, "kept.md"), "kept");
-  EXPECT_EQ(title_of(*second, "gone.md"), "(not listed)");
-  EXPECT_EQ(title_of(*second, "moved.md"), "moved");
-  EXPECT_EQ(second->dump(), [&] {
+  const ordered_json notes = answer_value(*second);
+  EXPECT_EQ(title_of(notes, "same-size.md"), "two");
+  EXPECT_EQ(title_of(notes, "grown.md"), "much longer");
+  EXPECT_EQ(title_of(notes, "kept.md"), "kept");
+  EXPECT_EQ(title_of(notes, "gone.md"), "(not listed)");
+  EXPECT_EQ(title_of(notes, "moved.md"), "moved");
+  EXPECT_EQ(*encoded_value(second), [&] {
     forget_scanned_notes();
-    return scan_notes(root)->dump();
+    return *encoded_value(scan_notes(root));
   }()) << "a scan that takes kept notes answers as one that reads them all";
   // Notes just changed are read again next time; notes gone are let go.
   kept = recall_scanned_notes(root);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <variant>
 
+#include "shell/parallel.h"
 #include "shell/path_keys.h"
 #include "shell/unique_fd.h"
 #include "vault/beneath.h"
@@ -344,11 +345,7 @@ std::vector<WalkedFile> collect_vault_tree(const std::filesystem::path& vault, c
       if (more || busy == 0 || failure) changed.notify_all();
     }
   };
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
+  run_alongside(threads - 1, work);
   waiting.clear();
   if (failure) std::rethrow_exception(failure);
   std::vector<WalkedFile> out;
