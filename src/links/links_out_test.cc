@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <future>
 
-#include "vault/vault_files.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
+#include "vault/vault_files.h"
 
 namespace wexa {
 namespace {
@@ -60,13 +61,13 @@ TEST_F(LinksOut, BulkCommandsNeverReadOrNameOutsideNotes) {
   for (const auto& c : cases) {
     Result r = call(c.cmd, c.args);
     ASSERT_TRUE(r) << c.cmd << ": " << r.error();
-    const std::string text = r->dump();
+    const std::string text = *encoded_value(r);
     for (const char* never : {"OUTSIDE", "lf.md", "ld/", "out.md", "deep.md"})
       EXPECT_EQ(text.find(never), std::string::npos) << c.cmd << " names " << never << ": " << text;
   }
   // The folder link inside the vault is walked.
   for (const char* cmd : {"scan_notes", "read_notes", "scan_links"})
-    EXPECT_NE(call(cmd, {{"vault", v}})->dump().find("inside/a.md"), std::string::npos) << cmd;
+    EXPECT_NE(encoded_value(call(cmd, {{"vault", v}}))->find("inside/a.md"), std::string::npos) << cmd;
   // Tags counted once per inside note: notes/a.md and inside/a.md.
   EXPECT_NE(call("list_tags", {{"vault", v}})->dump().find("\"secretTag\""), std::string::npos);
 

@@ -69,17 +69,23 @@ std::optional<dev_t> device_at_or_above(fs::path path) {
 }
 
 // A trash folder of the mount at `topdir`: `.Trash/<uid>` under a shared, sticky `.Trash`,
-// else `.Trash-<uid>`; each must be a real folder of this user, never a link.
-UniqueFd topdir_trash(const fs::path& topdir) {
+// else `.Trash-<uid>`; each must be a real folder of this user, never a link. `path` is told
+// which, for the sentences that name it.
+UniqueFd topdir_trash(const fs::path& topdir, fs::path& path) {
   const uid_t uid = ::geteuid();
   const std::string uid_text = std::to_string(uid);
+  path = topdir / (".Trash-" + uid_text);
   UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (top.get() < 0) return UniqueFd();
   UniqueFd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (shared.get() >= 0 && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) != 0)
-    if (UniqueFd mine = trash_folder(shared.get(), uid_text.c_str()); mine.get() >= 0) return mine;
-  return trash_folder(top.get(), (".Trash-" + uid_text).c_str());
+  if (shared.get() >= 0 && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) != 0) {
+    if (UniqueFd mine = trash_folder(shared.get(), uid_text.c_str()); mine.get() >= 0) {
+      path = topdir / ".Trash" / uid_text;
+      return mine;
+    }
+  }
+  return trash_folder(top.get(), path.filename().c_str());
 }
 
 // The name in the trash for the `id`th try: "a.md", then "a.2.md", "a.3.md"... The info file
@@ -171,8 +177,7 @@ TrashReport move_to_trash_at(int folder, const std::string& name, const fs::path
                          (options != nullptr && std::strstr(options, "x-gvfs-notrash") != nullptr);
     g_unix_mount_free(mount);
     if (refused) return failed(TrashOutcome::Failed, what + ": its drive has no trash.");
-    trash = topdir_trash(topdir);
-    trash_path = topdir / (".Trash-" + std::to_string(::geteuid()));
+    trash = topdir_trash(topdir, trash_path);
     original = shown.lexically_relative(topdir).string();
   }
   const auto no_trash = [&](const fs::path& folder) {

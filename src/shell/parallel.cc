@@ -62,6 +62,15 @@ HelperPool& helper_pool() {
   return *pool;
 }
 
+std::exception_ptr caught_running(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void run_alongside(std::size_t helpers, const std::function<void()>& work) {
@@ -80,22 +89,12 @@ void run_alongside(std::size_t helpers, const std::function<void()>& work) {
         if (share->closed) return;
         ++share->running;
       }
-      std::exception_ptr thrown;
-      try {
-        work();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
+      std::exception_ptr thrown = caught_running(work);
       std::lock_guard lock(share->mutex);
       if (thrown && !share->failure) share->failure = thrown;
       if (--share->running == 0) share->ended.notify_all();
     });
-  std::exception_ptr thrown;
-  try {
-    work();
-  } catch (...) {
-    thrown = std::current_exception();
-  }
+  std::exception_ptr thrown = caught_running(work);
   std::unique_lock lock(share->mutex);
   share->closed = true;
   share->ended.wait(lock, [&] { return share->running == 0; });

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/wire.h"
-#include "tests/support/temp_dir.h"
 #include "links/scan_links.h"
 #include "links/search_notes.h"
 #include "prefs/wexa_json.h"
+#include "shell/wire.h"
+#include "tests/support/temp_dir.h"
 #include "vault/data_files.h"
 #include "vault/entry_create.h"
 #include "vault/gate.h"

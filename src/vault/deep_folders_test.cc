@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "links/rewrite_links.h"
 #include "shell/wire.h"
 #include "tests/support/temp_dir.h"
-#include "links/rewrite_links.h"
 #include "vault/gate.h"
 #include "vault/listing.h"
 #include "vault/notes_scan.h"

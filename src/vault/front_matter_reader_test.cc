@@ -14,9 +14,9 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "shell/wire.h"
 #include "shell/json_limits.h"
 #include "shell/text_helpers.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/gate.h"
 #include "vault/notes_scan.h"

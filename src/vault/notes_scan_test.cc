@@ -10,9 +10,9 @@
 #include <random>
 #include <set>
 
-#include "shell/wire.h"
 #include "shell/path_keys.h"
 #include "shell/text_helpers.h"
+#include "shell/wire.h"
 #include "tests/support/temp_dir.h"
 #include "vault/front_matter_reader.h"
 #include "vault/gate.h"

@@ -278,6 +278,17 @@ TEST_F(TmpfsTrash, ATrashFolderThatIsALinkOrAnotherUsersIsRefusedAndTheNoteStays
     EXPECT_EQ(read_file(top / "site/a.md"), "a") << c.name;
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << c.name;
   }
+  // Under a shared trash the sentence names the folder that was refused there.
+  fs::remove_all(own_trash());
+  const fs::path shared_own = top / ".Trash" / std::to_string(::geteuid());
+  fs::create_directories(shared_own / "files");
+  fs::permissions(top / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::chown((shared_own / "files").c_str(), 4242, 4242), 0);
+  auto got = trash_path(site(), site() + "/a.md");
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["detail"], "Unable to trash " + site() + "/a.md: the trash folder " + (shared_own / "files").string() +
+                                  " is not a folder of yours that Wexa can use.");
+  EXPECT_EQ(read_file(top / "site/a.md"), "a");
 }
 
 // The events of a running watch. The batching thread is never joined and keeps the App it was

@@ -12,7 +12,7 @@ import { settings, settingsSave } from '../core/prefs/settings.svelte';
 import { appHooks } from '../core/hooks';
 import { openSettings } from '../core/prefs/open';
 import { activeImageTarget } from './placement';
-import { isImageFile, saveImage, type ImageSource } from './saveImage';
+import { IMAGE_EXTENSIONS, isImageFile, saveImage, type ImageSource } from './saveImage';
 import { pastedName } from './paste';
 
 export type Provider = 'unsplash' | 'pexels' | 'pixabay';
@@ -49,7 +49,6 @@ export type InsertImageOpener = {
 };
 
 export const ADDRESS = /^https?:\/\/\S+$/i;
-export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif'];
 export const PREVIEW_DELAY_MS = 450;
 
 /// A file name from free text: accents removed, lower case, runs of other characters as one

@@ -10,7 +10,9 @@ import { settings } from '../core/prefs/settings.svelte';
 /// An absolute path on disk, or a file from the clipboard or a drop.
 export type ImageSource = string | File;
 
-const IMAGE_NAME = /\.(?:png|jpe?g|gif|webp|avif|svg)$/i;
+/// The kinds of picture the app imports, by file extension.
+export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif'];
+const IMAGE_NAME = new RegExp(`\\.(?:${IMAGE_EXTENSIONS.join('|')})$`, 'i');
 /// A file the page was given (picked in it, or dropped on it) that is a picture, by its type or
 /// its name.
 export const isImageFile = (file: File) => file.type.startsWith('image/') || IMAGE_NAME.test(file.name);
