@@ -1,7 +1,7 @@
 // Opening the real app page on a sized vault of 5,000 notes in git (bench_gen_vault --sized)
 // beside its peer, the same page on a vault of one note, in Debian's Chromium against
-// wexa-headless --serve --vault: ms from page.goto to the listing answered, to the first row of
-// the file tree shown, to the load's splash gone, and to the last command the open started
+// wexa-headless --serve --vault: ms from page.goto to the listing answered, to the first frame
+// that draws a row of the file tree, to the load's splash gone, and to the last command the open started
 // answered (no command asked for a second after it). The two vaults are opened by turns, each by a fresh host and page, and
 // the figures are medians. Prints figures; nothing here passes or fails on time.
 import { execFileSync } from 'node:child_process';
@@ -88,6 +88,20 @@ function watchCalls(page: Page, start: number) {
   return { calls, quiet, listed: () => listed };
 }
 
+type FrameMark = Window & { wxTreeFrameAt?: number };
+
+/// Runs in the page before its own code: notes when the first frame that draws a row of the tree
+/// begins. Asking the page from here whether a row is visible waits on its thread, which the rest
+/// of the open may hold for a while after that frame was drawn.
+function markFirstTreeFrame() {
+  const seen = new MutationObserver(() => {
+    if (!document.querySelector('.wx-tree-row')) return;
+    seen.disconnect();
+    requestAnimationFrame((at) => ((window as FrameMark).wxTreeFrameAt = at));
+  });
+  seen.observe(document, { childList: true, subtree: true });
+}
+
 async function openOnce(vault: string): Promise<Open> {
   // The last vault and the window's state are the user's: each open starts from the same prefs.
   await writeFile(
@@ -100,9 +114,10 @@ async function openOnce(vault: string): Promise<Open> {
   try {
     const start = performance.now();
     const { calls, quiet, listed } = watchCalls(page, start);
+    await page.addInitScript(markFirstTreeFrame);
     await page.goto(host.url);
     await page.locator('.wx-tree-row').first().waitFor({ state: 'visible', timeout: 120_000 });
-    const tree = performance.now() - start;
+    const tree = (await page.evaluate(() => performance.timeOrigin + (window as FrameMark).wxTreeFrameAt!)) - (performance.timeOrigin + start);
     await page.waitForFunction(() => document.querySelector('.wx-boot-splash') === null, null, { timeout: 120_000, polling: 'raf' });
     const loaded = performance.now() - start;
     const done = await quiet();
