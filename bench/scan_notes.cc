@@ -1,9 +1,9 @@
 // Figures for the note index: scan_notes over the sized vault of 5,000 notes in about 1,500
 // folders, in git (bench/gen_vault.h), warm and cold, beside a plain loop reading the first 8 KiB
 // of the same files, run by turns. A scan's time is that of its answer in the form a host sends,
-// let go of again. A scan takes a note that is as the last scan read it from
-// what that scan kept; the cold runs and the "nothing kept" warm runs let go of it first, so
-// they read and parse every note.
+// let go of again. A scan takes a note that is as the last scan read it from what that scan
+// kept; the cold runs and the "nothing kept" warm runs let go of it first, so they read and
+// parse every note.
 // Aim: cold under 1.5 s; warm within 1.0x the plain read. The CPU time (user + system, all
 // threads) of each warm run is printed too: a loaded machine disturbs it less than the wall
 // clock, and it shows how much work the scan does beyond the reads.

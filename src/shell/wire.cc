@@ -38,7 +38,7 @@ ordered_json answer_value(const ordered_json& value) {
 
 Result encodable(const Result& result) {
   if (!result) return result;
-  if (encoded_answer_text(*result)) return answer_value(*result);
+  if (auto text = encoded_answer_text(*result)) return ordered_json::parse(*text);
   if (result->is_binary()) return bytes_as_numbers(result->get_binary());
   try {
     (void)result->dump();

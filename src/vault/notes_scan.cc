@@ -114,10 +114,10 @@ std::vector<Note> each_note(const std::filesystem::path& vault, const std::funct
 // path below the vault.
 struct ScannedNote {
   const RememberedNotes::value_type* reused = nullptr;
-  std::string made;
+  std::shared_ptr<const std::string> made;
   std::string rel;
   std::optional<RememberedNote> fresh;
-  const std::string& entry() const { return reused != nullptr ? reused->second.entry : made; }
+  const std::string& entry() const { return reused != nullptr ? *reused->second.entry : *made; }
 };
 
 // A note's entry, taken from what the last scan made of it when the file is still as it was
@@ -126,7 +126,7 @@ struct ScannedNote {
 ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNotes* before) {
   ScannedNote note;
   if (!file.stat || !S_ISREG(file.stat->st_mode)) {
-    note.made = entry_json(summary_fields(folder, file), ordered_json::object()).dump();
+    note.made = std::make_shared<const std::string>(entry_json(summary_fields(folder, file), ordered_json::object()).dump());
     return note;
   }
   if (before != nullptr && !file.link) {
@@ -142,8 +142,8 @@ ScannedNote scanned_note(int folder, const WalkedFile& file, const RememberedNot
   bool read = false;
   ordered_json frontmatter =
       read_walked_front_matter_ordered(folder, file.rel.c_str() + file.name_at, *file.stat, file.link, buffer, read);
-  note.made = entry_json(summary_fields(folder, file), std::move(frontmatter)).dump();
-  if (read && !file.link) note.fresh = remembered_if_settled(*file.stat, read_at, {});
+  note.made = std::make_shared<const std::string>(entry_json(summary_fields(folder, file), std::move(frontmatter)).dump());
+  if (read && !file.link) note.fresh = remembered_if_settled(*file.stat, read_at, note.made);
   if (note.fresh) note.rel = file.rel;
   return note;
 }
@@ -194,12 +194,8 @@ std::expected<ordered_json, std::string> scan_notes(std::string_view vault) {
     RememberedNotes kept;
     kept.reserve(reused + fresh);
     for (auto& note : notes) {
-      if (note.reused != nullptr) {
-        kept.insert(*note.reused);
-      } else if (note.fresh) {
-        note.fresh->entry = std::move(note.made);
-        kept.emplace(std::move(note.rel), std::move(*note.fresh));
-      }
+      if (note.reused != nullptr) kept.insert(*note.reused);
+      else if (note.fresh) kept.emplace(std::move(note.rel), std::move(*note.fresh));
     }
     keep_scanned_notes(key, std::move(kept));
   }

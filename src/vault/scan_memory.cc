@@ -34,7 +34,7 @@ Kept& kept() {
 }  // namespace
 
 std::optional<RememberedNote> remembered_if_settled(const struct stat& st, const timespec& read_at,
-                                                    std::string entry) {
+                                                    std::shared_ptr<const std::string> entry) {
   if (near(st.st_mtim, read_at) || near(st.st_ctim, read_at)) return std::nullopt;
   RememberedNote note;
   note.device = st.st_dev;

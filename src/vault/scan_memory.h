@@ -13,14 +13,15 @@
 namespace wexa {
 
 /// A note's entry of the scan's answer, as JSON text, and the file it was read from as the
-/// walk's stat saw it.
+/// walk's stat saw it. The text is shared: a scan that keeps most notes again keeps their text
+/// without a copy.
 struct RememberedNote {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
   timespec changed{};
-  std::string entry;
+  std::shared_ptr<const std::string> entry;
 };
 
 /// The remembered notes of one vault, by their path below it as the walk read it.
@@ -31,7 +32,7 @@ using RememberedNotes = std::unordered_map<std::string, RememberedNote>;
 /// stat: its last-write or change time lies within 2 seconds of the read (a write of the same
 /// size in the same tick of the file system's clock would leave the stat as it was).
 std::optional<RememberedNote> remembered_if_settled(const struct stat& st, const timespec& read_at,
-                                                    std::string entry);
+                                                    std::shared_ptr<const std::string> entry);
 
 /// True when the file whose walked stat is `st` is the one `note` was read from, unchanged:
 /// the same device, inode, size, last-write and change times to the nanosecond.

@@ -50,14 +50,16 @@ std::string title_of(const ordered_json& notes, const std::string& rel) {
 
 timespec seconds_after(const timespec& t, int s) { return {t.tv_sec + s, t.tv_nsec}; }
 
+const auto kEntry = std::make_shared<const std::string>("{}");
+
 TEST(ScanMemory, KeepsOnlyAFileWhoseTimesLieTwoSecondsBeforeItsRead) {
   TempDir dir;
   auto path = dir.write("a.md", "---\ntitle: one\n---\n");
   const struct stat st = stat_of(path);
   const timespec latest = st.st_ctim.tv_sec > st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim;
-  EXPECT_FALSE(remembered_if_settled(st, latest, "{}"));
-  EXPECT_FALSE(remembered_if_settled(st, seconds_after(latest, 1), "{}"));
-  auto kept = remembered_if_settled(st, seconds_after(latest, 3), "{}");
+  EXPECT_FALSE(remembered_if_settled(st, latest, kEntry));
+  EXPECT_FALSE(remembered_if_settled(st, seconds_after(latest, 1), kEntry));
+  auto kept = remembered_if_settled(st, seconds_after(latest, 3), kEntry);
   ASSERT_TRUE(kept);
   EXPECT_TRUE(still_as_read(*kept, stat_of(path)));
   // The same size with the last-write time set back to what it was: only the change time moved.

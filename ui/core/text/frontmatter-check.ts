@@ -2,7 +2,7 @@
 
 import { isMap, parseDocument } from 'yaml';
 import { splitNoteFrontmatter } from './frontmatter-split';
-import { yamlTextProblem } from './yaml-read';
+import { yamlDocumentProblem } from './yaml-read';
 
 /// Why the front matter of `note` would not read: null when the note has none, or it is empty or
 /// one mapping without a repeated key; else the reason, an empty text when there is none to tell.
@@ -10,8 +10,9 @@ export function frontmatterProblem(note: string): string | null {
   const { frontmatter } = splitNoteFrontmatter(note);
   if (frontmatter === null) return null;
   const yaml = frontmatter.join('\n');
-  const problem = yamlTextProblem(yaml);
+  const doc = parseDocument(yaml);
+  const problem = yamlDocumentProblem(doc, yaml);
   if (problem !== null) return problem;
-  const contents = parseDocument(yaml).contents;
+  const contents = doc.contents;
   return contents === null || isMap(contents) ? null : 'it is not a list of keys with their values';
 }

@@ -83,13 +83,16 @@ function repeatedKeyPhrase(text: string): string {
   return `${key === null ? 'a key' : key} appears twice in one mapping`;
 }
 
-/// Why `text` is not one YAML document the site reads: null when it is, "<key> appears twice in
-/// one mapping" for a repeated key, and an empty text for any other error.
-export function yamlTextProblem(text: string): string | null {
-  const error = parseDocument(text).errors[0];
+/// Why `doc`, parsed from `text`, is not one YAML document the site reads: null when it is,
+/// "<key> appears twice in one mapping" for a repeated key, and an empty text for any other error.
+export function yamlDocumentProblem(doc: Document, text: string): string | null {
+  const error = doc.errors[0];
   if (!error) return null;
   return error.code === 'DUPLICATE_KEY' ? repeatedKeyPhrase(text) : '';
 }
+
+/// yamlDocumentProblem of `text` parsed.
+export const yamlTextProblem = (text: string): string | null => yamlDocumentProblem(parseDocument(text), text);
 
 /// `error`, met parsing `text`, for a sentence: "<key> appears twice in one mapping" for a
 /// repeated key, else the first line of the parser's message.
